@@ -1,0 +1,48 @@
+# Kesto build entry points: make run [GAME=dir], make test, make bench, make fuzz.
+JOBS ?= $(shell nproc)
+GAME ?=
+DEBUG_DIR := build/debug
+RELEASE_DIR := build/release
+FUZZ_DIR := build/fuzz
+
+# Headless test environment: Mesa's software rasteriser, SDL audio without a device.
+TEST_ENV := LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe SDL_AUDIODRIVER=dummy \
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0
+
+.PHONY: all deps build-debug build-release run test bench fuzz clean
+
+all: build-release
+
+deps:
+	@bash scripts/install-deps.sh
+
+build-debug: deps
+	@cmake -S . -B $(DEBUG_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTO_SANITIZE=ON -DKESTO_WERROR=ON >/dev/null
+	@cmake --build $(DEBUG_DIR) -j $(JOBS)
+
+build-release: deps
+	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(RELEASE_DIR) -j $(JOBS) --target kesto
+
+run: build-release
+	./$(RELEASE_DIR)/kesto $(GAME)
+
+test: build-debug
+	@cd $(DEBUG_DIR) && env $(TEST_ENV) xvfb-run -a -s "-screen 0 1920x1080x24" \
+	  ctest -j $(JOBS) --output-on-failure --timeout 300
+
+bench: deps
+	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(RELEASE_DIR) -j $(JOBS)
+	@for b in $(RELEASE_DIR)/bench/bench_*; do [ -x "$$b" ] && env $(TEST_ENV) xvfb-run -a "$$b"; done; true
+
+fuzz: deps
+	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTO_FUZZ=ON \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS)
+	@echo "fuzz targets: $(FUZZ_DIR)/fuzz/ (run one as: $(FUZZ_DIR)/fuzz/fuzz_NAME fuzz/corpus/NAME)"
+
+clean:
+	rm -rf build

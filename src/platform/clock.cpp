@@ -1,0 +1,42 @@
+#include "platform/clock.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace platform {
+namespace {
+
+std::atomic<bool> g_manual{false};
+std::atomic<uint32_t> g_manualNow{0};
+
+uint32_t SteadyMs() {
+  using namespace std::chrono;
+  static const steady_clock::time_point origin = steady_clock::now();
+  auto ms = duration_cast<milliseconds>(steady_clock::now() - origin).count();
+  // Wraps every 49.7 days like the system tick count it stands for.
+  return static_cast<uint32_t>(static_cast<uint64_t>(ms));
+}
+
+}  // namespace
+
+uint32_t TickMs() { return g_manual.load() ? g_manualNow.load() : SteadyMs(); }
+
+void SleepMs(uint32_t ms) {
+  if (g_manual.load()) {
+    g_manualNow.fetch_add(ms);
+    return;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void UseManualClock(bool enabled, uint32_t start_ms) {
+  g_manualNow.store(start_ms);
+  g_manual.store(enabled);
+}
+
+void SetManualTime(uint32_t ms) { g_manualNow.store(ms); }
+void AdvanceManualTime(uint32_t ms) { g_manualNow.fetch_add(ms); }
+bool IsManualClock() { return g_manual.load(); }
+
+}  // namespace platform

@@ -1,0 +1,28 @@
+#include "core/multibyte.h"
+
+#include <gtest/gtest.h>
+
+TEST(Multibyte, LeadByteTest) {
+  struct Case {
+    uint8_t first, second;
+    int lead;
+  } cases[] = {
+      {0xA1, 0xA1, 1}, {0x81, 0x40, 0}, {0x41, 0xFF, 1}, {0x9F, 0x41, 0}, {0xA0, 0x00, 1}, {0x41, 0x42, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsLeadByte(static_cast<uint16_t>(c.first | (c.second << 8))), c.lead)
+        << std::hex << int(c.first) << " " << int(c.second);
+  }
+  const char lone[] = {static_cast<char>(0xB0)};
+  EXPECT_EQ(IsLeadByteAt(lone, 1), 0);
+}
+
+TEST(Multibyte, CompareIgnoresAsciiCaseOnly) {
+  EXPECT_EQ(CompareNoCase("bg01.EPA", "BG01.epa"), 0);
+  EXPECT_LT(CompareNoCase("abc", "abd"), 0);
+  EXPECT_GT(CompareNoCase("abcd", "ABC"), 0);
+  // A trail byte that happens to be an ASCII letter is not folded.
+  EXPECT_NE(CompareNoCase("\xB0\x61", "\xB0\x41"), 0);
+  EXPECT_EQ(CompareNoCase("\xB0\x61x", "\xB0\x61X"), 0);
+  EXPECT_EQ(UpperAscii("graph\\bg\xB0\x61.epa"), "GRAPH\\BG\xB0\x61.EPA");
+}
