@@ -1,0 +1,9 @@
+// The two folders every data and save path starts from.
+#pragma once
+
+constexpr int kMaxPathChars = 260;
+
+// The game folder with a trailing separator: prefix of every data and archive path.
+extern char g_BaseDir[kMaxPathChars];
+// The save folder with a trailing separator: prefix of every save path.
+extern char g_SaveFolder[kMaxPathChars];

@@ -1,0 +1,12 @@
+// The script's three variable banks and its register. Bank 1, bank 3 and the
+// register are saved with every slot; bank 2 persists in the system data.
+#pragma once
+
+#include <cstdint>
+
+#include "core/capacities.h"
+
+extern int32_t g_VarBank1[kVariableBankSize];
+extern int32_t g_VarBank2[kVariableBankSize];
+extern int32_t g_VarBank3[kVariableBankSize];
+extern int32_t g_ScriptRegister;
