@@ -1,0 +1,38 @@
+// The engine's frame clock: logical time that moves exactly 17 ms per drawn
+// frame, the deadline of the next frame on the real clock, and the play-time
+// counters that each frame adds to.
+#pragma once
+
+#include <cstdint>
+
+struct FrameClock {
+  uint8_t paused = 0;
+  uint32_t pauseStart = 0;
+  uint32_t logicalTime = 0;  // always a multiple of 17 since the last reset
+  uint32_t skippedFrames = 0;
+  uint32_t base = 0;  // real tick that corresponds to logical time 0
+};
+
+extern FrameClock g_FrameClock;
+
+// Play time: milliseconds within the current hour and whole hours. The total
+// belongs to the installation (system data), the save pair travels in saves.
+extern uint32_t g_TotalPlayMs;
+extern uint32_t g_TotalPlayHours;
+extern uint32_t g_SavePlayMs;
+extern uint32_t g_SavePlayHours;
+
+constexpr uint32_t kFrameLengthMs = 17;
+constexpr uint32_t kHourMs = 3600000;
+
+void ResetFrameClock();
+uint32_t GetFrameTime();
+uint32_t GetRealElapsedTime();
+// Drops every frame whose deadline is less than 3 ms away and returns the
+// deadline of the next one, in units of GetRealElapsedTime.
+uint32_t NextFrameDeadline();
+uint32_t GetSkippedFrameCount();
+void AdvanceFrameClock();
+void PauseFrameClock(int pause);
+// Catches the logical time up with the real time after work longer than a frame.
+void ResyncFrameClock();
