@@ -1,0 +1,50 @@
+#include "app/game_ini.h"
+
+#include <cstring>
+
+#include "app/definition_text.h"
+
+GameIniData g_GameIni;
+
+namespace {
+
+// "module = N, name" puts name in entry N; a line without "," or with N outside
+// the table is skipped.
+bool ModuleLine(const char* line, GameIniData* data) {
+  const char* v = FindLineValue(line);
+  int32_t n;
+  if (!v || !ParseIntValue(v, &n)) return false;
+  const char* comma = FindCharInLine(line, ',');
+  if (*comma != ',') return true;
+  char name[sizeof data->modules[0]];
+  const char* token = SkipBlanks(comma + 1);
+  if (token >= FindLineEnd(comma)) token = nullptr;
+  if (!ReadDefToken(name, sizeof name, token)) return false;
+  if (n < 0 || n >= kGameIniModules) return true;
+  std::memcpy(data->modules[n], name, sizeof name);
+  return true;
+}
+
+bool GameIniLine(const char* line, int keyword, GameIniData* data) {
+  switch (keyword) {
+    case kKeyGametitle:
+    case kKeyTitle: {
+      const char* v = FindLineValue(line);
+      return v && ReadDefToken(data->caption, sizeof data->caption, v);
+    }
+    case kKeyIcon: {
+      const char* v = FindLineValue(line);
+      return v && ReadDefToken(data->icon, sizeof data->icon, v);
+    }
+    case kKeyModule: return ModuleLine(line, data);
+    default: return true;
+  }
+}
+
+}  // namespace
+
+int ParseGameIni(const char* text, GameIniData* data) {
+  if (!data) return 0;
+  std::memset(data, 0, sizeof *data);
+  return ForEachDefLine(text, [data](const char* line, int keyword) { return GameIniLine(line, keyword, data); });
+}
