@@ -1,0 +1,57 @@
+// The interpreter: the script position, the wait state that the frame step
+// services, the per-level wait timers, and the instruction loop.
+#pragma once
+
+#include <cstdint>
+
+#include "core/capacities.h"
+
+// Wait-state codes.
+constexpr int32_t kWaitRun = 0;
+constexpr int32_t kWaitClick = 1;
+constexpr int32_t kWaitTimed = 2;
+constexpr int32_t kWaitReveal = 3;
+constexpr int32_t kWaitRevealThenClick = 4;
+constexpr int32_t kWaitMotion = 5;
+constexpr int32_t kWaitEnd = 6;
+constexpr int32_t kWaitHalt = 7;
+constexpr int32_t kWaitRedrawOnce = 8;
+constexpr int32_t kWaitSkipFrame = 9;
+constexpr int32_t kWaitTransition = 10;
+constexpr int32_t kWaitChoice = 11;
+constexpr int32_t kWaitSinceMark = 12;
+constexpr int32_t kWaitMovie = 13;
+constexpr int32_t kWaitButtonGroup = 15;
+constexpr int32_t kWaitDecideAnimation = 17;
+constexpr int32_t kWaitWindowFade = 18;
+constexpr int32_t kWaitScreenEffect = 19;
+constexpr int32_t kWaitFrameBars = 20;
+constexpr int32_t kWaitGroupMotionUnlink = 21;
+constexpr int32_t kWaitWindowSettle = 22;
+constexpr int32_t kWaitHistoryBack = 101;
+constexpr int32_t kWaitHistoryForward = 102;
+constexpr int32_t kWaitMenuMarker = 108;
+
+// Bit 0 of g_PendingFx: a persistent group motion runs.
+constexpr uint32_t kPendingPersistentMotion = 1;
+
+// Offset of the next instruction in the code space; 0 once the script ended.
+extern uint32_t g_ScriptIP;
+extern int32_t g_WaitState;
+extern uint32_t g_PendingFx;
+extern int32_t g_ContextLevel;
+extern int32_t g_WaitDurationMs[kContextLevels];
+extern int32_t g_WaitStartTime[kContextLevels];
+extern int32_t g_MarkTime[kContextLevels];
+extern int32_t g_SelectedButtonGroup;
+extern int32_t g_AutoWaitMs;
+extern int32_t g_EffectSkippable;
+extern int32_t g_SkipMarkShown;
+extern int32_t g_AutoMarkShown;
+
+// Executes the instruction at ip; returns the offset to continue at, or 0 to
+// stop the script (a failed instruction, a length of 0, or code that runs off
+// the end).
+uint32_t ExecuteInstruction(uint32_t ip, int32_t* waitState, uint32_t* pendingFx);
+// Runs instructions until one sets a wait state (0) or the script ends (1).
+int RunScript();

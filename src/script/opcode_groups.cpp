@@ -1,0 +1,12 @@
+// The list of command groups. Each group's file holds its table and its
+// Register function; a new group file adds its line here.
+#include "script/opcode_groups.h"
+
+#include "script/opcode_registry.h"
+
+int RegisterAllOpcodeGroups() {
+  int ok = 1;
+  ok &= RegisterFlowCommands();
+  ok &= RegisterVariableCommands();
+  return ok;
+}

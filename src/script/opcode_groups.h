@@ -1,0 +1,10 @@
+// Registration functions of the command groups, one per group file.
+#pragma once
+
+// Groups 0x0100 (flow control and waits).
+int RegisterFlowCommands();
+// Groups 0x0200, 0x0201 and 0x0202 (variables, comparisons, bank snapshots).
+int RegisterVariableCommands();
+
+// Number of opcode words the complete instruction set recognises.
+constexpr int kFullOpcodeCount = 534;

@@ -1,0 +1,73 @@
+#include "support/script_harness.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/byte_io.h"
+#include "platform/clock.h"
+#include "script/call_stack.h"
+#include "script/context_levels.h"
+#include "script/interpreter.h"
+#include "script/scenario.h"
+#include "script/variable_banks.h"
+
+namespace testing_support {
+
+namespace {
+
+void ResetScriptTables() {
+  std::fill(std::begin(g_VarBank1), std::end(g_VarBank1), 0);
+  std::fill(std::begin(g_VarBank2), std::end(g_VarBank2), 0);
+  std::fill(std::begin(g_VarBank3), std::end(g_VarBank3), 0);
+  g_ScriptRegister = 0;
+  InitCallStack();
+  InitEventHandlerTables();
+  g_ScriptIP = 0;
+  g_WaitState = kWaitRun;
+  g_PendingFx = 0;
+  g_ContextLevel = 0;
+  for (int i = 0; i < kContextLevels; ++i) g_WaitDurationMs[i] = g_WaitStartTime[i] = g_MarkTime[i] = 0;
+  g_SelectedButtonGroup = 0;
+  g_AutoWaitMs = 0;
+  g_EffectSkippable = 1;
+  g_SkipMarkShown = g_AutoMarkShown = 0;
+  g_InMenuContext = 0;
+  g_MenuContextLevel = 0;
+  g_MenuButtons = nullptr;
+  g_BacklogScrollBar = nullptr;
+}
+
+}  // namespace
+
+ScriptHarness::ScriptHarness() {
+  platform::UseManualClock(true, 0);
+  FreeScenario();
+  ResetScriptTables();
+}
+
+ScriptHarness::~ScriptHarness() {
+  FreeCallStack();
+  FreeEventHandlerTables();
+  FreeScenario();
+  platform::UseManualClock(false);
+}
+
+bool ScriptHarness::Install(const ScenarioAssembler& assembler) { return Install(assembler.Build()); }
+
+bool ScriptHarness::Install(const ScenarioFiles& files) {
+  ScenarioImage image;
+  FileNameTable names;
+  TextData text;
+  ByteReader s(files.scenario), f(files.filenames), t(files.textdata);
+  if (!ParseScenarioImage(s, &image) || !ParseFileNameTable(f, &names) || !ParseTextData(t, kTextDataSeed, &text)) {
+    return false;
+  }
+  InstallScenario(std::move(image), std::move(names), std::move(text));
+  g_ScriptIP = kScenarioCodeStart;
+  g_WaitState = kWaitRun;
+  return true;
+}
+
+int ScriptHarness::Run() { return RunScript(); }
+
+}  // namespace testing_support
