@@ -1,0 +1,81 @@
+#include "platform/message_box.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+
+#include "platform/display_text.h"
+#include "platform/window_sdl.h"
+
+namespace platform {
+namespace {
+
+bool g_recording = false;
+int g_recordedAnswer = 0;
+std::vector<RecordedMessageBox> g_recorded;
+
+int FirstButton(uint32_t type) { return (type & 0xF) == MB_YESNO ? IDYES : IDOK; }
+
+uint32_t SdlIconFlags(uint32_t type) {
+  switch (type & 0xF0) {
+    case MB_ICONERROR:
+      return SDL_MESSAGEBOX_ERROR;
+    case MB_ICONWARNING:
+      return SDL_MESSAGEBOX_WARNING;
+    default:
+      return SDL_MESSAGEBOX_INFORMATION;
+  }
+}
+
+}  // namespace
+
+int MessageBox(WindowHandle owner, const char* text, const char* caption, uint32_t type) {
+  if (g_recording) {
+    g_recorded.push_back(RecordedMessageBox{owner, text ? text : "", caption ? caption : "", type});
+    return g_recordedAnswer != 0 ? g_recordedAnswer : FirstButton(type);
+  }
+  std::string utf8Text = DisplayTextFromMultibyte(text);
+  std::string utf8Caption = DisplayTextFromMultibyte(caption);
+  SDL_MessageBoxButtonData buttons[2];
+  int count = 0;
+  switch (type & 0xF) {
+    case MB_OKCANCEL:
+      buttons[count++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDOK, "OK"};
+      buttons[count++] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDCANCEL, "Cancel"};
+      break;
+    case MB_YESNO:
+      buttons[count++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, "Yes"};
+      buttons[count++] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDNO, "No"};
+      break;
+    default:
+      buttons[count++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
+                          IDOK, "OK"};
+      break;
+  }
+  SDL_MessageBoxData data{};
+  data.flags = SdlIconFlags(type);
+  data.window = GetSdlWindow(owner);
+  data.title = utf8Caption.c_str();
+  data.message = utf8Text.c_str();
+  data.numbuttons = count;
+  data.buttons = buttons;
+  int chosen = 0;
+  if (SDL_ShowMessageBox(&data, &chosen) != 0) {
+    std::fprintf(stderr, "%s: %s\n", utf8Caption.c_str(), utf8Text.c_str());
+    return FirstButton(type);
+  }
+  // Closing the box without a button counts as its escape answer.
+  if (chosen < 0) return count > 1 ? buttons[1].buttonid : buttons[0].buttonid;
+  return chosen;
+}
+
+void UseRecordingMessageBoxes(bool enabled, int answer) {
+  g_recording = enabled;
+  g_recordedAnswer = answer;
+}
+
+const std::vector<RecordedMessageBox>& RecordedMessageBoxes() { return g_recorded; }
+
+void ClearRecordedMessageBoxes() { g_recorded.clear(); }
+
+}  // namespace platform

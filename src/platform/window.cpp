@@ -1,0 +1,387 @@
+#include "platform/window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/display_text.h"
+#include "platform/sdl_event_translation.h"
+#include "platform/single_instance.h"
+#include "platform/window_sdl.h"
+
+namespace platform {
+namespace {
+
+struct WindowSlot {
+  WindowHandle id = 0;
+  SDL_Window* sdl = nullptr;
+  WindowProc proc = nullptr;
+  bool destroying = false;
+};
+
+struct PostedMessage {
+  WindowHandle window = 0;
+  uint32_t msg = 0;
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
+  bool hasText = false;
+  std::string text;
+};
+
+bool g_videoUp = false;
+std::vector<WindowSlot> g_windows;
+WindowHandle g_lastHandle = 0;
+EventTranslationState g_translation;
+int32_t g_cursorCount = 0;
+int32_t g_bufferWidth = 1280;
+int32_t g_bufferHeight = 720;
+
+std::mutex g_queueLock;
+std::deque<PostedMessage> g_queue;
+bool g_quitPosted = false;
+int32_t g_quitCode = 0;
+
+WindowSlot* FindSlot(WindowHandle window) {
+  for (WindowSlot& s : g_windows) {
+    if (s.id == window && window != 0) return &s;
+  }
+  return nullptr;
+}
+
+SDL_Window* SdlOf(WindowHandle window) {
+  WindowSlot* s = FindSlot(window);
+  return s ? s->sdl : nullptr;
+}
+
+void MapMouse(SDL_Window* w, int32_t x, int32_t y, int32_t* outX, int32_t* outY) {
+  int ww = 0, wh = 0, dw = 0, dh = 0;
+  SDL_GetWindowSize(w, &ww, &wh);
+  SDL_GL_GetDrawableSize(w, &dw, &dh);
+  MapToBackBuffer(x, y, ww, wh, dw, dh, g_bufferWidth, g_bufferHeight, outX, outY);
+}
+
+void DispatchSdlEvent(const SDL_Event& e) {
+  if (g_windows.empty()) return;
+  WindowSlot& slot = g_windows.front();
+  int mx = 0, my = 0;
+  uint32_t buttons = SDL_GetMouseState(&mx, &my);
+  if (e.type == SDL_MOUSEMOTION) {
+    mx = e.motion.x;
+    my = e.motion.y;
+    buttons = e.motion.state;
+  } else if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) {
+    mx = e.button.x;
+    my = e.button.y;
+  }
+  int32_t bx = 0, by = 0;
+  MapMouse(slot.sdl, mx, my, &bx, &by);
+  TranslatedMessage msgs[4];
+  int n = TranslateSdlEvent(e, bx, by, buttons, static_cast<uint16_t>(SDL_GetModState()),
+                            &g_translation, msgs, 4);
+  WindowHandle id = slot.id;
+  for (int i = 0; i < n; ++i) {
+    if (msgs[i].msg == WM_MOUSEACTIVATE) msgs[i].wParam = id;
+    SendWindowMessage(id, msgs[i].msg, msgs[i].wParam, msgs[i].lParam);
+  }
+}
+
+}  // namespace
+
+SDL_Window* GetSdlWindow(WindowHandle window) { return SdlOf(window); }
+
+bool InitWindowSystem() {
+  if (g_videoUp) return true;
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+  g_videoUp = true;
+  SDL_StopTextInput();
+  return true;
+}
+
+void ShutdownWindowSystem() {
+  if (!g_videoUp) return;
+  for (WindowSlot& s : g_windows) {
+    if (s.sdl) SDL_DestroyWindow(s.sdl);
+  }
+  g_windows.clear();
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  g_videoUp = false;
+}
+
+WindowHandle CreateMainWindow(const char* caption, int32_t x, int32_t y, int32_t clientWidth,
+                              int32_t clientHeight, bool fullscreen, WindowProc proc) {
+  if (!InitWindowSystem()) return 0;
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  uint32_t flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  std::string title = DisplayTextFromMultibyte(caption);
+  SDL_Window* w = SDL_CreateWindow(title.c_str(), x, y, clientWidth, clientHeight, flags);
+  if (w == nullptr) return 0;
+  WindowSlot slot;
+  slot.id = ++g_lastHandle;
+  slot.sdl = w;
+  slot.proc = proc;
+  g_windows.push_back(slot);
+  g_translation = EventTranslationState{};
+  SDL_StopTextInput();
+  WindowHandle id = slot.id;
+  SendWindowMessage(id, WM_CREATE, 0, 0);
+  return IsWindow(id) ? id : 0;
+}
+
+void DestroyWindow(WindowHandle window) {
+  WindowSlot* s = FindSlot(window);
+  if (s == nullptr || s->destroying) return;
+  s->destroying = true;
+  if (s->proc) s->proc(window, WM_DESTROY, 0, 0);
+  s = FindSlot(window);
+  if (s == nullptr) return;
+  if (s->sdl) SDL_DestroyWindow(s->sdl);
+  g_windows.erase(g_windows.begin() + (s - g_windows.data()));
+}
+
+bool IsWindow(WindowHandle window) {
+  WindowSlot* s = FindSlot(window);
+  return s != nullptr && !s->destroying;
+}
+
+void ShowWindow(WindowHandle window, bool show) {
+  if (SDL_Window* w = SdlOf(window)) show ? SDL_ShowWindow(w) : SDL_HideWindow(w);
+}
+
+WindowRect GetFrameInsets(WindowHandle window) {
+  WindowRect r;
+  SDL_Window* w = SdlOf(window);
+  if (w == nullptr || SDL_GetWindowBordersSize(w, &r.top, &r.left, &r.bottom, &r.right) != 0)
+    return WindowRect{};
+  return r;
+}
+
+void SetWindowPosition(WindowHandle window, int32_t x, int32_t y) {
+  SDL_Window* w = SdlOf(window);
+  if (w == nullptr) return;
+  WindowRect in = GetFrameInsets(window);
+  SDL_SetWindowPosition(w, x + in.left, y + in.top);
+}
+
+bool GetWindowPosition(WindowHandle window, int32_t* x, int32_t* y) {
+  SDL_Window* w = SdlOf(window);
+  if (w == nullptr) return false;
+  int cx = 0, cy = 0;
+  SDL_GetWindowPosition(w, &cx, &cy);
+  WindowRect in = GetFrameInsets(window);
+  *x = cx - in.left;
+  *y = cy - in.top;
+  return true;
+}
+
+void SetWindowFullscreen(WindowHandle window, bool fullscreen, int32_t clientWidth,
+                         int32_t clientHeight) {
+  SDL_Window* w = SdlOf(window);
+  if (w == nullptr) return;
+  if (fullscreen) {
+    SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  } else {
+    SDL_SetWindowFullscreen(w, 0);
+    SDL_SetWindowSize(w, clientWidth, clientHeight);
+  }
+}
+
+bool IsWindowFullscreen(WindowHandle window) {
+  SDL_Window* w = SdlOf(window);
+  return w != nullptr && (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void MinimiseWindow(WindowHandle window) {
+  if (SDL_Window* w = SdlOf(window)) SDL_MinimizeWindow(w);
+}
+
+void RestoreAndRaiseWindow(WindowHandle window) {
+  if (SDL_Window* w = SdlOf(window)) {
+    SDL_ShowWindow(w);
+    SDL_RestoreWindow(w);
+    SDL_RaiseWindow(w);
+  }
+}
+
+void SetForegroundWindow(WindowHandle window) {
+  if (SDL_Window* w = SdlOf(window)) SDL_RaiseWindow(w);
+}
+
+void SetWindowCaption(WindowHandle window, const char* caption) {
+  if (SDL_Window* w = SdlOf(window)) SDL_SetWindowTitle(w, DisplayTextFromMultibyte(caption).c_str());
+}
+
+WindowRect GetDesktopRect(WindowHandle window) {
+  WindowRect r{0, 0, 1280, 720};
+  if (!g_videoUp) return r;
+  int index = 0;
+  if (SDL_Window* w = SdlOf(window)) index = std::max(0, SDL_GetWindowDisplayIndex(w));
+  SDL_Rect b;
+  if (SDL_GetDisplayBounds(index, &b) == 0) r = WindowRect{b.x, b.y, b.x + b.w, b.y + b.h};
+  return r;
+}
+
+void SetBackBufferSize(int32_t width, int32_t height) {
+  if (width > 0 && height > 0) {
+    g_bufferWidth = width;
+    g_bufferHeight = height;
+  }
+}
+
+Letterbox ComputeLetterbox(int32_t drawableWidth, int32_t drawableHeight, int32_t bufferWidth,
+                           int32_t bufferHeight) {
+  Letterbox box;
+  if (drawableWidth <= 0 || drawableHeight <= 0 || bufferWidth <= 0 || bufferHeight <= 0) return box;
+  // Compare the aspects in integers: whichever side is the tighter fit decides.
+  int64_t byWidth = static_cast<int64_t>(drawableWidth) * bufferHeight;
+  int64_t byHeight = static_cast<int64_t>(drawableHeight) * bufferWidth;
+  if (byWidth <= byHeight) {
+    box.width = drawableWidth;
+    box.height = static_cast<int32_t>(byWidth / bufferWidth);
+  } else {
+    box.height = drawableHeight;
+    box.width = static_cast<int32_t>(byHeight / bufferHeight);
+  }
+  box.x = (drawableWidth - box.width) / 2;
+  box.y = (drawableHeight - box.height) / 2;
+  return box;
+}
+
+void MapToBackBuffer(int32_t x, int32_t y, int32_t windowWidth, int32_t windowHeight,
+                     int32_t drawableWidth, int32_t drawableHeight, int32_t bufferWidth,
+                     int32_t bufferHeight, int32_t* outX, int32_t* outY) {
+  *outX = x;
+  *outY = y;
+  if (windowWidth <= 0 || windowHeight <= 0) return;
+  if (drawableWidth <= 0 || drawableHeight <= 0) {
+    drawableWidth = windowWidth;
+    drawableHeight = windowHeight;
+  }
+  Letterbox box = ComputeLetterbox(drawableWidth, drawableHeight, bufferWidth, bufferHeight);
+  if (box.width <= 0 || box.height <= 0) return;
+  // Points to drawable pixels, then into the letterboxed picture. Positions
+  // outside it keep their sign (during capture the engine sees them).
+  int64_t px = static_cast<int64_t>(x) * drawableWidth / windowWidth - box.x;
+  int64_t py = static_cast<int64_t>(y) * drawableHeight / windowHeight - box.y;
+  auto scale = [](int64_t v, int64_t to, int64_t from) {
+    int64_t n = v * to;
+    return static_cast<int32_t>(n >= 0 ? n / from : -((-n + from - 1) / from));
+  };
+  *outX = scale(px, bufferWidth, box.width);
+  *outY = scale(py, bufferHeight, box.height);
+}
+
+bool PostWindowMessage(WindowHandle window, uint32_t msg, WPARAM wParam, LPARAM lParam,
+                       const char* text) {
+  if (window == 0) return false;
+  PostedMessage m;
+  m.window = window;
+  m.msg = msg;
+  m.wParam = wParam;
+  m.lParam = lParam;
+  if (text != nullptr) {
+    m.hasText = true;
+    m.text = text;
+  }
+  std::lock_guard<std::mutex> lock(g_queueLock);
+  g_queue.push_back(std::move(m));
+  return true;
+}
+
+LRESULT SendWindowMessage(WindowHandle window, uint32_t msg, WPARAM wParam, LPARAM lParam) {
+  WindowSlot* s = FindSlot(window);
+  if (s == nullptr || s->proc == nullptr) return 0;
+  return s->proc(window, msg, wParam, lParam);
+}
+
+void PostQuitMessage(int32_t exitCode) {
+  std::lock_guard<std::mutex> lock(g_queueLock);
+  g_quitPosted = true;
+  g_quitCode = exitCode;
+}
+
+void ResetMessageQueue() {
+  std::lock_guard<std::mutex> lock(g_queueLock);
+  g_queue.clear();
+  g_quitPosted = false;
+  g_quitCode = 0;
+}
+
+int PumpMessages(int32_t* exitCode) {
+  if (TakeRaiseRequests() > 0 && !g_windows.empty()) {
+    SendWindowMessage(g_windows.front().id, kMsgRaiseWindow, 0, 0);
+  }
+  if (g_videoUp) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) DispatchSdlEvent(e);
+  }
+  std::deque<PostedMessage> batch;
+  {
+    std::lock_guard<std::mutex> lock(g_queueLock);
+    batch.swap(g_queue);
+  }
+  for (PostedMessage& m : batch) {
+    // Messages for a window that is gone are dropped, as the system does.
+    if (!IsWindow(m.window)) continue;
+    LPARAM l = m.hasText ? reinterpret_cast<LPARAM>(m.text.c_str()) : m.lParam;
+    SendWindowMessage(m.window, m.msg, m.wParam, l);
+  }
+  std::lock_guard<std::mutex> lock(g_queueLock);
+  if (g_quitPosted) {
+    g_quitPosted = false;
+    if (exitCode) *exitCode = g_quitCode;
+    return 0;
+  }
+  return 1;
+}
+
+int32_t ShowCursor(bool show) {
+  g_cursorCount += show ? 1 : -1;
+  if (g_videoUp) SDL_ShowCursor(g_cursorCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
+  return g_cursorCount;
+}
+
+void SetCapture(WindowHandle /*window*/) {
+  if (g_videoUp) SDL_CaptureMouse(SDL_TRUE);
+}
+
+void ReleaseCapture() {
+  if (g_videoUp) SDL_CaptureMouse(SDL_FALSE);
+}
+
+void ClipCursorToWindow(WindowHandle window, bool clip) {
+  SDL_Window* w = SdlOf(window);
+  if (w == nullptr) return;
+  if (clip) {
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(w, &ww, &wh);
+    SDL_Rect r{0, 0, ww, wh};
+    SDL_SetWindowMouseRect(w, &r);
+  } else {
+    SDL_SetWindowMouseRect(w, nullptr);
+  }
+}
+
+void SetScreenSaverEnabled(bool enabled) {
+  if (!g_videoUp) return;
+  enabled ? SDL_EnableScreenSaver() : SDL_DisableScreenSaver();
+}
+
+void SetTextInputEnabled(bool enabled) {
+  if (!g_videoUp) return;
+  enabled ? SDL_StartTextInput() : SDL_StopTextInput();
+}
+
+bool IsCtrlKeyDown() { return g_videoUp && (SDL_GetModState() & KMOD_CTRL) != 0; }
+
+}  // namespace platform

@@ -1,0 +1,101 @@
+// The main window and its message queue. SDL events and messages posted from
+// any thread reach the window procedure as Win32-style messages with Win32
+// numbers (core/window_messages.h), so the engine's handlers read as designed.
+#pragma once
+
+#include <cstdint>
+
+#include "core/window_messages.h"
+
+namespace platform {
+
+// 0 is no window. Handles are never reused, so a message posted to a window
+// that has been destroyed is recognised and dropped.
+using WindowHandle = uint32_t;
+using WindowProc = LRESULT (*)(WindowHandle window, uint32_t msg, WPARAM wParam, LPARAM lParam);
+
+struct WindowRect {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+};
+
+// Hit-test code of the client area (low word of WM_MOUSEACTIVATE's lParam).
+constexpr uint32_t kHitClient = 1;
+// Asks the window to restore and come to the front (sent by a second start).
+constexpr uint32_t kMsgRaiseWindow = 0x06FF;
+
+// Starts the video and event side; false when no display can be opened.
+bool InitWindowSystem();
+void ShutdownWindowSystem();
+
+// Creates the window with an OpenGL 3.3 core pixel format, hidden, with the
+// given client size and the outer top-left corner at x, y (or covering its
+// display in full screen), then sends WM_CREATE to proc before returning.
+// Returns 0 when creation fails or WM_CREATE destroyed the window.
+WindowHandle CreateMainWindow(const char* caption, int32_t x, int32_t y, int32_t clientWidth,
+                              int32_t clientHeight, bool fullscreen, WindowProc proc);
+// Sends WM_DESTROY to the procedure, then removes the window.
+void DestroyWindow(WindowHandle window);
+bool IsWindow(WindowHandle window);
+
+void ShowWindow(WindowHandle window, bool show);
+// Outer top-left corner (client position less the frame).
+void SetWindowPosition(WindowHandle window, int32_t x, int32_t y);
+bool GetWindowPosition(WindowHandle window, int32_t* x, int32_t* y);
+// Desktop full screen on the window's own display, or back to a window of
+// the given client size.
+void SetWindowFullscreen(WindowHandle window, bool fullscreen, int32_t clientWidth,
+                         int32_t clientHeight);
+bool IsWindowFullscreen(WindowHandle window);
+void MinimiseWindow(WindowHandle window);
+void RestoreAndRaiseWindow(WindowHandle window);
+void SetForegroundWindow(WindowHandle window);
+// The caption is multibyte text as the game data holds it.
+void SetWindowCaption(WindowHandle window, const char* caption);
+// Bounds of the display that holds the window (the first display when none).
+WindowRect GetDesktopRect(WindowHandle window);
+// Frame sizes around the client area (0 where the system does not tell).
+WindowRect GetFrameInsets(WindowHandle window);
+
+// The back buffer the picture is drawn at; mouse positions are reported in its
+// pixels, letterboxed inside the drawable as the presenter shows it.
+void SetBackBufferSize(int32_t width, int32_t height);
+struct Letterbox {
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+};
+// Largest area of the back buffer's aspect centred in the drawable.
+Letterbox ComputeLetterbox(int32_t drawableWidth, int32_t drawableHeight, int32_t bufferWidth,
+                           int32_t bufferHeight);
+// Maps a window position in points to back-buffer pixels.
+void MapToBackBuffer(int32_t x, int32_t y, int32_t windowWidth, int32_t windowHeight,
+                     int32_t drawableWidth, int32_t drawableHeight, int32_t bufferWidth,
+                     int32_t bufferHeight, int32_t* outX, int32_t* outY);
+
+// Queues a message for the window; safe from any thread. text, when given, is
+// copied and handed to the procedure as a const char* in lParam.
+bool PostWindowMessage(WindowHandle window, uint32_t msg, WPARAM wParam, LPARAM lParam,
+                       const char* text = nullptr);
+// Sends a message to the procedure at once (window thread only).
+LRESULT SendWindowMessage(WindowHandle window, uint32_t msg, WPARAM wParam, LPARAM lParam);
+void PostQuitMessage(int32_t exitCode);
+// Delivers every pending event and posted message. Returns 0 once the quit
+// message has been taken (its code in *exitCode), else 1.
+int PumpMessages(int32_t* exitCode);
+// Forgets queued messages and a pending quit (start of a new window's life).
+void ResetMessageQueue();
+
+// Counted cursor visibility like the system's: shown while the count is >= 0.
+int32_t ShowCursor(bool show);
+void SetCapture(WindowHandle window);
+void ReleaseCapture();
+void ClipCursorToWindow(WindowHandle window, bool clip);
+void SetScreenSaverEnabled(bool enabled);
+void SetTextInputEnabled(bool enabled);
+bool IsCtrlKeyDown();
+
+}  // namespace platform

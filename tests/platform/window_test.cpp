@@ -1,0 +1,114 @@
+#include "platform/window.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Seen {
+  uint32_t msg;
+  WPARAM wParam;
+  std::string text;
+};
+std::vector<Seen> g_seen;
+platform::WindowHandle g_destroyOnCreate = 0;
+
+LRESULT TestProc(platform::WindowHandle window, uint32_t msg, WPARAM w, LPARAM l) {
+  std::string text;
+  if (msg == 0x601 && l != 0) text = reinterpret_cast<const char*>(l);
+  g_seen.push_back(Seen{msg, w, text});
+  if (msg == WM_CREATE && g_destroyOnCreate) platform::DestroyWindow(window);
+  if (msg == WM_DESTROY) platform::PostQuitMessage(3);
+  return 0;
+}
+
+bool SawMessage(uint32_t msg) {
+  for (const Seen& s : g_seen) {
+    if (s.msg == msg) return true;
+  }
+  return false;
+}
+
+TEST(Window, LetterboxAndMouseMapping) {
+  struct Case {
+    int32_t ww, wh, dw, dh, bw, bh, x, y, outX, outY;
+  };
+  const Case cases[] = {
+      {1280, 720, 1280, 720, 1280, 720, 100, 200, 100, 200},   // windowed: unchanged
+      {1280, 720, 2560, 1440, 1280, 720, 100, 200, 100, 200},  // HiDPI drawable
+      {1920, 1080, 1920, 1080, 1280, 720, 960, 540, 640, 360}, // scaled up
+      {1920, 1200, 1920, 1200, 1280, 720, 0, 60, 0, 0},        // bars above and below
+      {1920, 1200, 1920, 1200, 1280, 720, 0, 0, 0, -40},       // in the bar: keeps its sign
+      {1600, 1200, 1600, 1200, 800, 600, 1599, 1199, 799, 599},
+  };
+  for (const Case& c : cases) {
+    int32_t x = 0, y = 0;
+    platform::MapToBackBuffer(c.x, c.y, c.ww, c.wh, c.dw, c.dh, c.bw, c.bh, &x, &y);
+    EXPECT_EQ(x, c.outX) << c.ww << "x" << c.wh << " at " << c.x << "," << c.y;
+    EXPECT_EQ(y, c.outY) << c.ww << "x" << c.wh << " at " << c.x << "," << c.y;
+  }
+  platform::Letterbox box = platform::ComputeLetterbox(1920, 1200, 1280, 720);
+  EXPECT_EQ(box.x, 0);
+  EXPECT_EQ(box.y, 60);
+  EXPECT_EQ(box.width, 1920);
+  EXPECT_EQ(box.height, 1080);
+}
+
+TEST(Window, PostedMessagesReachTheWindowAndDieWithIt) {
+  g_seen.clear();
+  platform::ResetMessageQueue();
+  platform::WindowHandle w =
+      platform::CreateMainWindow("KESTO", 10, 10, 1280, 720, false, &TestProc);
+  ASSERT_NE(w, 0u) << "no window under the test display";
+  EXPECT_TRUE(SawMessage(WM_CREATE));
+
+  std::thread poster([w] {
+    std::string name(400, 'n');  // longer than any fixed buffer of the original
+    platform::PostWindowMessage(w, 0x601, 5, 0, name.c_str());
+  });
+  poster.join();
+  int32_t code = -1;
+  EXPECT_EQ(platform::PumpMessages(&code), 1);
+  bool found = false;
+  for (const Seen& s : g_seen) {
+    if (s.msg == 0x601) {
+      found = true;
+      EXPECT_EQ(s.wParam, 5u);
+      EXPECT_EQ(s.text, std::string(400, 'n'));
+    }
+  }
+  EXPECT_TRUE(found);
+
+  platform::PostWindowMessage(w, 0x505, 1, 0);
+  platform::DestroyWindow(w);
+  EXPECT_FALSE(platform::IsWindow(w));
+  g_seen.clear();
+  EXPECT_EQ(platform::PumpMessages(&code), 0);
+  EXPECT_EQ(code, 3);
+  EXPECT_FALSE(SawMessage(0x505));  // dropped: its window is gone
+  platform::ShutdownWindowSystem();
+}
+
+TEST(Window, WindowDestroyedDuringCreationIsNoWindow) {
+  g_seen.clear();
+  platform::ResetMessageQueue();
+  g_destroyOnCreate = 1;
+  platform::WindowHandle w =
+      platform::CreateMainWindow("KESTO", 0, 0, 1280, 720, false, &TestProc);
+  g_destroyOnCreate = 0;
+  EXPECT_EQ(w, 0u);
+  EXPECT_TRUE(SawMessage(WM_DESTROY));
+  platform::ShutdownWindowSystem();
+}
+
+TEST(Window, CursorCountShowsWhileNotNegative) {
+  int32_t base = platform::ShowCursor(true) - 1;
+  EXPECT_EQ(platform::ShowCursor(false), base);
+  EXPECT_EQ(platform::ShowCursor(false), base - 1);
+  EXPECT_EQ(platform::ShowCursor(true), base);
+}
+
+}  // namespace
