@@ -1,0 +1,91 @@
+#include "platform/codepage.h"
+
+#include <gtest/gtest.h>
+
+using platform::CodePage;
+
+namespace {
+
+struct DecodeCase {
+  const char* bytes;
+  CodePage cp;
+  std::u32string expected;
+};
+
+TEST(CodePage, DecodesToUtf32) {
+  const DecodeCase cases[] = {
+      {"abc", CodePage::kCp936, U"abc"},
+      {"\xB0\xA1", CodePage::kCp936, U"\u554A"},                // 啊
+      {"\xC4\xE3\xBA\xC3!", CodePage::kCp936, U"\u4F60\u597D!"},  // 你好!
+      {"\xBA\xDA\xCC\xE5", CodePage::kCp936, U"\u9ED1\u4F53"},    // 黑体
+      {"\x82\xA0", CodePage::kCp932, U"\u3042"},                  // あ
+      {"\x82\x6C\x82\x72", CodePage::kCp932, U"\uFF2D\uFF33"},    // ＭＳ
+      {"\xB1", CodePage::kCp932, U"\uFF71"},                      // half-width katakana
+      {"\xB0", CodePage::kCp936, U"\uFFFD"},                      // lead byte cut by the end
+      {"a\xFF" "b", CodePage::kCp936, U"a\uFFFDb"},               // byte that starts nothing
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::MultibyteToUtf32(c.bytes, c.cp), c.expected) << c.bytes;
+  }
+}
+
+TEST(CodePage, KeepsEmbeddedZeroBytes) {
+  std::string_view text("a\0b", 3);
+  EXPECT_EQ(platform::MultibyteToUtf32(text), std::u32string(U"a\0b", 3));
+}
+
+TEST(CodePage, DecodesToUtf8) {
+  EXPECT_EQ(platform::MultibyteToUtf8("\xC4\xE3\xBA\xC3"), "\xE4\xBD\xA0\xE5\xA5\xBD");
+  EXPECT_EQ(platform::MultibyteToUtf8("\x82\xA0", CodePage::kCp932), "\xE3\x81\x82");
+  EXPECT_EQ(platform::MultibyteToUtf8(""), "");
+  EXPECT_EQ(platform::MultibyteToUtf8("x\xB0"), "x\xEF\xBF\xBD");
+}
+
+TEST(CodePage, EncodesAndRoundTrips) {
+  std::string out;
+  ASSERT_TRUE(platform::Utf8ToMultibyte("\xE5\x95\x8A" "01.bmp", CodePage::kCp936, &out));  // 啊01.bmp
+  EXPECT_EQ(out, "\xB0\xA1" "01.bmp");
+  ASSERT_TRUE(platform::Utf8ToMultibyte("\xE3\x81\x82", CodePage::kCp932, &out));
+  EXPECT_EQ(out, "\x82\xA0");
+  ASSERT_TRUE(platform::Utf32ToMultibyte(U"\u9ED1\u4F53", CodePage::kCp936, &out));
+  EXPECT_EQ(out, "\xBA\xDA\xCC\xE5");
+  EXPECT_EQ(platform::MultibyteToUtf8(out), "\xE9\xBB\x91\xE4\xBD\x93");
+}
+
+TEST(CodePage, EncodingFailsOnWhatCannotBeRepresented) {
+  std::string out = "stale";
+  EXPECT_FALSE(platform::Utf8ToMultibyte("\xF0\x9F\x98\x80", CodePage::kCp936, &out));  // emoji
+  EXPECT_TRUE(out.empty());
+  EXPECT_FALSE(platform::Utf32ToMultibyte(U"a\uAC00", CodePage::kCp936, &out));  // Hangul
+  EXPECT_FALSE(platform::Utf32ToMultibyte(U"\uAC00", CodePage::kCp932, &out));
+  const char* malformed[] = {"\xC0\xAF", "\xE5\x95", "\xED\xA0\x80", "\x80", "\xF4\x90\x80\x80"};
+  for (const char* m : malformed) {
+    EXPECT_FALSE(platform::Utf8ToMultibyte(m, CodePage::kCp936, &out)) << m;
+  }
+  EXPECT_FALSE(platform::Utf32ToMultibyte(std::u32string(1, char32_t{0x110000}), CodePage::kCp936, &out));
+}
+
+TEST(CodePage, CharCodesUseFirstByteHigh) {
+  struct {
+    uint16_t code;
+    CodePage cp;
+    char32_t expected;
+  } const cases[] = {
+      {0xB0A1, CodePage::kCp936, 0x554A}, {0xA1A1, CodePage::kCp936, 0x3000}, {0x0041, CodePage::kCp936, 'A'},
+      {0x82A0, CodePage::kCp932, 0x3042}, {0x00B1, CodePage::kCp932, 0xFF71}, {0x0081, CodePage::kCp936, 0},
+      {0xB000, CodePage::kCp936, 0},      {0x41B0, CodePage::kCp936, 0},      {0xFFFF, CodePage::kCp936, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::CharCodeToUtf32(c.code, c.cp), c.expected) << std::hex << c.code;
+  }
+}
+
+TEST(CodePage, Utf8Helpers) {
+  std::u32string wide;
+  ASSERT_TRUE(platform::Utf8ToUtf32("a\xC3\xA9\xE5\x95\x8A\xF0\x9F\x98\x80", &wide));
+  EXPECT_EQ(wide, U"a\u00E9\u554A\U0001F600");
+  EXPECT_EQ(platform::Utf32ToUtf8(wide), "a\xC3\xA9\xE5\x95\x8A\xF0\x9F\x98\x80");
+  EXPECT_EQ(platform::Utf32ToUtf8(std::u32string(1, char32_t{0xD800})), "\xEF\xBF\xBD");
+}
+
+}  // namespace
