@@ -1,0 +1,82 @@
+// The start-up check of the device: a grey ramp drawn straight to the back
+// buffer, then through a 1280 x 1280 and, failing that, a 1280 x 720
+// render-target texture, each read back and compared.
+#include <vector>
+
+#include "graphics/display_layer.h"
+#include "platform/gl_device.h"
+
+namespace gpu = platform::gpu;
+
+namespace {
+
+constexpr uint32_t kCompareMask = 0x00FCFEFCu;  // red and blue to 6 bits, green to 7
+
+void DrawTestQuad(DisplayTexture* texture, float maxU, float maxV) {
+  const ScreenVertex quad[4] = {
+      {-0.5f, -0.5f, 0.0f, 1.0f, 0xFFFFFFFFu, 0, 0.0f, 0.0f},
+      {15.5f, -0.5f, 0.0f, 1.0f, 0xFFFFFFFFu, 0, maxU, 0.0f},
+      {-0.5f, 15.5f, 0.0f, 1.0f, 0xFFFFFFFFu, 0, 0.0f, maxV},
+      {15.5f, 15.5f, 0.0f, 1.0f, 0xFFFFFFFFu, 0, maxU, maxV},
+  };
+  SetDrawMode(0);
+  BindTexture(texture);
+  gpu::DrawPrimitiveUP(gpu::kTriangleStrip, 2, quad, sizeof(ScreenVertex));
+  BindTexture(nullptr);
+}
+
+int CaptureAndCompare(std::vector<uint32_t>& buffer) {
+  CaptureBackBuffer();
+  ReadCapturedPixels(buffer.data() + 256, 0, 0, 16, 16, 64);
+  int equal = 0;
+  for (int i = 0; i < 255; ++i) {
+    if (((buffer[i] ^ buffer[256 + i]) & kCompareMask) == 0) ++equal;
+  }
+  return equal;
+}
+
+// Draws the ramp into a render-target texture, then that texture to the
+// back buffer; returns the number of equal pixels, -1 when it cannot run.
+int RenderTargetPass(DisplayTexture* ramp, int width, int height, std::vector<uint32_t>& buffer) {
+  DisplaySurface* back = gpu::GetBackBuffer();
+  if (!back) return -1;
+  DisplayTexture* target = CreateRenderTargetTexture(width, height);
+  if (!target) return -1;
+  DisplaySurface* level = gpu::GetSurfaceLevel(target);
+  FillSurface(level, 0);
+  gpu::SetRenderTarget(level);
+  gpu::BeginScene();
+  gpu::Clear(0);
+  DrawTestQuad(ramp, 1.0f, 1.0f);
+  gpu::EndScene();
+  gpu::SetRenderTarget(back);
+  DrawTestQuad(target, 16.0f / static_cast<float>(width), 16.0f / static_cast<float>(height));
+  ReleaseDisplayTexture(target);
+  return CaptureAndCompare(buffer);
+}
+
+}  // namespace
+
+// False when the device is unsuitable; sets g_RenderTargetLevel otherwise.
+bool RunDisplaySelfTest(DisplayTexture* target) {
+  std::vector<uint32_t> buffer(512, 0);
+  for (uint32_t i = 0; i < 256; ++i) buffer[i] = 0xFF000000u | i << 16 | i << 8 | i;
+  UploadPixels(buffer.data(), target, PixelRect{0, 0, 16, 16}, PixelPoint{0, 0}, 64);
+
+  gpu::BeginScene();
+  DrawTestQuad(target, 1.0f, 1.0f);
+  gpu::EndScene();
+  if (CaptureAndCompare(buffer) < 127) return false;
+
+  int equal = RenderTargetPass(target, 1280, 1280, buffer);
+  if (equal < 0) return false;
+  if (equal >= 128) {
+    g_RenderTargetLevel = 1;
+    return true;
+  }
+  if (g_RenderTargetLevel == 0) return true;
+  equal = RenderTargetPass(target, 1280, 720, buffer);
+  if (equal < 0) return false;
+  g_RenderTargetLevel = equal >= 128 ? 2 : 0;
+  return true;
+}

@@ -1,0 +1,199 @@
+// GL context on the main window or on a hidden window, display modes, and
+// presentation of the back buffer.
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "platform/gl_internal.h"
+
+namespace platform::gpu {
+
+GlContext g_Gl;
+
+namespace {
+
+// Where the back buffer lands in the drawable: scaled to fit, centred.
+struct PresentBox {
+  int x, y, width, height, drawableWidth, drawableHeight;
+};
+
+PresentBox ComputePresentBox() {
+  PresentBox box{0, 0, 0, 0, 0, 0};
+  if (!g_Gl.window) return box;
+  SDL_GL_GetDrawableSize(g_Gl.window, &box.drawableWidth, &box.drawableHeight);
+  int w = g_Dev.backBuffer.width, h = g_Dev.backBuffer.height;
+  if (w <= 0 || h <= 0 || box.drawableWidth <= 0 || box.drawableHeight <= 0) return box;
+  // Integer arithmetic keeps an exact fit exact.
+  if (static_cast<int64_t>(box.drawableWidth) * h <= static_cast<int64_t>(box.drawableHeight) * w) {
+    box.width = box.drawableWidth;
+    box.height = static_cast<int>(static_cast<int64_t>(h) * box.drawableWidth / w);
+  } else {
+    box.height = box.drawableHeight;
+    box.width = static_cast<int>(static_cast<int64_t>(w) * box.drawableHeight / h);
+  }
+  box.x = (box.drawableWidth - box.width) / 2;
+  box.y = (box.drawableHeight - box.height) / 2;
+  return box;
+}
+
+}  // namespace
+
+GlContext* OpenContext(SDL_Window* window) {
+  if (g_Gl.context) return &g_Gl;
+  if (!window) window = g_Gl.mainWindow;
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+  }
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+  g_Gl.ownWindow = false;
+  if (!window) {
+    window = SDL_CreateWindow("kesto", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 64, 64,
+                              SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!window) {
+      CloseContext();
+      return nullptr;
+    }
+    g_Gl.ownWindow = true;
+  }
+  g_Gl.window = window;
+  SDL_GLContext ctx = SDL_GL_CreateContext(window);
+  if (!ctx) {
+    CloseContext();
+    return nullptr;
+  }
+  g_Gl.context = ctx;
+  if (SDL_GL_MakeCurrent(window, ctx) != 0 || !epoxy_is_desktop_gl() || epoxy_gl_version() < 33) {
+    CloseContext();
+    return nullptr;
+  }
+  SDL_GL_SetSwapInterval(g_Gl.ownWindow ? 0 : 1);
+  g_Gl.thread = std::this_thread::get_id();
+  return &g_Gl;
+}
+
+void CloseContext() {
+  if (g_Dev.created) DestroyDevice();
+  if (g_Gl.context) {
+    SDL_GL_MakeCurrent(g_Gl.window, nullptr);
+    SDL_GL_DeleteContext(static_cast<SDL_GLContext>(g_Gl.context));
+    g_Gl.context = nullptr;
+  }
+  if (g_Gl.ownWindow && g_Gl.window) SDL_DestroyWindow(g_Gl.window);
+  g_Gl.window = nullptr;
+  g_Gl.ownWindow = false;
+  // The video subsystem stays up for the process's life: closing it unloads
+  // the GL driver, and a later context would load it again.
+  g_Gl.thread = std::thread::id();
+}
+
+bool HasContext() { return g_Gl.context != nullptr; }
+
+bool IsDrawingThread() { return !g_Gl.context || std::this_thread::get_id() == g_Gl.thread; }
+
+int MaxTextureSize() {
+  if (!g_Gl.context) return 0;
+  GLint size = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+  return size;
+}
+
+void SetMainWindow(SDL_Window* window) { g_Gl.mainWindow = window; }
+SDL_Window* MainWindow() { return g_Gl.mainWindow; }
+
+static int DisplayIndex() {
+  int index = g_Gl.window ? SDL_GetWindowDisplayIndex(g_Gl.window) : 0;
+  return index < 0 ? 0 : index;
+}
+
+int DisplayModeCount() {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return 0;
+  int n = SDL_GetNumDisplayModes(DisplayIndex());
+  return n < 0 ? 0 : n;
+}
+
+bool GetDisplayMode(int index, uint32_t* width, uint32_t* height, uint32_t* refresh) {
+  SDL_DisplayMode mode;
+  if (!SDL_WasInit(SDL_INIT_VIDEO) || SDL_GetDisplayMode(DisplayIndex(), index, &mode) != 0) return false;
+  if (width) *width = static_cast<uint32_t>(mode.w);
+  if (height) *height = static_cast<uint32_t>(mode.h);
+  if (refresh) *refresh = static_cast<uint32_t>(mode.refresh_rate);
+  return true;
+}
+
+bool GetDesktopSize(uint32_t* width, uint32_t* height) {
+  SDL_DisplayMode mode;
+  if (!SDL_WasInit(SDL_INIT_VIDEO) || SDL_GetDesktopDisplayMode(DisplayIndex(), &mode) != 0) return false;
+  *width = static_cast<uint32_t>(mode.w);
+  *height = static_cast<uint32_t>(mode.h);
+  return true;
+}
+
+int32_t Present() {
+  if (!g_Dev.created) return kErrInvalidCall;
+  if (g_Dev.lostState) return kErrDeviceLost;
+  DrainQueue();
+  PresentBox box = ComputePresentBox();
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glViewport(0, 0, box.drawableWidth, box.drawableHeight);
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  if (box.width > 0 && box.height > 0) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, g_Dev.backTexture.fbo);
+    bool exact = box.width == g_Dev.backBuffer.width && box.height == g_Dev.backBuffer.height;
+    // Rows are stored top-down; the window's rows run bottom-up.
+    glBlitFramebuffer(0, 0, g_Dev.backBuffer.width, g_Dev.backBuffer.height, box.x, box.y + box.height,
+                      box.x + box.width, box.y, GL_COLOR_BUFFER_BIT, exact ? GL_NEAREST : GL_LINEAR);
+  }
+  g_Dev.boundDrawFbo = ~0u;
+  SDL_GL_SwapWindow(g_Gl.window);
+  return kOk;
+}
+
+bool WindowToBackBuffer(int* x, int* y) {
+  if (!g_Dev.created || !g_Gl.window) return false;
+  PresentBox box = ComputePresentBox();
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(g_Gl.window, &ww, &wh);
+  if (ww <= 0 || wh <= 0 || box.width <= 0 || box.height <= 0) return false;
+  int64_t px = static_cast<int64_t>(*x) * box.drawableWidth / ww - box.x;
+  int64_t py = static_cast<int64_t>(*y) * box.drawableHeight / wh - box.y;
+  *x = static_cast<int>(px * g_Dev.backBuffer.width / box.width);
+  *y = static_cast<int>(py * g_Dev.backBuffer.height / box.height);
+  return true;
+}
+
+void ClipCursor(const GpuRect* rect) {
+  if (!g_Gl.window || g_Gl.ownWindow) return;
+  if (!rect) {
+    SDL_SetWindowMouseRect(g_Gl.window, nullptr);
+    return;
+  }
+  PresentBox box = ComputePresentBox();
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(g_Gl.window, &ww, &wh);
+  int bw = g_Dev.backBuffer.width, bh = g_Dev.backBuffer.height;
+  if (box.drawableWidth <= 0 || box.drawableHeight <= 0 || bw <= 0 || bh <= 0) return;
+  auto mapX = [&](int v) {
+    int64_t d = box.x + static_cast<int64_t>(v) * box.width / bw;
+    return static_cast<int>(d * ww / box.drawableWidth);
+  };
+  auto mapY = [&](int v) {
+    int64_t d = box.y + static_cast<int64_t>(v) * box.height / bh;
+    return static_cast<int>(d * wh / box.drawableHeight);
+  };
+  SDL_Rect r;
+  r.x = mapX(rect->left);
+  r.y = mapY(rect->top);
+  r.w = std::max(1, mapX(rect->right) - r.x);
+  r.h = std::max(1, mapY(rect->bottom) - r.y);
+  SDL_SetWindowMouseRect(g_Gl.window, &r);
+}
+
+}  // namespace platform::gpu

@@ -1,0 +1,390 @@
+// The device: back buffer, vertex stream, samplers, render states and draws.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/gl_internal.h"
+
+namespace platform::gpu {
+
+GlDevice g_Dev;
+
+namespace {
+
+constexpr size_t kStreamBytes = 1u << 20;
+
+GLenum GlBlend(uint8_t b) {
+  switch (b) {
+    case kBlendZero: return GL_ZERO;
+    case kBlendOne: return GL_ONE;
+    case kBlendSrcColor: return GL_SRC_COLOR;
+    case kBlendInvSrcColor: return GL_ONE_MINUS_SRC_COLOR;
+    case kBlendSrcAlpha: return GL_SRC_ALPHA;
+    case kBlendInvSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
+    case kBlendDestAlpha: return GL_DST_ALPHA;
+    case kBlendInvDestAlpha: return GL_ONE_MINUS_DST_ALPHA;
+    case kBlendDestColor: return GL_DST_COLOR;
+    case kBlendInvDestColor: return GL_ONE_MINUS_DST_COLOR;
+    default: return GL_ONE;
+  }
+}
+
+int LayoutIndex(uint32_t fvf) {
+  if (fvf == kFvfTwoTextures) return 1;
+  if (fvf == kFvfFourTextures) return 2;
+  return 0;
+}
+
+void SetupLayout(GLuint vao, int pairs, GLsizei stride) {
+  glBindVertexArray(vao);
+  glBindBuffer(GL_ARRAY_BUFFER, g_Dev.vbo);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+  glEnableVertexAttribArray(1);
+  // ARGB in memory is B, G, R, A: GL_BGRA reads it as (r, g, b, a).
+  glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(16));
+  for (int i = 0; i < 4; ++i) {
+    if (i < pairs) {
+      glEnableVertexAttribArray(2 + i);
+      glVertexAttribPointer(2 + i, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(24 + 8 * i));
+    } else {
+      glDisableVertexAttribArray(2 + i);
+    }
+  }
+}
+
+uint8_t StageArgCode(uint8_t arg) { return arg == kArgTexture ? 1 : 0; }
+
+uint8_t StageOpCode(uint8_t op) {
+  if (op == kOpSelectArg1) return 0;
+  if (op == kOpSelectArg2) return 1;
+  return 2;
+}
+
+void ApplyStageUniforms(const DeviceState& s) {
+  int colorStage = -1;
+  for (int k = 0; k < kTextureStages && s.stage[k].colorOp != kOpDisable; ++k) colorStage = k;
+  int alphaStage = -1;
+  for (int k = 0; k <= colorStage && s.stage[k].alphaOp != kOpDisable; ++k) alphaStage = k;
+  glUniform1i(g_Dev.stageColorStage, colorStage);
+  glUniform1i(g_Dev.stageAlphaStage, alphaStage);
+  if (colorStage >= 0) {
+    const StageOps& c = s.stage[colorStage];
+    glUniform3i(g_Dev.stageColorOp, StageOpCode(c.colorOp), StageArgCode(c.colorArg1), StageArgCode(c.colorArg2));
+  }
+  if (alphaStage >= 0) {
+    const StageOps& a = s.stage[alphaStage];
+    glUniform3i(g_Dev.stageAlphaOp, StageOpCode(a.alphaOp), StageArgCode(a.alphaArg1), StageArgCode(a.alphaArg2));
+  }
+}
+
+const ProgramInfo* CurrentProgram() {
+  uint32_t shader = g_Dev.state.pixelShader;
+  if (shader && shader <= g_Dev.shaders.size() && g_Dev.shaders[shader - 1].program) {
+    return &g_Dev.shaders[shader - 1];
+  }
+  return &g_Dev.stageProgram;
+}
+
+int SamplerIndex(const SamplerStates& s) {
+  return (s.magFilter == kFilterPoint ? 1 : 0) | (s.minFilter == kFilterPoint ? 2 : 0) |
+         (s.addressU == kAddressWrap ? 4 : 0);
+}
+
+// Maps the state record onto GL just before a draw.
+void ApplyState() {
+  const DeviceState& s = g_Dev.state;
+  const ProgramInfo* program = CurrentProgram();
+  if (g_Dev.appliedChanges != s.changes) {
+    if (s.alphaBlend) glEnable(GL_BLEND); else glDisable(GL_BLEND);
+    glBlendEquation(GL_FUNC_ADD);
+    glBlendFunc(GlBlend(s.srcBlend), GlBlend(s.destBlend));
+    if (s.antialiasedLines) glEnable(GL_LINE_SMOOTH); else glDisable(GL_LINE_SMOOTH);
+    if (g_Dev.boundProgram != program->program) {
+      glUseProgram(program->program);
+      g_Dev.boundProgram = program->program;
+    }
+    if (program == &g_Dev.stageProgram) ApplyStageUniforms(s);
+    glBindVertexArray(g_Dev.vao[LayoutIndex(s.fvf)]);
+    g_Dev.appliedChanges = s.changes;
+  }
+  const Surface* target = g_Dev.target;
+  glUniform2f(program->targetSize, static_cast<float>(target->width), static_cast<float>(target->height));
+  for (int unit = 0; unit < kTextureStages; ++unit) {
+    Texture* t = s.texture[unit];
+    GLuint name = (t && t->id) ? t->id : g_Dev.white;
+    if (g_Dev.boundNames[unit] != name) {
+      glActiveTexture(GL_TEXTURE0 + unit);
+      glBindTexture(GL_TEXTURE_2D, name);
+      g_Dev.boundNames[unit] = name;
+    }
+    GLuint sampler = g_Dev.samplers[SamplerIndex(s.sampler[unit])];
+    if (g_Dev.boundSamplers[unit] != sampler) {
+      glBindSampler(unit, sampler);
+      g_Dev.boundSamplers[unit] = sampler;
+    }
+  }
+}
+
+void Touch() { ++g_Dev.state.changes; }
+
+bool ValidStage(int stage) { return stage >= 0 && stage < kTextureStages; }
+
+}  // namespace
+
+void ResetStateRecord() {
+  DeviceState& s = g_Dev.state;
+  uint64_t changes = s.changes;
+  s = DeviceState{};
+  s.srcBlend = kBlendOne;
+  s.destBlend = kBlendZero;
+  s.fvf = 0;
+  for (int k = 0; k < kTextureStages; ++k) {
+    s.stage[k] = StageOps{kOpDisable, kArgTexture, kArgDiffuse, kOpDisable, kArgTexture, kArgDiffuse};
+  }
+  s.stage[0].colorOp = kOpModulate;
+  s.stage[0].alphaOp = kOpSelectArg1;
+  for (SamplerStates& sm : s.sampler) sm = SamplerStates{kFilterPoint, kFilterPoint, kAddressWrap, kAddressWrap};
+  s.changes = changes + 1;
+}
+
+void BindDrawFramebuffer(GLuint fbo, int width, int height) {
+  if (g_Dev.boundDrawFbo != fbo) {
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    g_Dev.boundDrawFbo = fbo;
+  }
+  glViewport(0, 0, width, height);
+}
+
+static bool AllocateBackBuffer(int width, int height) {
+  Texture& t = g_Dev.backTexture;
+  if (!t.id) glGenTextures(1, &t.id);
+  glActiveTexture(GL_TEXTURE0 + kUploadUnit);
+  glBindTexture(GL_TEXTURE_2D, t.id);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  // No alpha: destination alpha reads as 1, as in an X8R8G8B8 back buffer.
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+  t.width = width;
+  t.height = height;
+  t.renderTarget = true;
+  if (!t.fbo) glGenFramebuffers(1, &t.fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.id, 0);
+  bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  g_Dev.boundDrawFbo = t.fbo;
+  glViewport(0, 0, width, height);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  g_Dev.backBuffer.kind = Surface::kBackBuffer;
+  g_Dev.backBuffer.width = width;
+  g_Dev.backBuffer.height = height;
+  g_Dev.backBuffer.texture = &t;
+  g_Dev.target = &g_Dev.backBuffer;
+  return ok;
+}
+
+GlDevice* CreateDevice(int width, int height) {
+  if (!g_Gl.context || g_Dev.created || width <= 0 || height <= 0) return nullptr;
+  g_Dev.created = true;  // lets the builders below run; undone on failure
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_STENCIL_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_DITHER);  // dithering would make pixels unrepeatable
+  glDisable(GL_FRAMEBUFFER_SRGB);
+  glDisable(GL_SCISSOR_TEST);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  bool ok = AllocateBackBuffer(width, height);
+  glGenBuffers(1, &g_Dev.vbo);
+  glBindBuffer(GL_ARRAY_BUFFER, g_Dev.vbo);
+  glBufferData(GL_ARRAY_BUFFER, kStreamBytes, nullptr, GL_STREAM_DRAW);
+  g_Dev.vboOffset = 0;
+  glGenVertexArrays(3, g_Dev.vao);
+  SetupLayout(g_Dev.vao[0], 1, 32);
+  SetupLayout(g_Dev.vao[1], 2, 40);
+  SetupLayout(g_Dev.vao[2], 4, 56);
+  glGenSamplers(8, g_Dev.samplers);
+  for (int i = 0; i < 8; ++i) {
+    GLuint s = g_Dev.samplers[i];
+    glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER, (i & 1) ? GL_NEAREST : GL_LINEAR);
+    glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER, (i & 2) ? GL_NEAREST : GL_LINEAR);
+    GLint wrap = (i & 4) ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glSamplerParameteri(s, GL_TEXTURE_WRAP_S, wrap);
+    glSamplerParameteri(s, GL_TEXTURE_WRAP_T, wrap);
+  }
+  const uint32_t white = 0xFFFFFFFFu;
+  glGenTextures(1, &g_Dev.white);
+  glActiveTexture(GL_TEXTURE0 + kUploadUnit);
+  glBindTexture(GL_TEXTURE_2D, g_Dev.white);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &white);
+  ok = ok && BuildPrograms();
+  for (int u = 0; u < kTextureStages; ++u) {
+    g_Dev.boundNames[u] = ~0u;
+    g_Dev.boundSamplers[u] = ~0u;
+  }
+  ResetStateRecord();
+  g_Dev.appliedChanges = ~0ull;
+  g_Dev.lostState = 0;
+  if (!ok || glGetError() != GL_NO_ERROR) {
+    DestroyDevice();
+    return nullptr;
+  }
+  return &g_Dev;
+}
+
+bool ResetDevice(int width, int height) {
+  if (!g_Dev.created || width <= 0 || height <= 0) return false;
+  DrainQueue();
+  if (!AllocateBackBuffer(width, height)) return false;
+  ClearAllRenderTargets();
+  ResetStateRecord();
+  g_Dev.appliedChanges = ~0ull;
+  g_Dev.lostState = 0;
+  return true;
+}
+
+void DestroyDevice() {
+  if (!g_Dev.created) return;
+  DrainQueue();
+  FreeAllTextures();
+  ReleasePrograms();
+  glBindVertexArray(0);
+  glDeleteVertexArrays(3, g_Dev.vao);
+  glDeleteBuffers(1, &g_Dev.vbo);
+  glDeleteSamplers(8, g_Dev.samplers);
+  glDeleteTextures(1, &g_Dev.white);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (g_Dev.backTexture.fbo) glDeleteFramebuffers(1, &g_Dev.backTexture.fbo);
+  if (g_Dev.backTexture.id) glDeleteTextures(1, &g_Dev.backTexture.id);
+  void (*hook)(Texture*) = g_Dev.freedHook;
+  g_Dev = GlDevice{};
+  g_Dev.freedHook = hook;
+}
+
+bool HasDevice() { return g_Dev.created; }
+int BackBufferWidth() { return g_Dev.backBuffer.width; }
+int BackBufferHeight() { return g_Dev.backBuffer.height; }
+
+int32_t TestCooperativeLevel() {
+  if (!g_Dev.created) return kErrDeviceNotReset;
+  if (g_Dev.lostState == 1) {
+    g_Dev.lostState = 2;
+    return kErrDeviceLost;
+  }
+  return g_Dev.lostState ? kErrDeviceNotReset : kOk;
+}
+
+void SimulateDeviceLoss() {
+  if (g_Dev.created) g_Dev.lostState = 1;
+}
+
+const DeviceState& State() { return g_Dev.state; }
+
+void SetBlendEnable(bool on) { g_Dev.state.alphaBlend = on; Touch(); }
+void SetBlend(uint8_t src, uint8_t dest) { SetSrcBlend(src); SetDestBlend(dest); }
+void SetSrcBlend(uint8_t src) { g_Dev.state.srcBlend = src; Touch(); }
+void SetDestBlend(uint8_t dest) { g_Dev.state.destBlend = dest; Touch(); }
+void SetAntialiasedLines(bool on) { g_Dev.state.antialiasedLines = on; Touch(); }
+void SetPixelShader(uint32_t shader) { g_Dev.state.pixelShader = shader; Touch(); }
+void SetFvf(uint32_t fvf) { g_Dev.state.fvf = fvf; Touch(); }
+
+void SetStageColor(int stage, uint8_t op, uint8_t arg1, uint8_t arg2) {
+  if (!ValidStage(stage)) return;
+  StageOps& s = g_Dev.state.stage[stage];
+  s.colorOp = op;
+  s.colorArg1 = arg1;
+  s.colorArg2 = arg2;
+  Touch();
+}
+
+void SetStageAlpha(int stage, uint8_t op, uint8_t arg1, uint8_t arg2) {
+  if (!ValidStage(stage)) return;
+  StageOps& s = g_Dev.state.stage[stage];
+  s.alphaOp = op;
+  s.alphaArg1 = arg1;
+  s.alphaArg2 = arg2;
+  Touch();
+}
+
+void SetStageColorOp(int stage, uint8_t op) {
+  if (!ValidStage(stage)) return;
+  g_Dev.state.stage[stage].colorOp = op;
+  Touch();
+}
+
+void SetStageAlphaOp(int stage, uint8_t op) {
+  if (!ValidStage(stage)) return;
+  g_Dev.state.stage[stage].alphaOp = op;
+  Touch();
+}
+
+void SetSamplerFilter(int stage, uint8_t mag, uint8_t min) {
+  if (stage < 0 || stage >= kSamplerStages) return;
+  g_Dev.state.sampler[stage].magFilter = mag;
+  g_Dev.state.sampler[stage].minFilter = min;
+  Touch();
+}
+
+void SetSamplerAddress(int stage, uint8_t u, uint8_t v) {
+  if (stage < 0 || stage >= kSamplerStages) return;
+  g_Dev.state.sampler[stage].addressU = u;
+  g_Dev.state.sampler[stage].addressV = v;
+  Touch();
+}
+
+void SetTexture(int stage, Texture* texture) {
+  if (!ValidStage(stage)) return;
+  g_Dev.state.texture[stage] = texture;
+  Touch();
+}
+
+void SetTextureFreedHook(void (*hook)(Texture*)) { g_Dev.freedHook = hook; }
+
+void BeginScene() { DrainQueue(); }
+void EndScene() { glFlush(); }
+
+bool Clear(uint32_t argb) {
+  if (!g_Dev.created) return false;
+  if (g_Dev.lostState) return true;
+  Surface* target = g_Dev.target;
+  BindDrawFramebuffer(SurfaceFramebuffer(target), target->width, target->height);
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glClearColor(((argb >> 16) & 0xFF) / 255.0f, ((argb >> 8) & 0xFF) / 255.0f, (argb & 0xFF) / 255.0f,
+               (argb >> 24) / 255.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  return true;
+}
+
+bool DrawPrimitiveUP(int type, uint32_t primitiveCount, const void* vertices, uint32_t stride) {
+  if (!g_Dev.created || !vertices || primitiveCount == 0) return false;
+  if (g_Dev.lostState) return true;
+  GLenum mode;
+  size_t count;
+  switch (type) {
+    case kTriangleStrip: mode = GL_TRIANGLE_STRIP; count = primitiveCount + 2u; break;
+    case kTriangleList: mode = GL_TRIANGLES; count = primitiveCount * 3u; break;
+    case kLineList: mode = GL_LINES; count = primitiveCount * 2u; break;
+    default: return false;
+  }
+  static const uint32_t kStrides[3] = {32, 40, 56};
+  if (stride != kStrides[LayoutIndex(g_Dev.state.fvf)]) return false;
+  size_t bytes = count * stride;
+  if (bytes > kStreamBytes) return false;
+  DrainQueue();
+  Surface* target = g_Dev.target;
+  BindDrawFramebuffer(SurfaceFramebuffer(target), target->width, target->height);
+  ApplyState();
+  glBindBuffer(GL_ARRAY_BUFFER, g_Dev.vbo);
+  size_t offset = (g_Dev.vboOffset + stride - 1) / stride * stride;
+  if (offset + bytes > kStreamBytes) {
+    glBufferData(GL_ARRAY_BUFFER, kStreamBytes, nullptr, GL_STREAM_DRAW);  // orphan the old storage
+    offset = 0;
+  }
+  glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes), vertices);
+  glDrawArrays(mode, static_cast<GLint>(offset / stride), static_cast<GLsizei>(count));
+  g_Dev.vboOffset = offset + bytes;
+  return true;
+}
+
+}  // namespace platform::gpu

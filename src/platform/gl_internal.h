@@ -1,0 +1,108 @@
+// Shared state of the GL device files (gl_context, gl_device, gl_textures,
+// gl_programs). Not for use outside src/platform/.
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/gl_device.h"
+
+struct SDL_Window;
+
+namespace platform::gpu {
+
+struct Texture {
+  GLuint id = 0;
+  GLuint fbo = 0;
+  int width = 0;
+  int height = 0;
+  bool renderTarget = false;
+  std::vector<uint32_t> shadow;  // CPU copy for LockTexture
+  Surface* level = nullptr;      // level-0 surface, made on first request
+};
+
+struct Surface {
+  enum Kind { kBackBuffer, kLevel, kOffscreenGpu, kCpu };
+  Kind kind = kCpu;
+  int width = 0;
+  int height = 0;
+  Texture* texture = nullptr;  // kLevel and kOffscreenGpu
+  std::vector<uint32_t> cpu;   // kCpu
+};
+
+struct QueuedOp {
+  enum Kind { kCreate, kWrite, kRelease };
+  Kind kind;
+  Texture* texture;
+  int x, y, width, height;
+  std::vector<uint32_t> pixels;
+};
+
+struct ProgramInfo {
+  GLuint program = 0;
+  GLint targetSize = -1;
+};
+
+struct GlContext {
+  SDL_Window* window = nullptr;
+  SDL_Window* mainWindow = nullptr;
+  void* context = nullptr;  // SDL_GLContext
+  bool ownWindow = false;
+  std::thread::id thread;
+};
+
+struct GlDevice {
+  bool created = false;
+  Texture backTexture;
+  Surface backBuffer;
+  Surface* target = nullptr;
+  GLuint vao[3] = {0, 0, 0};
+  GLuint vbo = 0;
+  size_t vboOffset = 0;
+  GLuint samplers[8] = {};
+  GLuint white = 0;
+  ProgramInfo stageProgram;
+  GLint stageColorStage = -1, stageAlphaStage = -1, stageColorOp = -1, stageAlphaOp = -1;
+  std::vector<ProgramInfo> shaders;  // index = handle - 1
+  DeviceState state{};
+  uint64_t appliedChanges = ~0ull;
+  GLuint boundProgram = 0;
+  GLuint boundDrawFbo = ~0u;
+  GLuint boundNames[kTextureStages] = {~0u, ~0u, ~0u, ~0u};
+  GLuint boundSamplers[kTextureStages] = {~0u, ~0u, ~0u, ~0u};
+  int lostState = 0;  // 0 fine, 1 lost (not yet reported), 2 lost and reported
+  std::unordered_set<Texture*> textures;
+  void (*freedHook)(Texture*) = nullptr;
+};
+
+extern GlContext g_Gl;
+extern GlDevice g_Dev;
+
+// Queue shared with other threads.
+extern std::mutex g_QueueLock;
+extern std::vector<QueuedOp> g_Queue;
+extern std::atomic<bool> g_QueuePending;
+
+// Unit reserved for uploads so that units 0-3 keep what the draws bound.
+constexpr int kUploadUnit = 7;
+
+void ResetStateRecord();
+void BindDrawFramebuffer(GLuint fbo, int width, int height);
+bool EnsureFramebuffer(Texture* texture);
+bool CreateGlTexture(Texture* texture);
+void WriteGlTexture(Texture* texture, int x, int y, const uint32_t* src, int srcPitch, int width, int height);
+void FreeTextureNow(Texture* texture);
+void ClearAllRenderTargets();
+void FreeAllTextures();
+GLuint SurfaceFramebuffer(Surface* surface);
+bool BuildPrograms();
+void ReleasePrograms();
+bool BuildProgram(const char* fragment, ProgramInfo* out);
+
+}  // namespace platform::gpu

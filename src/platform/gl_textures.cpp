@@ -1,0 +1,341 @@
+// Textures, surfaces, copies between them, read-back, and the queue through
+// which other threads create, fill and release textures.
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#include "platform/gl_internal.h"
+
+namespace platform::gpu {
+
+std::mutex g_QueueLock;
+std::vector<QueuedOp> g_Queue;
+std::atomic<bool> g_QueuePending{false};
+
+namespace {
+
+void Enqueue(QueuedOp op) {
+  std::lock_guard<std::mutex> lock(g_QueueLock);
+  g_Queue.push_back(std::move(op));
+  g_QueuePending.store(true, std::memory_order_release);
+}
+
+// Clips a block written at (x, y) to a width x height target; false when
+// nothing is left. Adjusts the source pointer for cut rows and columns.
+bool ClipBlock(int targetW, int targetH, int* x, int* y, int* w, int* h, const uint8_t** src, int pitch) {
+  if (*x < 0) {
+    *src += static_cast<ptrdiff_t>(-*x) * 4;
+    *w += *x;
+    *x = 0;
+  }
+  if (*y < 0) {
+    *src += static_cast<ptrdiff_t>(-*y) * pitch;
+    *h += *y;
+    *y = 0;
+  }
+  *w = std::min(*w, targetW - *x);
+  *h = std::min(*h, targetH - *y);
+  return *w > 0 && *h > 0;
+}
+
+}  // namespace
+
+bool CreateGlTexture(Texture* t) {
+  glGenTextures(1, &t->id);
+  glActiveTexture(GL_TEXTURE0 + kUploadUnit);
+  glBindTexture(GL_TEXTURE_2D, t->id);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  std::vector<uint32_t> zeros(static_cast<size_t>(t->width) * t->height, 0);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+               zeros.data());
+  g_Dev.textures.insert(t);
+  return glGetError() == GL_NO_ERROR;
+}
+
+void WriteGlTexture(Texture* t, int x, int y, const uint32_t* src, int srcPitch, int width, int height) {
+  if (!t->id) return;
+  glActiveTexture(GL_TEXTURE0 + kUploadUnit);
+  glBindTexture(GL_TEXTURE_2D, t->id);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, srcPitch / 4);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, src);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+}
+
+void FreeTextureNow(Texture* t) {
+  for (int unit = 0; unit < kTextureStages; ++unit) {
+    if (g_Dev.state.texture[unit] == t) {
+      g_Dev.state.texture[unit] = nullptr;
+      ++g_Dev.state.changes;
+    }
+    if (t->id && g_Dev.boundNames[unit] == t->id) g_Dev.boundNames[unit] = ~0u;
+  }
+  if (g_Dev.target && g_Dev.target->texture == t) g_Dev.target = &g_Dev.backBuffer;
+  if (t->fbo) {
+    if (g_Dev.boundDrawFbo == t->fbo) g_Dev.boundDrawFbo = ~0u;
+    glDeleteFramebuffers(1, &t->fbo);
+  }
+  if (t->id) glDeleteTextures(1, &t->id);
+  g_Dev.textures.erase(t);
+  if (g_Dev.freedHook) g_Dev.freedHook(t);
+  delete t->level;
+  delete t;
+}
+
+bool EnsureFramebuffer(Texture* t) {
+  if (t->fbo) return true;
+  if (!t->id) return false;
+  glGenFramebuffers(1, &t->fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, t->fbo);
+  g_Dev.boundDrawFbo = t->fbo;
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->id, 0);
+  return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+void ClearAllRenderTargets() {
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glClearColor(0, 0, 0, 0);
+  for (Texture* t : g_Dev.textures) {
+    if (!t->renderTarget || !EnsureFramebuffer(t)) continue;
+    BindDrawFramebuffer(t->fbo, t->width, t->height);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+}
+
+void FreeAllTextures() {
+  // The owners still hold their handles: only the GL objects go.
+  for (Texture* t : g_Dev.textures) {
+    if (t->fbo) glDeleteFramebuffers(1, &t->fbo);
+    if (t->id) glDeleteTextures(1, &t->id);
+    t->fbo = 0;
+    t->id = 0;
+  }
+  g_Dev.textures.clear();
+}
+
+GLuint SurfaceFramebuffer(Surface* s) {
+  if (s->kind == Surface::kBackBuffer) return g_Dev.backTexture.fbo;
+  if ((s->kind == Surface::kLevel || s->kind == Surface::kOffscreenGpu) && s->texture &&
+      EnsureFramebuffer(s->texture)) {
+    return s->texture->fbo;
+  }
+  return 0;
+}
+
+void DrainQueue() {
+  if (!g_QueuePending.load(std::memory_order_acquire) || !IsDrawingThread() || !g_Dev.created) return;
+  std::vector<QueuedOp> ops;
+  {
+    std::lock_guard<std::mutex> lock(g_QueueLock);
+    ops.swap(g_Queue);
+    g_QueuePending.store(false, std::memory_order_release);
+  }
+  for (QueuedOp& op : ops) {
+    switch (op.kind) {
+      case QueuedOp::kCreate: CreateGlTexture(op.texture); break;
+      case QueuedOp::kWrite:
+        WriteGlTexture(op.texture, op.x, op.y, op.pixels.data(), op.width * 4, op.width, op.height);
+        break;
+      case QueuedOp::kRelease: FreeTextureNow(op.texture); break;
+    }
+  }
+}
+
+Texture* CreateTexture(int width, int height, bool renderTarget) {
+  if (!g_Dev.created || width <= 0 || height <= 0 || width > 16384 || height > 16384) return nullptr;
+  Texture* t = new Texture;
+  t->width = width;
+  t->height = height;
+  t->renderTarget = renderTarget;
+  if (!IsDrawingThread()) {
+    Enqueue(QueuedOp{QueuedOp::kCreate, t, 0, 0, 0, 0, {}});
+    return t;
+  }
+  DrainQueue();
+  if (!CreateGlTexture(t) || (renderTarget && !EnsureFramebuffer(t))) {
+    FreeTextureNow(t);
+    return nullptr;
+  }
+  return t;
+}
+
+void ReleaseTexture(Texture* t) {
+  if (!t) return;
+  if (!IsDrawingThread()) {
+    Enqueue(QueuedOp{QueuedOp::kRelease, t, 0, 0, 0, 0, {}});
+    return;
+  }
+  DrainQueue();
+  FreeTextureNow(t);
+}
+
+int TextureWidth(const Texture* t) { return t ? t->width : 0; }
+int TextureHeight(const Texture* t) { return t ? t->height : 0; }
+bool IsRenderTarget(const Texture* t) { return t && t->renderTarget; }
+
+bool WriteTexture(Texture* t, int x, int y, const void* src, int srcPitch, int width, int height) {
+  if (!t || !src || srcPitch <= 0) return false;
+  const uint8_t* from = static_cast<const uint8_t*>(src);
+  if (!ClipBlock(t->width, t->height, &x, &y, &width, &height, &from, srcPitch)) return true;
+  if (!IsDrawingThread()) {
+    QueuedOp op{QueuedOp::kWrite, t, x, y, width, height, {}};
+    op.pixels.resize(static_cast<size_t>(width) * height);
+    for (int row = 0; row < height; ++row) {
+      std::memcpy(op.pixels.data() + static_cast<size_t>(row) * width, from + static_cast<ptrdiff_t>(row) * srcPitch,
+                  static_cast<size_t>(width) * 4);
+    }
+    Enqueue(std::move(op));
+    return true;
+  }
+  if (!g_Dev.created) return false;
+  DrainQueue();
+  if (srcPitch % 4 == 0 && (reinterpret_cast<uintptr_t>(from) & 3) == 0) {
+    WriteGlTexture(t, x, y, reinterpret_cast<const uint32_t*>(from), srcPitch, width, height);
+  } else {
+    std::vector<uint32_t> packed(static_cast<size_t>(width) * height);
+    for (int row = 0; row < height; ++row) {
+      std::memcpy(packed.data() + static_cast<size_t>(row) * width, from + static_cast<ptrdiff_t>(row) * srcPitch,
+                  static_cast<size_t>(width) * 4);
+    }
+    WriteGlTexture(t, x, y, packed.data(), width * 4, width, height);
+  }
+  return true;
+}
+
+uint32_t* LockTexture(Texture* t, int* pitch) {
+  if (!t) return nullptr;
+  if (t->shadow.empty()) t->shadow.assign(static_cast<size_t>(t->width) * t->height, 0);
+  if (pitch) *pitch = t->width * 4;
+  return t->shadow.data();
+}
+
+void UnlockTexture(Texture* t) {
+  if (t && !t->shadow.empty()) WriteTexture(t, 0, 0, t->shadow.data(), t->width * 4, t->width, t->height);
+}
+
+bool UpdateTexture(Texture* src, Texture* dest) {
+  if (!src || !dest) return false;
+  if (src->shadow.empty()) src->shadow.assign(static_cast<size_t>(src->width) * src->height, 0);
+  return WriteTexture(dest, 0, 0, src->shadow.data(), src->width * 4, std::min(src->width, dest->width),
+                      std::min(src->height, dest->height));
+}
+
+Surface* GetBackBuffer() { return g_Dev.created ? &g_Dev.backBuffer : nullptr; }
+
+Surface* GetSurfaceLevel(Texture* t) {
+  if (!t || !g_Dev.created) return nullptr;
+  if (!t->level) {
+    t->level = new Surface;
+    t->level->kind = Surface::kLevel;
+    t->level->width = t->width;
+    t->level->height = t->height;
+    t->level->texture = t;
+  }
+  return t->level;
+}
+
+Surface* CreateOffscreenSurface(int width, int height, bool defaultPool) {
+  if (!g_Dev.created || width <= 0 || height <= 0 || width > 16384 || height > 16384) return nullptr;
+  Surface* s = new Surface;
+  s->width = width;
+  s->height = height;
+  if (defaultPool) {
+    s->kind = Surface::kOffscreenGpu;
+    s->texture = CreateTexture(width, height, true);
+    if (!s->texture) {
+      delete s;
+      return nullptr;
+    }
+  } else {
+    s->kind = Surface::kCpu;
+    s->cpu.assign(static_cast<size_t>(width) * height, 0);
+  }
+  return s;
+}
+
+void ReleaseSurface(Surface* s) {
+  if (!s || s->kind == Surface::kBackBuffer || s->kind == Surface::kLevel) return;
+  if (s->texture) ReleaseTexture(s->texture);
+  delete s;
+}
+
+int SurfaceWidth(const Surface* s) { return s ? s->width : 0; }
+int SurfaceHeight(const Surface* s) { return s ? s->height : 0; }
+
+uint32_t* LockSurface(Surface* s, int* pitch) {
+  if (!s || s->kind != Surface::kCpu) return nullptr;
+  if (pitch) *pitch = s->width * 4;
+  return s->cpu.data();
+}
+
+bool ColorFill(Surface* s, const GpuRect* rect, uint32_t argb) {
+  if (!s || !g_Dev.created) return false;
+  GpuRect r = rect ? *rect : GpuRect{0, 0, s->width, s->height};
+  r.left = std::max(r.left, 0);
+  r.top = std::max(r.top, 0);
+  r.right = std::min(r.right, s->width);
+  r.bottom = std::min(r.bottom, s->height);
+  if (r.right <= r.left || r.bottom <= r.top) return true;
+  if (s->kind == Surface::kCpu) {
+    for (int y = r.top; y < r.bottom; ++y) {
+      std::fill_n(s->cpu.data() + static_cast<size_t>(y) * s->width + r.left, r.right - r.left, argb);
+    }
+    return true;
+  }
+  if (g_Dev.lostState) return true;
+  GLuint fbo = SurfaceFramebuffer(s);
+  if (!fbo) return false;
+  BindDrawFramebuffer(fbo, s->width, s->height);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glClearColor(((argb >> 16) & 0xFF) / 255.0f, ((argb >> 8) & 0xFF) / 255.0f, (argb & 0xFF) / 255.0f,
+               (argb >> 24) / 255.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  return true;
+}
+
+bool StretchRect(Surface* src, const GpuRect* srcRect, Surface* dest, const GpuRect* destRect) {
+  if (!src || !dest || !g_Dev.created || src->kind == Surface::kCpu || dest->kind == Surface::kCpu) return false;
+  if (g_Dev.lostState) return true;
+  DrainQueue();
+  GpuRect s = srcRect ? *srcRect : GpuRect{0, 0, src->width, src->height};
+  GpuRect d = destRect ? *destRect : GpuRect{0, 0, dest->width, dest->height};
+  GLuint from = SurfaceFramebuffer(src), to = SurfaceFramebuffer(dest);
+  if (!from || !to) return false;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, d.top, d.right, d.bottom, GL_COLOR_BUFFER_BIT,
+                    GL_NEAREST);
+  g_Dev.boundDrawFbo = ~0u;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  return true;
+}
+
+bool GetRenderTargetData(Surface* src, Surface* dest) {
+  if (!src || !dest || !g_Dev.created || src->kind == Surface::kCpu || dest->kind != Surface::kCpu) return false;
+  if (src->width != dest->width || src->height != dest->height) return false;
+  DrainQueue();
+  GLuint from = SurfaceFramebuffer(src);
+  if (!from) return false;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+  glReadPixels(0, 0, src->width, src->height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, dest->cpu.data());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  return glGetError() == GL_NO_ERROR;
+}
+
+bool SetRenderTarget(Surface* s) {
+  if (!s || !g_Dev.created || s->kind == Surface::kCpu) return false;
+  if (!SurfaceFramebuffer(s)) return false;
+  g_Dev.target = s;
+  BindDrawFramebuffer(SurfaceFramebuffer(s), s->width, s->height);
+  return true;
+}
+
+Surface* GetRenderTarget() { return g_Dev.created ? g_Dev.target : nullptr; }
+
+}  // namespace platform::gpu
