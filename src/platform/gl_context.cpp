@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/gl_internal.h"
+#include "platform/window_sdl.h"
 
 namespace platform::gpu {
 
@@ -12,35 +13,26 @@ GlContext g_Gl;
 
 namespace {
 
-// Where the back buffer lands in the drawable: scaled to fit, centred.
+// Where the back buffer lands in the drawable: scaled to fit, centred (the
+// same box through which the window maps mouse positions).
 struct PresentBox {
-  int x, y, width, height, drawableWidth, drawableHeight;
+  Letterbox box;
+  int drawableWidth = 0, drawableHeight = 0;
 };
 
 PresentBox ComputePresentBox() {
-  PresentBox box{0, 0, 0, 0, 0, 0};
-  if (!g_Gl.window) return box;
-  SDL_GL_GetDrawableSize(g_Gl.window, &box.drawableWidth, &box.drawableHeight);
-  int w = g_Dev.backBuffer.width, h = g_Dev.backBuffer.height;
-  if (w <= 0 || h <= 0 || box.drawableWidth <= 0 || box.drawableHeight <= 0) return box;
-  // Integer arithmetic keeps an exact fit exact.
-  if (static_cast<int64_t>(box.drawableWidth) * h <= static_cast<int64_t>(box.drawableHeight) * w) {
-    box.width = box.drawableWidth;
-    box.height = static_cast<int>(static_cast<int64_t>(h) * box.drawableWidth / w);
-  } else {
-    box.height = box.drawableHeight;
-    box.width = static_cast<int>(static_cast<int64_t>(w) * box.drawableHeight / h);
-  }
-  box.x = (box.drawableWidth - box.width) / 2;
-  box.y = (box.drawableHeight - box.height) / 2;
-  return box;
+  PresentBox p;
+  if (!g_Gl.window) return p;
+  SDL_GL_GetDrawableSize(g_Gl.window, &p.drawableWidth, &p.drawableHeight);
+  p.box = ComputeLetterbox(p.drawableWidth, p.drawableHeight, g_Dev.backBuffer.width, g_Dev.backBuffer.height);
+  return p;
 }
 
 }  // namespace
 
 GlContext* OpenContext(SDL_Window* window) {
   if (g_Gl.context) return &g_Gl;
-  if (!window) window = g_Gl.mainWindow;
+  if (!window && g_Gl.mainWindow) window = GetSdlWindow(g_Gl.mainWindow);
   if (!SDL_WasInit(SDL_INIT_VIDEO)) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
   }
@@ -102,8 +94,7 @@ int MaxTextureSize() {
   return size;
 }
 
-void SetMainWindow(SDL_Window* window) { g_Gl.mainWindow = window; }
-SDL_Window* MainWindow() { return g_Gl.mainWindow; }
+void SetMainWindow(WindowHandle window) { g_Gl.mainWindow = window; }
 
 static int DisplayIndex() {
   int index = g_Gl.window ? SDL_GetWindowDisplayIndex(g_Gl.window) : 0;
@@ -137,11 +128,12 @@ int32_t Present() {
   if (!g_Dev.created) return kErrInvalidCall;
   if (g_Dev.lostState) return kErrDeviceLost;
   DrainQueue();
-  PresentBox box = ComputePresentBox();
+  PresentBox p = ComputePresentBox();
+  const Letterbox& box = p.box;
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glDisable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glViewport(0, 0, box.drawableWidth, box.drawableHeight);
+  glViewport(0, 0, p.drawableWidth, p.drawableHeight);
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
   if (box.width > 0 && box.height > 0) {
@@ -156,37 +148,26 @@ int32_t Present() {
   return kOk;
 }
 
-bool WindowToBackBuffer(int* x, int* y) {
-  if (!g_Dev.created || !g_Gl.window) return false;
-  PresentBox box = ComputePresentBox();
-  int ww = 0, wh = 0;
-  SDL_GetWindowSize(g_Gl.window, &ww, &wh);
-  if (ww <= 0 || wh <= 0 || box.width <= 0 || box.height <= 0) return false;
-  int64_t px = static_cast<int64_t>(*x) * box.drawableWidth / ww - box.x;
-  int64_t py = static_cast<int64_t>(*y) * box.drawableHeight / wh - box.y;
-  *x = static_cast<int>(px * g_Dev.backBuffer.width / box.width);
-  *y = static_cast<int>(py * g_Dev.backBuffer.height / box.height);
-  return true;
-}
-
 void ClipCursor(const GpuRect* rect) {
   if (!g_Gl.window || g_Gl.ownWindow) return;
   if (!rect) {
     SDL_SetWindowMouseRect(g_Gl.window, nullptr);
     return;
   }
-  PresentBox box = ComputePresentBox();
+  PresentBox p = ComputePresentBox();
+  const Letterbox& box = p.box;
   int ww = 0, wh = 0;
   SDL_GetWindowSize(g_Gl.window, &ww, &wh);
   int bw = g_Dev.backBuffer.width, bh = g_Dev.backBuffer.height;
-  if (box.drawableWidth <= 0 || box.drawableHeight <= 0 || bw <= 0 || bh <= 0) return;
+  if (p.drawableWidth <= 0 || p.drawableHeight <= 0 || bw <= 0 || bh <= 0) return;
+  // Back-buffer pixels to drawable pixels to window points.
   auto mapX = [&](int v) {
     int64_t d = box.x + static_cast<int64_t>(v) * box.width / bw;
-    return static_cast<int>(d * ww / box.drawableWidth);
+    return static_cast<int>(d * ww / p.drawableWidth);
   };
   auto mapY = [&](int v) {
     int64_t d = box.y + static_cast<int64_t>(v) * box.height / bh;
-    return static_cast<int>(d * wh / box.drawableHeight);
+    return static_cast<int>(d * wh / p.drawableHeight);
   };
   SDL_Rect r;
   r.x = mapX(rect->left);

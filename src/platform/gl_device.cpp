@@ -179,6 +179,7 @@ static bool AllocateBackBuffer(int width, int height) {
   g_Dev.backBuffer.height = height;
   g_Dev.backBuffer.texture = &t;
   g_Dev.target = &g_Dev.backBuffer;
+  if (!g_Gl.ownWindow) SetBackBufferSize(width, height);  // the window maps the mouse into it
   return ok;
 }
 

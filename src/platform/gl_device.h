@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "platform/window.h"
+
 struct SDL_Window;
 
 namespace platform::gpu {
@@ -94,10 +96,10 @@ void CloseContext();
 bool HasContext();
 bool IsDrawingThread();
 int MaxTextureSize();
-// The window drawn into when the engine opens its device without a window
-// of its own choosing (set by the application shell after it made the window).
-void SetMainWindow(SDL_Window* window);
-SDL_Window* MainWindow();
+// The window that OpenContext(nullptr) draws into: the application shell
+// names its main window here before the display starts. Without one the
+// device draws on a hidden window (tests).
+void SetMainWindow(WindowHandle window);
 
 // Display modes of the window's display, in the platform's list order.
 int DisplayModeCount();
@@ -198,9 +200,6 @@ bool Clear(uint32_t argb);
 bool DrawPrimitiveUP(int type, uint32_t primitiveCount, const void* vertices, uint32_t stride);
 // Shows the back buffer on the window, scaled and letterboxed to the drawable.
 int32_t Present();
-// Converts a position in window pixels to back-buffer pixels (the inverse of
-// the present placement); false when no device exists.
-bool WindowToBackBuffer(int* x, int* y);
 // Confines the mouse to a back-buffer rectangle, or frees it (null).
 void ClipCursor(const GpuRect* rect);
 

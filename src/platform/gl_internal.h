@@ -51,7 +51,7 @@ struct ProgramInfo {
 
 struct GlContext {
   SDL_Window* window = nullptr;
-  SDL_Window* mainWindow = nullptr;
+  WindowHandle mainWindow = 0;
   void* context = nullptr;  // SDL_GLContext
   bool ownWindow = false;
   std::thread::id thread;

@@ -9,7 +9,7 @@
 #include "core/byte_io.h"
 #include "save/scrambler.h"
 #include "save/settings.h"
-#include "save/settings.h"
+#include "save/system_data.h"
 #include "save/voice_table.h"
 #include "script/commands_message_window.h"
 #include "script/scenario.h"
