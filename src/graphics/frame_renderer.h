@@ -1,4 +1,5 @@
-// Frame renderer state read by the display layer.
+// Frame renderer state read by the display layer, and the frame steps the
+// script's frame step calls.
 #pragma once
 
 #include <cstdint>
@@ -8,3 +9,8 @@ extern int g_GraphicsReady;
 
 // Drops what lives on the device and restores it after a loss or a mode change.
 int HandleDeviceLost(int force);
+
+// Runs the per-frame animations once per skipped frame plus once and draws.
+void RedrawScreen(uint32_t skipped);
+void FinishTransition();
+void FinishScreenEffect();

@@ -1,10 +1,14 @@
 // Commands of group 0x0100: end and halt, jumps, calls and returns, waits,
 // handler bindings and the save-info values.
+#include "script/commands_flow.h"
+
 #include "script/call_stack.h"
 #include "script/context_levels.h"
 #include "script/interpreter.h"
 #include "script/opcode_groups.h"
 #include "script/opcode_registry.h"
+
+uint32_t g_AutoClickTime;
 
 namespace {
 

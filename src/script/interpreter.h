@@ -49,9 +49,19 @@ extern int32_t g_EffectSkippable;
 extern int32_t g_SkipMarkShown;
 extern int32_t g_AutoMarkShown;
 
+// True for an offset the script may continue at: inside the code space after
+// the header, on a word boundary.
+bool IsValidJumpTarget(int64_t offset);
+
 // Executes the instruction at ip; returns the offset to continue at, or 0 to
 // stop the script (a failed instruction, a length of 0, or code that runs off
 // the end).
 uint32_t ExecuteInstruction(uint32_t ip, int32_t* waitState, uint32_t* pendingFx);
 // Runs instructions until one sets a wait state (0) or the script ends (1).
 int RunScript();
+
+// The frame step: services the wait state and draws. 1 when a frame was drawn
+// (present it), 0 when nothing was drawn, -1 when the program must quit.
+int ServiceWaitState(uint32_t now, uint32_t skipped);
+// Puts the machine at the start of the scenario with a fresh frame clock.
+void ResetScriptMachine();

@@ -57,10 +57,6 @@ struct OpcodeDef {
   OpcodeHandler handler;  // null: recognised but not built yet
 };
 
-// True for an offset the script may continue at: inside the code space after
-// the header, on a word boundary.
-bool IsValidJumpTarget(int64_t offset);
-
 // Adds a group's rows; 0 (and nothing added) when a row's operand count does
 // not match its length byte or an opcode is already registered.
 int RegisterOpcodeGroup(const char* group, const OpcodeDef* rows, size_t count);

@@ -1,0 +1,9 @@
+// Stand-ins for transitions and effects that are not built yet: each ends at
+// its first step.
+#include "effects/frame_bars.h"
+#include "effects/screen_effect.h"
+#include "effects/transitions.h"
+
+int StepTransition(int32_t, int32_t) { return 1; }
+int StepScreenEffect(int32_t) { return 1; }
+int UpdateFrameBars(int32_t) { return 1; }

@@ -1,0 +1,5 @@
+// Full-screen movie playback.
+#pragma once
+
+int IsFullscreenMovieFinished();
+void CloseFullscreenMovie();

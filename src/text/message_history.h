@@ -1,0 +1,5 @@
+// The message history (backlog).
+#pragma once
+
+// Completes the entry of the message being shown.
+void CompleteBacklogEntry();

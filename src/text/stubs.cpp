@@ -1,0 +1,16 @@
+// Stand-ins for text functions that are not built yet.
+#include "text/history_screen.h"
+#include "text/message_history.h"
+#include "text/text_reveal.h"
+
+int32_t g_BacklogLayout[kBacklogLayoutWords];
+int32_t g_BacklogScrollBarIndex = -1;
+
+void FinishAllTextReveals() {}
+int IsAnyTextRevealRunning() { return 0; }
+void CompleteBacklogEntry() {}
+void UpdateBacklogScreen(int32_t, CButton*) {}
+// An empty screen of its frame alone, so that the context can open.
+int32_t OpenBacklogScreen(CButton*, int32_t) { return 130; }
+void CloseBacklogScreen() {}
+int32_t CountBacklogEntries() { return 0; }

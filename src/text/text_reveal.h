@@ -1,0 +1,5 @@
+// The character-by-character reveal of printed text.
+#pragma once
+
+void FinishAllTextReveals();
+int IsAnyTextRevealRunning();

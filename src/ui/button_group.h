@@ -1,0 +1,24 @@
+// Script-made button groups.
+#pragma once
+
+#include <cstdint>
+
+constexpr int kMaxButtonGroups = 32;
+
+class CButton {
+ public:
+  CButton(int32_t groupId, int32_t level, const char* mask) : groupId(groupId), level(level) { (void)mask; }
+  virtual ~CButton() = default;
+  // True when the decision animation has played out.
+  int IsDecideAnimDone();
+  void Hide();
+  void Lock();
+  void SetClipRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  // What the group does once its decision animation ends: 0 delete, 2 hide,
+  // 3 lock, other values nothing.
+  int32_t afterDecideAction = 0;
+  int32_t groupId = 0;
+  int32_t level = 0;
+};
+
+extern CButton* g_ButtonGroups[kMaxButtonGroups];
