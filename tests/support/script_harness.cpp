@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/frame_clock.h"
 #include "core/byte_io.h"
+#include "core/capacities.h"
 #include "platform/clock.h"
+#include "save/settings.h"
 #include "script/call_stack.h"
 #include "script/context_levels.h"
 #include "script/interpreter.h"
+#include "script/presentation_state.h"
 #include "script/scenario.h"
 #include "script/variable_banks.h"
 
@@ -35,6 +39,9 @@ void ResetScriptTables() {
   g_MenuContextLevel = 0;
   g_MenuButtons = nullptr;
   g_BacklogScrollBar = nullptr;
+  g_PlayModeFlags = 0;
+  g_PlayOptions = 0;
+  g_ClickMarkFile = -1;
 }
 
 }  // namespace
@@ -63,11 +70,49 @@ bool ScriptHarness::Install(const ScenarioFiles& files) {
     return false;
   }
   InstallScenario(std::move(image), std::move(names), std::move(text));
-  g_ScriptIP = kScenarioCodeStart;
-  g_WaitState = kWaitRun;
+  ResetScriptMachine();
+  ended_ = false;
   return true;
 }
 
-int ScriptHarness::Run() { return RunScript(); }
+int ScriptHarness::Run() {
+  int r = RunScript();
+  if (r == 1) ended_ = true;
+  return r;
+}
+
+int ScriptHarness::Step() {
+  int r = ServiceWaitState(GetFrameTime(), 0);
+  stateAfterService_ = g_WaitState;
+  if (r == 1) {
+    AdvanceFrameClock();
+    platform::AdvanceManualTime(kFrameMs);
+  }
+  if (r != -1 && !ended_) Run();
+  return r;
+}
+
+int ScriptHarness::StepUntilRunning(int n) {
+  for (int i = 1; i <= n; ++i) {
+    Step();
+    if (stateAfterService_ == kWaitRun) return i;
+  }
+  return n;
+}
+
+int ScriptHarness::StepFrames(int n) {
+  int r = 0;
+  for (int i = 0; i < n; ++i) r = Step();
+  return r;
+}
+
+int ScriptHarness::SendEvent(uint32_t message, uint32_t wParam, int wheelFlag) {
+  int32_t offset = GetEventHandler(message, wParam, 0, wheelFlag);
+  return offset == 0 ? 0 : CallScriptHandler(offset);
+}
+
+uint32_t ScriptHarness::Now() const { return GetFrameTime(); }
+
+void ScriptHarness::AdvanceRealTime(uint32_t ms) { platform::AdvanceManualTime(ms); }
 
 }  // namespace testing_support

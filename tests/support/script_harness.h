@@ -25,12 +25,37 @@ class ScriptHarness {
   ScriptHarness(const ScriptHarness&) = delete;
   ScriptHarness& operator=(const ScriptHarness&) = delete;
 
-  // Parses and installs the files and puts the script at its first instruction.
+  // Parses and installs the files and resets the script machine, which puts
+  // the script at its first instruction at frame time 17.
   bool Install(const ScenarioAssembler& assembler);
   bool Install(const ScenarioFiles& files);
 
   // RunScript: 1 when the script ended, 0 when it stopped at a wait state.
   int Run();
+  // One pass of the main loop: the frame step at the current frame time
+  // (a drawn frame advances the frame clock and the real clock by 17 ms),
+  // then the script unless the step asked to quit. Returns the step's result.
+  int Step();
+  // Steps until a frame step ends the wait (the wait state is 0 before the
+  // script runs on) or n steps have run; returns the number of steps taken.
+  int StepUntilRunning(int n);
+  // Steps n times; returns the last result.
+  int StepFrames(int n);
+  // Enters the script handler bound to an event, as the input handlers do;
+  // 0 when none is bound, else the result of CallScriptHandler.
+  int SendEvent(uint32_t message, uint32_t wParam = 0, int wheelFlag = 0);
+  // The wait state right after the last frame step, before the script ran on.
+  int32_t LastServicedState() const { return stateAfterService_; }
+  // True once RunScript has reported the end.
+  bool Ended() const { return ended_; }
+
+  uint32_t Now() const;
+  // Moves the real clock without drawing a frame.
+  void AdvanceRealTime(uint32_t ms);
+
+ private:
+  bool ended_ = false;
+  int32_t stateAfterService_ = 0;
   // Offset of the label in the installed scenario.
   uint32_t OffsetOf(const ScenarioAssembler& a, Label l) const { return a.OffsetOf(l); }
 };

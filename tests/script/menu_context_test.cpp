@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include "core/byte_io.h"
+#include "script/call_stack.h"
+#include "script/context_levels.h"
+#include "script/interpreter.h"
+#include "script/menu_context.h"
+#include "script/opcodes.h"
+#include "script/scenario.h"
+#include "support/scenario_assembler.h"
+#include "support/script_harness.h"
+#include "ui/scroll_bar.h"
+
+using namespace testing_support;
+
+namespace {
+
+// The scenario sits on a one-word instruction that opens the menu, inside a
+// subroutine so that the scenario has a frame of its own.
+uint32_t OpenMenuInsideASubroutine(ScriptHarness& h) {
+  ScenarioAssembler a;
+  Label sub = a.NewLabel();
+  a.Call(sub).End();
+  a.Bind(sub);
+  uint32_t opener = a.Here();
+  a.Nop().Return();
+  EXPECT_TRUE(h.Install(a));
+  PushCallFrame(40, 0, 0, 0);  // as the call left it
+  g_ScriptIP = opener;
+  EXPECT_EQ(EnterMenuContext(), 1);
+  return opener;
+}
+
+TEST(MenuContext, EnterRaisesTheLevelAndIdles) {
+  ScriptHarness h;
+  OpenMenuInsideASubroutine(h);
+  EXPECT_EQ(g_InMenuContext, 1);
+  EXPECT_EQ(g_ContextLevel, 1);
+  EXPECT_EQ(g_MenuContextLevel, 1);
+  EXPECT_EQ(g_WaitState, kWaitRun);
+  EXPECT_EQ(g_ScriptIP, g_ScenarioData.idleProgramOffset);
+  EXPECT_EQ(g_CallStack.count, 3);
+  EXPECT_NE(g_MenuButtons, nullptr);
+  // The idle program: a one-frame transition and a jump back to it.
+  const uint8_t* idle = g_ScenarioData.code.data() + g_ScriptIP;
+  EXPECT_EQ(CodeWordAt(idle), kOpTransition);
+  EXPECT_EQ(CodeWordAt(idle + 16), kOpRelativeJump);
+  EXPECT_EQ(static_cast<int32_t>(CodeWordAt(idle + 20)), -6);
+  // Entering again while open changes nothing.
+  EXPECT_EQ(EnterMenuContext(), 1);
+  EXPECT_EQ(g_CallStack.count, 3);
+}
+
+TEST(MenuContext, SaveInsideHoldsOnlyTheScenarioFrames) {
+  ScriptHarness h;
+  OpenMenuInsideASubroutine(h);
+  std::vector<uint8_t> bytes;
+  ByteWriter w(&bytes);
+  EXPECT_EQ(SaveCallStack(&w), 16u);
+  ByteReader r(bytes);
+  uint32_t n = 0, offset = 0;
+  r.U32(n);
+  r.U32(offset);
+  EXPECT_EQ(n, 1u);
+  EXPECT_EQ(offset, 40u);
+}
+
+TEST(MenuContext, MarkerStateLeavesAfterTheOpener) {
+  ScriptHarness h;
+  uint32_t opener = OpenMenuInsideASubroutine(h);
+  // A script return pops the marker frame and leaves state 108.
+  g_WaitState = kWaitMenuMarker;
+  PopCallFrame(nullptr, nullptr, nullptr);
+  EXPECT_EQ(ServiceWaitState(17, 0), 0);
+  EXPECT_EQ(g_InMenuContext, 0);
+  EXPECT_EQ(g_MenuButtons, nullptr);
+  EXPECT_EQ(g_ContextLevel, 0);
+  EXPECT_EQ(g_ScriptIP, opener + 4);
+  EXPECT_EQ(g_CallStack.count, 1);
+  // The scenario goes on: it returns from its subroutine and ends.
+  EXPECT_EQ(h.Run(), 0);
+  EXPECT_EQ(g_WaitState, kWaitEnd);
+}
+
+TEST(MenuContext, LeavingFromAHandlerUnwindsToTheMarker) {
+  ScriptHarness h;
+  uint32_t opener = OpenMenuInsideASubroutine(h);
+  PushCallFrame(g_ScriptIP, kWaitRun, 0, 1);  // a handler running in the menu
+  LeaveMenuContext();
+  EXPECT_EQ(g_ScriptIP, opener + 4);
+  EXPECT_EQ(g_ContextLevel, 0);
+  EXPECT_EQ(g_CallStack.count, 1);
+  EXPECT_EQ(g_InMenuContext, 0);
+}
+
+TEST(MenuContext, LeavingWithoutAMarkerRestartsTheScenario) {
+  ScriptHarness h;
+  OpenMenuInsideASubroutine(h);
+  ClearCallStack();
+  LeaveMenuContext();
+  EXPECT_EQ(g_ScriptIP, kScenarioCodeStart);
+  EXPECT_EQ(g_WaitState, kWaitRun);
+  EXPECT_EQ(g_ContextLevel, 0);
+}
+
+TEST(MenuContext, RefusedAtTheTopLevelOrWithAFullStack) {
+  ScriptHarness h;
+  ScenarioAssembler a;
+  a.Nop().End();
+  ASSERT_TRUE(h.Install(a));
+  g_ContextLevel = 4;
+  EXPECT_EQ(EnterMenuContext(), 0);
+  EXPECT_EQ(g_InMenuContext, 0);
+
+  g_ContextLevel = 0;
+  for (int i = 0; i < 254; ++i) PushCallFrame(32, 0, 0, 0);
+  // Room for the return frame but not the marker: both are undone.
+  EXPECT_EQ(EnterMenuContext(), 0);
+  EXPECT_EQ(g_CallStack.count, 254);
+  EXPECT_EQ(g_InMenuContext, 0);
+  EXPECT_EQ(g_MenuButtons, nullptr);
+  EXPECT_EQ(g_ScriptIP, 32u);
+}
+
+TEST(MenuContext, HistoryBackAtTheTopLeaves) {
+  ScriptHarness h;
+  uint32_t opener = OpenMenuInsideASubroutine(h);
+  CScrollBar* bar = new CScrollBar();
+  g_BacklogScrollBar = bar;
+  g_WaitState = kWaitHistoryBack;
+  EXPECT_EQ(ServiceWaitState(17, 0), 0);
+  EXPECT_EQ(g_InMenuContext, 0);
+  EXPECT_EQ(g_BacklogScrollBar, nullptr);
+  EXPECT_EQ(g_ScriptIP, opener + 4);
+  delete bar;
+}
+
+}  // namespace

@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include "app/frame_clock.h"
+#include "save/settings.h"
+#include "script/interpreter.h"
+#include "script/presentation_state.h"
+#include "script/variable_banks.h"
+#include "support/scenario_assembler.h"
+#include "support/script_harness.h"
+#include "ui/button_group.h"
+
+using namespace testing_support;
+
+namespace {
+
+// A scenario that only halts, so that a test can place a wait state on it.
+void InstallIdle(ScriptHarness& h) {
+  ScenarioAssembler a;
+  a.Halt().End();
+  ASSERT_TRUE(h.Install(a));
+  h.Run();
+}
+
+// Puts a wait on the current level as its instruction would.
+void BeginWait(int32_t state, int32_t limitMs) {
+  g_WaitState = state;
+  g_WaitDurationMs[g_ContextLevel] = limitMs;
+  g_WaitStartTime[g_ContextLevel] = static_cast<int32_t>(GetFrameTime());
+}
+
+TEST(WaitStates, OneFrameOfEachState) {
+  struct Case {
+    const char* what;
+    int32_t state;
+    int result;
+    int32_t after;
+  };
+  const Case cases[] = {
+      {"run", kWaitRun, 0, kWaitRun},
+      {"reveal ends when no reveal runs", kWaitReveal, 1, kWaitRun},
+      {"reveal then click wait", kWaitRevealThenClick, 1, kWaitClick},
+      {"motion without a queue", kWaitMotion, 0, kWaitRun},
+      {"end quits", kWaitEnd, -1, kWaitEnd},
+      {"halt is not serviced", kWaitHalt, 0, kWaitHalt},
+      {"redraw once", kWaitRedrawOnce, 1, kWaitRun},
+      {"frame without drawing", kWaitSkipFrame, 1, kWaitRun},
+      {"transition", kWaitTransition, 1, kWaitRun},
+      {"choice waits for input", kWaitChoice, 1, kWaitChoice},
+      {"button group waits for input", kWaitButtonGroup, 1, kWaitButtonGroup},
+      {"movie played out", kWaitMovie, 0, kWaitRun},
+      {"decision of a group that is gone", kWaitDecideAnimation, 0, kWaitRun},
+      {"window fade without a queue", kWaitWindowFade, 0, kWaitRun},
+      {"screen effect", kWaitScreenEffect, 1, kWaitRun},
+      {"frame bars", kWaitFrameBars, 1, kWaitRun},
+      {"group motion without a queue", kWaitGroupMotionUnlink, 0, kWaitRun},
+      {"window settles", kWaitWindowSettle, 1, kWaitRun},
+      {"history back without a bar", kWaitHistoryBack, 1, kWaitRun},
+      {"history forward without a bar", kWaitHistoryForward, 1, kWaitRun},
+      {"unknown 14", 14, 0, 14},
+      {"unknown 999", 999, 0, 999},
+  };
+  for (const Case& c : cases) {
+    ScriptHarness h;
+    InstallIdle(h);
+    BeginWait(c.state, 0);
+    EXPECT_EQ(ServiceWaitState(GetFrameTime(), 0), c.result) << c.what;
+    EXPECT_EQ(g_WaitState, c.after) << c.what;
+  }
+}
+
+TEST(WaitStates, RevealThenClickDropsTheTimeLimit) {
+  ScriptHarness h;
+  InstallIdle(h);
+  BeginWait(kWaitRevealThenClick, 1500);
+  h.Step();
+  EXPECT_EQ(g_WaitState, kWaitClick);
+  EXPECT_EQ(g_WaitDurationMs[0], 0);
+  EXPECT_EQ(h.StepUntilRunning(200), 200);  // only input ends it now
+}
+
+TEST(WaitStates, TimedWaitOnTheFrameClock) {
+  struct Case {
+    const char* what;
+    int32_t limit;
+    uint32_t modes;
+    int steps;  // steps until the wait ends
+  };
+  const Case cases[] = {
+      // 100 ms: elapsed 0, 17, ... 102 on the seventh frame step.
+      {"100 ms", 100, 0, 7},
+      {"102 ms ends only past it", 102, 0, 8},
+      {"skip ends at once", 100000, 0x1, 1},
+      {"auto without a limit", 0, kPlayModeAuto, 2},  // the stand-in auto wait is 0 ms
+      {"no limit, no auto", 0, 0, 300},
+      {"limit -1 counts as none", -1, 0, 300},
+  };
+  for (const Case& c : cases) {
+    ScriptHarness h;
+    InstallIdle(h);
+    g_PlayModeFlags = c.modes;
+    BeginWait(kWaitTimed, c.limit);
+    EXPECT_EQ(h.StepUntilRunning(300), c.steps) << c.what;
+  }
+}
+
+TEST(WaitStates, ClickWaitEndsBySkipLimitOrAuto) {
+  struct Case {
+    const char* what;
+    int32_t limit;
+    uint32_t modes;
+    uint32_t voiceBits;
+    int steps;
+  };
+  const Case cases[] = {
+      {"no limit waits for a click", 0, 0, 0, 400},
+      {"1500 ms with a voice fade", 1500, 0, 2, 90},  // 89 x 17 = 1513 > 1500
+      {"1500 ms with the voice stopped", 1500, 0, 1, 90},
+      {"skip", 0, 0x2, 0, 1},
+      {"auto", 0, kPlayModeAuto, 0, 2},
+  };
+  for (const Case& c : cases) {
+    ScriptHarness h;
+    InstallIdle(h);
+    g_PlayModeFlags = c.modes;
+    g_PlayOptions = c.voiceBits << 4;
+    BeginWait(kWaitClick, c.limit);
+    EXPECT_EQ(h.StepUntilRunning(400), c.steps) << c.what;
+  }
+}
+
+TEST(WaitStates, ClickWaitEndsByAHandlerClick) {
+  ScriptHarness h;
+  ScenarioAssembler a;
+  Label onClick = a.NewLabel(), after = a.NewLabel();
+  a.BindHandler(Imm(0), onClick).Halt();
+  a.Bind(after).Set(Var(1, 1), Imm(1)).End();
+  // The handler ends the wait by leaving it for the instruction after it.
+  a.Bind(onClick).Set(Var(1, 0), Imm(1)).Jump(after);
+  ASSERT_TRUE(h.Install(a));
+  h.Run();
+  BeginWait(kWaitClick, 0);
+  h.StepFrames(3);
+  EXPECT_EQ(g_WaitState, kWaitClick);
+  EXPECT_EQ(h.SendEvent(0x0202 /* WM_LBUTTONUP */), 0);
+  h.Step();
+  EXPECT_EQ(g_VarBank1[0], 1);
+  EXPECT_EQ(g_VarBank1[1], 1);
+  EXPECT_EQ(g_WaitState, kWaitEnd);
+  EXPECT_EQ(h.Step(), -1);
+}
+
+TEST(WaitStates, WaitSinceMarkUsesRealTime) {
+  ScriptHarness h;
+  InstallIdle(h);
+  g_MarkTime[0] = static_cast<int32_t>(GetRealElapsedTime());
+  BeginWait(kWaitSinceMark, 50);
+  h.AdvanceRealTime(50);
+  h.Step();
+  EXPECT_EQ(g_WaitState, kWaitSinceMark);  // 50 is not past 50
+  h.AdvanceRealTime(1);
+  h.Step();
+  EXPECT_EQ(h.LastServicedState(), kWaitRun);
+}
+
+TEST(WaitStates, DecisionAnimationAppliesTheAfterAction) {
+  struct Case {
+    int32_t action;
+    bool kept;
+  };
+  const Case cases[] = {{0, false}, {1, true}, {2, true}, {3, true}};
+  for (const Case& c : cases) {
+    ScriptHarness h;
+    InstallIdle(h);
+    CButton* group = new CButton(5, 0, nullptr);
+    group->afterDecideAction = c.action;
+    g_ButtonGroups[5] = group;
+    g_SelectedButtonGroup = 5;
+    BeginWait(kWaitDecideAnimation, 0);
+    EXPECT_EQ(ServiceWaitState(GetFrameTime(), 0), 0);
+    EXPECT_EQ(g_WaitState, kWaitRun);
+    EXPECT_EQ(g_ButtonGroups[5] != nullptr, c.kept) << c.action;
+    delete g_ButtonGroups[5];
+    g_ButtonGroups[5] = nullptr;
+  }
+}
+
+TEST(WaitStates, DecisionWaitWithAGroupIndexOutsideTheTable) {
+  ScriptHarness h;
+  InstallIdle(h);
+  const int32_t indices[] = {-1, 32, 1 << 30};
+  for (int32_t index : indices) {
+    g_SelectedButtonGroup = index;
+    BeginWait(kWaitDecideAnimation, 0);
+    EXPECT_EQ(ServiceWaitState(GetFrameTime(), 0), 0);
+    EXPECT_EQ(g_WaitState, kWaitRun);
+  }
+}
+
+TEST(WaitStates, PendingPersistentMotionClearsWithoutAQueue) {
+  ScriptHarness h;
+  InstallIdle(h);
+  g_PendingFx = kPendingPersistentMotion | 0x10;
+  h.Step();
+  EXPECT_EQ(g_PendingFx, 0x10u);
+}
+
+TEST(WaitStates, ResetPutsTheMachineAtTheStart) {
+  ScriptHarness h;
+  ScenarioAssembler a;
+  a.Nop().End();
+  ASSERT_TRUE(h.Install(a));
+  g_ScriptIP = 36;
+  g_WaitState = kWaitHalt;
+  g_PendingFx = 1;
+  g_SkipMarkShown = 1;
+  h.AdvanceRealTime(5000);
+  ResetScriptMachine();
+  EXPECT_EQ(g_ScriptIP, 32u);
+  EXPECT_EQ(g_WaitState, kWaitRun);
+  EXPECT_EQ(g_PendingFx, 0u);
+  EXPECT_EQ(g_SkipMarkShown, 0);
+  EXPECT_EQ(GetFrameTime(), 17u);
+  EXPECT_EQ(g_MarkTime[0], 17);
+}
+
+TEST(WaitStates, ScriptRunsFrameByFrameToItsEnd) {
+  ScriptHarness h;
+  ScenarioAssembler a;
+  Label sub = a.NewLabel();
+  a.Set(Var(1, 0), Imm(5)).Call(sub).End();
+  a.Bind(sub).Add(Var(1, 0), Imm(1)).Return();
+  ASSERT_TRUE(h.Install(a));
+  EXPECT_EQ(h.Step(), 0);  // nothing to draw; the script runs to its end instruction
+  EXPECT_EQ(g_WaitState, kWaitEnd);
+  EXPECT_EQ(g_VarBank1[0], 6);
+  EXPECT_EQ(h.Step(), -1);
+}
+
+}  // namespace
