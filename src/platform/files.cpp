@@ -1,0 +1,376 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "core/multibyte.h"
+#include "platform/codepage.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kMaxWalkDepth = 64;
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+bool HasNonAscii(const std::string& s) {
+  for (unsigned char c : s) {
+    if (c >= 0x80) return true;
+  }
+  return false;
+}
+
+// "\" becomes "/" except where it is the trail byte of a double-byte character.
+std::string ToSlashes(const std::string& path) {
+  std::string out = path;
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (out[i] != '/' && IsLeadByteAt(out.data() + i, out.size() - i)) {
+      ++i;
+      continue;
+    }
+    if (out[i] == '\\') out[i] = '/';
+  }
+  return out;
+}
+
+int OpenFolderFd(const std::string& folder) {
+  return open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// Names in a folder, without "." and "..".
+bool ListFolder(const std::string& folder, std::vector<std::string>* names, int* dir_fd_out = nullptr) {
+  int fd = OpenFolderFd(folder);
+  if (fd < 0) return false;
+  int keep = dir_fd_out ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+  DIR* dir = fdopendir(fd);
+  if (!dir) {
+    close(fd);
+    if (keep >= 0) close(keep);
+    return false;
+  }
+  while (dirent* e = readdir(dir)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    names->emplace_back(e->d_name);
+  }
+  closedir(dir);
+  if (dir_fd_out) *dir_fd_out = keep;
+  return true;
+}
+
+// The entry of folder that a component names when case is ignored; when
+// several differ only in case, the first in byte order, so the choice is the
+// same on every machine.
+bool FindNoCase(const std::string& folder, const std::string& component, std::string* match) {
+  std::vector<std::string> names;
+  if (!ListFolder(folder, &names)) return false;
+  bool found = false;
+  for (const std::string& name : names) {
+    bool same = CompareNoCase(name.c_str(), component.c_str()) == 0;
+    if (!same && HasNonAscii(name)) same = CompareNoCase(DiskNameToGameName(name).c_str(), component.c_str()) == 0;
+    if (same && (!found || name < *match)) {
+      *match = name;
+      found = true;
+    }
+  }
+  return found;
+}
+
+bool WalkLevel(const std::string& folder, int depth,
+               const std::function<void(const std::string&, const std::string&)>& visit) {
+  if (depth > kMaxWalkDepth) return false;
+  std::vector<std::string> names;
+  int dir_fd = -1;
+  if (!ListFolder(folder, &names, &dir_fd)) return false;
+  struct Entry {
+    std::string key;
+    std::string name;
+    bool folder;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(names.size());
+  for (std::string& name : names) {
+    struct stat st;
+    if (fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    bool is_folder = S_ISDIR(st.st_mode);
+    if (S_ISLNK(st.st_mode)) {
+      // A link to a file counts as the file; a link to a folder is never followed.
+      if (fstatat(dir_fd, name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+    } else if (!is_folder && !S_ISREG(st.st_mode)) {
+      continue;
+    }
+    entries.push_back({UpperAscii(name), std::move(name), is_folder});
+  }
+  close(dir_fd);
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    return a.key != b.key ? a.key < b.key : a.name < b.name;
+  });
+  for (const Entry& e : entries) {
+    if (e.folder) {
+      WalkLevel(folder + e.name + "/", depth + 1, visit);
+    } else {
+      visit(folder + e.name, e.name);
+    }
+  }
+  return true;
+}
+
+void SyncFolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  int fd = OpenFolderFd(folder);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+}  // namespace
+
+std::string ResolvePath(const std::string& path) {
+  std::string p = ToSlashes(path);
+  if (p.empty() || Exists(p)) return p;
+  std::string out;
+  size_t pos = 0;
+  if (p[0] == '/') {
+    out = "/";
+    pos = 1;
+  }
+  bool lost = false;  // once a component matches nothing, the rest is kept as written
+  while (pos < p.size()) {
+    size_t next = p.find('/', pos);
+    bool last = next == std::string::npos;
+    if (last) next = p.size();
+    std::string component = p.substr(pos, next - pos);
+    if (!component.empty()) {
+      std::string candidate = out + component;
+      if (!lost && !Exists(candidate)) {
+        std::string match;
+        if (FindNoCase(out, component, &match)) {
+          candidate = out + match;
+        } else {
+          lost = true;
+        }
+      }
+      out = std::move(candidate);
+    }
+    if (!last && (out.empty() || out.back() != '/')) out += '/';
+    pos = next + 1;
+  }
+  return out;
+}
+
+std::string DiskNameToGameName(const std::string& name) {
+  if (!HasNonAscii(name)) return name;
+  std::string converted;
+  if (Utf8ToMultibyte(name, CodePage::kCp936, &converted)) return converted;
+  return name;
+}
+
+FileHandle OpenFileForRead(const std::string& path) {
+  std::string resolved = ResolvePath(path);
+  if (resolved.empty()) return kNoFile;
+  int fd = open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return kNoFile;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > 0xFFFFFFFFull) {
+    close(fd);
+    return kNoFile;
+  }
+  return fd;
+}
+
+FileHandle CreateFileForWrite(const std::string& path) {
+  std::string resolved = ResolvePath(path);
+  if (resolved.empty()) return kNoFile;
+  int fd = open(resolved.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  return fd < 0 ? kNoFile : fd;
+}
+
+FileHandle OpenFileForAppend(const std::string& path) {
+  std::string resolved = ResolvePath(path);
+  if (resolved.empty()) return kNoFile;
+  int fd = open(resolved.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  return fd < 0 ? kNoFile : fd;
+}
+
+void CloseFile(FileHandle file) {
+  if (file >= 0) close(file);
+}
+
+bool ReadFile(FileHandle file, void* buffer, uint32_t n, uint32_t* got) {
+  uint32_t done = 0;
+  bool ok = file >= 0 && (buffer || n == 0);
+  while (ok && done < n) {
+    ssize_t r = read(file, static_cast<char*>(buffer) + done, n - done);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+    } else if (r == 0) {
+      break;
+    } else {
+      done += static_cast<uint32_t>(r);
+    }
+  }
+  if (got) *got = done;
+  return ok;
+}
+
+bool WriteFile(FileHandle file, const void* data, uint32_t n) {
+  if (file < 0 || (!data && n)) return false;
+  uint32_t done = 0;
+  while (done < n) {
+    ssize_t w = write(file, static_cast<const char*>(data) + done, n - done);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (w == 0) return false;
+    done += static_cast<uint32_t>(w);
+  }
+  return true;
+}
+
+int64_t SeekFile(FileHandle file, uint32_t position) {
+  if (file < 0) return -1;
+  off_t r = lseek(file, static_cast<off_t>(position), SEEK_SET);
+  return r < 0 ? -1 : static_cast<int64_t>(r);
+}
+
+bool GetFileSize(FileHandle file, uint32_t* size) {
+  struct stat st;
+  if (file < 0 || fstat(file, &st) != 0 || static_cast<uint64_t>(st.st_size) > 0xFFFFFFFFull) return false;
+  if (size) *size = static_cast<uint32_t>(st.st_size);
+  return true;
+}
+
+bool SyncFile(FileHandle file) { return file >= 0 && fsync(file) == 0; }
+
+bool IsFile(const std::string& path) {
+  struct stat st;
+  return stat(ResolvePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat st;
+  return stat(ResolvePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsContainedName(const std::string& name) {
+  if (name.empty() || name[0] == '/' || name[0] == '\\') return false;
+  if (name.size() >= 2 && name[1] == ':' &&
+      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
+    return false;
+  }
+  std::string p = ToSlashes(name);
+  size_t pos = 0;
+  while (pos <= p.size()) {
+    size_t next = p.find('/', pos);
+    if (next == std::string::npos) next = p.size();
+    if (p.compare(pos, next - pos, "..") == 0 && next - pos == 2) return false;
+    pos = next + 1;
+  }
+  return true;
+}
+
+bool WalkFolderTree(const std::string& folder,
+                    const std::function<void(const std::string& path, const std::string& name)>& visit) {
+  std::string root = ResolvePath(folder);
+  if (root.empty()) return false;
+  if (root.back() != '/') root += '/';
+  return WalkLevel(root, 0, visit);
+}
+
+bool RemoveFile(const std::string& path) { return unlink(ResolvePath(path).c_str()) == 0; }
+
+bool RenameFile(const std::string& from, const std::string& to) {
+  return rename(ResolvePath(from).c_str(), ResolvePath(to).c_str()) == 0;
+}
+
+bool CopyFile(const std::string& from, const std::string& to) {
+  FileHandle in = OpenFileForRead(from);
+  if (in == kNoFile) return false;
+  struct stat src;
+  struct stat dst;
+  std::string target = ResolvePath(to);
+  if (fstat(in, &src) != 0 ||
+      (stat(target.c_str(), &dst) == 0 && dst.st_dev == src.st_dev && dst.st_ino == src.st_ino)) {
+    close(in);
+    return false;
+  }
+  int out = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out < 0) {
+    close(in);
+    return false;
+  }
+  std::vector<char> buffer(1 << 16);
+  bool ok = true;
+  for (;;) {
+    uint32_t got = 0;
+    if (!ReadFile(in, buffer.data(), static_cast<uint32_t>(buffer.size()), &got)) {
+      ok = false;
+      break;
+    }
+    if (got == 0) break;
+    if (!WriteFile(out, buffer.data(), got)) {
+      ok = false;
+      break;
+    }
+  }
+  if (ok) {
+    const struct timespec times[2] = {src.st_atim, src.st_mtim};
+    ok = futimens(out, times) == 0;
+  }
+  close(in);
+  if (close(out) != 0) ok = false;
+  return ok;
+}
+
+std::string BackupName(const std::string& path) { return path + ".BAK"; }
+
+bool ReplaceFile(const std::string& path, const void* data, uint32_t n, ReplaceInterrupt interrupt) {
+  std::string target = ResolvePath(path);
+  if (target.empty() || target.back() == '/') return false;
+  std::string temp = target + ".tmp";
+  std::string backup = BackupName(target);
+  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool written = WriteFile(fd, data, n) && fsync(fd) == 0;
+  if (close(fd) != 0) written = false;
+  if (!written) {
+    unlink(temp.c_str());
+    return false;
+  }
+  if (interrupt && !interrupt(ReplaceStep::kTempWritten)) return false;
+  bool had_old = Exists(target);
+  if (had_old && rename(target.c_str(), backup.c_str()) != 0) {
+    unlink(temp.c_str());
+    return false;
+  }
+  if (interrupt && !interrupt(ReplaceStep::kOldBackedUp)) return false;
+  if (rename(temp.c_str(), target.c_str()) != 0) {
+    if (had_old) rename(backup.c_str(), target.c_str());
+    unlink(temp.c_str());
+    return false;
+  }
+  SyncFolderOf(target);
+  return true;
+}
+
+FileHandle OpenFileOrBackup(const std::string& path) {
+  FileHandle fd = OpenFileForRead(path);
+  if (fd != kNoFile) return fd;
+  return OpenFileForRead(BackupName(path));
+}
+
+}  // namespace platform

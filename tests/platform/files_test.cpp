@@ -1,0 +1,206 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/temp_game_folder.h"
+
+using testing_support::BytesOf;
+using testing_support::TempGameFolder;
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  platform::FileHandle f = platform::OpenFileForRead(path);
+  if (f == platform::kNoFile) return "<missing>";
+  uint32_t size = 0;
+  EXPECT_TRUE(platform::GetFileSize(f, &size));
+  std::string out(size, '\0');
+  uint32_t got = 0;
+  EXPECT_TRUE(platform::ReadFile(f, out.data(), size, &got));
+  platform::CloseFile(f);
+  out.resize(got);
+  return out;
+}
+
+TEST(PlatformFiles, CaseInsensitiveLookupFindsDataFileBelowBaseFolder) {
+  TempGameFolder game;
+  game.WriteText("graph/bg01.epa", "picture");
+  std::string base = game.Path() + "/";
+  EXPECT_EQ(platform::ResolvePath(base + "GRAPH\\Bg01.EPA"), game.PathOf("graph/bg01.epa"));
+  EXPECT_EQ(ReadAll(base + "GRAPH\\Bg01.EPA"), "picture");
+  EXPECT_EQ(ReadAll(base + "graph/BG01.epa"), "picture");
+  EXPECT_EQ(ReadAll(base + "graph\\bg02.epa"), "<missing>");
+}
+
+TEST(PlatformFiles, UnmatchedTailIsKeptAsWrittenForCreation) {
+  TempGameFolder game;
+  game.MakeFolder("Save");
+  std::string resolved = platform::ResolvePath(game.Path() + "/SAVE\\New\\a.sav");
+  EXPECT_EQ(resolved, game.Path() + "/Save/New/a.sav");
+}
+
+TEST(PlatformFiles, DoubleByteTrailBackslashIsNotASeparator) {
+  TempGameFolder game;
+  // 0xB1 0x5C is one double-byte character whose second byte is "\".
+  std::string name = "a\xB1\x5C" "b.txt";
+  game.WriteText(name, "x");
+  EXPECT_EQ(ReadAll(game.Path() + "/" + "A\xB1\x5C" "B.TXT"), "x");
+}
+
+TEST(PlatformFiles, Utf8NameOnDiskMatchesItsGb2312Form) {
+  TempGameFolder game;
+  game.WriteText("graph/\xE4\xB8\xAD.epa", "zh");  // U+4E2D in UTF-8
+  EXPECT_EQ(ReadAll(game.Path() + "/graph\\\xD6\xD0.EPA"), "zh");  // the same character in GB2312
+  EXPECT_EQ(platform::DiskNameToGameName("\xE4\xB8\xAD.epa"), "\xD6\xD0.epa");
+}
+
+TEST(PlatformFiles, FolderDoesNotOpenAsFile) {
+  TempGameFolder game;
+  game.MakeFolder("graph");
+  EXPECT_EQ(platform::OpenFileForRead(game.PathOf("graph")), platform::kNoFile);
+  EXPECT_EQ(platform::OpenFileForRead(game.PathOf("GRAPH")), platform::kNoFile);
+  EXPECT_FALSE(platform::IsFile(game.PathOf("graph")));
+  EXPECT_TRUE(platform::IsFolder(game.PathOf("Graph")));
+}
+
+TEST(PlatformFiles, DescriptorsAreCloseOnExec) {
+  TempGameFolder game;
+  game.WriteText("a.txt", "1");
+  std::vector<platform::FileHandle> handles = {platform::OpenFileForRead(game.PathOf("a.txt")),
+                                               platform::CreateFileForWrite(game.PathOf("b.txt")),
+                                               platform::OpenFileForAppend(game.PathOf("c.txt"))};
+  for (platform::FileHandle f : handles) {
+    ASSERT_NE(f, platform::kNoFile);
+    EXPECT_TRUE(fcntl(f, F_GETFD) & FD_CLOEXEC);
+    platform::CloseFile(f);
+  }
+}
+
+TEST(PlatformFiles, ReadSeekWriteAppend) {
+  TempGameFolder game;
+  platform::FileHandle w = platform::CreateFileForWrite(game.PathOf("f.bin"));
+  ASSERT_NE(w, platform::kNoFile);
+  EXPECT_TRUE(platform::WriteFile(w, "hello", 5));
+  platform::CloseFile(w);
+  platform::FileHandle a = platform::OpenFileForAppend(game.PathOf("F.BIN"));
+  EXPECT_TRUE(platform::WriteFile(a, " world", 6));
+  platform::CloseFile(a);
+
+  platform::FileHandle r = platform::OpenFileForRead(game.PathOf("f.bin"));
+  ASSERT_NE(r, platform::kNoFile);
+  EXPECT_EQ(platform::SeekFile(r, 6), 6);
+  char buf[16] = {};
+  uint32_t got = 0;
+  EXPECT_TRUE(platform::ReadFile(r, buf, 16, &got));
+  EXPECT_EQ(got, 5u);  // a short read at the end of the file
+  EXPECT_EQ(std::string(buf, got), "world");
+  platform::CloseFile(r);
+}
+
+TEST(PlatformFiles, ContainedNames) {
+  struct Case {
+    const char* name;
+    bool ok;
+  } cases[] = {
+      {"bg01.epa", true},        {"graph\\bg01.epa", true}, {"sub/x..y", true},   {"..", false},
+      {"graph\\..\\x", false},   {"../x", false},           {"/etc/passwd", false}, {"\\x", false},
+      {"C:\\x", false},          {"c:x", false},            {"", false},          {"a/..", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::IsContainedName(c.name), c.ok) << c.name;
+}
+
+TEST(PlatformFiles, WalkIsSortedByUpperCaseNameDepthFirstAndSkipsFolderLinks) {
+  TempGameFolder game;
+  game.WriteText("d/b.txt", "");
+  game.WriteText("d/A.txt", "");
+  game.WriteText("d/c/z.txt", "");
+  game.WriteText("d/_.txt", "");  // "_" sorts after upper-case letters
+  game.WriteText("target.txt", "");
+  game.MakeFolder("outside");
+  game.WriteText("outside/o.txt", "");
+  ASSERT_EQ(symlink(game.PathOf("outside").c_str(), game.PathOf("d/link").c_str()), 0);
+  ASSERT_EQ(symlink(game.PathOf("d").c_str(), game.PathOf("d/c/loop").c_str()), 0);
+  ASSERT_EQ(symlink(game.PathOf("target.txt").c_str(), game.PathOf("d/filelink.txt").c_str()), 0);
+  std::vector<std::string> seen;
+  ASSERT_TRUE(platform::WalkFolderTree(game.PathOf("D"), [&](const std::string& path, const std::string& name) {
+    EXPECT_EQ(path.substr(path.size() - name.size()), name);
+    seen.push_back(path.substr(game.Path().size() + 1));
+  }));
+  EXPECT_EQ(seen, (std::vector<std::string>{"d/A.txt", "d/b.txt", "d/c/z.txt", "d/filelink.txt", "d/_.txt"}));
+  EXPECT_FALSE(platform::WalkFolderTree(game.PathOf("missing"), [](const std::string&, const std::string&) {}));
+}
+
+TEST(PlatformFiles, DeleteRenameCopy) {
+  TempGameFolder game;
+  game.WriteText("a.txt", "data");
+  struct timespec old_times[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, game.PathOf("a.txt").c_str(), old_times, 0), 0);
+
+  EXPECT_TRUE(platform::CopyFile(game.PathOf("A.TXT"), game.PathOf("b.txt")));
+  EXPECT_EQ(ReadAll(game.PathOf("b.txt")), "data");
+  struct stat st;
+  ASSERT_EQ(stat(game.PathOf("b.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
+
+  EXPECT_FALSE(platform::CopyFile(game.PathOf("a.txt"), game.PathOf("A.txt")));  // onto itself
+  EXPECT_EQ(ReadAll(game.PathOf("a.txt")), "data");
+  EXPECT_FALSE(platform::CopyFile(game.PathOf("none.txt"), game.PathOf("c.txt")));
+
+  EXPECT_TRUE(platform::RenameFile(game.PathOf("B.txt"), game.PathOf("c.txt")));
+  EXPECT_FALSE(game.Exists("b.txt"));
+  EXPECT_EQ(ReadAll(game.PathOf("c.txt")), "data");
+  EXPECT_TRUE(platform::RemoveFile(game.PathOf("C.TXT")));
+  EXPECT_FALSE(game.Exists("c.txt"));
+  EXPECT_FALSE(platform::RemoveFile(game.PathOf("c.txt")));
+}
+
+platform::ReplaceStep g_stop_at;
+bool StopAt(platform::ReplaceStep step) { return step != g_stop_at; }
+
+TEST(PlatformFiles, ReplaceKeepsPreviousVersionAsBackup) {
+  TempGameFolder game;
+  game.WriteText("sys.dat", "old");
+  EXPECT_TRUE(platform::ReplaceFile(game.PathOf("sys.dat"), "new", 3));
+  EXPECT_EQ(ReadAll(game.PathOf("sys.dat")), "new");
+  EXPECT_EQ(ReadAll(game.PathOf("sys.dat.BAK")), "old");
+  EXPECT_FALSE(game.Exists("sys.dat.tmp"));
+  EXPECT_TRUE(platform::ReplaceFile(game.PathOf("fresh.dat"), "first", 5));
+  EXPECT_EQ(ReadAll(game.PathOf("fresh.dat")), "first");
+}
+
+TEST(PlatformFiles, InterruptedReplaceLeavesOldVersionReadable) {
+  for (platform::ReplaceStep step : {platform::ReplaceStep::kTempWritten, platform::ReplaceStep::kOldBackedUp}) {
+    TempGameFolder game;
+    game.WriteText("sys.dat", "old");
+    g_stop_at = step;
+    EXPECT_FALSE(platform::ReplaceFile(game.PathOf("sys.dat"), "new", 3, &StopAt));
+    platform::FileHandle f = platform::OpenFileOrBackup(game.PathOf("sys.dat"));
+    ASSERT_NE(f, platform::kNoFile);
+    char buf[8] = {};
+    uint32_t got = 0;
+    EXPECT_TRUE(platform::ReadFile(f, buf, 8, &got));
+    EXPECT_EQ(std::string(buf, got), "old");
+    platform::CloseFile(f);
+    // The next replace completes over the leftovers.
+    EXPECT_TRUE(platform::ReplaceFile(game.PathOf("sys.dat"), "next", 4));
+    EXPECT_EQ(ReadAll(game.PathOf("sys.dat")), "next");
+  }
+}
+
+TEST(PlatformFiles, ReplaceOfReadOnlyFileSucceeds) {
+  TempGameFolder game;
+  game.WriteText("ro.dat", "old");
+  chmod(game.PathOf("ro.dat").c_str(), 0444);
+  EXPECT_TRUE(platform::ReplaceFile(game.PathOf("ro.dat"), "new", 3));
+  EXPECT_EQ(ReadAll(game.PathOf("ro.dat")), "new");
+}
+
+}  // namespace
