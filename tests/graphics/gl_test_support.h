@@ -64,7 +64,7 @@ inline ::testing::AssertionResult NearColour(uint32_t actual, uint32_t expected,
   for (int shift = 0; shift < (withAlpha ? 32 : 24); shift += 8) {
     int d = Channel(actual, shift) - Channel(expected, shift);
     if (d > tolerance || d < -tolerance) {
-      return ::testing::AssertionFailure() << std::hex << "got 0x" << actual << " expected 0x" << expected;
+      return ::testing::AssertionFailure() << std::hex << "got 0x" << actual << " expected 0x" << expected << std::dec << "; ";
     }
   }
   return ::testing::AssertionSuccess();
