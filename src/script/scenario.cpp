@@ -144,6 +144,20 @@ void InstallScenario(ScenarioImage&& image, FileNameTable&& names, TextData&& te
   g_TextData = std::move(text);
 }
 
+int InstallScenarioFiles(ByteReader& scenario, ByteReader& fileNames, ByteReader& textData,
+                         SystemDataCounts* counts) {
+  ScenarioImage image;
+  FileNameTable names;
+  TextData text;
+  if (!ParseScenarioImage(scenario, &image) || !ParseFileNameTable(fileNames, &names) ||
+      !ParseTextData(textData, kTextDataSeed, &text)) {
+    return 0;
+  }
+  if (counts) *counts = ComputeSystemDataCounts(image, names);
+  InstallScenario(std::move(image), std::move(names), std::move(text));
+  return 1;
+}
+
 void FreeScenario() {
   g_ScenarioData = ScenarioImage();
   g_FileNameTable = FileNameTable();

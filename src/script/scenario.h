@@ -72,9 +72,9 @@ SystemDataCounts ComputeSystemDataCounts(const ScenarioImage& image, const FileN
 
 // Makes the three parsed files the running scenario.
 void InstallScenario(ScenarioImage&& image, FileNameTable&& names, TextData&& text);
-// Reads and installs the three files of the game folder, then sizes and loads
-// the system data from them; 1 on success, 0 when a file is missing or bad.
-int LoadScenario();
+// Parses the bytes of the three files and installs them; the counts for the
+// system data come back in counts. 0 (nothing changed) when a file is bad.
+int InstallScenarioFiles(ByteReader& scenario, ByteReader& fileNames, ByteReader& textData, SystemDataCounts* counts);
 void FreeScenario();
 
 // Accessors over the installed scenario.

@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "script/interpreter.h"
 #include "script/opcodes.h"
 #include "script/operands.h"
 #include "support/scenario_assembler.h"
@@ -157,6 +158,31 @@ TEST(Operands, IndexedOperations) {
   EXPECT_EQ(ExecIndexedVarBinaryOp(kOpIndexedDivide, Var(1, 0), Imm(9), Imm(0), Imm(0)), 0);
   EXPECT_EQ(g_VarBank1[9], -4);
   EXPECT_EQ(ExecIndexedVarUnaryOp(kOpIndexedBitNot, Var(2, 0), Imm(-1)), 0);
+}
+
+TEST(Operands, VariableCommandsFailOrRunOn) {
+  struct Case {
+    const char* what;
+    uint32_t opcode;
+    std::vector<Operand> operands;
+    int32_t outcome;
+  };
+  const Case cases[] = {
+      {"assign", kOpAssign, {Var(1, 0), Imm(1)}, kWaitEnd},
+      {"assign to a number", kOpAssign, {Imm(0), Imm(1)}, ScriptHarness::kInstructionFailed},
+      {"source 5", kOpAdd, {Var(1, 0), BadSource(5)}, ScriptHarness::kInstructionFailed},
+      {"index 2000", kOpIncrement, {Var(3, 2000)}, ScriptHarness::kInstructionFailed},
+      {"remainder by 0", kOpRemainder, {Var(1, 0), Imm(0)}, ScriptHarness::kInstructionFailed},
+      {"indexed through a bad index", kOpIndexedBitNot, {Var(1, 0), BadSource(7)}, ScriptHarness::kInstructionFailed},
+      {"clear an unknown bank", kOpClearBank, {9}, kWaitEnd},
+      {"push bank 4 is ignored", kOpPushBank, {Imm(4)}, kWaitEnd},
+      {"pop from an empty stack is ignored", kOpPopBank, {Imm(1)}, kWaitEnd},
+      {"push through a bad operand", kOpPushBank, {BadSource(8)}, ScriptHarness::kInstructionFailed},
+  };
+  for (const Case& c : cases) {
+    ScriptHarness h;
+    EXPECT_EQ(h.RunOne(c.opcode, c.operands), c.outcome) << c.what;
+  }
 }
 
 TEST(Operands, VariableCommandsRunFromScript) {

@@ -31,7 +31,7 @@ Operand Rel(Label l) { return Operand(Operand::kRelative, l); }
 
 ScenarioAssembler::ScenarioAssembler() { text_.push_back(0); }
 
-ScenarioAssembler& ScenarioAssembler::Op(uint32_t opcode, std::initializer_list<Operand> operands) {
+ScenarioAssembler& ScenarioAssembler::Op(uint32_t opcode, const std::vector<Operand>& operands) {
   EXPECT_EQ(OpcodeLength(opcode), operands.size() + 1)
       << "opcode 0x" << std::hex << opcode << " takes " << std::dec << (OpcodeLength(opcode) - 1) << " operands";
   words_.push_back(opcode);
@@ -41,7 +41,7 @@ ScenarioAssembler& ScenarioAssembler::Op(uint32_t opcode, std::initializer_list<
     words_.push_back(o.word);
   }
   if (opcode == kOpMessage && !explicitLastId_ && operands.size() >= 4) {
-    uint32_t id = (operands.begin() + 3)->word;
+    uint32_t id = operands[3].word;
     if (id > lastMessageId_) lastMessageId_ = id;
   }
   return *this;

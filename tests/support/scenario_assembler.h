@@ -58,7 +58,7 @@ class ScenarioAssembler {
   ScenarioAssembler();
 
   // Any instruction; the number of operands must match the length byte.
-  ScenarioAssembler& Op(uint32_t opcode, std::initializer_list<Operand> operands = {});
+  ScenarioAssembler& Op(uint32_t opcode, const std::vector<Operand>& operands = {});
   // A word as it stands (garbage, unknown or truncated instructions).
   ScenarioAssembler& Word(uint32_t raw);
 

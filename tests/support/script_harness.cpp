@@ -62,14 +62,8 @@ ScriptHarness::~ScriptHarness() {
 bool ScriptHarness::Install(const ScenarioAssembler& assembler) { return Install(assembler.Build()); }
 
 bool ScriptHarness::Install(const ScenarioFiles& files) {
-  ScenarioImage image;
-  FileNameTable names;
-  TextData text;
   ByteReader s(files.scenario), f(files.filenames), t(files.textdata);
-  if (!ParseScenarioImage(s, &image) || !ParseFileNameTable(f, &names) || !ParseTextData(t, kTextDataSeed, &text)) {
-    return false;
-  }
-  InstallScenario(std::move(image), std::move(names), std::move(text));
+  if (!InstallScenarioFiles(s, f, t, &counts_)) return false;
   ResetScriptMachine();
   ended_ = false;
   return true;
@@ -79,6 +73,19 @@ int ScriptHarness::Run() {
   int r = RunScript();
   if (r == 1) ended_ = true;
   return r;
+}
+
+int32_t ScriptHarness::RunOne(uint32_t opcode, const std::vector<Operand>& operands) {
+  ScenarioAssembler a;
+  a.Op(opcode, operands).End();
+  ScenarioFiles files = a.Build();
+  ByteReader s(files.scenario), f(files.filenames), t(files.textdata);
+  if (!InstallScenarioFiles(s, f, t, &counts_)) return kInstructionFailed;
+  g_ScriptIP = kScenarioCodeStart;
+  g_WaitState = kWaitRun;
+  ended_ = false;
+  if (Run() == 1) return kInstructionFailed;
+  return g_WaitState;
 }
 
 int ScriptHarness::Step() {

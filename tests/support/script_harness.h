@@ -11,7 +11,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "script/scenario.h"
 #include "support/scenario_assembler.h"
 
 namespace testing_support {
@@ -32,6 +34,12 @@ class ScriptHarness {
 
   // RunScript: 1 when the script ended, 0 when it stopped at a wait state.
   int Run();
+  // Table-driven opcode tests: installs one instruction followed by the end
+  // instruction and runs it. Returns kInstructionFailed when the instruction
+  // stopped the script, otherwise the wait state it left (kWaitEnd when it
+  // ran on to the end). Banks and tables keep what the test put there.
+  int32_t RunOne(uint32_t opcode, const std::vector<Operand>& operands = {});
+  static constexpr int32_t kInstructionFailed = -1;
   // One pass of the main loop: the frame step at the current frame time
   // (a drawn frame advances the frame clock and the real clock by 17 ms),
   // then the script unless the step asked to quit. Returns the step's result.
@@ -49,6 +57,9 @@ class ScriptHarness {
   // True once RunScript has reported the end.
   bool Ended() const { return ended_; }
 
+  // Sizes for the system data taken from the installed files.
+  const SystemDataCounts& Counts() const { return counts_; }
+
   uint32_t Now() const;
   // Moves the real clock without drawing a frame.
   void AdvanceRealTime(uint32_t ms);
@@ -56,6 +67,7 @@ class ScriptHarness {
  private:
   bool ended_ = false;
   int32_t stateAfterService_ = 0;
+  SystemDataCounts counts_;
   // Offset of the label in the installed scenario.
   uint32_t OffsetOf(const ScenarioAssembler& a, Label l) const { return a.OffsetOf(l); }
 };
