@@ -1,0 +1,449 @@
+// EPA, BMP, TGA and THUM decoders over whole files in memory.
+#include "graphics/image_formats.h"
+
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/byte_io.h"
+#include "graphics/image_border.h"
+
+static_assert(std::endian::native == std::endian::little,
+              "pixels are stored as little-endian ARGB words");
+
+namespace {
+
+struct FreeDeleter {
+  void operator()(void* p) const { FreeImagePixels(p); }
+};
+using PixelHolder = std::unique_ptr<uint32_t, FreeDeleter>;
+using ByteHolder = std::unique_ptr<uint8_t, FreeDeleter>;
+
+// A valid stream yields at most 2047 bytes for every 2 bytes read, so a
+// header that promises more than this many bytes per input byte is damaged.
+constexpr size_t kMaxExpansion = 1024;
+
+size_t PixelCount(int width, int height) {
+  return static_cast<size_t>(width) * static_cast<size_t>(height);
+}
+
+void Report(int* out, int value) {
+  if (out) *out = value;
+}
+
+// Copies len bytes from distance back in the output; overlapping copies
+// repeat the pattern as a byte-by-byte copy would.
+inline void CopyBack(uint8_t* out, size_t dist, size_t len) {
+  const uint8_t* from = out - dist;
+  if (dist >= len) {
+    std::memcpy(out, from, len);
+  } else if (dist == 1) {
+    std::memset(out, *from, len);
+  } else {
+    // Copy whole periods, doubling the span once enough output exists: the
+    // source then stays a multiple of the distance behind and never overlaps.
+    size_t done = 0;
+    size_t span = dist;
+    while (done < len) {
+      size_t n = len - done < span ? len - done : span;
+      std::memcpy(out + done, out + done - span, n);
+      done += n;
+      if (span * 2 <= done + dist) span *= 2;
+    }
+  }
+}
+
+// Planes B, G, R (and A) of n bytes each into ARGB words.
+template <bool HasAlpha>
+void InterleavePlanes(const uint8_t* planes, size_t n, uint32_t* dst) {
+  const uint8_t *b = planes, *g = planes + n, *r = planes + 2 * n;
+  const uint8_t* a = HasAlpha ? planes + 3 * n : planes;
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t alpha = HasAlpha ? a[i] : 255u;
+    dst[i] = (alpha << 24) | (static_cast<uint32_t>(r[i]) << 16) |
+             (static_cast<uint32_t>(g[i]) << 8) | b[i];
+  }
+}
+
+// Parses the header and checks that the destination holds the image at
+// bytesPerPixel bytes a pixel.
+int ParseForDestination(const uint8_t* file, size_t size, const uint8_t* destination,
+                        size_t destinationBytes, size_t bytesPerPixel, EpaInfo* info) {
+  int rc = ParseEpaHeader(file, size, info);
+  if (rc != kEpaOk) return rc;
+  if (!destination || destinationBytes / bytesPerPixel < PixelCount(info->width, info->height))
+    return kEpaNoBuffer;
+  return kEpaOk;
+}
+
+// --- uncompressed formats -------------------------------------------------
+
+struct RawImage {
+  int width = 0;
+  int height = 0;
+  int bitsPerPixel = 0;
+  size_t dataOffset = 0;
+  size_t rowBytes = 0;    // stored bytes of one row, padding included
+  bool bottomUp = true;
+  bool isThumb = false;
+};
+
+bool ParseBmp(const uint8_t* file, size_t size, RawImage* img) {
+  ByteReader r(file, size);
+  uint32_t offset, width, height;
+  uint16_t bpp;
+  if (!r.Seek(10) || !r.U32(offset) || !r.Seek(18) || !r.U32(width) || !r.U32(height) ||
+      !r.Seek(28) || !r.U16(bpp))
+    return false;
+  if (!ImageSizeAllowed(width, height)) return false;
+  if (bpp != 8 && bpp != 24 && bpp != 32) return false;
+  img->width = static_cast<int>(width);
+  img->height = static_cast<int>(height);
+  img->bitsPerPixel = bpp;
+  img->dataOffset = offset;
+  img->rowBytes = (static_cast<size_t>(width) * (bpp / 8) + 3) & ~static_cast<size_t>(3);
+  img->bottomUp = true;
+  return offset <= size && img->rowBytes * height <= size - offset;
+}
+
+bool ParseThumb(const uint8_t* file, size_t size, RawImage* img) {
+  ByteReader r(file, size);
+  uint32_t width, height;
+  if (!r.Seek(8) || !r.U32(width) || !r.U32(height)) return false;
+  width &= 0xFFFF;
+  height &= 0xFFFF;
+  if (!ImageSizeAllowed(width, height)) return false;
+  img->width = static_cast<int>(width);
+  img->height = static_cast<int>(height);
+  img->bitsPerPixel = 32;
+  img->dataOffset = 16;
+  img->rowBytes = static_cast<size_t>(width) * 4;
+  img->bottomUp = false;
+  img->isThumb = true;
+  return img->rowBytes * height <= size - 16;
+}
+
+bool ParseTga(const uint8_t* file, size_t size, RawImage* img) {
+  ByteReader r(file, size);
+  uint16_t width, height;
+  uint8_t bpp;
+  if (!r.Seek(12) || !r.U16(width) || !r.U16(height) || !r.U8(bpp)) return false;
+  if (!ImageSizeAllowed(width, height)) return false;
+  if (bpp != 8 && bpp != 24 && bpp != 32) return false;
+  img->width = width;
+  img->height = height;
+  img->bitsPerPixel = bpp;
+  img->dataOffset = 18;
+  img->rowBytes = static_cast<size_t>(width) * (bpp / 8);
+  img->bottomUp = true;
+  return size >= 18 && img->rowBytes * height <= size - 18;
+}
+
+// Classifies a file that is not an EPA.
+bool ParseRaw(const uint8_t* file, size_t size, RawImage* img) {
+  if (size >= 2 && file[0] == 'B' && file[1] == 'M') return ParseBmp(file, size, img);
+  if (size >= 2 && file[0] == 'T' && file[1] == 'H') return ParseThumb(file, size, img);
+  return ParseTga(file, size, img);
+}
+
+const uint8_t* RawRow(const uint8_t* file, const RawImage& img, int y) {
+  size_t stored = img.bottomUp ? static_cast<size_t>(img.height - 1 - y) : static_cast<size_t>(y);
+  return file + img.dataOffset + stored * img.rowBytes;
+}
+
+void DecodeRawPixels(const uint8_t* file, const RawImage& img, uint32_t* out) {
+  const size_t w = static_cast<size_t>(img.width);
+  for (int y = 0; y < img.height; ++y) {
+    const uint8_t* src = RawRow(file, img, y);
+    uint32_t* dst = out + static_cast<size_t>(y) * w;
+    if (img.bitsPerPixel == 32) {
+      std::memcpy(dst, src, w * 4);
+    } else {
+      for (size_t x = 0; x < w; ++x) {
+        dst[x] = 0xFF000000u | (static_cast<uint32_t>(src[3 * x + 2]) << 16) |
+                 (static_cast<uint32_t>(src[3 * x + 1]) << 8) | src[3 * x];
+      }
+    }
+  }
+}
+
+// --- EPA ------------------------------------------------------------------
+
+// Decompresses the first `planes` planes of an EPA into a new work buffer.
+ByteHolder DecompressPlanes(const uint8_t* file, size_t size, const EpaInfo& info, int planes,
+                            int* result) {
+  const size_t total = PixelCount(info.width, info.height) * static_cast<size_t>(planes);
+  // Not zeroed: a successful expansion writes every byte.
+  ByteHolder work(static_cast<uint8_t*>(std::malloc(total)));
+  if (!work) {
+    *result = kEpaNoBuffer;
+    return nullptr;
+  }
+  *result = DecompressEpa(file + info.dataOffset, size - info.dataOffset, work.get(), info.width,
+                          info.height * planes);
+  if (*result != kEpaOk) return nullptr;
+  return work;
+}
+
+// The decoded pixels of an EPA in a new buffer.
+PixelHolder DecodeEpaPixels(const uint8_t* file, size_t size, EpaInfo* info) {
+  if (ParseEpaHeader(file, size, info) != kEpaOk) return nullptr;
+  const size_t n = PixelCount(info->width, info->height);
+  PixelHolder pixels(AllocImagePixels(n));
+  if (!pixels) return nullptr;
+  if (DecodeEpaToBgra(file, size, reinterpret_cast<uint8_t*>(pixels.get()), n * 4) != kEpaOk)
+    return nullptr;
+  return pixels;
+}
+
+// Copies the differential pixels onto the base, clipped to the base.
+void OverlayDifferential(const uint32_t* diff, const EpaInfo& d, uint32_t* base, int baseWidth,
+                         int baseHeight) {
+  if (d.x >= baseWidth || d.y >= baseHeight) return;
+  int w = d.width < baseWidth - d.x ? d.width : baseWidth - d.x;
+  int h = d.height < baseHeight - d.y ? d.height : baseHeight - d.y;
+  for (int row = 0; row < h; ++row) {
+    std::memcpy(base + static_cast<size_t>(d.y + row) * baseWidth + d.x,
+                diff + static_cast<size_t>(row) * d.width, static_cast<size_t>(w) * 4);
+  }
+}
+
+// The base image with the differential pixels on it, in a new buffer.
+PixelHolder OnBase(const uint32_t* diff, const EpaInfo& info, const uint8_t* base,
+                   size_t baseSize, int* width, int* height) {
+  EpaInfo baseInfo;
+  PixelHolder basePixels = DecodeEpaPixels(base, baseSize, &baseInfo);
+  if (!basePixels) return nullptr;
+  OverlayDifferential(diff, info, basePixels.get(), baseInfo.width, baseInfo.height);
+  *width = baseInfo.width;
+  *height = baseInfo.height;
+  return basePixels;
+}
+
+// Whole decode of any format, without border.
+PixelHolder DecodeAnyImage(const uint8_t* file, size_t size, int* width, int* height, int* bpp) {
+  if (!file) return nullptr;
+  if (size >= 2 && file[0] == 'E' && file[1] == 'P') {
+    EpaInfo info;
+    PixelHolder pixels = DecodeEpaPixels(file, size, &info);
+    if (!pixels) return nullptr;
+    *bpp = info.bitsPerPixel;
+    if (!(info.flags & kEpaDifferential)) {
+      *width = info.width;
+      *height = info.height;
+      return pixels;
+    }
+    std::vector<uint8_t> baseFile;
+    if (!ReadGraphFile(info.baseName, &baseFile)) return nullptr;
+    return OnBase(pixels.get(), info, baseFile.data(), baseFile.size(), width, height);
+  }
+  RawImage img;
+  if (!ParseRaw(file, size, &img) || img.bitsPerPixel == 8) return nullptr;
+  PixelHolder pixels(AllocImagePixels(PixelCount(img.width, img.height)));
+  if (!pixels) return nullptr;
+  DecodeRawPixels(file, img, pixels.get());
+  *width = img.width;
+  *height = img.height;
+  *bpp = img.bitsPerPixel;
+  return pixels;
+}
+
+}  // namespace
+
+int ParseEpaHeader(const uint8_t* file, size_t size, EpaInfo* out) {
+  ByteReader r(file, size);
+  uint8_t magic[2], version, kind, colourType, count1, count2;
+  if (!r.Bytes(magic, 2) || magic[0] != 'E' || magic[1] != 'P') return kEpaNotEpa;
+  if (!r.U8(version)) return kEpaDamaged;
+  if (version != 1) return kEpaBadVersion;
+  if (!r.U8(kind) || !r.U8(colourType)) return kEpaDamaged;
+  if (kind != 1 && kind != 2) return kEpaBadKind;
+  if (colourType != 0 && colourType != 1 && colourType != 2 && colourType != 4) return kEpaBadKind;
+  uint32_t width, height;
+  if (!r.U8(count1) || !r.U8(count2) || !r.Skip(1) || !r.U32(width) || !r.U32(height))
+    return kEpaDamaged;
+  EpaInfo info{};
+  info.colourType = colourType;
+  info.count1 = count1 ? count1 : 256;
+  info.count2 = count2 ? count2 : 256;
+  switch (colourType) {
+    case 0: info.bitsPerPixel = 8; info.planes = 1; break;
+    case 1: info.bitsPerPixel = 24; info.planes = 3; break;
+    case 2: info.bitsPerPixel = 32; info.planes = 4; break;
+    default: info.bitsPerPixel = 8; info.planes = 2; info.flags |= kEpaAlphaPlane; break;
+  }
+  size_t header = kEpaPlainHeader;
+  if (kind == 2) {
+    uint32_t x, y;
+    std::string base;
+    if (!r.U32(x) || !r.U32(y) || !r.FixedString(32, base)) return kEpaDamaged;
+    if (x > static_cast<uint32_t>(kMaxImageSide) || y > static_cast<uint32_t>(kMaxImageSide))
+      return kEpaDamaged;
+    info.flags |= kEpaDifferential;
+    info.x = static_cast<int>(x);
+    info.y = static_cast<int>(y);
+    std::memcpy(info.baseName, base.data(), base.size());
+    info.baseName[base.size()] = 0;
+    header = kEpaDifferentialHeader;
+  }
+  if (!ImageSizeAllowed(width, height)) return kEpaDamaged;
+  info.width = static_cast<int>(width);
+  info.height = static_cast<int>(height);
+  info.dataOffset = header + (info.bitsPerPixel == 8 ? kEpaPaletteBytes : 0);
+  if (info.dataOffset > size) return kEpaDamaged;
+  const size_t planeBytes = PixelCount(info.width, info.height) * static_cast<size_t>(info.planes);
+  if (planeBytes / kMaxExpansion > size - info.dataOffset) return kEpaDamaged;
+  if (out) *out = info;
+  return kEpaOk;
+}
+
+int DecompressEpa(const uint8_t* data, size_t size, uint8_t* destination, int width, int rows) {
+  if (width <= 0 || rows <= 0 || !destination) return kEpaDamaged;
+  if (!data) size = 0;
+  const int64_t w = width;
+  const int64_t table[16] = {0,         1,         w,     w + 1,     2,         w - 1,
+                             2 * w,     3,         2 * w + 2, w + 2, 2 * w + 1, 2 * w - 1,
+                             2 * w - 2, w - 2,     3 * w, 4};
+  const size_t total = static_cast<size_t>(width) * static_cast<size_t>(rows);
+  size_t in = 0, out = 0;
+  while (out < total) {
+    if (in >= size) return kEpaDamaged;
+    const uint8_t c = data[in++];
+    if (c < 16) {
+      size_t n = c;
+      if (n > size - in) return kEpaDamaged;
+      size_t keep = n < total - out ? n : total - out;
+      std::memcpy(destination + out, data + in, keep);
+      in += n;
+      out += keep;
+      continue;
+    }
+    size_t len = c & 7;
+    if (c & 8) {
+      if (in >= size) return kEpaDamaged;
+      len = (len << 8) + data[in++];
+    }
+    const int64_t dist = table[c >> 4];
+    if (dist < 1 || static_cast<uint64_t>(dist) > out) return kEpaDamaged;
+    if (len > total - out) len = total - out;
+    CopyBack(destination + out, static_cast<size_t>(dist), len);
+    out += len;
+  }
+  return kEpaOk;
+}
+
+int DecodeEpaToBgra(const uint8_t* file, size_t size, uint8_t* destination,
+                    size_t destinationBytes) {
+  EpaInfo info;
+  int rc = ParseForDestination(file, size, destination, destinationBytes, 4, &info);
+  if (rc != kEpaOk) return rc;
+  const size_t n = PixelCount(info.width, info.height);
+  ByteHolder work = DecompressPlanes(file, size, info, info.planes, &rc);
+  if (!work) return rc;
+  const uint8_t* p = work.get();
+  uint32_t* dst = reinterpret_cast<uint32_t*>(destination);
+  if (info.bitsPerPixel == 8) {
+    const uint8_t* palette = file + info.dataOffset - kEpaPaletteBytes;
+    uint32_t colours[256];
+    for (int i = 0; i < 256; ++i) {
+      colours[i] = (static_cast<uint32_t>(palette[3 * i + 2]) << 16) |
+                   (static_cast<uint32_t>(palette[3 * i + 1]) << 8) | palette[3 * i];
+    }
+    const uint8_t* alpha = (info.flags & kEpaAlphaPlane) ? p + n : nullptr;
+    for (size_t i = 0; i < n; ++i) {
+      uint32_t a = alpha ? alpha[i] : 255u;
+      dst[i] = colours[p[i]] | (a << 24);
+    }
+  } else if (info.bitsPerPixel == 24) {
+    InterleavePlanes<false>(p, n, dst);
+  } else {
+    InterleavePlanes<true>(p, n, dst);
+  }
+  return kEpaOk;
+}
+
+int DecodeEpaIndexed(const uint8_t* file, size_t size, uint8_t* destination,
+                     size_t destinationBytes) {
+  EpaInfo info;
+  int rc = ParseForDestination(file, size, destination, destinationBytes, 1, &info);
+  if (rc != kEpaOk) return rc;
+  if (info.bitsPerPixel != 8) return kEpaNoBuffer;
+  // The index plane comes first; the alpha plane behind it is not needed.
+  return DecompressEpa(file + info.dataOffset, size - info.dataOffset, destination, info.width,
+                       info.height);
+}
+
+uint32_t* DecodeDifferentialEpa(const uint8_t* file, size_t size, const uint8_t* base,
+                                size_t baseSize, int* width, int* height) {
+  EpaInfo info;
+  PixelHolder diff = DecodeEpaPixels(file, size, &info);
+  if (!diff) return nullptr;
+  int w = 0, h = 0;
+  PixelHolder pixels = OnBase(diff.get(), info, base, baseSize, &w, &h);
+  if (!pixels) return nullptr;
+  Report(width, w);
+  Report(height, h);
+  return pixels.release();
+}
+
+uint32_t* DecodeImageFile(int borderMode, const uint8_t* file, size_t size, int* width,
+                          int* height, int* bitsPerPixel, uint32_t* destination,
+                          size_t destinationBytes) {
+  int w = 0, h = 0, bpp = 0;
+  PixelHolder pixels = DecodeAnyImage(file, size, &w, &h, &bpp);
+  if (!pixels) return nullptr;
+  if (borderMode == kBorderTransparent) ClearBorderAlpha(pixels.get(), w, h);
+  if (borderMode == kBorderRepeat || borderMode == kBorderTransparent) {
+    PixelHolder bordered(AddImageBorder(pixels.get(), w, h));
+    if (!bordered) return nullptr;
+    pixels = std::move(bordered);
+    w += 2;
+    h += 2;
+  }
+  uint32_t* result = pixels.get();
+  if (destination && destinationBytes / 4 >= PixelCount(w, h)) {
+    std::memcpy(destination, result, PixelCount(w, h) * 4);
+    result = destination;
+  } else {
+    pixels.release();
+  }
+  Report(width, w);
+  Report(height, h);
+  Report(bitsPerPixel, bpp);
+  return result;
+}
+
+uint8_t* DecodeMaskImage(const uint8_t* file, size_t size, int* width, int* height,
+                         int* bitsPerPixel) {
+  if (!file) return nullptr;
+  int w = 0, h = 0;
+  ByteHolder mask;
+  if (size >= 2 && file[0] == 'E' && file[1] == 'P') {
+    EpaInfo info;
+    if (ParseEpaHeader(file, size, &info) != kEpaOk) return nullptr;
+    w = info.width;
+    h = info.height;
+    const size_t n = PixelCount(w, h);
+    mask.reset(AllocImageBytes(n));
+    if (!mask) return nullptr;
+    if (info.bitsPerPixel == 8 && DecodeEpaIndexed(file, size, mask.get(), n) != kEpaOk)
+      return nullptr;
+  } else {
+    RawImage img;
+    if (!ParseRaw(file, size, &img) || img.isThumb || img.bitsPerPixel != 8) return nullptr;
+    w = img.width;
+    h = img.height;
+    mask.reset(AllocImageBytes(PixelCount(w, h)));
+    if (!mask) return nullptr;
+    for (int y = 0; y < h; ++y)
+      std::memcpy(mask.get() + static_cast<size_t>(y) * w, RawRow(file, img, y),
+                  static_cast<size_t>(w));
+  }
+  Report(width, w);
+  Report(height, h);
+  Report(bitsPerPixel, 8);
+  return mask.release();
+}

@@ -1,0 +1,520 @@
+#include "graphics/image_formats.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "graphics/image_border.h"
+#include "support/image_writers.h"
+
+namespace {
+
+using testing_support::BuildBmp;
+using testing_support::BuildBmp8;
+using testing_support::BuildEpa;
+using testing_support::BuildTga;
+using testing_support::BuildThumb;
+using testing_support::EpaFromPixels;
+using testing_support::EpaSpec;
+
+struct Freer {
+  void operator()(void* p) const { FreeImagePixels(p); }
+};
+using Pixels = std::unique_ptr<uint32_t, Freer>;
+using Mask = std::unique_ptr<uint8_t, Freer>;
+
+std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+std::vector<uint8_t> ReadDataFile(const std::string& name) {
+  // The data folder sits beside this file's folder.
+  const char* root = std::getenv("KESTO_TEST_DATA");
+  std::string here = __FILE__;
+  std::string data = root ? root : here.substr(0, here.rfind('/')) + "/../data";
+  std::string path = data + "/images/" + name;
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in.good()) << path;
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<uint8_t> Expand(const std::vector<uint8_t>& stream, int width, int rows, int* rc) {
+  std::vector<uint8_t> out(static_cast<size_t>(width) * rows, 0xEE);
+  *rc = DecompressEpa(stream.data(), stream.size(), out.data(), width, rows);
+  return out;
+}
+
+Pixels Decode(const std::vector<uint8_t>& file, int mode, int* w, int* h, int* bpp) {
+  return Pixels(DecodeImageFile(mode, file.data(), file.size(), w, h, bpp));
+}
+
+std::vector<uint32_t> AsVector(const uint32_t* p, int w, int h) {
+  return std::vector<uint32_t>(p, p + static_cast<size_t>(w) * h);
+}
+
+// --- the decompressor -------------------------------------------------------
+
+TEST(EpaDecompress, LiteralsRepeatsAndRowCopies) {
+  int rc;
+  EXPECT_EQ(Expand({0x03, 'a', 'b', 'c'}, 3, 1, &rc), Bytes("abc"));
+  EXPECT_EQ(rc, 0);
+  // 0x13: distance 1, length 3 repeats the last byte.
+  EXPECT_EQ(Expand({0x03, 'a', 'b', 'c', 0x13}, 6, 1, &rc), Bytes("abcccc"));
+  EXPECT_EQ(rc, 0);
+  // 0x00 consumes one byte and outputs nothing.
+  EXPECT_EQ(Expand({0x00, 0x03, 'a', 'b', 'c'}, 3, 1, &rc), Bytes("abc"));
+  EXPECT_EQ(rc, 0);
+  // 0x28 0x10: 16 bytes from one row up (distance = width 16).
+  std::vector<uint8_t> stream = {0x0F};
+  std::string row = "0123456789ABCDEF";
+  stream.insert(stream.end(), row.begin(), row.begin() + 15);
+  stream.push_back(0x01);
+  stream.push_back(static_cast<uint8_t>(row[15]));
+  stream.push_back(0x28);
+  stream.push_back(0x10);
+  EXPECT_EQ(Expand(stream, 16, 2, &rc), Bytes(row + row));
+  EXPECT_EQ(rc, 0);
+  // A long overlapping copy of distance 2 repeats the pair.
+  EXPECT_EQ(Expand({0x02, 'x', 'y', 0x48, 0x08}, 10, 1, &rc), Bytes("xyxyxyxyxy"));
+  EXPECT_EQ(rc, 0);
+}
+
+TEST(EpaDecompress, EveryDistanceOfTheTable) {
+  const int width = 10;
+  // Distances of control bytes 0x10 .. 0xF0 for a width of 10.
+  const int expected[16] = {0, 1, 10, 11, 2, 9, 20, 3, 22, 12, 21, 19, 18, 8, 30, 4};
+  for (int index = 1; index < 16; ++index) {
+    std::vector<uint8_t> stream;
+    std::vector<uint8_t> literal;
+    for (int i = 0; i < 40; ++i) literal.push_back(static_cast<uint8_t>(100 + i));
+    for (size_t i = 0; i < literal.size(); i += 10) {
+      stream.push_back(10);
+      stream.insert(stream.end(), literal.begin() + i, literal.begin() + i + 10);
+    }
+    stream.push_back(static_cast<uint8_t>((index << 4) | 8));
+    stream.push_back(10);
+    int rc;
+    std::vector<uint8_t> out = Expand(stream, width, 5, &rc);
+    ASSERT_EQ(rc, 0) << index;
+    EXPECT_EQ(out[40], literal[40 - expected[index]]) << "index " << index;
+  }
+}
+
+TEST(EpaDecompress, HostileStreamsFailInsideTheBuffers) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> stream;
+    int width, rows;
+  } cases[] = {
+      {"empty input", {}, 4, 1},
+      {"literal cut short", {0x05, 'a', 'b'}, 8, 1},
+      {"input ends before the output", {0x02, 'a', 'b'}, 8, 1},
+      {"distance before the first byte", {0x11}, 4, 1},
+      {"distance beyond what was produced", {0x02, 'a', 'b', 0x71}, 8, 1},
+      {"distance 0 at width 1 (w - 1)", {0x01, 'a', 0x51}, 1, 4},
+      {"negative distance at width 1 (w - 2)", {0x01, 'a', 0xD1}, 1, 4},
+      {"length byte missing", {0x01, 'a', 0x18}, 1, 40},
+      {"zero-length copies never finish", {0x01, 'a', 0x10, 0x10}, 1, 8},
+      {"only empty literals", {0x00, 0x00, 0x00}, 2, 2},
+  };
+  for (const Case& c : cases) {
+    int rc;
+    std::vector<uint8_t> out = Expand(c.stream, c.width, c.rows, &rc);
+    EXPECT_EQ(rc, kEpaDamaged) << c.what;
+  }
+  // Runs longer than the output are cut at its end.
+  int rc;
+  EXPECT_EQ(Expand({0x03, 'a', 'b', 'c'}, 2, 1, &rc), Bytes("ab"));
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(Expand({0x01, 'a', 0x1F, 0xFF}, 5, 1, &rc), Bytes("aaaaa"));
+  EXPECT_EQ(rc, 0);
+}
+
+TEST(EpaDecompress, EncoderStreamsRoundTrip) {
+  for (int width : {1, 2, 3, 7, 64}) {
+    std::vector<uint8_t> planes;
+    uint32_t seed = 7;
+    for (int i = 0; i < width * 50; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      // Runs, row repeats and noise.
+      uint8_t v = (i / 13) % 3 == 0 ? static_cast<uint8_t>(seed >> 24)
+                                     : static_cast<uint8_t>(i % width);
+      planes.push_back(v);
+    }
+    for (bool refs : {false, true}) {
+      std::vector<uint8_t> stream = testing_support::CompressEpaPlanes(planes, width, refs);
+      int rc;
+      EXPECT_EQ(Expand(stream, width, 50, &rc), planes) << width << " refs " << refs;
+      EXPECT_EQ(rc, 0);
+    }
+  }
+}
+
+// --- EPA files ----------------------------------------------------------------
+
+TEST(EpaFile, HeaderChecksInOrder) {
+  EpaSpec good;
+  good.colourType = 2;
+  good.width = 2;
+  good.height = 2;
+  good.planes.assign(16, 1);
+  std::vector<uint8_t> file = BuildEpa(good);
+  auto with = [&](size_t at, uint8_t v) {
+    std::vector<uint8_t> f = file;
+    f[at] = v;
+    return f;
+  };
+  auto with32 = [&](size_t at, uint32_t v) {
+    std::vector<uint8_t> f = file;
+    for (int i = 0; i < 4; ++i) f[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    return f;
+  };
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    int rc;
+  } cases[] = {
+      {"good", file, kEpaOk},
+      {"not EP", with(1, 'Q'), kEpaNotEpa},
+      {"too short for a magic", {'E'}, kEpaNotEpa},
+      {"version 2", with(2, 2), kEpaBadVersion},
+      {"kind 3", with(3, 3), kEpaBadKind},
+      {"colour type 3", with(4, 3), kEpaBadKind},
+      {"version checked before kind", [&] { auto f = with(2, 9); f[3] = 9; return f; }(),
+       kEpaBadVersion},
+      {"header cut", std::vector<uint8_t>(file.begin(), file.begin() + 12), kEpaDamaged},
+      {"width 0", with32(8, 0), kEpaDamaged},
+      {"width over the limit", with32(8, 0x7FFFFFFF), kEpaDamaged},
+      {"more planes than the data can give", with32(12, 16000), kEpaDamaged},
+      {"palette missing", [&] { auto f = with(4, 0); f.resize(100); return f; }(), kEpaDamaged},
+  };
+  for (const Case& c : cases) {
+    EpaInfo info;
+    EXPECT_EQ(ParseEpaHeader(c.bytes.data(), c.bytes.size(), &info), c.rc) << c.what;
+  }
+  EpaInfo info;
+  ASSERT_EQ(ParseEpaHeader(file.data(), file.size(), &info), 0);
+  EXPECT_EQ(info.bitsPerPixel, 32);
+  EXPECT_EQ(info.count1, 256);  // 0 reads as 256
+  EXPECT_EQ(info.flags, 0u);
+}
+
+TEST(EpaFile, IndexedTwoByOne) {
+  EpaSpec spec;
+  spec.colourType = 0;
+  spec.width = 2;
+  spec.height = 1;
+  spec.palette = {1, 2, 3, 4, 5, 6};
+  spec.planes = {0, 1};
+  std::vector<uint8_t> file = BuildEpa(spec);
+  std::vector<uint8_t> out(8);
+  ASSERT_EQ(DecodeEpaToBgra(file.data(), file.size(), out.data(), out.size()), 0);
+  EXPECT_EQ(out, (std::vector<uint8_t>{1, 2, 3, 0xFF, 4, 5, 6, 0xFF}));
+  // Too small a destination is refused.
+  EXPECT_EQ(DecodeEpaToBgra(file.data(), file.size(), out.data(), 7), kEpaNoBuffer);
+}
+
+TEST(EpaFile, EveryColourType) {
+  const std::vector<uint32_t> argb = {0x80102030, 0xFF405060, 0x00708090, 0x12A0B0C0};
+  struct Case {
+    int colourType;
+    int bpp;
+    std::vector<uint32_t> expected;
+  } cases[] = {
+      {1, 24, {0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0}},
+      {2, 32, argb},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> file = EpaFromPixels(argb, 2, 2, c.colourType);
+    int w, h, bpp;
+    Pixels px = Decode(file, kBorderNone, &w, &h, &bpp);
+    ASSERT_TRUE(px) << c.colourType;
+    EXPECT_EQ(bpp, c.bpp);
+    EXPECT_EQ(AsVector(px.get(), w, h), c.expected);
+  }
+  // Indexed with an alpha plane behind the index plane.
+  EpaSpec spec;
+  spec.colourType = 4;
+  spec.width = 3;
+  spec.height = 1;
+  spec.palette = {10, 20, 30, 40, 50, 60};
+  spec.planes = {1, 0, 1, 0x00, 0x80, 0xFF};
+  std::vector<uint8_t> file = BuildEpa(spec);
+  int w, h, bpp;
+  Pixels px = Decode(file, kBorderNone, &w, &h, &bpp);
+  ASSERT_TRUE(px);
+  EXPECT_EQ(bpp, 8);
+  EXPECT_EQ(AsVector(px.get(), w, h), (std::vector<uint32_t>{0x003C3228, 0x801E140A, 0xFF3C3228}));
+}
+
+TEST(EpaFile, EveryPrefixOfAFileFails) {
+  std::vector<uint32_t> argb = testing_support::SamplePicture(24, 10);
+  for (int type : {0, 1, 2, 4}) {
+    std::vector<uint8_t> file;
+    if (type == 1 || type == 2) {
+      file = EpaFromPixels(argb, 24, 10, type);
+    } else {
+      EpaSpec spec;
+      spec.colourType = type;
+      spec.width = 24;
+      spec.height = 10;
+      for (size_t i = 0; i < argb.size() * (type == 4 ? 2 : 1); ++i)
+        spec.planes.push_back(static_cast<uint8_t>(argb[i % argb.size()] >> (i / argb.size() * 8)));
+      file = BuildEpa(spec);
+    }
+    ASSERT_TRUE(Decode(file, 0, nullptr, nullptr, nullptr)) << type;
+    for (size_t n = 0; n < file.size(); ++n) {
+      std::vector<uint8_t> cut(file.begin(), file.begin() + n);  // exact-size copy for ASan
+      EXPECT_FALSE(Decode(cut, 0, nullptr, nullptr, nullptr)) << "type " << type << " size " << n;
+    }
+  }
+}
+
+TEST(EpaFile, DifferentialOverItsBase) {
+  std::vector<uint32_t> basePx(100 * 100, 0xFF000000);
+  std::vector<uint8_t> base = EpaFromPixels(basePx, 100, 100);
+  struct Case {
+    uint32_t x, y, w, h;
+  } cases[] = {
+      {10, 20, 5, 4},     // inside
+      {97, 98, 6, 5},     // runs over the right and bottom edges: clipped
+      {100, 0, 3, 3},     // wholly outside: the base unchanged
+  };
+  for (const Case& c : cases) {
+    std::vector<uint32_t> diffPx(c.w * c.h);
+    for (size_t i = 0; i < diffPx.size(); ++i) diffPx[i] = 0xFF000000u | static_cast<uint32_t>(i + 1);
+    EpaSpec spec;
+    spec.kind = 2;
+    spec.colourType = 2;
+    spec.width = c.w;
+    spec.height = c.h;
+    spec.x = c.x;
+    spec.y = c.y;
+    spec.baseName = "base.epa";
+    const size_t n = diffPx.size();
+    spec.planes.resize(n * 4);
+    for (size_t i = 0; i < n; ++i)
+      for (int p = 0; p < 4; ++p) spec.planes[p * n + i] = static_cast<uint8_t>(diffPx[i] >> (8 * p));
+    std::vector<uint8_t> diff = BuildEpa(spec);
+
+    EpaInfo info;
+    ASSERT_EQ(ParseEpaHeader(diff.data(), diff.size(), &info), 0);
+    EXPECT_EQ(info.flags, kEpaDifferential);
+    EXPECT_STREQ(info.baseName, "base.epa");
+
+    int w = 0, h = 0;
+    Pixels px(DecodeDifferentialEpa(diff.data(), diff.size(), base.data(), base.size(), &w, &h));
+    ASSERT_TRUE(px);
+    ASSERT_EQ(w, 100);
+    ASSERT_EQ(h, 100);
+    for (uint32_t y = 0; y < 100; ++y) {
+      for (uint32_t x = 0; x < 100; ++x) {
+        bool inside = x >= c.x && x < c.x + c.w && y >= c.y && y < c.y + c.h;
+        uint32_t want = inside ? diffPx[(y - c.y) * c.w + (x - c.x)] : 0xFF000000u;
+        ASSERT_EQ(px.get()[y * 100 + x], want) << x << "," << y;
+      }
+    }
+  }
+}
+
+// --- BMP, TGA, THUM -------------------------------------------------------------
+
+TEST(RawImages, FilesWrittenByARealTool) {
+  const std::vector<uint32_t> rgb = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF,
+                                     0xFF0A141E, 0xFF28323C, 0xFFFFFFFF};
+  const std::vector<uint32_t> rgba = {0xFFFF0000, 0x8000FF00, 0x000000FF,
+                                      0x400A141E, 0x2028323C, 0xFFFFFFFF};
+  struct Case {
+    const char* file;
+    int bpp;
+    const std::vector<uint32_t>& expected;
+  } cases[] = {
+      {"rgb24.bmp", 24, rgb},
+      {"rgba32.bmp", 32, rgba},
+      {"rgb24.tga", 24, rgb},
+      {"rgba32.tga", 32, rgba},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> file = ReadDataFile(c.file);
+    int w = 0, h = 0, bpp = 0;
+    Pixels px = Decode(file, kBorderNone, &w, &h, &bpp);
+    ASSERT_TRUE(px) << c.file;
+    EXPECT_EQ(w, 3);
+    EXPECT_EQ(h, 2);
+    EXPECT_EQ(bpp, c.bpp) << c.file;
+    EXPECT_EQ(AsVector(px.get(), w, h), c.expected) << c.file;
+  }
+}
+
+TEST(RawImages, BmpRowsArePaddedAndDamageIsRefused) {
+  const std::vector<uint32_t> px = {0xFF010203, 0xFF040506, 0xFF070809,
+                                    0xFF0A0B0C, 0xFF0D0E0F, 0xFF101112};
+  std::vector<uint8_t> file = BuildBmp(px, 3, 2, 24);
+  EXPECT_EQ(file.size(), 54u + 2 * 12);  // rows of 9 bytes plus 3 of padding
+  int w, h, bpp;
+  Pixels out = Decode(file, kBorderNone, &w, &h, &bpp);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(AsVector(out.get(), w, h), px);
+
+  auto patched = [&](size_t at, uint32_t v, int bytes) {
+    std::vector<uint8_t> f = file;
+    for (int i = 0; i < bytes; ++i) f[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    return f;
+  };
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"one byte short", std::vector<uint8_t>(file.begin(), file.end() - 1)},
+      {"offset past the end", patched(10, 0xFFFFFFF0u, 4)},
+      {"negative height", patched(22, static_cast<uint32_t>(-2), 4)},
+      {"huge width", patched(18, 0x10000000u, 4)},
+      {"16 bits per pixel", patched(28, 16, 2)},
+      {"8 bits per pixel is a mask only", BuildBmp8({1, 2, 3, 4}, 2, 2)},
+      {"header cut", std::vector<uint8_t>(file.begin(), file.begin() + 20)},
+  };
+  for (const Case& c : cases) EXPECT_FALSE(Decode(c.bytes, 0, nullptr, nullptr, nullptr)) << c.what;
+}
+
+TEST(RawImages, TgaAndThumb) {
+  std::vector<uint32_t> px(160 * 90);
+  for (size_t i = 0; i < px.size(); ++i) px[i] = 0x80000000u | static_cast<uint32_t>(i);
+  std::vector<uint8_t> thumb = BuildThumb(px, 160, 90);
+  int w, h, bpp;
+  Pixels out = Decode(thumb, kBorderNone, &w, &h, &bpp);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(w, 160);
+  EXPECT_EQ(h, 90);
+  EXPECT_EQ(bpp, 32);
+  EXPECT_EQ(out.get()[0], px[0]);  // top row first
+  EXPECT_EQ(AsVector(out.get(), w, h), px);
+  // Only the low 16 bits of the size fields count.
+  std::vector<uint8_t> high = thumb;
+  high[10] = 0x55;
+  EXPECT_TRUE(Decode(high, 0, nullptr, nullptr, nullptr));
+  EXPECT_FALSE(Decode(std::vector<uint8_t>(thumb.begin(), thumb.end() - 4), 0, nullptr, nullptr,
+                      nullptr));
+
+  std::vector<uint8_t> tga = BuildTga({0xFF010203, 0xFF040506}, 1, 2, 24);
+  out = Decode(tga, kBorderNone, &w, &h, &bpp);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(AsVector(out.get(), w, h), (std::vector<uint32_t>{0xFF010203, 0xFF040506}));
+  EXPECT_FALSE(Decode(std::vector<uint8_t>(tga.begin(), tga.end() - 1), 0, nullptr, nullptr,
+                      nullptr));
+  EXPECT_FALSE(Decode(std::vector<uint8_t>(5, 0), 0, nullptr, nullptr, nullptr));
+}
+
+// --- border modes, destinations and masks ----------------------------------------
+
+TEST(DecodeImageFileTest, BorderModes) {
+  std::vector<uint32_t> px(12);
+  for (size_t i = 0; i < px.size(); ++i) px[i] = 0xFF000000u | static_cast<uint32_t>(i + 1);
+  std::vector<uint8_t> file = EpaFromPixels(px, 4, 3);
+  int w, h, bpp;
+  Pixels none = Decode(file, kBorderNone, &w, &h, &bpp);
+  ASSERT_TRUE(none);
+  EXPECT_EQ(w, 4);
+  EXPECT_EQ(AsVector(none.get(), w, h), px);
+
+  Pixels rep = Decode(file, kBorderRepeat, &w, &h, &bpp);
+  ASSERT_TRUE(rep);
+  ASSERT_EQ(w, 6);
+  ASSERT_EQ(h, 5);
+  const uint32_t* b = rep.get();
+  EXPECT_EQ(b[0], px[0]);             // corners repeat the image corners
+  EXPECT_EQ(b[5], px[3]);
+  EXPECT_EQ(b[4 * 6], px[8]);
+  EXPECT_EQ(b[4 * 6 + 5], px[11]);
+  EXPECT_EQ(b[1 * 6 + 1], px[0]);     // interior shifted by one
+  EXPECT_EQ(b[2 * 6 + 0], px[4]);     // left border repeats the left column
+  EXPECT_EQ(b[0 * 6 + 2], px[1]);     // top border repeats the top row
+
+  Pixels clear = Decode(file, kBorderTransparent, &w, &h, &bpp);
+  ASSERT_TRUE(clear);
+  for (int y = 0; y < 5; ++y) {
+    for (int x = 0; x < 6; ++x) {
+      // The border and the image's own edge ring are transparent; colours stay.
+      bool opaque = x >= 2 && x <= 3 && y == 2;
+      EXPECT_EQ(clear.get()[y * 6 + x] >> 24, opaque ? 0xFFu : 0u) << x << "," << y;
+    }
+  }
+  EXPECT_EQ(clear.get()[0] & 0xFFFFFF, px[0] & 0xFFFFFF);
+}
+
+TEST(DecodeImageFileTest, DestinationIsUsedWhenLargeEnough) {
+  std::vector<uint8_t> file = EpaFromPixels({1, 2, 3, 4}, 2, 2);
+  std::vector<uint32_t> dest(16, 0xDEAD);
+  uint32_t* got = DecodeImageFile(kBorderRepeat, file.data(), file.size(), nullptr, nullptr,
+                                  nullptr, dest.data(), dest.size() * 4);
+  EXPECT_EQ(got, dest.data());
+  EXPECT_EQ(dest[5], 1u);
+  got = DecodeImageFile(kBorderRepeat, file.data(), file.size(), nullptr, nullptr, nullptr,
+                        dest.data(), 15 * 4);
+  ASSERT_NE(got, nullptr);
+  EXPECT_NE(got, dest.data());
+  FreeImagePixels(got);
+}
+
+TEST(DecodeImageFileTest, DifferentialWithoutItsBaseFails) {
+  EpaSpec spec;
+  spec.kind = 2;
+  spec.width = 1;
+  spec.height = 1;
+  spec.baseName = "missing.epa";
+  spec.planes = {1, 2, 3, 4};
+  std::vector<uint8_t> file = BuildEpa(spec);
+  EXPECT_FALSE(Decode(file, 0, nullptr, nullptr, nullptr));
+}
+
+TEST(MaskImages, IndexBytesTopRowFirst) {
+  const std::vector<uint8_t> greys = {0,   10,  20,  30,  40,  45, 50, 60, 70, 80, 90, 95,
+                                      100, 150, 200, 250, 255, 5,  1,  2,  3,  4,  6,  7};
+  // The tool's TGA holds the grey levels themselves.
+  std::vector<uint8_t> tga = ReadDataFile("gray8.tga");
+  int w = 0, h = 0, bpp = 0;
+  Mask m(DecodeMaskImage(tga.data(), tga.size(), &w, &h, &bpp));
+  ASSERT_TRUE(m);
+  EXPECT_EQ(w, 6);
+  EXPECT_EQ(h, 4);
+  EXPECT_EQ(bpp, 8);
+  EXPECT_EQ(std::vector<uint8_t>(m.get(), m.get() + 24), greys);
+
+  // Its BMP holds palette indices: the mask is the index, not the colour.
+  std::vector<uint8_t> bmp = ReadDataFile("gray8.bmp");
+  m.reset(DecodeMaskImage(bmp.data(), bmp.size(), &w, &h, &bpp));
+  ASSERT_TRUE(m);
+  ASSERT_EQ(w * h, 24);
+  for (int i = 0; i < 24; ++i) {
+    uint8_t index = m.get()[i];
+    EXPECT_EQ(bmp[54 + 4 * index], greys[i]) << i;  // blue byte of the palette entry
+  }
+
+  // An indexed EPA gives its index plane; a 32-bit one a mask of zeros.
+  EpaSpec spec;
+  spec.colourType = 4;
+  spec.width = 2;
+  spec.height = 2;
+  spec.planes = {9, 8, 7, 6, 1, 1, 1, 1};
+  std::vector<uint8_t> epa = BuildEpa(spec);
+  m.reset(DecodeMaskImage(epa.data(), epa.size(), &w, &h, &bpp));
+  ASSERT_TRUE(m);
+  EXPECT_EQ(std::vector<uint8_t>(m.get(), m.get() + 4), (std::vector<uint8_t>{9, 8, 7, 6}));
+  std::vector<uint8_t> full = EpaFromPixels({5, 6, 7}, 3, 1);
+  m.reset(DecodeMaskImage(full.data(), full.size(), &w, &h, &bpp));
+  ASSERT_TRUE(m);
+  EXPECT_EQ(w, 3);
+  EXPECT_EQ(std::vector<uint8_t>(m.get(), m.get() + 3), (std::vector<uint8_t>{0, 0, 0}));
+
+  // 24-bit files and thumbnails are not masks.
+  std::vector<uint8_t> rgb = ReadDataFile("rgb24.bmp");
+  EXPECT_FALSE(Mask(DecodeMaskImage(rgb.data(), rgb.size(), &w, &h, &bpp)));
+  std::vector<uint8_t> thumb = BuildThumb({1}, 1, 1);
+  EXPECT_FALSE(Mask(DecodeMaskImage(thumb.data(), thumb.size(), &w, &h, &bpp)));
+  std::vector<uint8_t> cut(bmp.begin(), bmp.end() - 1);
+  EXPECT_FALSE(Mask(DecodeMaskImage(cut.data(), cut.size(), &w, &h, &bpp)));
+}
+
+}  // namespace
