@@ -2,11 +2,15 @@
 // handler bindings and the save-info values.
 #include "script/commands_flow.h"
 
+#include "app/frame_clock.h"
+#include "save/settings.h"
 #include "script/call_stack.h"
 #include "script/context_levels.h"
 #include "script/interpreter.h"
 #include "script/opcode_groups.h"
 #include "script/opcode_registry.h"
+#include "script/presentation_state.h"
+#include "ui/hit_regions.h"
 
 uint32_t g_AutoClickTime;
 
@@ -50,8 +54,83 @@ bool Op_Return(ScriptInstruction& in) {
   if (!in.JumpTo(offset)) return false;
   if (level < 0 || level >= kContextLevels) return false;
   *in.waitState = wait;
+  if (level != g_ContextLevel) ClearAllHovers();
   g_ContextLevel = level;
   g_SelectedButtonGroup = group;
+  return true;
+}
+
+// Waits ms of frame time (0 or -1: until skip, auto or input ends it).
+bool Op_TimedWait(ScriptInstruction& in) {
+  int32_t ms;
+  if (!in.args.Int(ms)) return false;
+  *in.waitState = kWaitTimed;
+  g_WaitStartTime[g_ContextLevel] = static_cast<int32_t>(GetFrameTime());
+  g_WaitDurationMs[g_ContextLevel] = ms;
+  return true;
+}
+
+// Waits for a click, at most ms (0 or -1: no limit), showing the click mark.
+bool Op_ClickWait(ScriptInstruction& in) {
+  int32_t ms;
+  if (!in.args.Int(ms)) return false;
+  *in.waitState = kWaitClick;
+  g_WaitStartTime[g_ContextLevel] = static_cast<int32_t>(GetFrameTime());
+  g_WaitDurationMs[g_ContextLevel] = ms;
+  if (g_ClickMarkFile != -1) ShowClickMark(1);
+  return true;
+}
+
+// Remembers the real time for the waits and queries since the mark.
+bool Op_Mark(ScriptInstruction&) {
+  g_MarkTime[g_ContextLevel] = static_cast<int32_t>(GetRealElapsedTime());
+  return true;
+}
+
+// Waits until ms of real time have passed since the mark.
+bool Op_WaitSinceMark(ScriptInstruction& in) {
+  int32_t ms;
+  if (!in.args.Int(ms)) return false;
+  *in.waitState = kWaitSinceMark;
+  g_WaitDurationMs[g_ContextLevel] = ms;
+  return true;
+}
+
+// Pops the frames of the current level; the script goes on where the last
+// one returns, at the level of the frame that belongs to another level.
+bool Op_ReturnFromLevel(ScriptInstruction& in) {
+  if (g_CallStack.count == 0) return true;
+  const int32_t current = g_ContextLevel;
+  int32_t offset = 0, wait = 0, level = current, group = 0;
+  while (g_CallStack.count > 0) {
+    offset = PopCallFrame(&wait, &level, &group);
+    *in.waitState = wait;
+    g_SelectedButtonGroup = group;
+    if (level != current) break;
+  }
+  if (offset == kMenuMarkerOffset && wait == kMenuMarkerWaitState) return true;
+  if (!in.JumpTo(offset)) return false;
+  if (level != current) {
+    if (level < 0 || level >= kContextLevels) return false;
+    ClearAllHovers();
+    g_ContextLevel = level;
+  }
+  return true;
+}
+
+// Calls into the next context level; a full stack, the top level or a bad
+// target stops the script.
+bool Op_LevelCall(ScriptInstruction& in) {
+  int32_t target;
+  if (!in.args.Int(target)) return false;
+  if (g_ContextLevel + 1 >= kContextLevels || !IsValidJumpTarget(target)) return false;
+  if (!PushCallFrame(static_cast<int32_t>(in.next), *in.waitState, g_SelectedButtonGroup, g_ContextLevel)) {
+    return false;
+  }
+  in.JumpTo(target);
+  ClearAllHovers();
+  g_ContextLevel += 1;
+  *in.waitState = kWaitRun;
   return true;
 }
 
@@ -103,21 +182,21 @@ const OpcodeDef kFlowOps[] = {
     {0x01000202, "Jump", 1, &Op_Jump},
     {0x01000302, "Call", 1, &Op_Call},
     {0x01000401, "Return", 0, &Op_Return},
-    {0x01000502, "TimedWait", 1, nullptr},
-    {0x01000602, "ClickWait", 1, nullptr},
+    {0x01000502, "TimedWait", 1, &Op_TimedWait},
+    {0x01000602, "ClickWait", 1, &Op_ClickWait},
     {0x01000703, "JumpIfZero", 2, &Op_JumpIfZero},
-    {0x01000801, "Mark", 0, nullptr},
+    {0x01000801, "Mark", 0, &Op_Mark},
     {0x01000901, "Nop", 0, &Op_Nothing},
-    {0x01000A02, "WaitSinceMark", 1, nullptr},
+    {0x01000A02, "WaitSinceMark", 1, &Op_WaitSinceMark},
     {0x01000B02, "SetRegister", 1, &Op_SetRegister},
     {0x01000C03, "SetSystemVariable", 2, nullptr},
     {0x01000D02, "SetSaveTitle", 1, nullptr},
     {0x01000E04, "SetSaveInfo012", 3, nullptr},
     {0x01000F03, "BindHandler", 2, &Op_BindHandler},
-    {0x01001001, "ReturnFromLevel", 0, nullptr},
+    {0x01001001, "ReturnFromLevel", 0, &Op_ReturnFromLevel},
     {0x01001102, "PopFrames", 1, nullptr},
     {0x01001201, "ClearLevelObjects", 0, nullptr},
-    {0x01001302, "LevelCall", 1, nullptr},
+    {0x01001302, "LevelCall", 1, &Op_LevelCall},
     {0x01001401, "ResetStacks", 0, nullptr},
     {0x01001502, "SetSaveInfo3", 1, nullptr},
     {0x01001604, "SetSaveInfo456", 3, nullptr},

@@ -2,6 +2,7 @@
 
 #include "script/call_stack.h"
 #include "script/interpreter.h"
+#include "script/context_levels.h"
 #include "script/opcodes.h"
 #include "script/variable_banks.h"
 #include "support/scenario_assembler.h"
@@ -163,6 +164,77 @@ TEST(Interpreter, SnapshotsFromScript) {
   EXPECT_EQ(g_VarBank2[0], 11);
   EXPECT_EQ(g_VarBank1[0], 22);
   EXPECT_EQ(g_BankSnapshotCount, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Interpreter, LevelCallAndReturnFromLevel) {
+  ScriptHarness h;
+  ScenarioAssembler a;
+  Label menu = a.NewLabel(), inner = a.NewLabel();
+  a.LevelCall(menu).Set(Var(1, 2), Imm(1)).End();
+  // At level 1 a plain call and its return stay at the level; the return from
+  // the level pops both of the level's frames at once.
+  a.Bind(menu).Set(Var(1, 0), Imm(1)).Call(inner);
+  a.Set(Var(1, 9), Imm(9)).Return();  // never reached
+  a.Bind(inner).Set(Var(1, 1), Imm(1)).Op(kOpReturnFromLevel);
+  ASSERT_TRUE(h.Install(a));
+  EXPECT_EQ(h.Run(), 0);
+  EXPECT_EQ(g_WaitState, kWaitEnd);
+  EXPECT_EQ(g_VarBank1[0], 1);
+  EXPECT_EQ(g_VarBank1[1], 1);
+  EXPECT_EQ(g_VarBank1[2], 1);
+  EXPECT_EQ(g_VarBank1[9], 0);
+  EXPECT_EQ(g_ContextLevel, 0);
+  EXPECT_EQ(g_CallStack.count, 0);
+}
+
+TEST(Interpreter, LevelCallThatCannotRaiseTheLevelStops) {
+  struct Case {
+    const char* what;
+    int32_t level;
+    int frames;
+  };
+  const Case cases[] = {{"top level", 4, 0}, {"full stack", 0, 255}};
+  for (const Case& c : cases) {
+    ScriptHarness h;
+    ScenarioAssembler a;
+    Label target = a.NewLabel();
+    a.LevelCall(target).End();
+    a.Bind(target).End();
+    ASSERT_TRUE(h.Install(a));
+    g_ContextLevel = c.level;
+    for (int i = 0; i < c.frames; ++i) PushCallFrame(32, 0, 0, 0);
+    EXPECT_EQ(h.Run(), 1) << c.what;
+    EXPECT_EQ(g_ContextLevel, c.level) << c.what;
+  }
+}
+
+TEST(Interpreter, TimedWaitRunsOnTheFrameClock) {
+  ScriptHarness h;
+  ScenarioAssembler a;
+  a.TimedWait(Imm(100)).Set(Var(1, 0), Imm(1)).End();
+  ASSERT_TRUE(h.Install(a));
+  h.Run();
+  EXPECT_EQ(g_WaitState, kWaitTimed);
+  // Frame times 17 .. 119: past 100 ms on the seventh frame step.
+  EXPECT_EQ(h.StepUntilRunning(50), 7);
+  EXPECT_EQ(g_VarBank1[0], 1);
+  EXPECT_EQ(g_WaitState, kWaitEnd);
+}
+
+TEST(Interpreter, ClickWaitWithoutLimitHoldsUntilInput) {
+  ScriptHarness h;
+  ScenarioAssembler a;
+  a.ClickWait(Imm(0)).End();
+  ASSERT_TRUE(h.Install(a));
+  h.Run();
+  EXPECT_EQ(g_WaitState, kWaitClick);
+  EXPECT_EQ(h.StepFrames(300), 1);  // each frame is drawn
+  EXPECT_EQ(g_WaitState, kWaitClick);
+  EXPECT_EQ(h.Now(), 17u + 300u * 17u);
 }
 
 }  // namespace

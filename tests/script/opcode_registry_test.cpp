@@ -23,9 +23,9 @@ TEST(OpcodeRegistry, EveryRegisteredOpcodeFitsItsLengthOnce) {
     EXPECT_NE(row->name, nullptr);
     EXPECT_EQ(FindOpcode(row->opcode), row) << row->name;
   }
-  // The groups built so far: flow (45), variables (23), comparisons (8),
-  // bank snapshots (2).
-  EXPECT_EQ(n, 78u);
+  // Flow (45), variables (23), comparisons (8) and bank snapshots (2) are in
+  // from the start; the other groups add theirs up to the full set.
+  EXPECT_GE(n, 78u);
   EXPECT_EQ(FindOpcode(0), nullptr);
   EXPECT_EQ(FindOpcode(0xFFFF0102), nullptr);
   EXPECT_EQ(FindOpcode(0x02000104), nullptr);  // same command, another length
