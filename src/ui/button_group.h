@@ -14,11 +14,21 @@ class CButton {
   void Hide();
   void Lock();
   void SetClipRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  int HasHover();
+  // index: a button, -2 the first selectable button when none is hovered, -1 none.
+  void SetHover(int32_t index);
+  // index -2 decides the hovered button; returns its id or -1.
+  int32_t DecideHover(int32_t index);
+  // The pointer left the group: the hovered button's attached children go.
+  void DropHoverChildren();
+  // The toggle value of a button (0 when absent).
+  int32_t GetButtonValue(int32_t index);
   // What the group does once its decision animation ends: 0 delete, 2 hide,
   // 3 lock, other values nothing.
   int32_t afterDecideAction = 0;
   int32_t groupId = 0;
   int32_t level = 0;
+  int32_t hover = -1;
 };
 
 extern CButton* g_ButtonGroups[kMaxButtonGroups];

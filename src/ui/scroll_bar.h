@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "core/rect.h"
+
 class CScrollBar {
  public:
   virtual ~CScrollBar() = default;
@@ -16,8 +18,19 @@ class CScrollBar {
   void SetLevel(int32_t level);
   void Show(int32_t show);
   void Hide();
+  // index: an entry, -2 entry 0 when nothing has the focus, -1 none.
+  void SetFocusEntry(int32_t index);
+  int HasFocusEntry();
+  // index -2 presses the focused entry; 0, 0x800000 for the special button, -1 nothing.
+  int32_t ClickFocusEntry(int32_t index);
+  void BeginDrag(int32_t x, int32_t y);
+  Rect DragTo(int32_t x, int32_t y);
+  Rect EndDrag();
+  // A press on the track: centres the thumb on the pointer. False when nothing moved.
+  bool JumpToPointer(int32_t x, int32_t y, Rect* thumb);
   int32_t value = 0;  // 0 .. range; the value sent out is base + value
   int32_t base = 0;
+  int32_t focusEntry = -1;
 };
 
 constexpr int kMaxScrollBars = 16;

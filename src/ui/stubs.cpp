@@ -1,10 +1,19 @@
-// Stand-ins for controls that are not built yet.
+// Stand-ins for the controls that are not built yet. They keep the hover
+// state they are given so that pointer dispatch behaves, and decide nothing.
 #include "ui/button_group.h"
-#include "ui/hit_regions.h"
+#include "ui/choice_menu.h"
+#include "ui/hover_areas.h"
+#include "ui/list_widget.h"
+#include "ui/popup_menu.h"
 #include "ui/scroll_bar.h"
 
+CTextBrunch* g_ChoiceMenu = nullptr;
 CButton* g_ButtonGroups[kMaxButtonGroups];
 CScrollBar* g_ScrollBars[kMaxScrollBars];
+
+int CTextBrunch::HasSelection() { return selection != -1; }
+void CTextBrunch::SetHoverChoice(int32_t index) { selection = index == -2 ? (selection == -1 ? 0 : selection) : index; }
+int32_t CTextBrunch::DecideChoice(int32_t) { return -1; }
 
 int CButton::IsDecideAnimDone() { return 1; }
 void CButton::Hide() {}
@@ -22,4 +31,32 @@ void CScrollBar::SetLevel(int32_t) {}
 void CScrollBar::Show(int32_t) {}
 void CScrollBar::Hide() {}
 
-void ClearAllHovers() {}
+int CButton::HasHover() { return hover != -1; }
+void CButton::SetHover(int32_t index) { hover = index == -2 ? (hover == -1 ? 0 : hover) : index; }
+int32_t CButton::DecideHover(int32_t) { return -1; }
+void CButton::DropHoverChildren() {}
+int32_t CButton::GetButtonValue(int32_t) { return 0; }
+
+int CListWidget::HasHover() { return hover != -1; }
+void CListWidget::SetHover(int32_t index) { hover = index == -2 ? (hover == -1 ? 0 : hover) : index; }
+int32_t CListWidget::DecideHover(int32_t) { return -1; }
+
+void CScrollBar::SetFocusEntry(int32_t index) {
+  focusEntry = index == -2 ? (focusEntry == -1 ? 0 : focusEntry) : index;
+}
+int CScrollBar::HasFocusEntry() { return focusEntry != -1; }
+int32_t CScrollBar::ClickFocusEntry(int32_t) { return -1; }
+void CScrollBar::BeginDrag(int32_t, int32_t) {}
+Rect CScrollBar::DragTo(int32_t, int32_t) { return Rect{}; }
+Rect CScrollBar::EndDrag() { return Rect{}; }
+bool CScrollBar::JumpToPointer(int32_t, int32_t, Rect*) { return false; }
+
+int CPopupMenu::HasHover() { return hover != -1; }
+void CPopupMenu::SetHover(int32_t index) { hover = index == -2 ? (hover == -1 ? 0 : hover) : index; }
+int32_t CPopupMenu::DecideItem(int32_t) { return -1; }
+void CPopupMenu::SlideInOut(int32_t) {}
+CPopupMenu* CPopupMenu::FindRoot() { return this; }
+void CPopupMenu::CloseOrCollapse() {}
+
+int32_t HoverArea::Arm() { return leaveLabel; }
+int32_t HoverArea::OnEnter() { return enterLabel; }

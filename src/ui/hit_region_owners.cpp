@@ -1,0 +1,145 @@
+// The controls behind each owner kind of the hit regions.
+#include "ui/button_group.h"
+#include "ui/choice_menu.h"
+#include "ui/hit_regions.h"
+#include "ui/hover_areas.h"
+#include "ui/list_widget.h"
+#include "ui/popup_menu.h"
+#include "ui/scroll_bar.h"
+
+namespace {
+
+template <typename T>
+T* As(uintptr_t owner) {
+  return reinterpret_cast<T*>(owner);
+}
+
+int32_t ScrollBarNumber(uintptr_t owner) {
+  for (int i = 0; i < kMaxScrollBars; ++i) {
+    if (OwnerOf(g_ScrollBars[i]) == owner) return i;
+  }
+  return -1;
+}
+
+HitRegionOwnerOps ChoiceMenuOps() {
+  HitRegionOwnerOps ops;
+  ops.hasHover = [](uintptr_t o) { return As<CTextBrunch>(o)->HasSelection(); };
+  ops.setHover = [](uintptr_t o, int32_t index) { As<CTextBrunch>(o)->SetHoverChoice(index); };
+  ops.decide = [](uintptr_t o, FocusDecision* info) {
+    CTextBrunch* menu = As<CTextBrunch>(o);
+    *info = FocusDecision{};
+    info->entry = menu->selection;
+    info->result = menu->DecideChoice(-2);
+    return kDecideChoice;
+  };
+  return ops;
+}
+
+HitRegionOwnerOps ButtonGroupOps() {
+  HitRegionOwnerOps ops;
+  ops.hasHover = [](uintptr_t o) { return As<CButton>(o)->HasHover(); };
+  ops.setHover = [](uintptr_t o, int32_t index) { As<CButton>(o)->SetHover(index); };
+  ops.leave = [](uintptr_t o) { As<CButton>(o)->DropHoverChildren(); };
+  ops.decide = [](uintptr_t o, FocusDecision* info) {
+    CButton* group = As<CButton>(o);
+    *info = FocusDecision{};
+    info->group = group->groupId;
+    info->entry = group->hover;
+    info->result = group->DecideHover(-2);
+    info->value = group->GetButtonValue(info->entry);
+    return kDecideButton;
+  };
+  return ops;
+}
+
+HitRegionOwnerOps ListWidgetOps() {
+  HitRegionOwnerOps ops;
+  ops.hasHover = [](uintptr_t o) { return As<CListWidget>(o)->HasHover(); };
+  ops.setHover = [](uintptr_t o, int32_t index) { As<CListWidget>(o)->SetHover(index); };
+  ops.decide = [](uintptr_t o, FocusDecision* info) {
+    CListWidget* list = As<CListWidget>(o);
+    *info = FocusDecision{};
+    info->entry = list->hover;
+    info->result = list->DecideHover(-2);
+    return kDecideList;
+  };
+  return ops;
+}
+
+HitRegionOwnerOps ScrollBarOps() {
+  HitRegionOwnerOps ops;
+  ops.hasHover = [](uintptr_t o) { return As<CScrollBar>(o)->HasFocusEntry(); };
+  ops.setHover = [](uintptr_t o, int32_t index) { As<CScrollBar>(o)->SetFocusEntry(index); };
+  ops.decide = [](uintptr_t o, FocusDecision* info) {
+    CScrollBar* bar = As<CScrollBar>(o);
+    *info = FocusDecision{};
+    info->group = ScrollBarNumber(o);
+    info->entry = bar->focusEntry;
+    info->result = bar->ClickFocusEntry(-2);
+    return kDecideScrollEntry;
+  };
+  ops.beginDrag = [](uintptr_t o, int32_t x, int32_t y) { As<CScrollBar>(o)->BeginDrag(x, y); };
+  ops.dragTo = [](uintptr_t o, int32_t x, int32_t y) {
+    CScrollBar* bar = As<CScrollBar>(o);
+    int32_t before = bar->value;
+    bar->DragTo(x, y);
+    return bar->value != before ? 1 : 0;
+  };
+  ops.endDrag = [](uintptr_t o) { As<CScrollBar>(o)->EndDrag(); };
+  ops.jumpTo = [](uintptr_t o, int32_t x, int32_t y) {
+    CScrollBar* bar = As<CScrollBar>(o);
+    int32_t before = bar->value;
+    Rect thumb;
+    return bar->JumpToPointer(x, y, &thumb) && bar->value != before ? 1 : 0;
+  };
+  ops.number = &ScrollBarNumber;
+  ops.focusEntry = [](uintptr_t o) { return As<CScrollBar>(o)->focusEntry; };
+  return ops;
+}
+
+HitRegionOwnerOps PopupMenuOps() {
+  HitRegionOwnerOps ops;
+  ops.hasHover = [](uintptr_t o) { return As<CPopupMenu>(o)->HasHover(); };
+  ops.setHover = [](uintptr_t o, int32_t index) { As<CPopupMenu>(o)->SetHover(index); };
+  ops.decide = [](uintptr_t o, FocusDecision* info) {
+    CPopupMenu* menu = As<CPopupMenu>(o);
+    *info = FocusDecision{};
+    info->group = menu->id;
+    info->entry = menu->hover;
+    info->result = menu->DecideItem(-2);
+    if (info->result < 0) return kDecidePopupClick;
+    if (CPopupMenu* root = menu->FindRoot()) root->CloseOrCollapse();
+    return kDecidePopupItem;
+  };
+  ops.clickOutside = [](uintptr_t o) { return As<CPopupMenu>(o)->DecideItem(-1); };
+  return ops;
+}
+
+}  // namespace
+
+void InstallDefaultOwnerOps() {
+  for (int kind = 0; kind < kHitRegionOwnerKinds; ++kind) SetHitRegionOwnerOps(kind, HitRegionOwnerOps{});
+  SetHitRegionOwnerOps(kOwnerChoiceMenu, ChoiceMenuOps());
+  SetHitRegionOwnerOps(kOwnerButtonGroup, ButtonGroupOps());
+  SetHitRegionOwnerOps(kOwnerListWidget, ListWidgetOps());
+  SetHitRegionOwnerOps(kOwnerScrollBar, ScrollBarOps());
+  SetHitRegionOwnerOps(kOwnerPopupMenu, PopupMenuOps());
+  HitRegionOwnerOps slideOut;
+  slideOut.trigger = [](uintptr_t o) {
+    As<CPopupMenu>(o)->SlideInOut(1);
+    return int32_t{0};
+  };
+  SetHitRegionOwnerOps(kOwnerMenuSlideOut, slideOut);
+  HitRegionOwnerOps slideBack;
+  slideBack.trigger = [](uintptr_t o) {
+    As<CPopupMenu>(o)->SlideInOut(0);
+    return int32_t{0};
+  };
+  SetHitRegionOwnerOps(kOwnerMenuSlideBack, slideBack);
+  HitRegionOwnerOps armed;
+  armed.trigger = [](uintptr_t o) { return As<HoverArea>(o)->OnEnter(); };
+  SetHitRegionOwnerOps(kOwnerHoverArmed, armed);
+  HitRegionOwnerOps entered;
+  entered.trigger = [](uintptr_t o) { return As<HoverArea>(o)->Arm(); };
+  SetHitRegionOwnerOps(kOwnerHoverEntered, entered);
+}
