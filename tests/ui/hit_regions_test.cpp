@@ -64,21 +64,18 @@ struct FakeArea {
   int32_t level = 0;
 };
 
-void ArmArea(FakeArea* area) {
+// Replaces the area's trigger region: armed (a rectangle list hit inside) or
+// entered (hit outside its rectangle).
+void SwapAreaRegion(FakeArea* area, bool entered) {
   RemoveOwnerRegions(OwnerOf(area), -1);
-  HitRegion* r = CreateHitRegion(17, area->level);
-  r->SetOwner(kOwnerHoverArmed, OwnerOf(area));
-  r->SetType(kRegionRectList, nullptr);
+  HitRegion* r = CreateHitRegion(entered ? 18 : 17, area->level);
+  r->SetOwner(entered ? kOwnerHoverEntered : kOwnerHoverArmed, OwnerOf(area));
+  r->SetType(entered ? kRegionOutside : kRegionRectList, nullptr);
   r->SetRect(area->rect, 0);
 }
 
-void EnterArea(FakeArea* area) {
-  RemoveOwnerRegions(OwnerOf(area), -1);
-  HitRegion* r = CreateHitRegion(18, area->level);
-  r->SetOwner(kOwnerHoverEntered, OwnerOf(area));
-  r->SetType(kRegionOutside, nullptr);
-  r->SetRect(area->rect, 0);
-}
+void ArmArea(FakeArea* area) { SwapAreaRegion(area, false); }
+void EnterArea(FakeArea* area) { SwapAreaRegion(area, true); }
 
 class HitRegions : public ::testing::Test {
  protected:
