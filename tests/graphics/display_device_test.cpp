@@ -210,3 +210,26 @@ TEST_F(DisplayTest, CopiesBetweenSurfaces) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace gltest;
+
+TEST_F(DisplayTest, DisplayModesOfTheScreen) {
+  uint32_t dw = 0, dh = 0;
+  ASSERT_TRUE(gpu::GetDesktopSize(&dw, &dh));
+  ASSERT_GT(gpu::DisplayModeCount(), 0);
+  uint32_t w = 1280, h = 720;
+  ASSERT_TRUE(FindDisplayMode(1, &w, &h, nullptr));
+  EXPECT_GE(w, 1280u);
+  EXPECT_GE(h, 720u);
+  uint32_t exactW = w, exactH = h;
+  EXPECT_TRUE(FindDisplayMode(0, &exactW, &exactH, nullptr));
+  uint32_t bigW = 100000, bigH = 100000;
+  EXPECT_FALSE(FindDisplayMode(1, &bigW, &bigH, nullptr));
+  EXPECT_EQ(bigW, 100000u);  // nothing written back
+  uint32_t oddW = 1281, oddH = 7;
+  EXPECT_FALSE(FindDisplayMode(0, &oddW, &oddH, nullptr));
+}
+
+}  // namespace
