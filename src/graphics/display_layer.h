@@ -59,6 +59,11 @@ constexpr uint32_t kFormatX4R4G4B4 = 30;
 
 constexpr int32_t kErrWrongTextureFormat = static_cast<int32_t>(0x88760818u);
 
+// The draw-mode word: bits 0-7 blend pair, 8-15 pixel shader, 16-19
+// texture-stage set, 20-23 sampler stages - 1, 24 point magnification, 25
+// point minification, 26 wrap; bits 28-31 belong to the caller.
+using DrawMode = uint32_t;
+
 // The draw-mode word of a reset.
 constexpr uint32_t kDrawModeReset = 0xFFFFFFFFu;
 
@@ -96,7 +101,7 @@ int CreateDeviceFullscreen();
 bool FindDisplayMode(int kind, uint32_t* width, uint32_t* height, uint32_t* refresh);
 
 // Draw state.
-void SetDrawMode(uint32_t word);
+void SetDrawMode(DrawMode word);
 void SetSamplerStages(uint32_t flags, uint32_t count);
 void BindTexture(DisplayTexture* texture);
 bool CreatePixelShaders();

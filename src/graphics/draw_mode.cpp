@@ -125,7 +125,7 @@ void SetSamplerStages(uint32_t flags, uint32_t count) {
   g_SamplerCountCache = count;
 }
 
-void SetDrawMode(uint32_t word) {
+void SetDrawMode(DrawMode word) {
   if (!g_D3DDevice) return;
   if (word == kDrawModeReset) {
     gpu::SetAntialiasedLines(g_AntialiasedLines != 0);
