@@ -237,7 +237,9 @@ bool ResetDevice(int width, int height) {
   if (!g_Dev.created || width <= 0 || height <= 0) return false;
   DrainQueue();
   if (!AllocateBackBuffer(width, height)) return false;
-  ClearAllRenderTargets();
+  // A lost device loses what render targets held; a plain reset (a change
+  // of presentation) keeps them.
+  if (g_Dev.lostState) ClearAllRenderTargets();
   ResetStateRecord();
   g_Dev.appliedChanges = ~0ull;
   g_Dev.lostState = 0;

@@ -110,8 +110,8 @@ bool GetDesktopSize(uint32_t* width, uint32_t* height);
 // Builds the back buffer of width x height, the vertex stream, the samplers,
 // the white texture and the stage program. Null when any of them fails.
 GlDevice* CreateDevice(int width, int height);
-// Gives the back buffer a new size, clears it and every render target,
-// and puts the render states back to their defaults.
+// Gives the back buffer a new size, clears it (and, after a loss, every
+// render target) and puts the render states back to their defaults.
 bool ResetDevice(int width, int height);
 void DestroyDevice();
 bool HasDevice();

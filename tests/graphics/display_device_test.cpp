@@ -233,3 +233,32 @@ TEST_F(DisplayTest, DisplayModesOfTheScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace gltest;
+
+uint32_t RenderTargetPixel(DisplayTexture* rt) {
+  DisplaySurface* cpu = CreateOffscreenSurface(16, 16, 0);
+  EXPECT_TRUE(gpu::GetRenderTargetData(gpu::GetSurfaceLevel(rt), cpu));
+  uint32_t px = gpu::LockSurface(cpu, nullptr)[0];
+  ReleaseDisplaySurface(cpu);
+  return px;
+}
+
+TEST_F(DisplayTest, OnlyALossEmptiesRenderTargets) {
+  g_GraphicsReady = 1;
+  g_RenderBackend = 1;
+  DisplayTexture* rt = CreateRenderTargetTexture(16, 16);
+  FillSurface(gpu::GetSurfaceLevel(rt), 0x80402010);
+  EXPECT_EQ(ResetDisplayDevice(1), 1);  // a change of presentation
+  EXPECT_EQ(RenderTargetPixel(rt), 0x80402010u);
+  gpu::SimulateDeviceLoss();
+  EXPECT_EQ(ResetDisplayDevice(1), 1);
+  EXPECT_EQ(RenderTargetPixel(rt), 0u);
+  ReleaseDisplayTexture(rt);
+  g_GraphicsReady = 0;
+  g_RenderBackend = 0;
+}
+
+}  // namespace
