@@ -1,0 +1,29 @@
+// Archive header and tables parsed from arbitrary bytes, as if they were a
+// whole archive file; then "archive.ini" text from the same bytes.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/archive_format.h"
+#include "app/archives.h"
+#include "core/byte_io.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  ByteReader in(data, size);
+  ArchiveHeader header;
+  if (ParseArchiveHeader(in, size, &header)) {
+    if (header.dataBase > size) __builtin_trap();
+    std::vector<ArchiveEntry> entries;
+    if (ParseArchiveTables(in, header, size, &entries)) {
+      for (const ArchiveEntry& e : entries) {
+        if (e.name.size() > header.nameSize) __builtin_trap();
+        if (static_cast<uint64_t>(header.dataBase) + e.offset + e.size > size) __builtin_trap();
+      }
+    }
+  }
+  std::string text(reinterpret_cast<const char*>(data), size);
+  std::vector<std::string> names;
+  ParseArchiveList(text.c_str(), &names);
+  BareFileName(text.c_str());
+  return 0;
+}

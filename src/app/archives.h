@@ -1,0 +1,58 @@
+// Where game data lives: the archive index (which archive listed in
+// "archive.ini" holds an entry) and the loose-file index (which full path a
+// bare file name has inside the data folders). Both are keyed by the
+// upper-cased bare name, so requests ignore case and folders.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+class CArchiveManager {
+ public:
+  virtual ~CArchiveManager() = default;
+
+  // Appends an archive path; its index is its position.
+  int AddArchivePath(const std::string& path);
+  // Adds the path and registers every entry name of the archive; 1, or 0 when
+  // the file cannot be opened or is no valid archive (the path stays listed).
+  int AddArchive(const std::string& path);
+  // Maps the upper-cased name to the archive unless the name is known already;
+  // false for an index outside the list.
+  bool RegisterEntry(int index, const std::string& name);
+  // The path of the archive that holds the request's bare name; 1 when known.
+  int FindArchive(const char* request, std::string* out) const;
+  void Clear();
+
+  std::vector<std::string> archivePaths;
+  std::map<std::string, int> entryMap;
+};
+
+extern CArchiveManager* g_ArchiveManager;
+
+// (Re)builds g_ArchiveManager from "archive.ini" (loose, or inside
+// "archive.chs"); 1, or 0 when the manager cannot be allocated.
+int InitArchives();
+void ShutdownArchives();
+// The archive names of "archive.ini" text, in file order; 0 when a "file" line
+// lacks "=" or a value (the list is then not to be used).
+int ParseArchiveList(const char* text, std::vector<std::string>* list);
+// FindArchive on g_ArchiveManager; 0 when there is none.
+int FindArchiveForFile(const char* request, std::string* out);
+
+// The registered data folders (upper-cased) and the bare-name index.
+extern std::set<std::string>* g_DataFolderSet;
+extern std::map<std::string, std::string>* g_LooseFileIndex;
+
+void CreateFileIndex();
+void DestroyFileIndex();
+// Indexes the folder of that name in the game folder, once.
+void RegisterDataFolder(const char* name);
+// Walks a folder (with a trailing separator) into g_LooseFileIndex; the first
+// file of a name met wins.
+void IndexFolderTree(const std::string& folder);
+// Upper-cased copy of a name (ASCII letters only).
+std::string MakeUpperKey(const std::string& name);
+// Full path of the request's bare name in the loose-file index; 1 when known.
+int LookupLooseFile(const char* request, std::string* out);

@@ -1,0 +1,38 @@
+#include "support/game_data_fixture.h"
+
+#include <cstring>
+
+#include "app/archives.h"
+#include "app/base_paths.h"
+#include "app/game_files.h"
+
+namespace testing_support {
+
+void GameDataTest::SetUp() {
+  std::string base = game_.Path() + "/";
+  ASSERT_LT(base.size(), sizeof g_BaseDir);
+  std::memset(g_BaseDir, 0, sizeof g_BaseDir);
+  std::memcpy(g_BaseDir, base.data(), base.size());
+  InitFileLock();
+  CreateFileIndex();
+}
+
+void GameDataTest::TearDown() {
+  ShutdownArchives();
+  DestroyFileIndex();
+  DeleteFileLock();
+  std::memset(g_BaseDir, 0, sizeof g_BaseDir);
+}
+
+std::string GameDataTest::Base(const std::string& relative) const { return std::string(g_BaseDir) + relative; }
+
+std::string GameDataTest::ReadGame(const std::string& relative, const char* archive) const {
+  GameFile* f = OpenGameFile(Base(relative).c_str(), archive);
+  if (!f) return "<null>";
+  std::string out(GetGameFileSize(f), '\0');
+  int ok = ReadGameFile(f, out.data());
+  CloseGameFile(f);
+  return ok ? out : "<short>";
+}
+
+}  // namespace testing_support
