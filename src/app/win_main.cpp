@@ -1,4 +1,143 @@
-#include "app/app_shell.h"
+#include <cstdio>
+#include <cstring>
+#include <string>
 
-// Placeholder until the application shell exists.
-int WinMain(int /*argc*/, char** /*argv*/) { return 0; }
+#include "app/app_shell.h"
+#include "app/archives.h"
+#include "app/base_paths.h"
+#include "app/data_file_digests.h"
+#include "app/game_files.h"
+#include "app/game_ini.h"
+#include "app/main_loop.h"
+#include "app/main_window.h"
+#include "app/save_folder.h"
+#include "app/stubs.h"
+#include "app/window_placement.h"
+#include "core/capacities.h"
+#include "platform/game_folder.h"
+#include "platform/message_box.h"
+#include "platform/single_instance.h"
+#include "platform/window.h"
+#include "save/save_image.h"
+#include "save/settings.h"
+#include "save/system_data.h"
+#include "script/scenario.h"
+
+uintptr_t g_hInstance;
+const char* g_InstanceLockName = platform::kInstanceLockName;
+int32_t g_ScenarioFormat;
+int g_InstanceMutex;
+
+namespace {
+
+const char kStartupCaption[] = "KESTO";
+// "別のユーザーが起動中です。ユーザーを切り替えて終了させてから起動して下さい。"
+const char kOtherUserText[] =
+    "\x84" "e\xA4\xCE\xA5\xE6\xA9`\xA5\xB6\xA9`\xA4\xAC\xC6\xF0\x84\xD3\xD6\xD0\xA4\xC7\xA4\xB9\xA1"
+    "\xA3\xA5\xE6\xA9`\xA5\xB6\xA9`\xA4\xF2\xC7\xD0\xA4\xEA\xCC\xE6\xA4\xA8\xA4\xC6\xBDK\xC1\xCB\xA4"
+    "\xB5\xA4\xBB\xA4\xC6\xA4\xAB\xA4\xE9\xC6\xF0\x84\xD3\xA4\xB7\xA4\xC6\xCF\xC2\xA4\xB5\xA4\xA4\xA1"
+    "\xA3";
+// "游戏文件缺失！"
+const char kGameIniMissingText[] = "\xD3\xCE\xCF\xB7\xCE\xC4\xBC\xFE\xC8\xB1\xCA\xA7\xA3\xA1";
+const char kDigestMismatchText[] = "GGGGGG";
+// "检查到游戏文件缺失，请放入游戏目录下运行！"
+const char kScenarioMissingText[] =
+    "\xBC\xEC\xB2\xE9\xB5\xBD\xD3\xCE\xCF\xB7\xCE\xC4\xBC\xFE\xC8\xB1\xCA\xA7\xA3\xAC\xC7\xEB\xB7"
+    "\xC5\xC8\xEB\xD3\xCE\xCF\xB7\xC4\xBF\xC2\xBC\xCF\xC2\xD4\xCB\xD0\xD0\xA3\xA1";
+// "ウィンドウ作成エラー"
+const char kWindowErrorText[] =
+    "\xA5\xA6\xA5\xA3\xA5\xF3\xA5\xC9\xA5\xA6\xD7\xF7\xB3\xC9\xA5\xA8\xA5\xE9\xA9`";
+
+const char* const kDataFolders[] = {"graph", "se", "voice", "bgm"};
+
+constexpr uint32_t kFormatRecord = 0xFFFF0102u;
+constexpr uint32_t kOldFormatValue = 990;
+constexpr uint32_t kCurrentFormatValue = 1000;
+
+void StartupBox(const char* text, const char* caption) {
+  platform::MessageBox(0, text, caption, MB_OK);
+}
+
+void CloseInstanceLock() {
+  platform::ReleaseInstanceLock();
+  g_InstanceMutex = 0;
+}
+
+// The game folder (the argument, else the current folder) with a trailing
+// separator. False when it does not fit the fixed path buffer.
+bool SetBaseFolder(int argc, char** argv) {
+  std::string folder;
+  if (!platform::ResolveGameFolder(argc > 1 ? argv[1] : nullptr, &folder)) return false;
+  if (folder.back() != '/') folder.push_back('/');
+  if (folder.size() >= sizeof g_BaseDir) return false;
+  std::memcpy(g_BaseDir, folder.c_str(), folder.size() + 1);
+  return platform::ChangeFolder(g_BaseDir);
+}
+
+int32_t ScenarioFormatValue() {
+  int32_t value = 0;
+  if (FindHeaderRecordValue(kFormatRecord, 1, &value)) return value;
+  return HasOldFormatMarker() ? kOldFormatValue : kCurrentFormatValue;
+}
+
+int32_t EndRun(int32_t code) {
+  ReleaseGameIni(&g_GameIni);
+  CloseInstanceLock();
+  RunLaunchOnExit();
+  platform::ShutdownWindowSystem();
+  return code;
+}
+
+}  // namespace
+
+int WinMain(int argc, char** argv) {
+  int lock = platform::AcquireInstanceLock(g_InstanceLockName);
+  if (lock == platform::kInstanceRaisedOther) return 0;
+  if (lock != platform::kInstanceLockHeld) {
+    StartupBox(kOtherUserText, kStartupCaption);
+    return 0;
+  }
+  g_InstanceMutex = 1;
+  // Priority class and system version have no counterpart; g_IsWin7OrLater is 1.
+  g_hInstance = 0;
+  std::memset(g_BaseDir, 0, sizeof g_BaseDir);
+  if (!SetBaseFolder(argc, argv)) {
+    StartupBox(kScenarioMissingText, kStartupCaption);
+    CloseInstanceLock();
+    return 0;
+  }
+
+  InitFileLock();
+  CreateFileIndex();
+  for (const char* folder : kDataFolders) RegisterDataFolder(folder);
+  InitArchives();
+  if (!LoadGameIni(&g_GameIni)) StartupBox(kGameIniMissingText, kStartupCaption);
+  if (!VerifyDataFileDigests()) {
+    StartupBox(kDigestMismatchText, g_GameIni.caption);
+    CloseInstanceLock();
+    return 0;
+  }
+  ResolveSaveFolder();
+  if (!LoadScenario()) {
+    StartupBox(kScenarioMissingText, kStartupCaption);
+    CloseInstanceLock();
+    return 0;
+  }
+  g_ScenarioFormat = ScenarioFormatValue();
+
+  platform::InitWindowSystem();
+  int32_t x = WindowPositionX(g_WindowPos);
+  int32_t y = WindowPositionY(g_WindowPos);
+  if (PlaceStartupWindow(platform::GetDesktopRect(0), &x, &y)) g_WindowPos = PackWindowPosition(x, y);
+  platform::WindowHandle window = platform::CreateMainWindow(
+      g_GameIni.caption, x, y, kScreenWidth, kScreenHeight, IsFullscreenSetting(), &MainWindowProc);
+  if (window == 0) {
+    StartupBox(kWindowErrorText, kStartupCaption);
+    CloseInstanceLock();
+    platform::ShutdownWindowSystem();
+    return 0;
+  }
+  platform::ShowWindow(window, true);
+  platform::SetForegroundWindow(window);
+  return EndRun(RunMainLoop(window));
+}

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+#include "core/rect.h"
+#include "platform/window.h"
+
 extern uint32_t g_RenderBackend;  // 1 device, 3 or 4 software; bit 31 full screen
 extern int g_GraphicsReady;
 
@@ -14,3 +17,12 @@ int HandleDeviceLost(int force);
 void RedrawScreen(uint32_t skipped);
 void FinishTransition();
 void FinishScreenEffect();
+
+// Renderer start and stop (the mode word: bit 31 full screen, low bits the
+// back-end), presenting and repainting.
+int InitGraphics(platform::WindowHandle window, const char* caption, uint32_t mode);
+void ShutdownGraphics();
+void PresentScreen(platform::WindowHandle window);
+bool RepaintScreenRect(const Rect& rect);
+void BeginSceneAndClear();
+void EndSceneWithOverlays(int overlays);

@@ -8,3 +8,6 @@ class CMotionQueue {
   // Advances the queue to now (-1 finishes every track); 1 when it is finished.
   int UpdateMotionQueue(int32_t now);
 };
+
+// Stops every track and frees the queue.
+void DestroyMotionQueue(CMotionQueue* queue);

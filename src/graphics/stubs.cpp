@@ -67,3 +67,11 @@ void FillGraphicImageRect(const void* key, int32_t x, int32_t y, int32_t width, 
 }
 
 void ReleaseGraphicImageByKey(const void* key) { StubMasks().erase(key); }
+
+int InitGraphics(platform::WindowHandle, const char*, uint32_t) { return 1; }
+void ShutdownGraphics() {}
+void PresentScreen(platform::WindowHandle) {}
+bool RepaintScreenRect(const Rect&) { return true; }
+void BeginSceneAndClear() {}
+void EndSceneWithOverlays(int) {}
+void DestroyMotionQueue(CMotionQueue*) {}

@@ -81,3 +81,6 @@ bool IsFileSeen(int32_t fileIndex);
 int MarkFileSeen(int32_t fileIndex);
 bool IsBranchFlagSet(int32_t n);
 int SetBranchFlag(int32_t n);
+
+// Writes the system data file; 1 on success.
+int WriteSystemData();

@@ -8,3 +8,10 @@
 extern uint32_t g_MessageFlags;
 constexpr uint32_t kMessageFlagAppend = 0x1;
 constexpr uint32_t kMessageFlagShowWindowFirst = 0x100;
+
+constexpr int kWindowSlots = 5;
+constexpr int kMessageWindowHoverAreas = 32;
+extern int32_t g_MessageWindowButtonGroup;
+extern int32_t g_MessageWindowHoverAreas[kMessageWindowHoverAreas];
+extern int32_t g_NameWindowIds[kWindowSlots];
+extern int32_t g_MessageWindowIds[kWindowSlots];

@@ -5,3 +5,7 @@
 
 // Deletes the layers registered for release under the key.
 void ReleaseAutoReleaseObjects(int32_t key);
+
+void ResetScriptLists();
+void ClearAutoReleaseTable();
+void FreeScriptLists();

@@ -3,3 +3,6 @@
 
 // Completes the entry of the message being shown.
 void CompleteBacklogEntry();
+
+void ResetBacklog();
+void ShutdownBacklog();

@@ -2,6 +2,7 @@
 #include "text/history_screen.h"
 #include "text/message_history.h"
 #include "text/text_reveal.h"
+#include "text/text_windows.h"
 
 int32_t g_BacklogLayout[kBacklogLayoutWords];
 int32_t g_BacklogScrollBarIndex = -1;
@@ -14,3 +15,8 @@ void UpdateBacklogScreen(int32_t, CButton*) {}
 int32_t OpenBacklogScreen(CButton*, int32_t) { return 130; }
 void CloseBacklogScreen() {}
 int32_t CountBacklogEntries() { return 0; }
+
+int InitTextSystem() { return 1; }
+void ShutdownTextSystem() {}
+void ResetBacklog() {}
+void ShutdownBacklog() {}

@@ -13,3 +13,6 @@ class HoverArea {
   int32_t enterLabel = 0;
   int32_t leaveLabel = 0;
 };
+
+void ResetHoverAreas();
+void DeleteAllHoverAreas();

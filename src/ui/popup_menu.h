@@ -19,3 +19,7 @@ class CPopupMenu {
   int32_t id = 0;
   int32_t hover = -1;
 };
+
+void ResetPopupMenus();
+void DeleteAllPopupMenus();
+void SetAllMenusAutoHide(int32_t on);

@@ -3,7 +3,9 @@
 #include "ui/button_group.h"
 #include "ui/choice_menu.h"
 #include "ui/hover_areas.h"
+#include "ui/key_routing.h"
 #include "ui/list_widget.h"
+#include "ui/mouse_cursor.h"
 #include "ui/popup_menu.h"
 #include "ui/scroll_bar.h"
 
@@ -60,3 +62,14 @@ void CPopupMenu::CloseOrCollapse() {}
 
 int32_t HoverArea::Arm() { return leaveLabel; }
 int32_t HoverArea::OnEnter() { return enterLabel; }
+
+CMouseCursor* g_MouseCursor = nullptr;
+void CMouseCursor::Shutdown() {}
+void CMouseCursor::SetModalShown(int32_t) {}
+void ResetPopupMenus() {}
+void DeleteAllPopupMenus() {}
+void SetAllMenusAutoHide(int32_t) {}
+void ResetKeyMapList() {}
+void FreeKeyMapList() {}
+void ResetHoverAreas() {}
+void DeleteAllHoverAreas() {}

@@ -1,0 +1,178 @@
+#include "app/engine_lifecycle.h"
+
+#include "app/game_ini.h"
+#include "app/main_window.h"
+#include "core/capacities.h"
+#include "effects/transition_plugins.h"
+#include "effects/weather.h"
+#include "graphics/display_layer.h"
+#include "graphics/frame_renderer.h"
+#include "graphics/motion_queue.h"
+#include "save/save_image.h"
+#include "save/settings.h"
+#include "save/system_data.h"
+#include "script/call_stack.h"
+#include "script/context_levels.h"
+#include "script/interpreter.h"
+#include "script/scenario.h"
+#include "script/commands_layers.h"
+#include "script/commands_message_window.h"
+#include "script/commands_save.h"
+#include "script/commands_sound.h"
+#include "script/commands_text_windows.h"
+#include "script/input_handlers.h"
+#include "script/menu_context.h"
+#include "script/presentation_state.h"
+#include "script/script_lists.h"
+#include "sound/movie_playback.h"
+#include "sound/sound_requests.h"
+#include "text/message_history.h"
+#include "text/text_windows.h"
+#include "ui/button_group.h"
+#include "ui/choice_menu.h"
+#include "ui/hit_regions.h"
+#include "ui/hover_areas.h"
+#include "ui/key_routing.h"
+#include "ui/mouse_cursor.h"
+#include "ui/popup_menu.h"
+#include "ui/scroll_bar.h"
+
+namespace {
+
+// A full-screen setting the display cannot honour would otherwise be written
+// back at shutdown and fail every later start: fall back to a window once.
+int StartGraphics(platform::WindowHandle window) {
+  const bool fullscreen = IsFullscreenSetting();
+  uint32_t mode = kGraphicsModeDevice | (fullscreen ? kGraphicsModeFullscreen : 0);
+  if (InitGraphics(window, g_GameIni.caption, mode)) return 1;
+  if (!fullscreen) return 0;
+  g_SettingsFlags &= ~kGraphicsModeFullscreen;
+  platform::SetWindowFullscreen(window, false, kScreenWidth, kScreenHeight);
+  return InitGraphics(window, g_GameIni.caption, kGraphicsModeDevice);
+}
+
+void ResetScriptDrivenState() {
+  g_CurrentBgm = 0;
+  for (int i = 0; i < kLoopingSeEntries; ++i) {
+    g_LoopingSeFiles[i] = 0;
+    g_LoopingSeIds[i] = -1;
+  }
+  g_ResumeMarkerId = 0;
+  g_MessageWindowButtonGroup = 0;
+  for (int32_t& area : g_MessageWindowHoverAreas) area = 0;
+  g_MessageFlags = 0;
+  g_ThumbnailSize = ThumbnailSize{160, 90};
+  for (int i = 0; i < kWindowSlots; ++i) {
+    g_NameWindowIds[i] = -1;
+    g_MessageWindowIds[i] = -1;
+  }
+  g_DefaultGlyphFontSetting = 0;
+}
+
+void EmptyControlTables() {
+  for (CButton*& group : g_ButtonGroups) group = nullptr;
+  for (CScrollBar*& bar : g_ScrollBars) bar = nullptr;
+  g_ChoiceMenu = nullptr;
+  g_KindGroupMotion = nullptr;
+  g_PersistentGroupMotion = nullptr;
+  for (int level = 0; level < kContextLevels; ++level) {
+    g_MarkTime[level] = 0;
+    g_WaitDurationMs[level] = 0;
+    g_WaitStartTime[level] = 0;
+    g_ReplaceCharacterPending[level] = 0;
+    g_ReplaceBackgroundPending[level] = 0;
+  }
+  g_ContextLevel = 0;
+}
+
+// Entry N of the module list goes to plug-in slot N, so every configured
+// plug-in stays reachable by the slot numbers scripts use.
+void LoadConfiguredPlugins() {
+  for (int i = 0; i < kGameIniModules; ++i) {
+    if (g_GameIni.modules[i][0] == '\0' || i >= kMaxPluginSlots) continue;
+    LoadEffectPlugin(i, g_GameIni.modules[i]);
+  }
+}
+
+void FreeControls() {
+  delete g_ChoiceMenu;
+  g_ChoiceMenu = nullptr;
+  for (CButton*& group : g_ButtonGroups) {
+    delete group;
+    group = nullptr;
+  }
+  for (CScrollBar*& bar : g_ScrollBars) {
+    delete bar;
+    bar = nullptr;
+  }
+}
+
+}  // namespace
+
+int InitEngine(platform::WindowHandle window) {
+  // COM has no counterpart here.
+  if (!StartGraphics(window)) return 0;
+  InitTextSystem();
+  StartSoundThread(window);
+  SetBgmVolume(g_BgmVolume);
+  SetSeGroupVolume(g_SeVolume, 0);
+  SetSeGroupVolume(g_SystemSeVolume, 1);
+  LoadMovieTextureLibrary(window, 1);
+  if (!InitCallStack()) {
+    FreeCallStack();
+    return 0;
+  }
+  ResetScriptDrivenState();
+  InitEventHandlerTables();
+  EmptyControlTables();
+  ResetSaveBuffers();
+  ResetBacklog();
+  SetAutoAdvanceWait(0, 0, 0);
+  FadeMessageWindowObjects(0, 0);
+  g_MouseCursor = nullptr;
+  ResetPopupMenus();
+  ResetKeyMapList();
+  ResetHitRegions();
+  ResetHoverAreas();
+  ResetScriptLists();
+  ClearAutoReleaseTable();
+  LoadConfiguredPlugins();
+  return 1;
+}
+
+void ShutdownEngine() {
+  ClearSnow();
+  ClearPetals();
+  ClearRain();
+  FreeScriptLists();
+  if (g_InMenuContext) LeaveMenuContext();
+  if (g_MouseCursor) {
+    g_MouseCursor->Shutdown();
+    delete g_MouseCursor;
+    g_MouseCursor = nullptr;
+  }
+  if (g_PersistentGroupMotion) {
+    DestroyMotionQueue(g_PersistentGroupMotion);
+    g_PersistentGroupMotion = nullptr;
+  }
+  if (g_KindGroupMotion) {
+    DestroyMotionQueue(g_KindGroupMotion);
+    g_KindGroupMotion = nullptr;
+  }
+  FreeControls();
+  DeleteAllPopupMenus();
+  FreeKeyMapList();
+  DeleteAllHoverAreas();
+  DestroyAllHitRegions();
+  WriteSystemData();
+  StopSoundThread();
+  ShutdownTextSystem();
+  ShutdownGraphics();
+  UnloadMovieTextureLibrary();
+  FreeCallStack();
+  FreeEventHandlerTables();
+  FreeScenario();
+  FreeSystemData();
+  FreeSaveBuffers();
+  ShutdownBacklog();
+}

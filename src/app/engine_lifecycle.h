@@ -1,0 +1,16 @@
+// Bringing the engine up when the main window is created and down when it is
+// destroyed, in one fixed order: the script machine starts only after every
+// table it uses exists, and the system data is written before sound, text and
+// graphics stop.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/window.h"
+
+// Mode word of InitGraphics: bit 31 full screen, 1 the device renderer.
+constexpr uint32_t kGraphicsModeDevice = 1;
+constexpr uint32_t kGraphicsModeFullscreen = 0x80000000u;
+
+int InitEngine(platform::WindowHandle window);
+void ShutdownEngine();

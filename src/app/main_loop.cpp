@@ -1,0 +1,84 @@
+#include "app/main_loop.h"
+
+#include "app/frame_clock.h"
+#include "app/main_window.h"
+#include "graphics/display_layer.h"
+#include "graphics/frame_renderer.h"
+#include "graphics/motion_queue.h"
+#include "platform/clock.h"
+#include "save/save_image.h"
+#include "save/settings.h"
+#include "save/system_data.h"
+#include "script/interpreter.h"
+#include "script/commands_layers.h"
+#include "script/commands_message_window.h"
+#include "script/commands_save.h"
+#include "script/commands_sound.h"
+#include "script/commands_text_windows.h"
+#include "script/input_handlers.h"
+#include "script/menu_context.h"
+#include "script/presentation_state.h"
+#include "script/script_lists.h"
+
+namespace {
+
+constexpr uint32_t kNotReadySleepMs = 17;
+constexpr int32_t kDeviceNotReset = static_cast<int32_t>(0x88760869u);
+
+}  // namespace
+
+int CheckDeviceReady(platform::WindowHandle /*window*/) {
+  if (g_MediaSuspended) return kDeviceSkipFrame;
+  if ((g_InactiveOptions & kInactivePause) && !g_WindowActive) return kDeviceSkipFrame;
+  int32_t state = CheckDisplayDevice();
+  if (state == 0) return kDeviceReady;
+  if (state == kDeviceNotReset) return HandleDeviceLost(0) ? kDeviceReady : kDeviceSkipFrame;
+  return kDeviceSkipFrame;
+}
+
+int WaitUntilTime(uint32_t deadline) {
+  if (static_cast<int32_t>(deadline - GetRealElapsedTime()) <= 0) return 0;
+  while (static_cast<int32_t>(deadline - GetRealElapsedTime()) > 1) platform::SleepMs(1);
+  return 1;
+}
+
+int FinishDrawnFrame(platform::WindowHandle window, uint32_t deadline) {
+  int presented = WaitUntilTime(deadline);
+  if (presented) PresentScreen(window);
+  AdvanceFrameClock();
+  return presented;
+}
+
+int RunFramePass(platform::WindowHandle window) {
+  if (CheckDeviceReady(window) != kDeviceReady) {
+    platform::SleepMs(kNotReadySleepMs);
+    return 1;
+  }
+  // The screen saver stays away while the game reads itself aloud.
+  platform::SetScreenSaverEnabled((g_PlayModeFlags & kPlayModeAuto) == 0);
+  PollSkipKey();
+  ProcessQueuedMouseMove();
+  ProcessQueuedKey();
+  int r = ServiceWaitState(GetFrameTime(), GetSkippedFrameCount());
+  if (r == 1) {
+    FinishDrawnFrame(window, NextFrameDeadline());
+  } else if (r == -1) {
+    platform::DestroyWindow(window);
+  }
+  // Nothing may run on an engine that has just been shut down.
+  if (!platform::IsWindow(window)) return 0;
+  if (RunScript() != 0) {
+    platform::DestroyWindow(window);
+    return 0;
+  }
+  return 1;
+}
+
+int32_t RunMainLoop(platform::WindowHandle window) {
+  int32_t exitCode = 0;
+  for (;;) {
+    if (platform::PumpMessages(&exitCode) == 0) return exitCode;
+    if (!platform::IsWindow(window)) continue;
+    RunFramePass(window);
+  }
+}

@@ -1,0 +1,6 @@
+// Weather effects: rain streaks, falling images and snow.
+#pragma once
+
+void ClearSnow();
+void ClearPetals();
+void ClearRain();

@@ -1,0 +1,5 @@
+// The save image and the save slots.
+#pragma once
+
+void ResetSaveBuffers();
+void FreeSaveBuffers();

@@ -1,0 +1,6 @@
+// State of the text-window commands.
+#pragma once
+
+#include <cstdint>
+
+extern int32_t g_DefaultGlyphFontSetting;

@@ -1,0 +1,5 @@
+// Keyboard routing to the controls.
+#pragma once
+
+void ResetKeyMapList();
+void FreeKeyMapList();

@@ -1,0 +1,145 @@
+#include "app/main_loop.h"
+
+#include <gtest/gtest.h>
+
+#include "app/frame_clock.h"
+#include "app/main_window.h"
+#include "core/capacities.h"
+#include "platform/clock.h"
+#include "platform/message_box.h"
+#include "save/save_image.h"
+#include "save/settings.h"
+#include "save/system_data.h"
+#include "script/interpreter.h"
+#include "support/script_harness.h"
+
+namespace {
+
+using testing_support::ScenarioAssembler;
+using testing_support::ScriptHarness;
+using testing_support::Imm;
+
+TEST(MainLoop, WaitUntilTimeSleepsToTheDeadline) {
+  platform::UseManualClock(true, 500);
+  ResetFrameClock();
+  EXPECT_EQ(WaitUntilTime(10), 1);
+  EXPECT_EQ(GetRealElapsedTime(), 9u);  // within a millisecond of it
+  EXPECT_EQ(WaitUntilTime(9), 0);       // reached: at once
+  EXPECT_EQ(WaitUntilTime(5), 0);       // passed
+  EXPECT_EQ(GetRealElapsedTime(), 9u);
+  platform::UseManualClock(false);
+}
+
+TEST(MainLoop, LateFrameIsDrawnButNotPresented) {
+  platform::UseManualClock(true, 0);
+  ResetFrameClock();
+  uint32_t deadline = NextFrameDeadline();
+  EXPECT_EQ(FinishDrawnFrame(0, deadline), 1);
+  EXPECT_EQ(GetFrameTime(), 17u);
+  EXPECT_GE(GetRealElapsedTime(), 16u);
+
+  deadline = NextFrameDeadline();
+  platform::AdvanceManualTime(40);  // the frame took too long after its deadline was set
+  EXPECT_EQ(FinishDrawnFrame(0, deadline), 0);
+  EXPECT_EQ(GetFrameTime(), 34u);  // the clock still moves one frame
+  platform::UseManualClock(false);
+}
+
+// One pass against a real window: a scenario that halts keeps the loop going.
+class MainLoopPassTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::UseRecordingMessageBoxes(true);
+    ScenarioAssembler a;
+    a.ClickWait(Imm(0)).End();
+    ASSERT_TRUE(harness_.Install(a));
+    window_ = platform::CreateMainWindow("KESTO", 0, 0, kScreenWidth, kScreenHeight, false,
+                                         &MainWindowProc);
+    ASSERT_NE(window_, 0u);
+    ASSERT_EQ(g_hWnd, window_);
+  }
+  void TearDown() override {
+    if (platform::IsWindow(window_)) platform::DestroyWindow(window_);
+    platform::ShutdownWindowSystem();
+    platform::UseRecordingMessageBoxes(false);
+  }
+  ScriptHarness harness_;  // manual clock
+  platform::WindowHandle window_ = 0;
+};
+
+TEST_F(MainLoopPassTest, OnTimePassPresentsAndRunsTheScript) {
+  uint32_t frame = GetFrameTime();
+  uint32_t ip = g_ScriptIP;
+  // A running script draws nothing: the clock stays, the script runs to its wait.
+  EXPECT_EQ(RunFramePass(window_), 1);
+  EXPECT_EQ(GetFrameTime(), frame);
+  EXPECT_EQ(g_WaitState, kWaitClick);
+  EXPECT_GT(g_ScriptIP, ip);
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_EQ(RunFramePass(window_), 1);
+    EXPECT_EQ(GetFrameTime(), frame + 17u * i);
+    // Presented a millisecond before its deadline: on the 17 ms grid.
+    EXPECT_EQ(GetRealElapsedTime() + 1, GetFrameTime());
+  }
+}
+
+TEST_F(MainLoopPassTest, DeviceNotReadySleepsAndRunsNothing) {
+  g_MediaSuspended = 1;
+  uint32_t t = platform::TickMs();
+  uint32_t frame = GetFrameTime();
+  uint32_t ip = g_ScriptIP;
+  EXPECT_EQ(RunFramePass(window_), 1);
+  EXPECT_EQ(platform::TickMs() - t, 17u);
+  EXPECT_EQ(GetFrameTime(), frame);
+  EXPECT_EQ(g_ScriptIP, ip);
+  g_MediaSuspended = 0;
+}
+
+TEST_F(MainLoopPassTest, QuitResultClosesTheWindowAndEndsTheLoop) {
+  g_WaitState = kWaitEnd;
+  EXPECT_EQ(RunFramePass(window_), 0);
+  EXPECT_FALSE(platform::IsWindow(window_));
+  EXPECT_EQ(g_hWnd, 0u);
+  EXPECT_EQ(RunMainLoop(window_), 0);  // the quit message is waiting
+}
+
+TEST_F(MainLoopPassTest, EndOfScriptClosesTheWindow) {
+  RunFramePass(window_);  // stops at the click wait
+  g_WaitState = kWaitRun;  // go on to the end instruction
+  g_ScriptIP = 0;
+  EXPECT_EQ(RunFramePass(window_), 0);
+  EXPECT_FALSE(platform::IsWindow(window_));
+}
+
+TEST_F(MainLoopPassTest, EngineMessagesFromTheQueue) {
+  // Full screen is asked for by target: a second request for the same state does nothing.
+  platform::PostWindowMessage(window_, WM_KESTO_TOGGLE_FULLSCREEN, 1, 0);
+  platform::PostWindowMessage(window_, WM_KESTO_TOGGLE_FULLSCREEN, 1, 0);
+  int32_t code = -1;
+  EXPECT_EQ(platform::PumpMessages(&code), 1);
+  EXPECT_TRUE(IsFullscreenSetting());
+  platform::PostWindowMessage(window_, WM_KESTO_TOGGLE_FULLSCREEN, 0, 0);
+  EXPECT_EQ(platform::PumpMessages(&code), 1);
+  EXPECT_FALSE(IsFullscreenSetting());
+
+  // Alt+F4 in full screen closes without asking.
+  g_SettingsFlags |= 0x80000000u;
+  platform::ClearRecordedMessageBoxes();
+  MainWindowProc(window_, WM_SYSKEYDOWN, VK_F1 + 3, 1 << 29);
+  EXPECT_FALSE(platform::IsWindow(window_));
+  EXPECT_TRUE(platform::RecordedMessageBoxes().empty());
+  g_SettingsFlags = 0;
+  EXPECT_EQ(platform::PumpMessages(&code), 0);
+  EXPECT_EQ(code, 0);
+}
+
+TEST_F(MainLoopPassTest, CloseMessageDestroysAtOnce) {
+  platform::PostWindowMessage(window_, WM_KESTO_CLOSE, 0, 0);
+  platform::PostWindowMessage(window_, WM_KESTO_ERROR, 0, 0);  // posted late, during shutdown
+  int32_t code = -1;
+  EXPECT_EQ(platform::PumpMessages(&code), 0);
+  EXPECT_FALSE(platform::IsWindow(window_));
+  EXPECT_TRUE(platform::RecordedMessageBoxes().empty());  // dropped with its window
+}
+
+}  // namespace

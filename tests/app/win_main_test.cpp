@@ -1,0 +1,119 @@
+#include "app/app_shell.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "app/base_paths.h"
+#include "app/frame_clock.h"
+#include "app/main_window.h"
+#include "platform/clock.h"
+#include "platform/message_box.h"
+#include "platform/single_instance.h"
+#include "support/scenario_assembler.h"
+#include "support/script_harness.h"
+#include "support/temp_game_folder.h"
+
+namespace {
+
+using testing_support::ScenarioAssembler;
+using testing_support::ScriptHarness;
+using testing_support::Imm;
+using testing_support::TempGameFolder;
+
+// "游戏文件缺失！"
+const char kGameIniMissing[] = "\xD3\xCE\xCF\xB7\xCE\xC4\xBC\xFE\xC8\xB1\xCA\xA7\xA3\xA1";
+// "检查到游戏文件缺失，请放入游戏目录下运行！"
+const char kScenarioMissing[] =
+    "\xBC\xEC\xB2\xE9\xB5\xBD\xD3\xCE\xCF\xB7\xCE\xC4\xBC\xFE\xC8\xB1\xCA\xA7\xA3\xAC\xC7\xEB\xB7"
+    "\xC5\xC8\xEB\xD3\xCE\xCF\xB7\xC4\xBF\xC2\xBC\xCF\xC2\xD4\xCB\xD0\xD0\xA3\xA1";
+
+class WinMainTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    lockName_ = "kesto-test-winmain-" + std::to_string(getpid());
+    g_InstanceLockName = lockName_.c_str();
+    platform::UseRecordingMessageBoxes(true);
+    platform::ClearRecordedMessageBoxes();
+  }
+  void TearDown() override {
+    platform::UseRecordingMessageBoxes(false);
+    EXPECT_EQ(chdir("/"), 0);
+  }
+  int Run(const std::string& folder) {
+    std::string program = "kesto";
+    char* argv[] = {program.data(), const_cast<char*>(folder.c_str()), nullptr};
+    return WinMain(2, argv);
+  }
+  std::string lockName_;
+};
+
+TEST_F(WinMainTest, EmptyFolderShowsTheMissingScenarioBoxAndExits) {
+  TempGameFolder folder;
+  EXPECT_EQ(Run(folder.Path()), 0);
+  const auto& boxes = platform::RecordedMessageBoxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, kGameIniMissing);  // start-up goes on after this one
+  EXPECT_EQ(boxes[1].text, kScenarioMissing);
+  for (const auto& box : boxes) {
+    EXPECT_EQ(box.caption, "KESTO");
+    EXPECT_EQ(box.owner, 0u);
+    EXPECT_EQ(box.type, MB_OK);
+  }
+  EXPECT_EQ(std::string(g_BaseDir), folder.Path() + "/");
+  EXPECT_FALSE(platform::HoldsInstanceLock());  // released on the way out
+}
+
+TEST_F(WinMainTest, MissingFolderIsAMissingScenario) {
+  EXPECT_EQ(Run("/nonexistent/kesto-game"), 0);
+  ASSERT_EQ(platform::RecordedMessageBoxes().size(), 1u);
+  EXPECT_EQ(platform::RecordedMessageBoxes()[0].text, kScenarioMissing);
+}
+
+TEST_F(WinMainTest, SecondStartRaisesTheFirstAndExitsWithoutTouchingFiles) {
+  ASSERT_EQ(platform::AcquireInstanceLock(lockName_.c_str()), platform::kInstanceLockHeld);
+  std::memset(g_BaseDir, 0, sizeof g_BaseDir);
+  EXPECT_EQ(Run("/nonexistent/kesto-game"), 0);
+  EXPECT_TRUE(platform::RecordedMessageBoxes().empty());
+  EXPECT_EQ(g_BaseDir[0], '\0');
+  int raised = 0;
+  for (int i = 0; i < 50 && raised == 0; ++i) {
+    raised = platform::TakeRaiseRequests();
+    if (raised == 0) usleep(2000);
+  }
+  EXPECT_EQ(raised, 1);
+  platform::ReleaseInstanceLock();
+}
+
+TEST_F(WinMainTest, OpensTheWindowRunsFramesAndClosesOnTheCloseMessage) {
+  TempGameFolder folder;
+  ScriptHarness harness;
+  ScenarioAssembler a;
+  a.ClickWait(Imm(0)).End();
+  ASSERT_TRUE(harness.Install(a));
+  platform::UseManualClock(false);  // real 17 ms frames
+  // The first window of a process has handle 1.
+  std::thread closer([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    platform::PostWindowMessage(1, WM_KESTO_CLOSE, 0, 0);
+  });
+  auto start = std::chrono::steady_clock::now();
+  int code = Run(folder.Path());
+  auto took = std::chrono::steady_clock::now() - start;
+  closer.join();
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(g_hWnd, 0u);
+  // Frames were drawn, from logical time 17 on, never faster than 17 ms each.
+  EXPECT_GE(GetFrameTime(), 17u * 3);
+  EXPECT_LE(GetFrameTime(), static_cast<uint32_t>(
+                                std::chrono::duration_cast<std::chrono::milliseconds>(took).count()) +
+                                34u);
+  ASSERT_EQ(platform::RecordedMessageBoxes().size(), 1u);  // only the missing "GAME.ini"
+  EXPECT_EQ(platform::RecordedMessageBoxes()[0].text, kGameIniMissing);
+}
+
+}  // namespace
