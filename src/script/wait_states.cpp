@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/frame_clock.h"
+#include "app/main_window.h"
 #include "effects/frame_bars.h"
 #include "effects/screen_effect.h"
 #include "effects/transitions.h"
@@ -319,6 +320,8 @@ void ResetScriptMachine() {
   g_SelectedButtonGroup = 0;
   g_SkipMarkShown = 0;
   g_AutoMarkShown = 0;
+  g_WindowActive = 1;
+  g_MediaSuspended = 0;
   ControlSkipMode(0, 1);
   ControlAutoMode(0, 0);
   g_InMenuContext = 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/frame_clock.h"
+#include "app/main_window.h"
 #include "save/settings.h"
 #include "script/interpreter.h"
 #include "script/presentation_state.h"
@@ -213,6 +214,8 @@ TEST(WaitStates, ResetPutsTheMachineAtTheStart) {
   g_WaitState = kWaitHalt;
   g_PendingFx = 1;
   g_SkipMarkShown = 1;
+  g_WindowActive = 0;
+  g_MediaSuspended = 1;
   h.AdvanceRealTime(5000);
   ResetScriptMachine();
   EXPECT_EQ(g_ScriptIP, 32u);
@@ -221,6 +224,8 @@ TEST(WaitStates, ResetPutsTheMachineAtTheStart) {
   EXPECT_EQ(g_SkipMarkShown, 0);
   EXPECT_EQ(GetFrameTime(), 17u);
   EXPECT_EQ(g_MarkTime[0], 17);
+  EXPECT_EQ(g_WindowActive, 1);
+  EXPECT_EQ(g_MediaSuspended, 0);
 }
 
 TEST(WaitStates, ScriptRunsFrameByFrameToItsEnd) {
