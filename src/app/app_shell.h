@@ -12,3 +12,5 @@ extern const char* g_InstanceLockName;
 // Format value of the loaded scenario (990 for the old format, else 1000 or
 // the value its format record holds).
 extern int32_t g_ScenarioFormat;
+// The format value of the installed scenario, as g_ScenarioFormat takes it.
+int32_t ScenarioFormatValue();

@@ -12,6 +12,7 @@
 #include "graphics/display_layer.h"
 #include "graphics/frame_renderer.h"
 #include "graphics/motion_queue.h"
+#include "platform/gl_device.h"
 #include "platform/message_box.h"
 #include "save/save_image.h"
 #include "save/settings.h"
@@ -117,18 +118,20 @@ void OnCreate(platform::WindowHandle window) {
     platform::SetWindowFullscreen(window, true, kScreenWidth, kScreenHeight);
     platform::ShowWindow(window, true);
   }
+  // The display draws into this window from its first frame on.
+  platform::gpu::SetMainWindow(window);
   if (!InitEngine(window)) {
     platform::DestroyWindow(window);
     return;
   }
   ResetScriptMachine();
-  g_WindowActive = 1;  // a new machine starts with the window counted active
   platform::SetForegroundWindow(window);
 }
 
 void OnDestroy() {
   platform::SetTextInputEnabled(false);
   ShutdownEngine();
+  platform::gpu::SetMainWindow(0);
   ShutdownArchives();
   DestroyFileIndex();
   DeleteFileLock();

@@ -21,6 +21,7 @@
 #include "save/save_image.h"
 #include "save/settings.h"
 #include "save/system_data.h"
+#include "script/opcodes.h"
 #include "script/scenario.h"
 
 uintptr_t g_hInstance;
@@ -50,7 +51,6 @@ const char kWindowErrorText[] =
 
 const char* const kDataFolders[] = {"graph", "se", "voice", "bgm"};
 
-constexpr uint32_t kFormatRecord = 0xFFFF0102u;
 constexpr uint32_t kOldFormatValue = 990;
 constexpr uint32_t kCurrentFormatValue = 1000;
 
@@ -74,11 +74,6 @@ bool SetBaseFolder(int argc, char** argv) {
   return platform::ChangeFolder(g_BaseDir);
 }
 
-int32_t ScenarioFormatValue() {
-  int32_t value = 0;
-  if (FindHeaderRecordValue(kFormatRecord, 1, &value)) return value;
-  return HasOldFormatMarker() ? kOldFormatValue : kCurrentFormatValue;
-}
 
 int32_t EndRun(int32_t code) {
   ReleaseGameIni(&g_GameIni);
@@ -89,6 +84,12 @@ int32_t EndRun(int32_t code) {
 }
 
 }  // namespace
+
+int32_t ScenarioFormatValue() {
+  int32_t value = 0;
+  if (FindHeaderRecordValue(kOpScenarioFormat, 0, &value)) return value;  // its word 1
+  return HasOldFormatMarker() ? kOldFormatValue : kCurrentFormatValue;
+}
 
 int WinMain(int argc, char** argv) {
   int lock = platform::AcquireInstanceLock(g_InstanceLockName);

@@ -5,7 +5,7 @@
 
 namespace platform {
 
-// UTF-8 form of a multibyte text; bytes that do not convert become '?'.
+// UTF-8 form of a multibyte text; bytes that do not convert become U+FFFD.
 std::string DisplayTextFromMultibyte(const char* text);
 
 }  // namespace platform

@@ -117,3 +117,25 @@ TEST_F(WinMainTest, OpensTheWindowRunsFramesAndClosesOnTheCloseMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScenarioFormat, FormatRecordElseOldMarkerElseCurrent) {
+  struct Case {
+    int kind;  // 0 record, 1 old marker, 2 nothing, 3 both
+    int32_t expected;
+  };
+  const Case cases[] = {{0, 1234}, {1, 990}, {2, 1000}, {3, 77}};
+  for (const Case& c : cases) {
+    ScriptHarness harness;
+    ScenarioAssembler a;
+    if (c.kind == 1 || c.kind == 3) a.OldFormat();
+    if (c.kind == 0) a.Format(1234);
+    if (c.kind == 3) a.Format(77);
+    a.End();
+    ASSERT_TRUE(harness.Install(a));
+    EXPECT_EQ(ScenarioFormatValue(), c.expected) << c.kind;
+  }
+}
+
+}  // namespace

@@ -30,7 +30,7 @@ TEST(MessageBox, MultibyteTextIsShownAsUtf8) {
             "\xE8\xA6\x81\xE7\xBB\x93\xE6\x9D\x9F\xE6\xB8\xB8\xE6\x88\x8F\xE5\x90\x97\xEF\xBC\x9F");
   EXPECT_EQ(platform::DisplayTextFromMultibyte("KESTO"), "KESTO");
   // A lead byte cut off at the end shows as a mark instead of vanishing.
-  EXPECT_EQ(platform::DisplayTextFromMultibyte("A\xD2"), "A?");
+  EXPECT_EQ(platform::DisplayTextFromMultibyte("A\xD2"), "A\xEF\xBF\xBD");
   EXPECT_EQ(platform::DisplayTextFromMultibyte(nullptr), "");
 }
 
