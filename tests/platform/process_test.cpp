@@ -1,0 +1,47 @@
+#include "platform/process.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/temp_game_folder.h"
+
+using testing_support::TempGameFolder;
+
+namespace {
+
+TEST(PlatformProcess, ArgumentsWithSpacesAndQuotesArriveIntact) {
+  TempGameFolder dir;
+  std::string out = dir.PathOf("args.txt");
+  std::vector<std::string> argv = {"/bin/sh", "-c", "printf '%s|' \"$@\" > \"$0\"", out,
+                                   "two words", "a \"quoted\" 'arg'", "$HOME;ls", ""};
+  int code = -5;
+  ASSERT_EQ(platform::StartProcess(argv, true, &code), 1);
+  EXPECT_EQ(code, 0);
+  std::vector<uint8_t> bytes = dir.ReadFile("args.txt");
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "two words|a \"quoted\" 'arg'|$HOME;ls||");
+}
+
+TEST(PlatformProcess, ExitCodesAndFailures) {
+  int code = -5;
+  EXPECT_EQ(platform::StartProcess({"sh", "-c", "exit 7"}, true, &code), 1);  // found on PATH
+  EXPECT_EQ(code, 7);
+  EXPECT_EQ(platform::StartProcess({"/nonexistent/program"}, true, &code), 0);
+  EXPECT_EQ(platform::StartProcess({"kesto-no-such-program-anywhere"}, false), 0);
+  EXPECT_EQ(platform::StartProcess({}, false), 0);
+  EXPECT_EQ(platform::StartProcess({"true"}, false), 1);  // reaped by a later call
+  EXPECT_EQ(platform::StartProcess({"true"}, true), 1);
+}
+
+TEST(PlatformProcess, FindsFirstProgramOnPath) {
+  std::string sh = platform::FindProgramOnPath({"kesto-no-such-program", "sh", "true"});
+  EXPECT_FALSE(sh.empty());
+  EXPECT_EQ(sh.substr(sh.size() - 3), "/sh");
+  EXPECT_EQ(platform::FindProgramOnPath({"kesto-no-such-program"}), "");
+  EXPECT_EQ(platform::FindProgramOnPath({}), "");
+  EXPECT_FALSE(platform::OwnProgramPath().empty());
+  EXPECT_TRUE(platform::IsExecutableFile(platform::OwnProgramPath()));
+}
+
+}  // namespace
