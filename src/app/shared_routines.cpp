@@ -14,10 +14,15 @@ uint32_t g_RandomCounter = 1;
 
 int CeilDiv(int size, int step) { return static_cast<int>((static_cast<int64_t>(size) + step - 1) / step); }
 
-// Cheapest tiling of the sizes by the four edges, each edge carrying span
-// pixels; on equal cost the larger edge.
+// Tiling by the four edges, each carrying span pixels: 256 once both sizes
+// reach its span, else the cheapest edge, the larger one on equal cost.
 int CheapestTiles(int width, int height, const int (&spans)[4], int* columns, int* rows) {
   static const int kEdges[4] = {32, 64, 128, 256};
+  if (width >= spans[3] && height >= spans[3]) {
+    *columns = CeilDiv(width, spans[3]);
+    *rows = CeilDiv(height, spans[3]);
+    return 256;
+  }
   static const int64_t kWeights[4] = {4096, 12288, 32768, 65536};
   int best = 0;
   int64_t best_cost = -1;
@@ -86,8 +91,9 @@ int32_t MulDiv(int32_t a, int32_t b, int32_t c) {
 }
 
 int PlanTextureTiles(uint32_t flags, int width, int height, int* columns, int* rows) {
-  width = std::max(width, 0);
-  height = std::max(height, 0);
+  // No texture comes near these sizes; the bound keeps the arithmetic in range.
+  width = std::clamp(width, 0, 1 << 29);
+  height = std::clamp(height, 0, 1 << 29);
   int cols = 1;
   int rws = 1;
   int edge;
@@ -100,24 +106,12 @@ int PlanTextureTiles(uint32_t flags, int width, int height, int* columns, int* r
     edge = 32;
     while (edge < need && edge < (1 << 30)) edge <<= 1;
   } else if (flags & kTileNoBorder) {
-    if (width >= 256 && height >= 256) {
-      edge = 256;
-      cols = CeilDiv(width, 256);
-      rws = CeilDiv(height, 256);
-    } else {
-      static const int kSpans[4] = {32, 64, 128, 256};
-      edge = CheapestTiles(width, height, kSpans, &cols, &rws);
-    }
+    static const int kSpans[4] = {32, 64, 128, 256};
+    edge = CheapestTiles(width, height, kSpans, &cols, &rws);
   } else {
     // A tile of edge e carries e - 2 pixels inside its border.
-    if (width >= 254 && height >= 254) {
-      edge = 256;
-      cols = CeilDiv(width, 254);
-      rws = CeilDiv(height, 254);
-    } else {
-      static const int kSpans[4] = {30, 62, 126, 254};
-      edge = CheapestTiles(width, height, kSpans, &cols, &rws);
-    }
+    static const int kSpans[4] = {30, 62, 126, 254};
+    edge = CheapestTiles(width, height, kSpans, &cols, &rws);
   }
   if (columns) *columns = cols;
   if (rows) *rows = rws;

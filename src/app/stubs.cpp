@@ -20,8 +20,6 @@ int ResolveSaveFolder() {
   return 1;
 }
 
-void RunLaunchOnExit() {}
-
 // Reads a loose "GAME.ini" only, until the game-file layer exists.
 int LoadGameIni(GameIniData* data) {
   if (data == nullptr) return 0;

@@ -1,6 +1,3 @@
 // Start-up functions whose real versions have not landed yet; the stand-ins
 // are in stubs.cpp. Each declaration moves to its owner's header then.
 #pragma once
-
-// Starts the program a script asked to run when the game ends.
-void RunLaunchOnExit();

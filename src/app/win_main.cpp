@@ -6,6 +6,7 @@
 #include "app/archives.h"
 #include "app/base_paths.h"
 #include "app/data_file_digests.h"
+#include "app/external_programs.h"
 #include "app/game_files.h"
 #include "app/game_ini.h"
 #include "app/main_loop.h"
