@@ -22,34 +22,16 @@ void ControlSkipMode(int32_t, int32_t) {}
 void ControlAutoMode(int32_t, int32_t) {}
 void ReleaseAutoReleaseObjects(int32_t) {}
 
-// Input handlers, script lists and command state reset at engine start.
+// Script lists and command state reset at engine start.
 #include "script/commands_layers.h"
 #include "script/commands_save.h"
 #include "script/commands_sound.h"
 #include "script/commands_text_windows.h"
-#include "script/input_handlers.h"
 #include "script/scenario.h"
 
 // Until the loader exists, a scenario counts as loaded when one was installed.
 int LoadScenario() { return GetScenarioCode() != nullptr ? 1 : 0; }
 
-void PollSkipKey() {}
-void ProcessQueuedMouseMove() {}
-void ProcessQueuedKey() {}
-void QueueMouseMove(WPARAM, LPARAM) {}
-void QueueKey(uint32_t) {}
-void OnEnterKey() {}
-int OnEscapeKey() { return 0; }
-void OnSpaceKey() {}
-void OnHotKey(uint32_t) {}
-void OnLeftButtonDown(LPARAM) {}
-void OnLeftButtonUp(WPARAM, LPARAM) {}
-void OnActivationClickUp() {}
-void OnRightButtonDown() {}
-void OnRightButtonUp() {}
-void OnMiddleButtonUp() {}
-void OnMouseWheel(WPARAM, LPARAM) {}
-void OnXButtonUp(WPARAM) {}
 
 void ResetScriptLists() {}
 void ClearAutoReleaseTable() {}

@@ -19,3 +19,8 @@ extern int32_t g_BacklogScrollBarIndex;
 int32_t OpenBacklogScreen(CButton* buttons, int32_t level);
 void CloseBacklogScreen();
 int32_t CountBacklogEntries();
+// Finds the line that owns the history button and remembers its entry and
+// the button's data; 0 when no line owns it.
+int SelectBacklogButton(int32_t buttonId);
+// The remembered button's data (a script offset).
+int32_t GetSelectedBacklogData();

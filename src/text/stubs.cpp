@@ -20,3 +20,6 @@ int InitTextSystem() { return 1; }
 void ShutdownTextSystem() {}
 void ResetBacklog() {}
 void ShutdownBacklog() {}
+int SelectBacklogButton(int32_t) { return 0; }
+int32_t GetSelectedBacklogData() { return 0; }
+void SetTextWindowVisible(int32_t, int32_t) {}

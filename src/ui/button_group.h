@@ -23,6 +23,13 @@ class CButton {
   void DropHoverChildren();
   // The toggle value of a button (0 when absent).
   int32_t GetButtonValue(int32_t index);
+  // Shown and not locked.
+  int IsActive();
+  // A key for the group: returns the pressed button's id or -1; *pressed is
+  // set when a press animation started.
+  int32_t OnKey(uint32_t key, int32_t* pressed);
+  // The toggle value of the first button with the id (0 when none).
+  int32_t FindValueById(int32_t id);
   // What the group does once its decision animation ends: 0 delete, 2 hide,
   // 3 lock, other values nothing.
   int32_t afterDecideAction = 0;

@@ -23,3 +23,5 @@ class CPopupMenu {
 void ResetPopupMenus();
 void DeleteAllPopupMenus();
 void SetAllMenusAutoHide(int32_t on);
+// On a mouse press: closes the active menu when no menu of its chain is hovered.
+void CloseIdleActiveMenu();

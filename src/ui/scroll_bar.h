@@ -28,6 +28,14 @@ class CScrollBar {
   Rect EndDrag();
   // A press on the track: centres the thumb on the pointer. False when nothing moved.
   bool JumpToPointer(int32_t x, int32_t y, Rect* thumb);
+  // Sends base + value to the bar's target.
+  void ApplyValue();
+  // Moves by a key or a wheel message word; returns base + value (-1 for
+  // another key, 0 for less than a notch).
+  int32_t OnKey(uint32_t key);
+  int32_t OnWheel(uint32_t word);
+  // Nonzero when the bar takes keys and the wheel.
+  int TakesKeys();
   int32_t value = 0;  // 0 .. range; the value sent out is base + value
   int32_t base = 0;
   int32_t focusEntry = -1;

@@ -73,3 +73,28 @@ void ResetKeyMapList() {}
 void FreeKeyMapList() {}
 void ResetHoverAreas() {}
 void DeleteAllHoverAreas() {}
+
+int CButton::IsActive() { return 1; }
+int32_t CButton::OnKey(uint32_t, int32_t* pressed) {
+  if (pressed != nullptr) *pressed = 0;
+  return -1;
+}
+int32_t CButton::FindValueById(int32_t) { return 0; }
+
+void CScrollBar::ApplyValue() {}
+int32_t CScrollBar::OnKey(uint32_t) { return -1; }
+int32_t CScrollBar::OnWheel(uint32_t) { return 0; }
+int CScrollBar::TakesKeys() { return 0; }
+
+int32_t CTextBrunch::OnKey(uint32_t) { return -1; }
+
+void CloseIdleActiveMenu() {}
+
+void CMouseCursor::OnMove(int32_t, int32_t) {}
+void CMouseCursor::OnLeftDown(int32_t) {}
+int CMouseCursor::OnLeftUp() { return 1; }
+void CMouseCursor::OnRightDown() {}
+void CMouseCursor::OnRightUp() {}
+
+int32_t DispatchKeyToControls(uint32_t, int32_t) { return -1; }
+int32_t ActivateSelectedControl() { return -1; }

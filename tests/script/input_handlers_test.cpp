@@ -1,0 +1,425 @@
+#include "script/input_handlers.h"
+
+#include <gtest/gtest.h>
+
+#include "app/main_window.h"
+#include "graphics/motion_queue.h"
+#include "platform/key_state.h"
+#include "script/call_stack.h"
+#include "script/context_levels.h"
+#include "script/interpreter.h"
+#include "script/menu_context.h"
+#include "script/presentation_state.h"
+#include "script/variable_banks.h"
+#include "support/scenario_assembler.h"
+#include "support/script_harness.h"
+#include "ui/button_group.h"
+#include "ui/choice_menu.h"
+#include "ui/hit_regions.h"
+#include "ui/hover_areas.h"
+#include "ui/mouse_cursor.h"
+#include "ui/scroll_bar.h"
+
+using namespace testing_support;
+
+namespace {
+
+LPARAM At(int x, int y) { return MakeLParam(x, y); }
+WPARAM Wheel(int delta) { return static_cast<WPARAM>(static_cast<uint16_t>(delta)) << 16; }
+
+// A scenario that halts with one label behind it that marks v1[0] and returns.
+struct Marked {
+  uint32_t label = 0;
+};
+
+Marked InstallWithMarkingLabel(ScriptHarness& h) {
+  ScenarioAssembler a;
+  Label mark = a.NewLabel();
+  a.Halt().End();
+  a.Bind(mark).Set(Var(1, 0), Imm(7)).Return();
+  EXPECT_TRUE(h.Install(a));
+  h.Run();
+  return Marked{a.OffsetOf(mark)};
+}
+
+TEST(InputHandlers, ClickAndEnterAdvanceEachWaitState) {
+  struct Case {
+    const char* what;
+    int32_t state;
+    int skippable;
+    int32_t afterClick;
+    int32_t afterEnter;
+    int32_t durationAfter;  // the level's wait duration after a click
+  };
+  const Case cases[] = {
+      {"run", kWaitRun, 1, kWaitRun, kWaitRun, 500},
+      {"click wait", kWaitClick, 0, kWaitRun, kWaitRun, 500},
+      {"timed wait", kWaitTimed, 0, kWaitRun, kWaitRun, 500},
+      {"reveal then run", kWaitReveal, 0, kWaitRun, kWaitRun, -1},
+      {"reveal then click", kWaitRevealThenClick, 0, kWaitClick, kWaitClick, -1},
+      {"motion, cut", kWaitMotion, 1, kWaitRedrawOnce, kWaitRedrawOnce, 500},
+      {"motion, not skippable", kWaitMotion, 0, kWaitMotion, kWaitMotion, 500},
+      {"linked motion, cut", kWaitGroupMotionUnlink, 1, kWaitRedrawOnce, kWaitRedrawOnce, 500},
+      {"window fade, cut", kWaitWindowFade, 1, kWaitRedrawOnce, kWaitRedrawOnce, 500},
+      {"window fade, not skippable", kWaitWindowFade, 0, kWaitWindowFade, kWaitWindowFade, 500},
+      {"transition, cut", kWaitTransition, 1, kWaitSkipFrame, kWaitSkipFrame, 500},
+      {"transition runs on", kWaitTransition, 0, kWaitTransition, kWaitTransition, 500},
+      {"screen effect, cut", kWaitScreenEffect, 1, kWaitSkipFrame, kWaitSkipFrame, 500},
+      {"frame bars, cut", kWaitFrameBars, 1, kWaitRedrawOnce, kWaitRedrawOnce, 500},
+      {"frame bars run on", kWaitFrameBars, 0, kWaitFrameBars, kWaitFrameBars, 500},
+      {"choice waits for its menu", kWaitChoice, 1, kWaitChoice, kWaitChoice, 500},
+      {"movie", kWaitMovie, 1, kWaitMovie, kWaitMovie, 500},
+      {"button group 0", kWaitButtonGroup, 1, kWaitButtonGroup, kWaitButtonGroup, 500},
+      {"decide animation", kWaitDecideAnimation, 1, kWaitDecideAnimation, kWaitDecideAnimation, 500},
+      {"history step", kWaitHistoryBack, 1, kWaitHistoryBack, kWaitHistoryBack, 500},
+  };
+  for (const auto& c : cases) {
+    for (int enter = 0; enter < 2; ++enter) {
+      ScriptHarness h;
+      InstallWithMarkingLabel(h);
+      CMotionQueue motion;
+      g_KindGroupMotion = &motion;
+      g_EffectSkippable = c.skippable;
+      g_WaitState = c.state;
+      g_WaitDurationMs[0] = 500;
+      if (enter) {
+        EXPECT_EQ(OnEnterKey(), 0);
+      } else {
+        EXPECT_EQ(OnLeftButtonUp(0, At(10, 10)), 0);
+      }
+      EXPECT_EQ(g_WaitState, enter ? c.afterEnter : c.afterClick) << c.what << (enter ? " / Enter" : " / click");
+      EXPECT_EQ(g_WaitDurationMs[0], c.durationAfter) << c.what;
+      EXPECT_EQ(g_CallStack.count, 0) << c.what;
+      g_KindGroupMotion = nullptr;
+    }
+  }
+}
+
+TEST(InputHandlers, BoundClickRunsTheHandlerInsteadOfAdvancing) {
+  ScriptHarness h;
+  ScenarioAssembler a;
+  Label onClick = a.NewLabel();
+  a.BindHandler(Imm(0), onClick).ClickWait(0).Halt().End();
+  a.Bind(onClick).Set(Var(1, 0), Imm(3)).Return();
+  ASSERT_TRUE(h.Install(a));
+  h.Run();
+  ASSERT_EQ(g_WaitState, kWaitClick);
+  EXPECT_EQ(OnLeftButtonUp(0, At(100, 100)), 0);
+  EXPECT_EQ(g_WaitState, kWaitRun);
+  EXPECT_EQ(g_ScriptIP, a.OffsetOf(onClick));
+  EXPECT_EQ(g_CallStack.count, 1);
+  h.Run();
+  // The handler returned into the click wait, which still holds.
+  EXPECT_EQ(g_VarBank1[0], 3);
+  EXPECT_EQ(g_WaitState, kWaitClick);
+  EXPECT_EQ(g_CallStack.count, 0);
+  // Enter shares the slot, even while a choice waits.
+  g_ChoiceMenu = new CTextBrunch;
+  g_WaitState = kWaitChoice;
+  EXPECT_EQ(OnEnterKey(), 0);
+  EXPECT_EQ(g_ScriptIP, a.OffsetOf(onClick));
+  EXPECT_NE(g_ChoiceMenu, nullptr);
+  delete g_ChoiceMenu;
+  g_ChoiceMenu = nullptr;
+}
+
+TEST(InputHandlers, ClickOrEnterEndsAClickWaitOfAScenario) {
+  for (int enter = 0; enter < 2; ++enter) {
+    ScriptHarness h;
+    ScenarioAssembler a;
+    a.ClickWait(0).Set(Var(1, 1), Imm(9)).Halt().End();
+    ASSERT_TRUE(h.Install(a));
+    h.Run();
+    ASSERT_EQ(g_WaitState, kWaitClick);
+    h.StepFrames(3);
+    EXPECT_EQ(g_WaitState, kWaitClick);
+    if (enter) {
+      OnEnterKey();
+    } else {
+      OnLeftButtonUp(0, At(5, 5));
+    }
+    h.Step();
+    EXPECT_EQ(g_VarBank1[1], 9);
+  }
+}
+
+TEST(InputHandlers, ActivationClickAdvancesNothing) {
+  ScriptHarness h;
+  Marked m = InstallWithMarkingLabel(h);
+  SetEventHandler(0, kHandlerLeftUp, static_cast<int32_t>(m.label));
+  g_MouseCursor = new CMouseCursor;
+  g_WaitState = kWaitClick;
+  OnActivationClickUp();
+  EXPECT_EQ(g_WaitState, kWaitClick);
+  EXPECT_EQ(g_CallStack.count, 0);
+  delete g_MouseCursor;
+  g_MouseCursor = nullptr;
+}
+
+TEST(InputHandlers, QueuedKeyWithAFullStackWaitsForAPop) {
+  ScriptHarness h;
+  Marked m = InstallWithMarkingLabel(h);
+  SetEventHandler(0, kHandlerLeftKey, static_cast<int32_t>(m.label));
+  while (PushCallFrame(40, 0, 0, 0)) {
+  }
+  ASSERT_EQ(g_CallStack.count, kMaxCallFrames);
+  const uint32_t ip = g_ScriptIP;
+  QueueKey(VK_LEFT);
+  EXPECT_EQ(ProcessQueuedKey(), -1);
+  EXPECT_EQ(ProcessQueuedKey(), -1);
+  EXPECT_EQ(g_ScriptIP, ip);
+  int32_t ws, level, group;
+  PopCallFrame(&ws, &level, &group);
+  EXPECT_EQ(ProcessQueuedKey(), 0);
+  EXPECT_EQ(g_ScriptIP, m.label);
+  EXPECT_EQ(g_CallStack.count, kMaxCallFrames);
+  PopCallFrame(&ws, &level, &group);
+  EXPECT_EQ(ProcessQueuedKey(), 0);  // consumed: nothing more happens
+  EXPECT_EQ(g_CallStack.count, kMaxCallFrames - 1);
+}
+
+TEST(InputHandlers, KeysAndMovesAreNotQueuedDuringAMovie) {
+  ScriptHarness h;
+  Marked m = InstallWithMarkingLabel(h);
+  SetEventHandler(0, kHandlerLeftKey, static_cast<int32_t>(m.label));
+  g_WaitState = kWaitMovie;
+  QueueKey(VK_LEFT);
+  g_WaitState = kWaitRun;
+  EXPECT_EQ(ProcessQueuedKey(), 0);
+  EXPECT_EQ(g_CallStack.count, 0);
+  QueueKey(VK_RIGHT);  // the latest key replaces an unprocessed one
+  QueueKey(VK_LEFT);
+  EXPECT_EQ(ProcessQueuedKey(), 0);
+  EXPECT_EQ(g_ScriptIP, m.label);
+}
+
+TEST(InputHandlers, CtrlSkipsOnlyWhileTheWindowIsActive) {
+  platform::UseManualKeyState(true);
+  platform::SetManualKeyDown(VK_CONTROL, true);
+  g_PlayModeFlags = 0x800;
+  g_WindowActive = 0;
+  PollSkipKey();
+  EXPECT_EQ(g_PlayModeFlags, 0x800u);
+  g_WindowActive = 1;
+  PollSkipKey();
+  EXPECT_EQ(g_PlayModeFlags, 0x804u);
+  platform::SetManualKeyDown(VK_CONTROL, false);
+  PollSkipKey();
+  EXPECT_EQ(g_PlayModeFlags, 0x800u);
+  platform::SetManualKeyDown(VK_CONTROL, true);
+  PollSkipKey();
+  g_WindowActive = 0;  // deactivating drops the held skip
+  PollSkipKey();
+  EXPECT_EQ(g_PlayModeFlags, 0x800u);
+  platform::UseManualKeyState(false);
+}
+
+TEST(InputHandlers, TwoHoverLabelsInOnePassRunLastFirst) {
+  ScriptHarness h;
+  ScenarioAssembler a;
+  Label first = a.NewLabel(), second = a.NewLabel();
+  a.Halt().End();
+  a.Bind(first).Set(Var(1, 1), Var(1, 0)).Return();  // sees what the second wrote
+  a.Bind(second).Set(Var(1, 0), Imm(5)).Return();
+  ASSERT_TRUE(h.Install(a));
+  h.Run();
+  ResetHitRegions();
+  HoverArea areaA, areaB;
+  areaA.enterLabel = static_cast<int32_t>(a.OffsetOf(first));
+  areaB.enterLabel = static_cast<int32_t>(a.OffsetOf(second));
+  for (HoverArea* area : {&areaB, &areaA}) {  // A's region ends up on top
+    HitRegion* r = CreateHitRegion(17, 0);
+    r->SetOwner(kOwnerHoverArmed, OwnerOf(area));
+    ASSERT_TRUE(r->SetType(kRegionRectList, nullptr));
+    ASSERT_TRUE(r->SetRect({0, 0, 200, 200}, 0));
+  }
+  QueueMouseMove(0, At(50, 50));
+  EXPECT_EQ(ProcessQueuedMouseMove(), 0);
+  EXPECT_EQ(g_CallStack.count, 2);
+  EXPECT_EQ(g_ScriptIP, a.OffsetOf(second));
+  h.Run();
+  EXPECT_EQ(g_VarBank1[0], 5);
+  EXPECT_EQ(g_VarBank1[1], 5);
+  EXPECT_EQ(g_CallStack.count, 0);
+  DestroyAllHitRegions();
+}
+
+// Controls that decide through the pointer, standing in for the real ones.
+struct Decision {
+  int code;
+  FocusDecision info;
+};
+Decision g_Decision;
+
+void InstallDeciding(int32_t kind, Decision d) {
+  g_Decision = d;
+  HitRegionOwnerOps ops;
+  ops.hasHover = [](uintptr_t) { return 1; };
+  ops.setHover = [](uintptr_t, int32_t) {};
+  ops.decide = [](uintptr_t, FocusDecision* info) {
+    *info = g_Decision.info;
+    return g_Decision.code;
+  };
+  SetHitRegionOwnerOps(kind, ops);
+  HitRegion* r = CreateHitRegion(16, 0);
+  r->SetOwner(kind, 1234);
+  r->SetType(kRegionRectList, nullptr);
+  r->SetRect({0, 0, 100, 100}, 0);
+}
+
+class PointerDecisions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ScenarioAssembler a;
+    target_ = a.NewLabel();
+    a.Halt().End();
+    a.Bind(target_).Set(Var(1, 0), Imm(1)).Return();
+    ASSERT_TRUE(h_.Install(a));
+    h_.Run();
+    label_ = static_cast<int32_t>(a.OffsetOf(target_));
+    ResetHitRegions();
+    g_MouseCursor = new CMouseCursor;
+  }
+  void TearDown() override {
+    DestroyAllHitRegions();
+    delete g_MouseCursor;
+    g_MouseCursor = nullptr;
+    for (CButton*& g : g_ButtonGroups) {
+      delete g;
+      g = nullptr;
+    }
+    delete g_ChoiceMenu;
+    g_ChoiceMenu = nullptr;
+  }
+  ScriptHarness h_;
+  Label target_;
+  int32_t label_ = 0;
+};
+
+TEST_F(PointerDecisions, ChoiceJumpsWithoutAFrame) {
+  g_ChoiceMenu = new CTextBrunch;
+  g_WaitState = kWaitChoice;
+  InstallDeciding(kOwnerChoiceMenu, {kDecideChoice, {0, 1, label_, 0}});
+  EXPECT_EQ(OnLeftButtonUp(0, At(10, 10)), 1);
+  EXPECT_EQ(g_ChoiceMenu, nullptr);
+  EXPECT_EQ(g_ScriptIP, static_cast<uint32_t>(label_));
+  EXPECT_EQ(g_WaitState, kWaitRun);
+  EXPECT_EQ(g_CallStack.count, 0);
+}
+
+TEST_F(PointerDecisions, ChoiceWithABadLabelChangesNothing) {
+  g_ChoiceMenu = new CTextBrunch;
+  g_WaitState = kWaitChoice;
+  const uint32_t ip = g_ScriptIP;
+  InstallDeciding(kOwnerChoiceMenu, {kDecideChoice, {0, 1, 3, 0}});  // not an instruction position
+  EXPECT_EQ(OnLeftButtonUp(0, At(10, 10)), 0);
+  EXPECT_NE(g_ChoiceMenu, nullptr);
+  EXPECT_EQ(g_ScriptIP, ip);
+  EXPECT_EQ(g_WaitState, kWaitChoice);
+}
+
+TEST_F(PointerDecisions, GroupZeroDecisionFollowsItsMode) {
+  struct {
+    int32_t mode;
+    int32_t waitAfter;
+  } const cases[] = {{0, kWaitDecideAnimation}, {1, kWaitDecideAnimation}, {2, kWaitDecideAnimation},
+                     {3, kWaitRun}, {7, kWaitButtonGroup}};
+  for (const auto& c : cases) {
+    DestroyAllHitRegions();
+    delete g_ButtonGroups[0];
+    g_ButtonGroups[0] = new CButton(0, 0, nullptr);
+    g_ButtonGroups[0]->afterDecideAction = c.mode;
+    g_SelectedButtonGroup = -1;
+    g_WaitState = kWaitButtonGroup;
+    InstallDeciding(kOwnerButtonGroup, {kDecideButton, {0, 2, label_, 0}});
+    OnLeftButtonUp(0, At(10, 10));
+    EXPECT_EQ(g_WaitState, c.waitAfter) << "mode " << c.mode;
+    EXPECT_EQ(g_ScriptIP, static_cast<uint32_t>(label_));
+    EXPECT_EQ(g_CallStack.count, 0);
+    if (c.mode <= 2) {
+      EXPECT_EQ(g_SelectedButtonGroup, 0);
+    }
+  }
+}
+
+TEST_F(PointerDecisions, OtherGroupRunsTheLabelAsAHandler) {
+  g_ButtonGroups[3] = new CButton(3, 0, nullptr);
+  g_ButtonGroups[3]->afterDecideAction = 1;
+  g_WaitState = kWaitClick;
+  InstallDeciding(kOwnerButtonGroup, {kDecideButton, {3, 0, label_, 0}});
+  OnLeftButtonUp(0, At(10, 10));
+  EXPECT_EQ(g_CallStack.count, 1);
+  EXPECT_EQ(g_SelectedButtonGroup, 3);
+  EXPECT_EQ(g_WaitState, kWaitDecideAnimation);
+  EXPECT_EQ(g_ScriptIP, static_cast<uint32_t>(label_));
+  EXPECT_EQ(g_CallStack.waitState[0], kWaitClick);  // the return restores the click wait
+}
+
+TEST_F(PointerDecisions, DecisionOfAMissingGroupFallsThroughToTheWait) {
+  g_WaitState = kWaitClick;
+  InstallDeciding(kOwnerButtonGroup, {kDecideButton, {5, 0, label_, 0}});
+  OnLeftButtonUp(0, At(10, 10));
+  EXPECT_EQ(g_WaitState, kWaitRun);  // the click wait ended instead
+  EXPECT_EQ(g_CallStack.count, 0);
+}
+
+TEST_F(PointerDecisions, WithoutACursorControllerControlsNeverSeeTheClick) {
+  delete g_MouseCursor;
+  g_MouseCursor = nullptr;
+  g_ChoiceMenu = new CTextBrunch;
+  g_WaitState = kWaitChoice;
+  InstallDeciding(kOwnerChoiceMenu, {kDecideChoice, {0, 1, label_, 0}});
+  OnLeftButtonUp(0, At(10, 10));
+  EXPECT_NE(g_ChoiceMenu, nullptr);
+  EXPECT_EQ(g_WaitState, kWaitChoice);
+}
+
+void OpenMenu(ScriptHarness& h) {
+  ScenarioAssembler a;
+  a.Nop().Halt().End();
+  ASSERT_TRUE(h.Install(a));
+  ASSERT_EQ(EnterMenuContext(), 1);
+}
+
+TEST(InputHandlers, WheelBackOnTheHistoryAtTheTopLeavesTheMenu) {
+  ScriptHarness h;
+  ASSERT_NO_FATAL_FAILURE(OpenMenu(h));
+  CScrollBar bar;
+  g_BacklogScrollBar = &bar;
+  bar.value = 3;
+  EXPECT_EQ(OnMouseWheel(Wheel(-120), 0), 0);
+  EXPECT_EQ(g_InMenuContext, 1);  // not at the top yet
+  EXPECT_EQ(OnMouseWheel(Wheel(120), 0), 0);
+  EXPECT_EQ(g_InMenuContext, 1);
+  bar.value = 0;
+  EXPECT_EQ(OnMouseWheel(Wheel(-120), 0), 0);
+  EXPECT_EQ(g_InMenuContext, 0);
+  EXPECT_EQ(g_BacklogScrollBar, nullptr);
+}
+
+TEST(InputHandlers, RightClickLeavesTheMenuOrClosesAMovie) {
+  ScriptHarness h;
+  ASSERT_NO_FATAL_FAILURE(OpenMenu(h));
+  EXPECT_EQ(OnRightButtonUp(), 0);
+  EXPECT_EQ(g_InMenuContext, 0);
+  g_WaitState = kWaitMovie;
+  EXPECT_EQ(OnRightButtonUp(), 0);
+  EXPECT_EQ(g_WaitState, kWaitRun);
+  g_WaitState = kWaitMovie;
+  EXPECT_EQ(OnSpaceKey(), 0);
+  EXPECT_EQ(g_WaitState, kWaitRun);
+}
+
+TEST(InputHandlers, EscapeReportsWhetherAHandlerTookIt) {
+  ScriptHarness h;
+  Marked m = InstallWithMarkingLabel(h);
+  EXPECT_EQ(OnEscapeKey(), 0);
+  SetEventHandler(0, kHandlerEscape, static_cast<int32_t>(m.label));
+  EXPECT_EQ(OnEscapeKey(), 1);
+  EXPECT_EQ(g_ScriptIP, m.label);
+  while (PushCallFrame(40, 0, 0, 0)) {
+  }
+  EXPECT_EQ(OnEscapeKey(), 0);  // a full stack takes nothing
+}
+
+}  // namespace
