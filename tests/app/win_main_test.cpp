@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "app/base_paths.h"
 #include "app/frame_clock.h"
@@ -89,31 +88,37 @@ TEST_F(WinMainTest, SecondStartRaisesTheFirstAndExitsWithoutTouchingFiles) {
   platform::ReleaseInstanceLock();
 }
 
-TEST_F(WinMainTest, OpensTheWindowRunsFramesAndClosesOnTheCloseMessage) {
+TEST_F(WinMainTest, OpensTheWindowAndClosesOnTheCloseMessage) {
   TempGameFolder folder;
   ScriptHarness harness;
   ScenarioAssembler a;
   a.ClickWait(Imm(0)).End();
   ASSERT_TRUE(harness.Install(a));
-  platform::UseManualClock(false);  // real 17 ms frames
-  // The first window of a process has handle 1.
-  std::thread closer([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    platform::PostWindowMessage(1, WM_KESTO_CLOSE, 0, 0);
-  });
-  auto start = std::chrono::steady_clock::now();
-  int code = Run(folder.Path());
-  auto took = std::chrono::steady_clock::now() - start;
-  closer.join();
-  EXPECT_EQ(code, 0);
+  platform::UseManualClock(false);
+  // Waiting before the window exists: the first window of a process has
+  // handle 1, and the message is taken once the loop runs.
+  platform::PostWindowMessage(1, WM_KESTO_CLOSE, 0, 0);
+  EXPECT_EQ(Run(folder.Path()), 0);
   EXPECT_EQ(g_hWnd, 0u);
-  // Frames were drawn, from logical time 17 on, never faster than 17 ms each.
-  EXPECT_GE(GetFrameTime(), 17u * 3);
-  EXPECT_LE(GetFrameTime(), static_cast<uint32_t>(
-                                std::chrono::duration_cast<std::chrono::milliseconds>(took).count()) +
-                                34u);
+  EXPECT_FALSE(platform::IsWindow(1));
   ASSERT_EQ(platform::RecordedMessageBoxes().size(), 1u);  // only the missing "GAME.ini"
   EXPECT_EQ(platform::RecordedMessageBoxes()[0].text, kGameIniMissing);
+}
+
+TEST_F(WinMainTest, RunsFramesUntilTheScriptEnds) {
+  TempGameFolder folder;
+  ScriptHarness harness;
+  ScenarioAssembler a;
+  a.TimedWait(Imm(200)).End();
+  ASSERT_TRUE(harness.Install(a));
+  platform::UseManualClock(false);  // real 17 ms frames
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Run(folder.Path()), 0);
+  auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  EXPECT_EQ(g_hWnd, 0u);
+  // 200 ms of frame time went by in frames of 17 ms, never faster than real time.
+  EXPECT_GE(GetFrameTime(), 17u + 200u);
+  EXPECT_LE(GetFrameTime(), static_cast<uint32_t>(took.count()) + 34u);
 }
 
 }  // namespace
