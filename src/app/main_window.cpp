@@ -6,7 +6,6 @@
 #include "app/frame_clock.h"
 #include "app/game_files.h"
 #include "app/game_ini.h"
-#include "app/stubs.h"
 #include "app/window_placement.h"
 #include "core/capacities.h"
 #include "graphics/display_layer.h"

@@ -1,6 +1,4 @@
-// Stand-ins until the start-up configuration readers and the exit hand-off exist.
-#include "app/stubs.h"
-
+// Stand-ins until the start-up configuration readers exist.
 #include <cstring>
 #include <fstream>
 #include <iterator>

@@ -110,8 +110,9 @@ void ShutdownWindowSystem() {
     if (s.sdl) SDL_DestroyWindow(s.sdl);
   }
   g_windows.clear();
-  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-  g_videoUp = false;
+  // The video subsystem stays up until the process ends: quitting it unloads
+  // the display libraries, and what they keep for the process's life would
+  // then show as leaks of no known library.
 }
 
 WindowHandle CreateMainWindow(const char* caption, int32_t x, int32_t y, int32_t clientWidth,

@@ -43,17 +43,25 @@ class WinMainTest : public ::testing::Test {
     platform::UseRecordingMessageBoxes(false);
     EXPECT_EQ(chdir("/"), 0);
   }
+  // Runs on the game folder with the scenario that LoadScenario finds, at
+  // real 17 ms frames.
+  int RunWith(const ScenarioAssembler& a) {
+    if (!harness_.Install(a)) return -1;
+    platform::UseManualClock(false);
+    return Run(folder_.Path());
+  }
   int Run(const std::string& folder) {
     std::string program = "kesto";
     char* argv[] = {program.data(), const_cast<char*>(folder.c_str()), nullptr};
     return WinMain(2, argv);
   }
   std::string lockName_;
+  TempGameFolder folder_;
+  ScriptHarness harness_;
 };
 
 TEST_F(WinMainTest, EmptyFolderShowsTheMissingScenarioBoxAndExits) {
-  TempGameFolder folder;
-  EXPECT_EQ(Run(folder.Path()), 0);
+  EXPECT_EQ(Run(folder_.Path()), 0);
   const auto& boxes = platform::RecordedMessageBoxes();
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].text, kGameIniMissing);  // start-up goes on after this one
@@ -63,7 +71,7 @@ TEST_F(WinMainTest, EmptyFolderShowsTheMissingScenarioBoxAndExits) {
     EXPECT_EQ(box.owner, 0u);
     EXPECT_EQ(box.type, MB_OK);
   }
-  EXPECT_EQ(std::string(g_BaseDir), folder.Path() + "/");
+  EXPECT_EQ(std::string(g_BaseDir), folder_.Path() + "/");
   EXPECT_FALSE(platform::HoldsInstanceLock());  // released on the way out
 }
 
@@ -89,16 +97,10 @@ TEST_F(WinMainTest, SecondStartRaisesTheFirstAndExitsWithoutTouchingFiles) {
 }
 
 TEST_F(WinMainTest, OpensTheWindowAndClosesOnTheCloseMessage) {
-  TempGameFolder folder;
-  ScriptHarness harness;
-  ScenarioAssembler a;
-  a.ClickWait(Imm(0)).End();
-  ASSERT_TRUE(harness.Install(a));
-  platform::UseManualClock(false);
   // Waiting before the window exists: the first window of a process has
   // handle 1, and the message is taken once the loop runs.
   platform::PostWindowMessage(1, WM_KESTO_CLOSE, 0, 0);
-  EXPECT_EQ(Run(folder.Path()), 0);
+  EXPECT_EQ(RunWith(ScenarioAssembler().ClickWait(Imm(0)).End()), 0);
   EXPECT_EQ(g_hWnd, 0u);
   EXPECT_FALSE(platform::IsWindow(1));
   ASSERT_EQ(platform::RecordedMessageBoxes().size(), 1u);  // only the missing "GAME.ini"
@@ -106,14 +108,8 @@ TEST_F(WinMainTest, OpensTheWindowAndClosesOnTheCloseMessage) {
 }
 
 TEST_F(WinMainTest, RunsFramesUntilTheScriptEnds) {
-  TempGameFolder folder;
-  ScriptHarness harness;
-  ScenarioAssembler a;
-  a.TimedWait(Imm(200)).End();
-  ASSERT_TRUE(harness.Install(a));
-  platform::UseManualClock(false);  // real 17 ms frames
   auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(Run(folder.Path()), 0);
+  EXPECT_EQ(RunWith(ScenarioAssembler().TimedWait(Imm(200)).End()), 0);
   auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   EXPECT_EQ(g_hWnd, 0u);
   // 200 ms of frame time went by in frames of 17 ms, never faster than real time.
