@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/main_window.h"
+#include "core/window_messages.h"
 #include "graphics/motion_queue.h"
 #include "platform/key_state.h"
 #include "script/call_stack.h"
@@ -140,6 +141,34 @@ TEST(InputHandlers, ClickOrEnterEndsAClickWaitOfAScenario) {
     }
     h.Step();
     EXPECT_EQ(g_VarBank1[1], 9);
+  }
+}
+
+// Through the window procedure, as the program delivers input.
+TEST(InputHandlers, WindowClickOrEnterEndsAClickWait) {
+  struct {
+    uint32_t message;
+    WPARAM wParam;
+    bool activation;
+    bool ends;
+  } const cases[] = {
+      {WM_LBUTTONUP, 0, false, true},
+      {WM_KEYDOWN, VK_RETURN, false, true},
+      {WM_LBUTTONUP, 0, true, false},  // the click that activated the window
+      {WM_RBUTTONUP, 0, false, false},
+  };
+  for (const auto& c : cases) {
+    ScriptHarness h;
+    ScenarioAssembler a;
+    a.ClickWait(0).Set(Var(1, 1), Imm(9)).Halt().End();
+    ASSERT_TRUE(h.Install(a));
+    h.Run();
+    ASSERT_EQ(g_WaitState, kWaitClick);
+    g_ActivationClick = c.activation ? 1 : 0;
+    MainWindowProc(0, c.message, c.wParam, At(640, 360));
+    h.Step();
+    EXPECT_EQ(g_VarBank1[1], c.ends ? 9 : 0) << std::hex << c.message;
+    g_ActivationClick = 0;
   }
 }
 
