@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TextData text;
   const bool haveImage = ParseScenarioImage(s, &image);
   if (ParseFileNameTable(f, &names) && names.count > 0) {
-    if (names.names.size() != static_cast<size_t>(names.count) * 33) __builtin_trap();
+    if (names.entries.size() != static_cast<size_t>(names.count)) __builtin_trap();
   }
   ParseTextData(t, kTextDataSeed, &text);
   if (!haveImage) return 0;

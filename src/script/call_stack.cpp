@@ -81,6 +81,13 @@ int32_t PopCallFrame(int32_t* waitState, int32_t* level, int32_t* groupIndex) {
   return offset;
 }
 
+bool GetCallFrame(int32_t i, CallFrame* out) {
+  if (i < 0 || i >= g_CallStack.count) return false;
+  *out = CallFrame{g_CallStack.returnOffset[i], g_CallStack.waitState[i], g_CallStack.buttonGroup[i],
+                   g_CallStack.contextLevel[i]};
+  return true;
+}
+
 int PushVariableBank(int32_t bank) {
   const int32_t* src = BankOf(bank);
   if (!src || g_BankSnapshotCount >= kMaxBankSnapshots) return 0;
@@ -104,10 +111,11 @@ uint32_t SaveCallStack(ByteWriter* out) {
   const int32_t n = SavedFrameCount();
   if (out) {
     out->U32(static_cast<uint32_t>(n));
-    for (int32_t i = 0; i < n; ++i) {
-      out->I32(g_CallStack.returnOffset[i]);
-      out->I32(g_CallStack.waitState[i]);
-      out->I32(g_CallStack.buttonGroup[i]);
+    CallFrame f;
+    for (int32_t i = 0; i < n && GetCallFrame(i, &f); ++i) {
+      out->I32(f.returnOffset);
+      out->I32(f.waitState);
+      out->I32(f.buttonGroup);
     }
   }
   return 4 + 12 * static_cast<uint32_t>(n);

@@ -17,6 +17,14 @@ constexpr int kBankSnapshotBytes = kVariableBankSize * 4;
 constexpr int32_t kMenuMarkerOffset = -1;
 constexpr int32_t kMenuMarkerWaitState = 108;
 
+// One frame, as the stack's parallel arrays hold it.
+struct CallFrame {
+  int32_t returnOffset;
+  int32_t waitState;
+  int32_t buttonGroup;
+  int32_t contextLevel;
+};
+
 struct CallStack {
   int32_t returnOffset[kMaxCallFrames + 1];
   int32_t waitState[kMaxCallFrames + 1];
@@ -36,6 +44,8 @@ int PushCallFrame(int32_t returnOffset, int32_t waitState, int32_t groupIndex, i
 // Returns the popped return offset and stores the frame's other fields; 0 with
 // the outputs untouched when the stack is empty.
 int32_t PopCallFrame(int32_t* waitState, int32_t* level, int32_t* groupIndex);
+// Frame i counted from the bottom; false when there is no such frame.
+bool GetCallFrame(int32_t i, CallFrame* out);
 
 int PushVariableBank(int32_t bank);
 int PopVariableBank(int32_t bank);

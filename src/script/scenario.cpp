@@ -78,9 +78,9 @@ bool ParseFileNameTable(ByteReader& in, FileNameTable* out) {
   if (count > 0x7FFFFFFEu || count > in.Remaining() / kFileNameEntrySize) return false;
   FileNameTable table;
   table.count = static_cast<int32_t>(count);
-  table.names.assign(static_cast<size_t>(count) * (kFileNameEntrySize + 1), 0);
-  for (uint32_t i = 0; i < count; ++i) {
-    if (!in.Bytes(&table.names[i * (kFileNameEntrySize + 1)], kFileNameEntrySize)) return false;
+  table.entries.assign(count, FileNameEntry{});
+  for (FileNameEntry& e : table.entries) {
+    if (!in.Bytes(e.name, kFileNameEntrySize)) return false;
   }
   *out = std::move(table);
   return true;
@@ -173,7 +173,7 @@ uint32_t GetScenarioCodeEnd() { return static_cast<uint32_t>(g_ScenarioData.code
 
 const char* GetFileNameEntry(int32_t n) {
   if (n < 1 || n > g_FileNameTable.count) return nullptr;
-  return &g_FileNameTable.names[static_cast<size_t>(n - 1) * (kFileNameEntrySize + 1)];
+  return g_FileNameTable.entries[static_cast<size_t>(n - 1)].name;
 }
 
 const char* GetFileNameVariant(int32_t flag, int32_t n) {

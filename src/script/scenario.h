@@ -33,9 +33,14 @@ struct ScenarioImage {
   uint32_t messageIdCount = 0;   // header value at offset 12, + 1
 };
 
-// "filename.dat": entries counted from 1, each kept zero-terminated.
+// One entry of "filename.dat": a name of up to 32 bytes, kept terminated.
+struct FileNameEntry {
+  char name[kFileNameEntrySize + 1];
+};
+
+// "filename.dat": entries counted from 1.
 struct FileNameTable {
-  std::vector<char> names;  // count entries of kFileNameEntrySize + 1 bytes
+  std::vector<FileNameEntry> entries;
   int32_t count = 0;
 };
 
@@ -79,6 +84,10 @@ int InstallScenarioFiles(ByteReader& scenario, ByteReader& fileNames, ByteReader
 // system data sized from them; 1 on success, 0 when a file is missing or bad.
 int LoadScenario();
 void FreeScenario();
+// Reads and installs the three files of the game folder (loose, else from
+// "archive.chs"), then sizes and loads the system data from them; 1 on
+// success, 0 when a file is missing or bad.
+int LoadScenario();
 
 // Accessors over the installed scenario.
 const uint8_t* GetScenarioCode();
