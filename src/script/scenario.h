@@ -84,10 +84,6 @@ int InstallScenarioFiles(ByteReader& scenario, ByteReader& fileNames, ByteReader
 // system data sized from them; 1 on success, 0 when a file is missing or bad.
 int LoadScenario();
 void FreeScenario();
-// Reads and installs the three files of the game folder (loose, else from
-// "archive.chs"), then sizes and loads the system data from them; 1 on
-// success, 0 when a file is missing or bad.
-int LoadScenario();
 
 // Accessors over the installed scenario.
 const uint8_t* GetScenarioCode();
