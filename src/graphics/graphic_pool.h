@@ -10,3 +10,14 @@ uint8_t* LoadMaskImage(uint32_t packedSize, const char* name, int32_t* width, in
 // Sets every byte of a w x h area of a mask to value.
 void FillGraphicImageRect(const void* key, int32_t x, int32_t y, int32_t width, int32_t height, uint8_t value);
 void ReleaseGraphicImageByKey(const void* key);
+
+#include "platform/threads.h"
+
+// Guards the pool table; g_GraphicPoolReady is 1 between pool start and stop.
+extern platform::CriticalSection g_GraphicPoolLock;
+extern int g_GraphicPoolReady;
+
+// Empties every entry of the pool table (pool start).
+void ClearGraphicPoolEntries();
+// Releases each entry in use once (pool stop).
+void ReleaseAllGraphicPoolEntries();

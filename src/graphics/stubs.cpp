@@ -6,6 +6,7 @@
 #include "graphics/graphic_pool.h"
 #include "graphics/motion_queue.h"
 #include "graphics/objects.h"
+#include "platform/gl_device.h"
 
 #include <map>
 #include <memory>
@@ -19,7 +20,10 @@ int HandleDeviceLost(int /*force*/) {
   return RecreateDeviceResources() ? 1 : 0;
 }
 
-void RedrawScreen(uint32_t) {}
+void RedrawScreen(uint32_t) {
+  BeginSceneAndClear();
+  EndSceneWithOverlays(0);
+}
 void FinishTransition() {}
 void FinishScreenEffect() {}
 void SetStateBitsAtPriority(int32_t, int32_t) {}
@@ -68,10 +72,32 @@ void FillGraphicImageRect(const void* key, int32_t x, int32_t y, int32_t width, 
 
 void ReleaseGraphicImageByKey(const void* key) { StubMasks().erase(key); }
 
-int InitGraphics(platform::WindowHandle, const char*, uint32_t) { return 1; }
-void ShutdownGraphics() {}
-void PresentScreen(platform::WindowHandle) {}
+platform::CriticalSection g_GraphicPoolLock;
+int g_GraphicPoolReady = 0;
+void ClearGraphicPoolEntries() {}
+void ReleaseAllGraphicPoolEntries() {}
+
+// Until the renderer exists, graphics start and stop the display device
+// and every frame shows the cleared back buffer.
+int InitGraphics(platform::WindowHandle, const char*, uint32_t mode) {
+  if (InitDirect3D((mode & 0x80000000u) ? 1 : 0) != 0) return 0;
+  g_RenderBackend = mode;
+  g_GraphicsReady = 1;
+  return 1;
+}
+void ShutdownGraphics() {
+  if (!g_GraphicsReady) return;
+  ShutdownDirect3D();
+  g_GraphicsReady = 0;
+}
+void PresentScreen(platform::WindowHandle) { PresentBackBuffer(); }
 bool RepaintScreenRect(const Rect&) { return true; }
-void BeginSceneAndClear() {}
-void EndSceneWithOverlays(int) {}
+void BeginSceneAndClear() {
+  if (!g_D3DDevice) return;
+  platform::gpu::BeginScene();
+  platform::gpu::Clear(0xFF000000u);
+}
+void EndSceneWithOverlays(int) {
+  if (g_D3DDevice) platform::gpu::EndScene();
+}
 void DestroyMotionQueue(CMotionQueue*) {}

@@ -1,0 +1,180 @@
+// The graphic definitions cache and the start and stop of the graphic pool.
+#include "graphics/graphic_def_cache.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "app/base_paths.h"
+#include "app/game_files.h"
+#include "core/byte_io.h"
+#include "core/multibyte.h"
+#include "graphics/graphic_pool.h"
+
+platform::CriticalSection g_GraphicDefLock;
+
+namespace {
+
+constexpr size_t kGraphicBinHeader = 16;
+constexpr size_t kMinDefTextBuffer = 268;
+
+std::unique_ptr<GraphicDef[]> g_Defs;
+int g_DefCount = 0;
+int g_DefCapacity = 0;
+
+// Names are kept and compared in their stored form: at most 31 bytes, so
+// that a long name found once is found again instead of parsed anew.
+std::string BoundedName(const char* name) { return std::string(name, strnlen(name, kDefNameChars - 1)); }
+
+int RoundUpToStep(int64_t count) {
+  return static_cast<int>((count + kGraphicDefCacheStep - 1) / kGraphicDefCacheStep * kGraphicDefCacheStep);
+}
+
+GraphicDef* FindCached(const std::string& name) {
+  for (int i = 0; i < g_DefCount; ++i) {
+    if (CompareNoCase(g_Defs[i].defName, name.c_str()) == 0) return &g_Defs[i];
+  }
+  return nullptr;
+}
+
+// A name from game data stays inside the "graph" folder.
+bool IsSafeDefName(const char* name) {
+  if (!name[0] || name[0] == '\\' || name[0] == '/' || std::strchr(name, ':')) return false;
+  const char* part = name;
+  for (const char* p = name;; ++p) {
+    if (*p == '\\' || *p == '/' || *p == '\0') {
+      if (p - part == 2 && part[0] == '.' && part[1] == '.') return false;
+      if (*p == '\0') return true;
+      part = p + 1;
+    }
+  }
+}
+
+// Reads a whole data file into a zero-filled buffer of its size + 8 bytes,
+// at least `minimum` bytes, so that a text always ends in zeros.
+bool ReadWholeDataFile(const char* path, const char* archive, size_t minimum, std::vector<char>* out,
+                       size_t* size) {
+  GameFile* file = OpenGameFile(path, archive);
+  if (!file) return false;
+  *size = GetGameFileSize(file);
+  out->assign(std::max(*size + 8, minimum), 0);
+  const bool ok = ReadGameFile(file, out->data()) == 1;
+  CloseGameFile(file);
+  return ok;
+}
+
+}  // namespace
+
+void InitGraphicDefCache() {
+  g_Defs.reset();
+  g_DefCount = 0;
+  g_DefCapacity = 0;
+}
+
+void FreeGraphicDefCache() {
+  platform::ScopedLock lock(g_GraphicDefLock);
+  g_Defs.reset();
+  g_DefCount = 0;
+  g_DefCapacity = 0;
+}
+
+bool LoadGraphicDefTable(const uint8_t* contents, size_t size) {
+  platform::ScopedLock lock(g_GraphicDefLock);
+  ByteReader r(contents, size);
+  uint32_t count = 0;
+  bool ok = r.Seek(12) && r.U32(count) &&
+            static_cast<uint64_t>(count) * kGraphicDefSize <= size - kGraphicBinHeader;
+  std::unique_ptr<GraphicDef[]> defs;
+  int capacity = 0;
+  if (ok) {
+    capacity = RoundUpToStep(count);
+    defs.reset(new (std::nothrow) GraphicDef[capacity]());
+    ok = defs != nullptr;
+  }
+  for (uint32_t i = 0; ok && i < count; ++i) {
+    ok = ReadGraphicDefRecord(r, &defs[i]);
+    defs[i].defName[kDefNameChars - 1] = '\0';
+  }
+  if (!ok) {
+    g_Defs.reset();
+    g_DefCount = g_DefCapacity = 0;
+    return false;
+  }
+  g_Defs = std::move(defs);
+  g_DefCount = static_cast<int>(count);
+  g_DefCapacity = capacity;
+  return true;
+}
+
+bool GrowGraphicDefCache() {
+  platform::ScopedLock lock(g_GraphicDefLock);
+  const int capacity = g_DefCapacity + kGraphicDefCacheStep;
+  std::unique_ptr<GraphicDef[]> defs(new (std::nothrow) GraphicDef[capacity]());
+  if (!defs) return false;
+  if (g_DefCount > 0) std::memcpy(defs.get(), g_Defs.get(), sizeof(GraphicDef) * g_DefCount);
+  g_Defs = std::move(defs);
+  g_DefCapacity = capacity;
+  return true;
+}
+
+GraphicDef* AddGraphicDef(const char* name, const char* text) {
+  if (!name || !text) return nullptr;
+  platform::ScopedLock lock(g_GraphicDefLock);
+  if (g_DefCount >= g_DefCapacity && !GrowGraphicDefCache()) return nullptr;
+  GraphicDef* def = &g_Defs[g_DefCount];
+  if (!ParseGraphicDef(text, def)) {
+    std::memset(def, 0, sizeof *def);
+    return nullptr;
+  }
+  std::string bounded = BoundedName(name);
+  std::memset(def->defName, 0, sizeof def->defName);
+  std::memcpy(def->defName, bounded.data(), bounded.size());
+  ++g_DefCount;
+  return def;
+}
+
+int GraphicDefCount() { return g_DefCount; }
+int GraphicDefCapacity() { return g_DefCapacity; }
+
+bool FindGraphicDef(const char* name, GraphicDef* out) {
+  if (!out || !name) return false;
+  platform::ScopedLock lock(g_GraphicDefLock);
+  const std::string bounded = BoundedName(name);
+  if (const GraphicDef* def = FindCached(bounded)) {
+    std::memcpy(out, def, sizeof *out);
+    return true;
+  }
+  if (!IsSafeDefName(name)) return false;
+  std::vector<char> text;
+  size_t size = 0;
+  const std::string path = std::string(g_BaseDir) + "graph\\" + name + ".def";
+  if (!ReadWholeDataFile(path.c_str(), "archive.chs", kMinDefTextBuffer, &text, &size)) return false;
+  const GraphicDef* def = AddGraphicDef(name, text.data());
+  if (!def) return false;
+  std::memcpy(out, def, sizeof *out);
+  return true;
+}
+
+void InitGraphicPool() {
+  ClearGraphicPoolEntries();
+  InitGraphicDefCache();
+  std::vector<char> bin;
+  size_t size = 0;
+  const std::string path = std::string(g_BaseDir) + "graphic.bin";
+  // A missing "graphic.bin" leaves the cache empty; every name then comes
+  // from its ".def" text.
+  if (ReadWholeDataFile(path.c_str(), "archive.chs", 0, &bin, &size)) {
+    LoadGraphicDefTable(reinterpret_cast<const uint8_t*>(bin.data()), size);
+  }
+  g_GraphicPoolReady = 1;
+}
+
+void ShutdownGraphicPool() {
+  if (!g_GraphicPoolReady) return;
+  ReleaseAllGraphicPoolEntries();
+  FreeGraphicDefCache();
+  g_GraphicPoolReady = 0;
+}
