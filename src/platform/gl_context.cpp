@@ -1,11 +1,8 @@
 // GL context on the main window or on a hidden window, display modes, and
 // presentation of the back buffer.
 #include <SDL.h>
-#include <dlfcn.h>
-#include <link.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "platform/gl_internal.h"
 #include "platform/window_sdl.h"
@@ -29,25 +26,6 @@ PresentBox ComputePresentBox() {
   SDL_GL_GetDrawableSize(g_Gl.window, &p.drawableWidth, &p.drawableHeight);
   p.box = ComputeLetterbox(p.drawableWidth, p.drawableHeight, g_Dev.backBuffer.width, g_Dev.backBuffer.height);
   return p;
-}
-
-// The GL driver that the first context loaded stays loaded for the process's
-// life: closing the display would unload it, a later context would load it
-// again, and the allocations it keeps could no longer be attributed to it.
-void KeepGlDriverLoaded() {
-  static bool kept = false;
-  if (kept) return;
-  kept = true;
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void*) -> int {
-        const char* name = info->dlpi_name;
-        if (name && (std::strstr(name, "_dri.so") || std::strstr(name, "libgallium") ||
-                     std::strstr(name, "libGLX_mesa") || std::strstr(name, "libLLVM"))) {
-          dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-        }
-        return 0;
-      },
-      nullptr);
 }
 
 }  // namespace
@@ -86,7 +64,6 @@ GlContext* OpenContext(SDL_Window* window) {
     return nullptr;
   }
   SDL_GL_SetSwapInterval(g_Gl.ownWindow ? 0 : 1);
-  KeepGlDriverLoaded();
   g_Gl.thread = std::this_thread::get_id();
   return &g_Gl;
 }
