@@ -1,7 +1,5 @@
-// Stand-ins until the system-data file writer and the save image exist.
+// Stand-ins until the save image exists.
 #include "save/save_image.h"
-#include "save/system_data.h"
 
-int WriteSystemData() { return 1; }
 void ResetSaveBuffers() {}
 void FreeSaveBuffers() {}

@@ -29,6 +29,9 @@ namespace {
 constexpr size_t kSectionSizeOffsets[kSystemDataSections] = {16, 20, 24, 32};
 // Keeps the block and its scrambled copy within 32-bit sizes.
 constexpr uint64_t kMaxPlainSize = 0x70000000;
+constexpr int kMarksPerWrite = 10;
+
+int g_TextMarksSinceWrite = 0;
 // The 23 setting words in record order.
 struct SettingWord {
   uint32_t* u;
@@ -266,6 +269,16 @@ bool BuildSystemDataStream(std::vector<uint8_t>* stream) {
 }
 
 bool IsTextRead(int32_t messageId) { return TestBit(g_ReadTextBits, g_ReadTextBitCount, messageId); }
+
+int MarkTextRead(int32_t messageId) {
+  if (!SetBit(g_ReadTextBits, g_ReadTextBitCount, messageId)) return 0;
+  // Repeated marks of one message count too: the write follows the reading.
+  if (++g_TextMarksSinceWrite >= kMarksPerWrite) {
+    g_TextMarksSinceWrite = 0;
+    WriteSystemData();
+  }
+  return 1;
+}
 
 bool IsFileSeen(int32_t fileIndex) { return fileIndex > 0 && TestBit(g_SeenFileBits, g_SeenFileBitCount, fileIndex - 1); }
 

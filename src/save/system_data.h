@@ -53,6 +53,16 @@ extern uint32_t g_SeenFileBitCount;
 extern uint32_t g_BranchBitCount;
 extern SystemDataLayout g_SystemDataLayout;
 
+// Sizes the block from counts, loads "syssave.chs" of the save folder (its
+// ".BAK" when the file is missing or damaged) or applies the defaults, and
+// reads "save\pconfig.dat". 1 when the data came from a file; 0 for the
+// defaults or a block that cannot be allocated (the defaults apply then too).
+int LoadSystemData(const SystemDataCounts& counts);
+// Writes the block, scrambled, to "syssave.chs" of the save folder, keeping
+// the previous file as ".BAK" until the new one is in place. 1 when written;
+// 0 without a block or when the write failed.
+int WriteSystemData();
+
 // Frees the block at shutdown.
 void FreeSystemData();
 
@@ -76,6 +86,8 @@ bool BuildSystemDataStream(std::vector<uint8_t>* stream);
 // --- bitmaps; every query answers false and every mark 0 without a block or
 // for an index outside its bitmap ---
 bool IsTextRead(int32_t messageId);
+// Marks the message read; every tenth mark since start writes the system data.
+int MarkTextRead(int32_t messageId);
 // File indices start at 1; 0 means no file.
 bool IsFileSeen(int32_t fileIndex);
 int MarkFileSeen(int32_t fileIndex);
