@@ -450,10 +450,8 @@ void RemoveOwnerEvents(uintptr_t owner) {
 void FreeInputEvents() { g_InputEvents.clear(); }
 
 void ResetHitRegions() {
-  g_HitRegions = nullptr;
-  g_RegionCaptureActive = 0;
-  g_WalkDepth = 0;
-  g_InputEvents.clear();
+  // A restart in the same process must not leak what the last run left.
+  DestroyAllHitRegions();
   InstallDefaultOwnerOps();
 }
 
