@@ -187,10 +187,11 @@ bool AllocateSystemData(const SystemDataCounts& counts) {
   FreeSystemData();
   SystemDataLayout layout;
   if (!ComputeSystemDataLayout(counts, &layout)) return false;
-  uint8_t* block = new (std::nothrow) uint8_t[layout.plainSize]();
-  if (!block) return false;
   ByteWriter header;
   WriteHeader(header, layout);
+  if (header.Size() != kSystemDataHeaderSize) return false;
+  uint8_t* block = new (std::nothrow) uint8_t[layout.plainSize]();
+  if (!block) return false;
   std::memcpy(block, header.Bytes().data(), kSystemDataHeaderSize);
   g_SystemData = block;
   g_SystemDataSize = static_cast<uint32_t>(layout.plainSize);

@@ -107,6 +107,21 @@ TEST_F(SystemDataFile, FirstRunUsesTheDefaults) {
   EXPECT_FALSE(IsTextRead(0));
 }
 
+TEST_F(SystemDataFile, ABlockThatCannotBeMadeStillGivesTheDefaults) {
+  Written(5);
+  FreeSystemData();
+  SystemDataCounts absurd = Counts(100);
+  absurd.systemVariables = 0x7FFFFFFF;
+  EXPECT_EQ(LoadSystemData(absurd), 0);
+  EXPECT_EQ(g_SystemData, nullptr);
+  EXPECT_EQ(g_TextSpeed, 50);
+  EXPECT_EQ(g_VoiceVolume, 10000);
+  EXPECT_EQ(MarkTextRead(0), 0);
+  EXPECT_FALSE(IsTextRead(0));
+  EXPECT_EQ(WriteSystemData(), 0);
+  EXPECT_EQ(LoadedMarker(1), 5);  // the file was left alone
+}
+
 TEST_F(SystemDataFile, EverythingStoredSurvivesARestart) {
   Written(41);
   EXPECT_EQ(LoadedMarker(1), 41);
