@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -30,6 +31,9 @@ const char kGameIniMissing[] = "\xD3\xCE\xCF\xB7\xCE\xC4\xBC\xFE\xC8\xB1\xCA\xA7
 const char kScenarioMissing[] =
     "\xBC\xEC\xB2\xE9\xB5\xBD\xD3\xCE\xCF\xB7\xCE\xC4\xBC\xFE\xC8\xB1\xCA\xA7\xA3\xAC\xC7\xEB\xB7"
     "\xC5\xC8\xEB\xD3\xCE\xCF\xB7\xC4\xBF\xC2\xBC\xCF\xC2\xD4\xCB\xD0\xD0\xA3\xA1";
+
+// "ウィンドウ作成エラー"
+const char kWindowError[] = "\xA5\xA6\xA5\xA3\xA5\xF3\xA5\xC9\xA5\xA6\xD7\xF7\xB3\xC9\xA5\xA8\xA5\xE9\xA9`";
 
 class WinMainTest : public ::testing::Test {
  protected:
@@ -105,6 +109,17 @@ TEST_F(WinMainTest, OpensTheWindowAndClosesOnTheCloseMessage) {
   EXPECT_FALSE(platform::IsWindow(1));
   ASSERT_EQ(platform::RecordedMessageBoxes().size(), 1u);  // only the missing "GAME.ini"
   EXPECT_EQ(platform::RecordedMessageBoxes()[0].text, kGameIniMissing);
+}
+
+TEST_F(WinMainTest, WindowThatCannotBeMadeShowsTheWindowErrorBox) {
+  setenv("SDL_VIDEODRIVER", "kesto-no-such-driver", 1);  // this process only
+  EXPECT_EQ(RunWith(ScenarioAssembler().ClickWait(Imm(0)).End()), 0);
+  const auto& boxes = platform::RecordedMessageBoxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].text, kWindowError);
+  EXPECT_EQ(boxes[1].caption, "KESTO");
+  EXPECT_EQ(boxes[1].owner, 0u);
+  EXPECT_FALSE(platform::HoldsInstanceLock());
 }
 
 TEST_F(WinMainTest, RunsFramesUntilTheScriptEnds) {
