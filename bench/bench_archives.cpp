@@ -1,0 +1,118 @@
+// Archive index build and name lookups for an archive of 10,000 entries, next
+// to a plain std::unordered_map of the same names.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "app/archives.h"
+#include "support/archive_writer.h"
+#include "support/temp_game_folder.h"
+
+namespace {
+
+constexpr int kEntries = 10000;
+
+std::vector<std::string> EntryNames() {
+  std::vector<std::string> names;
+  for (int i = 0; i < kEntries; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "EV%05d_%03d.EPA", (i * 7919) % kEntries, i % 1000);
+    names.push_back(name);
+  }
+  return names;
+}
+
+std::vector<std::string> Requests(const std::vector<std::string>& names) {
+  std::vector<std::string> requests;
+  for (const std::string& n : names) {
+    std::string lower = n;
+    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    requests.push_back("/game/graph\\" + lower);
+  }
+  return requests;
+}
+
+struct Fixture {
+  Fixture() : names(EntryNames()), requests(Requests(names)) {
+    std::vector<testing_support::DataFileSpec> entries;
+    for (const std::string& n : names) entries.push_back({n, {1}});
+    testing_support::WriteArchive(folder, "big.dat", entries);
+    path = folder.PathOf("big.dat");
+  }
+  testing_support::TempGameFolder folder;
+  std::vector<std::string> names;
+  std::vector<std::string> requests;
+  std::string path;
+};
+
+Fixture& Shared() {
+  static Fixture f;
+  return f;
+}
+
+void BM_ArchiveIndexBuild(benchmark::State& state) {
+  Fixture& f = Shared();
+  for (auto _ : state) {
+    CArchiveManager m;
+    benchmark::DoNotOptimize(m.AddArchive(f.path));
+  }
+  state.counters["entries/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kEntries,
+                                                   benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ArchiveIndexBuild)->Unit(benchmark::kMillisecond);
+
+void BM_BaselineUnorderedMapBuild(benchmark::State& state) {
+  Fixture& f = Shared();
+  for (auto _ : state) {
+    std::unordered_map<std::string, int> m;
+    for (const std::string& n : f.names) m.emplace(n, 0);
+    benchmark::DoNotOptimize(m.size());
+  }
+  state.counters["entries/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kEntries,
+                                                   benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BaselineUnorderedMapBuild)->Unit(benchmark::kMillisecond);
+
+// The ordered map the index keeps, without reading the file.
+void BM_BaselineOrderedMapBuild(benchmark::State& state) {
+  Fixture& f = Shared();
+  for (auto _ : state) {
+    std::map<std::string, int> m;
+    for (const std::string& n : f.names) m.emplace(n, 0);
+    benchmark::DoNotOptimize(m.size());
+  }
+  state.counters["entries/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kEntries,
+                                                   benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BaselineOrderedMapBuild)->Unit(benchmark::kMillisecond);
+
+void BM_ArchiveLookup(benchmark::State& state) {
+  Fixture& f = Shared();
+  CArchiveManager m;
+  m.AddArchive(f.path);
+  std::string out;
+  for (auto _ : state) {
+    for (const std::string& r : f.requests) benchmark::DoNotOptimize(m.FindArchive(r.c_str(), &out));
+  }
+  state.counters["lookups/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kEntries,
+                                                   benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ArchiveLookup)->Unit(benchmark::kMillisecond);
+
+void BM_BaselineUnorderedMapLookup(benchmark::State& state) {
+  Fixture& f = Shared();
+  std::unordered_map<std::string, int> m;
+  for (const std::string& n : f.names) m.emplace(n, 0);
+  for (auto _ : state) {
+    for (const std::string& n : f.names) benchmark::DoNotOptimize(m.find(n));
+  }
+  state.counters["lookups/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kEntries,
+                                                   benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BaselineUnorderedMapLookup)->Unit(benchmark::kMillisecond);
+
+}  // namespace
