@@ -32,20 +32,36 @@ constexpr uint64_t kMaxPlainSize = 0x70000000;
 constexpr int kMarksPerWrite = 10;
 
 int g_TextMarksSinceWrite = 0;
-// The 23 setting words in record order.
+
+// The 23 setting words in record order, with their offsets in the record.
 struct SettingWord {
   uint32_t* u;
   int32_t* i;
 };
 const SettingWord kSettingWords[kSettingWordCount] = {
-    {&g_WindowPos, nullptr},      {&g_SettingsFlags, nullptr},   {nullptr, &g_ClickMarkFile},
-    {&g_PlayOptions, nullptr},    {&g_InactiveOptions, nullptr}, {nullptr, &g_AutoClickMarkFile},
-    {&g_TotalPlayMs, nullptr},    {&g_TotalPlayHours, nullptr},  {&g_SavePlayMs, nullptr},
-    {&g_SavePlayHours, nullptr},  {nullptr, &g_FullscreenMode},  {nullptr, &g_MessageWindowAlpha},
-    {nullptr, &g_SystemCursorKind}, {nullptr, &g_CursorIdleFrames}, {nullptr, &g_TextSpeed},
-    {&g_AutoAdvanceSettings, nullptr}, {nullptr, &g_MovieVolume}, {nullptr, &g_BgmVolume},
-    {nullptr, &g_VoiceVolume},    {nullptr, &g_SeVolume},        {nullptr, &g_SystemSeVolume},
-    {nullptr, &g_SecondVoiceVolume}, {&g_WindowPos2, nullptr},
+    {&g_WindowPos, nullptr},  // 0
+    {&g_SettingsFlags, nullptr},  // 4
+    {nullptr, &g_ClickMarkFile},  // 8
+    {&g_PlayOptions, nullptr},  // 12
+    {&g_InactiveOptions, nullptr},  // 16
+    {nullptr, &g_AutoClickMarkFile},  // 20
+    {&g_TotalPlayMs, nullptr},  // 24
+    {&g_TotalPlayHours, nullptr},  // 28
+    {&g_SavePlayMs, nullptr},  // 32
+    {&g_SavePlayHours, nullptr},  // 36
+    {nullptr, &g_FullscreenMode},  // 40
+    {nullptr, &g_MessageWindowAlpha},  // 44
+    {nullptr, &g_SystemCursorKind},  // 48
+    {nullptr, &g_CursorIdleFrames},  // 52
+    {nullptr, &g_TextSpeed},  // 56
+    {&g_AutoAdvanceSettings, nullptr},  // 60
+    {nullptr, &g_MovieVolume},  // 64
+    {nullptr, &g_BgmVolume},  // 68
+    {nullptr, &g_VoiceVolume},  // 72
+    {nullptr, &g_SeVolume},  // 76
+    {nullptr, &g_SystemSeVolume},  // 80
+    {nullptr, &g_SecondVoiceVolume},  // 84
+    {&g_WindowPos2, nullptr},  // 88
 };
 constexpr size_t kSettingWordsEnd = 4 * kSettingWordCount;  // 92, then 36 zero bytes
 
