@@ -1,7 +1,10 @@
 #include "app/data_file_digests.h"
 
 #include <cstring>
+#include <string>
 
+#include "app/base_paths.h"
+#include "app/game_files.h"
 #include "app/md5.h"
 
 // The build sets the digests as one text: five 32-digit hex values separated
@@ -61,4 +64,20 @@ int MatchesDataFileDigest(const uint8_t* data, size_t n, const char* expected) {
   char hex[33];
   Md5Hex(data, n < kDigestedBytes ? n : kDigestedBytes, hex);
   return std::strcmp(hex, expected) == 0 ? 1 : 0;
+}
+
+int VerifyDataFileDigests() {
+  for (int i = 0; g_DataFileNames[i] && i < kDataFileCount; ++i) {
+    if (g_DataFileDigests[i][0] == 0) continue;  // built without a digest for it
+    std::string path = std::string(g_BaseDir) + g_DataFileNames[i];
+    GameFile* file = OpenGameFile(path.c_str(), nullptr);
+    if (!file) return 0;
+    uint32_t n = GetGameFileSize(file);
+    if (n > kDigestedBytes) n = kDigestedBytes;
+    uint8_t buffer[kDigestedBytes] = {};
+    int read = n == 0 || ReadGameFileBytes(file, buffer, 0, n);
+    CloseGameFile(file);
+    if (!read || !MatchesDataFileDigest(buffer, n, g_DataFileDigests[i])) return 0;
+  }
+  return 1;
 }

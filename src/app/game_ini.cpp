@@ -1,8 +1,13 @@
 #include "app/game_ini.h"
 
 #include <cstring>
+#include <memory>
+#include <new>
+#include <string>
 
+#include "app/base_paths.h"
 #include "app/definition_text.h"
+#include "app/game_files.h"
 
 GameIniData g_GameIni;
 
@@ -48,3 +53,19 @@ int ParseGameIni(const char* text, GameIniData* data) {
   std::memset(data, 0, sizeof *data);
   return ForEachDefLine(text, [data](const char* line, int keyword) { return GameIniLine(line, keyword, data); });
 }
+
+int LoadGameIni(GameIniData* data) {
+  if (!data) return 0;
+  std::string path = std::string(g_BaseDir) + "GAME.ini";
+  GameFile* file = OpenGameFile(path.c_str(), "archive.chs");
+  if (!file) return 0;
+  size_t size = GetGameFileSize(file);
+  // Two zero bytes after the text end its last line and the text.
+  std::unique_ptr<char[]> text(new (std::nothrow) char[size + 2]());
+  int ok = text && ReadGameFileBytes(file, text.get(), 0, static_cast<uint32_t>(size)) &&
+           ParseGameIni(text.get(), data);
+  CloseGameFile(file);
+  return ok ? 1 : 0;
+}
+
+int ReleaseGameIni(GameIniData* /*data*/) { return 1; }

@@ -3,12 +3,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <vector>
+
 #include "app/base_paths.h"
+#include "app/game_files.h"
+#include "platform/folders.h"
 
 namespace {
 
 constexpr char kSavePrefix[] = "save=";
 constexpr size_t kSavePrefixLen = sizeof kSavePrefix - 1;
+// Any "Install.ini" longer than this names a folder too long for a path.
+constexpr uint32_t kMaxInstallIniSize = 4096;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -23,7 +29,40 @@ bool StepsOutOfFolder(const std::string& path) {
   return false;
 }
 
+// The folder text of the game's "Install.ini", loose or in a data folder; empty when none.
+std::string ReadInstallIniFolder() {
+  std::string path = std::string(g_BaseDir) + "Install.ini";
+  GameFile* file = OpenGameFile(path.c_str(), nullptr);
+  if (!file) return {};
+  std::string folder;
+  uint32_t size = GetGameFileSize(file);
+  if (size <= kMaxInstallIniSize) {
+    std::vector<uint8_t> bytes(size);
+    if (ReadGameFileBytes(file, bytes.data(), 0, size)) folder = InstallIniSaveFolder(bytes.data(), size);
+  }
+  CloseGameFile(file);
+  return folder;
+}
+
+bool UsableFolder(const std::string& path) {
+  return !path.empty() && platform::MakeFolders(path) && platform::IsWritableFolder(path);
+}
+
 }  // namespace
+
+int ResolveSaveFolder() {
+  std::string folder = ReadInstallIniFolder();
+  std::string path = SaveFolderPath(g_BaseDir, folder);
+  if (path.empty()) path = SaveFolderPath(g_BaseDir, "");
+  // A game folder that is read-only (an installed game) keeps its saves per user.
+  if (!UsableFolder(path)) {
+    std::string fallback = FallbackSaveFolder(g_BaseDir);
+    if (UsableFolder(fallback)) path = fallback;
+  }
+  std::memset(g_SaveFolder, 0, sizeof g_SaveFolder);
+  if (path.size() < sizeof g_SaveFolder) std::memcpy(g_SaveFolder, path.data(), path.size());
+  return 1;
+}
 
 std::string InstallIniSaveFolder(const uint8_t* data, size_t n) {
   if (!data || n < kSavePrefixLen || std::memcmp(data, kSavePrefix, kSavePrefixLen) != 0) return {};
