@@ -3,6 +3,7 @@
 // work; named masks are not found.
 #include "graphics/display_layer.h"
 #include "graphics/frame_renderer.h"
+#include "graphics/graphic_def_cache.h"
 #include "graphics/graphic_pool.h"
 #include "graphics/motion_queue.h"
 #include "graphics/objects.h"
@@ -79,14 +80,19 @@ void ReleaseAllGraphicPoolEntries() {}
 
 // Until the renderer exists, graphics start and stop the display device
 // and every frame shows the cleared back buffer.
-int InitGraphics(platform::WindowHandle, const char*, uint32_t mode) {
+int InitGraphics(platform::WindowHandle window, const char*, uint32_t mode) {
+  if (g_GraphicsReady) ShutdownGraphics();
   if (InitDirect3D((mode & 0x80000000u) ? 1 : 0) != 0) return 0;
-  g_RenderBackend = mode;
+  InitGraphicPool();
   g_GraphicsReady = 1;
+  g_RenderBackend = mode;
+  RedrawScreen(0);
+  PresentScreen(window);
   return 1;
 }
 void ShutdownGraphics() {
   if (!g_GraphicsReady) return;
+  ShutdownGraphicPool();
   ShutdownDirect3D();
   g_GraphicsReady = 0;
 }
