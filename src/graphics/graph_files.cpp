@@ -1,5 +1,32 @@
-// Whole-file reads from the "graph" folder for the decoders.
-#include "graphics/image_formats.h"
+// Whole-file reads for the decoders and the graphic pool, through the
+// game-file layer (loose files first, then "archive.chs").
+#include <string>
 
-// The game-file layer is not wired in yet: no base image can be found.
-bool ReadGraphFile(const char* /*name*/, std::vector<uint8_t>* /*bytes*/) { return false; }
+#include "app/base_paths.h"
+#include "app/game_files.h"
+#include "graphics/graphic_pool.h"
+#include "graphics/image_formats.h"
+#include "platform/files.h"
+
+namespace {
+
+// A name from game data or a script stays below its folder.
+bool ReadBelow(const std::string& folder, const char* name, std::vector<uint8_t>* bytes) {
+  if (!name || !platform::IsContainedName(name)) return false;
+  std::string path = folder + name;
+  return ReadWholeGameFile(path.c_str(), "archive.chs", bytes) == 1 && !bytes->empty();
+}
+
+}  // namespace
+
+bool ReadGraphFile(const char* name, std::vector<uint8_t>* bytes) {
+  return ReadBelow(std::string(g_BaseDir) + "graph\\", name, bytes);
+}
+
+bool ReadSaveFolderFile(const char* name, std::vector<uint8_t>* bytes) {
+  return ReadBelow(g_SaveFolder, name, bytes);
+}
+
+bool ReadGameFolderFile(const char* name, std::vector<uint8_t>* bytes) {
+  return ReadBelow(g_BaseDir, name, bytes);
+}

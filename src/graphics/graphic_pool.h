@@ -1,23 +1,117 @@
-// The graphic pool: shared images, textures and 8-bit masks by name.
+// The graphic pool: every decoded image that layers, animations, image
+// buffers, cursors and transitions use, in a fixed table of 512 entries with
+// reference counts. Images are normally kept with a one-pixel border and cut
+// into square texture tiles that overlap by 2 pixels, so filtered drawing
+// never samples outside an image. Every operation runs under
+// g_GraphicPoolLock (PlanImageQuads and CopyImagePixels only read).
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
-// An 8-bit mask: with a packed size (width << 16 | height) a blank mask of
-// that size filled with 255, otherwise the named mask file. Returns the
-// mask's pixels, which are also its key, or null.
-uint8_t* LoadMaskImage(uint32_t packedSize, const char* name, int32_t* width, int32_t* height);
-// Sets every byte of a w x h area of a mask to value.
-void FillGraphicImageRect(const void* key, int32_t x, int32_t y, int32_t width, int32_t height, uint8_t value);
-void ReleaseGraphicImageByKey(const void* key);
-
+#include "core/capacities.h"
+#include "graphics/display_layer.h"
 #include "platform/threads.h"
 
-// Guards the pool table; g_GraphicPoolReady is 1 between pool start and stop.
+struct AnimSlotRecord;
+
+// GraphicImage::flags.
+constexpr uint32_t kImageShareable = 0x1;
+constexpr uint32_t kImageTiled = 0x2;
+constexpr uint32_t kImageMask = 0x4;
+constexpr uint32_t kImageNoBorder = 0x20;
+constexpr uint32_t kImageBorderInFile = 0x40;
+constexpr uint32_t kImageOneTexture = 0x100;
+constexpr uint32_t kImageRenderTarget = 0x200;
+constexpr uint32_t kImageDrawnDirectly = 0x400;
+constexpr uint32_t kImageTransparentBorder = 0x800;
+
+constexpr int kImageNameChars = 260;
+
+struct GraphicImage {
+  int inUse;
+  uint32_t flags;
+  int colourType;            // 0 none, 1 mono, 2 sepia, else the colourising colour
+  char name[kImageNameChars];
+  uint32_t* pixels;          // stride x rows ARGB; mask bytes for masks
+  int refCount;              // users minus 1
+  int width, height;         // without border
+  int stride, rows;          // with border when bordered
+  int sourceBpp;
+  int tileCount, tileWidth, tileHeight;
+  DisplayTexture** textures; // tileCount entries and a null
+  PixelRect* tileRects;      // the part of the pixel buffer each tile holds
+  uint32_t loadFlags;        // the flags as asked, before 0x40 was cleared
+};
+
+extern GraphicImage g_GraphicPool[kMaxGraphicImages];
 extern platform::CriticalSection g_GraphicPoolLock;
 extern int g_GraphicPoolReady;
 
-// Empties every entry of the pool table (pool start).
-void ClearGraphicPoolEntries();
-// Releases each entry in use once (pool stop).
-void ReleaseAllGraphicPoolEntries();
+// Empties the table without freeing (start-up); ReleaseAllGraphicImages frees
+// every entry in use.
+void ClearGraphicPoolTable();
+void ReleaseAllGraphicImages();
+
+// Out parameters may be null. *outKey receives the texture array of a tiled
+// image, else its pixel pointer.
+GraphicImage* LoadGraphicImage(uint32_t flags, const char* name, void** outKey, int* width,
+                               int* height, int* bitsPerPixel, int* tileCount, int* tileWidth,
+                               int* tileHeight, int colourType, int partCount,
+                               const AnimSlotRecord* parts);
+GraphicImage* CreateSolidColorImage(uint32_t flags, const char* name, int width, int height,
+                                    uint32_t colour, void** outKey, int* tileCount,
+                                    int* tileWidth, int* tileHeight, int partCount,
+                                    const AnimSlotRecord* parts);
+GraphicImage* CreateImageFromPixels(uint32_t flags, const uint32_t* argb, void** outKey,
+                                    int width, int height, int* tileCount, int* tileWidth,
+                                    int* tileHeight);
+GraphicImage* CreateRenderTargetImage(void** outTextures, int* width, int* height,
+                                      int* tileCount, int* tileWidth, int* tileHeight);
+GraphicImage* CreateRecolouredImage(GraphicImage* entry, void** outKey, int colourType);
+// packedSize: width in the high 16 bits and height in the low 16 (a mask of
+// 255), or 0 to read the named file. Returns the mask bytes (its key).
+uint8_t* LoadMaskImage(uint32_t packedSize, const char* name, int* width, int* height);
+
+int AddRefGraphicImage(GraphicImage* entry);
+void ReleaseGraphicImage(GraphicImage* entry);
+// key: a pixel pointer or a texture array; unknown keys are ignored.
+void ReleaseGraphicImageByKey(const void* key);
+
+// A new unbordered width x height copy of the image (free with FreeImagePixels).
+uint32_t* CopyImagePixels(const GraphicImage* entry, int* width, int* height);
+
+// One screen quad or its texture coordinates: x of the top-left, top-right,
+// bottom-left and bottom-right corners, then their y.
+struct ImageQuad {
+  float x[4];
+  float y[4];
+};
+// Cuts the clip rectangle (image coordinates) into one quad per tile, in
+// image coordinates minus (sx, sy); drawn[i] says whether tile i is visible.
+// Writes at most capacity entries; returns the number of tiles.
+int PlanImageQuads(const GraphicImage* entry, int sx, int sy, const PixelRect& clip, int* drawn,
+                   ImageQuad* quads, ImageQuad* uvs, int capacity);
+
+// Writes, all clipped to the images and ignored for shareable images. Tiled
+// images get their border re-extended and the touched tiles uploaded again.
+void FillGraphicImageRect(const void* key, int x, int y, int width, int height, uint8_t value);
+void CopyImageRect(GraphicImage* destination, int x, int y, int width, int height,
+                   const GraphicImage* source, int sx, int sy);
+void WritePixelsToImage(GraphicImage* destination, int x, int y, int width, int height,
+                        const uint32_t* argb, int sx, int sy, int sourcePitch);
+void BlendImageRect(GraphicImage* destination, int x, int y, int width, int height,
+                    const GraphicImage* source, int sx, int sy, int mode);
+
+// Repeats the edge pixels into the border along the sides of the rectangle
+// (image coordinates) that lie on the image edge.
+void ExtendImageBorder(GraphicImage* entry, const PixelRect& rect);
+
+// Device reset: every texture dropped, then made again and refilled.
+void DropPoolTextures();
+bool RestorePoolTextures();
+
+// Whole-file reads of the save folder and the game folder (names that would
+// leave the folder fail).
+bool ReadSaveFolderFile(const char* name, std::vector<uint8_t>* bytes);
+bool ReadGameFolderFile(const char* name, std::vector<uint8_t>* bytes);

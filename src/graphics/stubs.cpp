@@ -1,6 +1,5 @@
-// Stand-ins until the frame renderer, the object table, the motion queue and
-// the graphic pool exist. Blank masks are real buffers so that index maps
-// work; named masks are not found.
+// Stand-ins until the frame renderer, the object table and the motion queue
+// exist.
 #include "graphics/display_layer.h"
 #include "graphics/frame_renderer.h"
 #include "graphics/graphic_def_cache.h"
@@ -8,9 +7,6 @@
 #include "graphics/motion_queue.h"
 #include "graphics/objects.h"
 #include "platform/gl_device.h"
-
-#include <map>
-#include <memory>
 
 uint32_t g_RenderBackend = 0;
 int g_GraphicsReady = 0;
@@ -30,53 +26,6 @@ void FinishScreenEffect() {}
 void SetStateBitsAtPriority(int32_t, int32_t) {}
 void ClearObjectLinks(GraphicObject*) {}
 int CMotionQueue::UpdateMotionQueue(int32_t) { return 1; }
-
-namespace {
-
-struct StubMask {
-  std::unique_ptr<uint8_t[]> pixels;
-  int32_t width;
-  int32_t height;
-};
-
-std::map<const void*, StubMask>& StubMasks() {
-  static std::map<const void*, StubMask> masks;
-  return masks;
-}
-
-}  // namespace
-
-uint8_t* LoadMaskImage(uint32_t packedSize, const char* name, int32_t* width, int32_t* height) {
-  (void)name;
-  int32_t w = static_cast<int32_t>(packedSize >> 16);
-  int32_t h = static_cast<int32_t>(packedSize & 0xFFFF);
-  if (packedSize == 0 || w == 0 || h == 0) return nullptr;
-  StubMask mask{std::make_unique<uint8_t[]>(static_cast<size_t>(w) * h), w, h};
-  for (int32_t i = 0; i < w * h; ++i) mask.pixels[i] = 255;
-  uint8_t* key = mask.pixels.get();
-  StubMasks()[key] = std::move(mask);
-  if (width != nullptr) *width = w;
-  if (height != nullptr) *height = h;
-  return key;
-}
-
-void FillGraphicImageRect(const void* key, int32_t x, int32_t y, int32_t width, int32_t height, uint8_t value) {
-  auto it = StubMasks().find(key);
-  if (it == StubMasks().end()) return;
-  StubMask& m = it->second;
-  for (int32_t row = y; row < y + height; ++row) {
-    for (int32_t col = x; col < x + width; ++col) {
-      if (row >= 0 && row < m.height && col >= 0 && col < m.width) m.pixels[row * m.width + col] = value;
-    }
-  }
-}
-
-void ReleaseGraphicImageByKey(const void* key) { StubMasks().erase(key); }
-
-platform::CriticalSection g_GraphicPoolLock;
-int g_GraphicPoolReady = 0;
-void ClearGraphicPoolEntries() {}
-void ReleaseAllGraphicPoolEntries() {}
 
 // Until the renderer exists, graphics start and stop the display device
 // and every frame shows the cleared back buffer.
