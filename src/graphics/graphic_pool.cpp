@@ -237,12 +237,12 @@ GraphicImage* WritableImage(GraphicImage* e) {
 
 }  // namespace
 
-void ClearGraphicPoolTable() {
+void ClearGraphicPoolEntries() {
   platform::ScopedLock lock(g_GraphicPoolLock);
   std::memset(static_cast<void*>(g_GraphicPool), 0, sizeof(g_GraphicPool));
 }
 
-void ReleaseAllGraphicImages() {
+void ReleaseAllGraphicPoolEntries() {
   platform::ScopedLock lock(g_GraphicPoolLock);
   for (GraphicImage& e : g_GraphicPool) {
     if (e.inUse) FreeEntry(&e);

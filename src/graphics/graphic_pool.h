@@ -48,10 +48,10 @@ extern GraphicImage g_GraphicPool[kMaxGraphicImages];
 extern platform::CriticalSection g_GraphicPoolLock;
 extern int g_GraphicPoolReady;
 
-// Empties the table without freeing (start-up); ReleaseAllGraphicImages frees
+// Empties the table without freeing (start-up); ReleaseAllGraphicPoolEntries frees
 // every entry in use.
-void ClearGraphicPoolTable();
-void ReleaseAllGraphicImages();
+void ClearGraphicPoolEntries();
+void ReleaseAllGraphicPoolEntries();
 
 // Out parameters may be null. *outKey receives the texture array of a tiled
 // image, else its pixel pointer.

@@ -33,7 +33,7 @@ class GraphicPoolTest : public ::testing::Test {
     std::snprintf(g_BaseDir, sizeof g_BaseDir, "%s/", folder_.Path().c_str());
     std::snprintf(g_SaveFolder, sizeof g_SaveFolder, "%s/save/", folder_.Path().c_str());
   }
-  void TearDown() override { ReleaseAllGraphicImages(); }
+  void TearDown() override { ReleaseAllGraphicPoolEntries(); }
 
   // A 3x2 picture whose pixels are all different.
   std::vector<uint32_t> Picture() const {

@@ -23,7 +23,7 @@ class PoolTiles : public DisplayTest {
   }
   void TearDown() override {
     BindTexture(nullptr);
-    ReleaseAllGraphicImages();
+    ReleaseAllGraphicPoolEntries();
     DisplayTest::TearDown();
   }
   // The texel (x, y) of a tile texture, colour only (read-back alpha is 255).
