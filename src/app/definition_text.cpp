@@ -131,6 +131,7 @@ const char* SkipBlanks(const char* p) {
 }
 
 const char* FindLineEnd(const char* p) {
+  if (!p) return nullptr;
   while (*p && !IsLineBreak(*p)) ++p;
   return p;
 }
@@ -151,6 +152,7 @@ const char* NextLine(const char* p) {
 }
 
 const char* FindCharInLine(const char* p, char c) {
+  if (!p) return nullptr;
   for (; *p && !IsLineBreak(*p); ++p) {
     if (*p == c) return p;
   }
@@ -167,7 +169,7 @@ const char* FindLineValue(const char* line) {
 
 const char* NextListValue(const char* p) {
   const char* comma = FindCharInLine(p, ',');
-  if (*comma != ',') return nullptr;
+  if (!comma || *comma != ',') return nullptr;
   const char* end = FindLineEnd(comma);
   const char* v = SkipBlanks(comma + 1);
   return (v < end) ? v : nullptr;

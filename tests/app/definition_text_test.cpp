@@ -131,7 +131,10 @@ TEST(DefinitionText, LineNavigation) {
   EXPECT_STREQ(NextListValue(c), "3");
   EXPECT_EQ(NextLine(c), nullptr);
   EXPECT_EQ(FindLineValue("x =   \r\ny = 2"), nullptr);  // nothing after "=" on its line
-  EXPECT_EQ(SkipBlanks(nullptr), nullptr);
+  for (auto f : {SkipBlanks, FindValueSeparator, FindLineEnd, NextLine, FindLineValue, NextListValue}) {
+    EXPECT_EQ(f(nullptr), nullptr);
+  }
+  EXPECT_EQ(FindCharInLine(nullptr, ','), nullptr);
 }
 
 TEST(DefinitionText, FindIniSection) {
