@@ -29,9 +29,6 @@ void ReleaseAutoReleaseObjects(int32_t) {}
 #include "script/commands_text_windows.h"
 #include "script/scenario.h"
 
-// Until the loader exists, a scenario counts as loaded when one was installed.
-int LoadScenario() { return GetScenarioCode() != nullptr ? 1 : 0; }
-
 
 void ResetScriptLists() {}
 void ClearAutoReleaseTable() {}

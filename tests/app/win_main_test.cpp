@@ -51,6 +51,7 @@ class WinMainTest : public ::testing::Test {
   // real 17 ms frames.
   int RunWith(const ScenarioAssembler& a) {
     if (!harness_.Install(a)) return -1;
+    a.WriteTo(folder_);
     platform::UseManualClock(false);
     return Run(folder_.Path());
   }
