@@ -4,7 +4,9 @@
 
 #include <cstdio>
 
+#include "platform/codepage.h"
 #include "platform/display_text.h"
+#include "platform/drawn_message_box.h"
 #include "platform/window_sdl.h"
 
 namespace platform {
@@ -52,6 +54,14 @@ int MessageBox(WindowHandle owner, const char* text, const char* caption, uint32
                           IDOK, "OK"};
       break;
   }
+  // Our own box first: the system one draws with the window system's fonts,
+  // which rarely cover the game's CJK text.
+  std::vector<BoxButton> drawn;
+  for (int i = 0; i < count; ++i) drawn.push_back(BoxButton{buttons[i].buttonid, buttons[i].text});
+  int answer = 0;
+  if (InitWindowSystem() && ShowDrawnMessageBox(GetSdlWindow(owner), utf8Caption,
+                          MultibyteToUtf32(text ? text : "", CodePage::kCp936), drawn, &answer))
+    return answer;
   SDL_MessageBoxData data{};
   data.flags = SdlIconFlags(type);
   data.window = GetSdlWindow(owner);
