@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "app/frame_clock.h"
 #include "app/main_window.h"
 #include "core/capacities.h"
@@ -49,6 +51,7 @@ TEST(MainLoop, LateFrameIsDrawnButNotPresented) {
 class MainLoopPassTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    setenv("LP_NUM_THREADS", "0", 0);  // no rasteriser threads left to race the exit-time leak check
     platform::UseRecordingMessageBoxes(true);
     ScenarioAssembler a;
     a.ClickWait(Imm(0)).End();
