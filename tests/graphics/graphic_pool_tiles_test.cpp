@@ -3,6 +3,7 @@
 // drop-and-restore of a device reset. Texture contents are read by drawing a
 // tile point-sampled and reading the back buffer.
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "app/base_paths.h"
@@ -158,6 +159,24 @@ TEST_F(PoolTiles, SharedAndUntiledLoadsOfOneName) {
   ReleaseGraphicImageByKey(tiled->textures);
   ReleaseGraphicImageByKey(tiled->textures);
   EXPECT_EQ(tiled->inUse, 0);
+}
+
+TEST_F(PoolTiles, ALoadOnAnotherThreadDrawsOnTheWindowThread) {
+  std::vector<uint32_t> px = Numbered(16, 16);
+  folder_.WriteFile("graph/w.epa", testing_support::EpaFromPixels(px, 16, 16));
+  GraphicImage* e = nullptr;
+  std::thread worker([&] {
+    e = LoadGraphicImage(kImageShareable | kImageTiled, "w.epa", nullptr, nullptr, nullptr, nullptr, nullptr,
+                         nullptr, nullptr, 0, 0, nullptr);
+  });
+  worker.join();
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(Texel(e->textures[0], 3, 2), px[1 * 16 + 2] & 0xFFFFFF);
+  // Released on the worker too: the texture goes back through the queue.
+  std::thread releaser([&] { ReleaseGraphicImage(e); });
+  releaser.join();
+  EXPECT_EQ(e->inUse, 0);
+  gpu::DrainQueue();
 }
 
 TEST_F(PoolTiles, DeviceResetRestoresEveryTile) {
