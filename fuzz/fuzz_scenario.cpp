@@ -1,5 +1,6 @@
 // Scenario, file-name table and text data parsed from arbitrary bytes, then
-// the scenario run for a bounded number of instructions. The first two bytes
+// the scenario run for a bounded number of instructions; the last slice is
+// also read as the call-stack and snapshot blocks of a save. The first two bytes
 // choose where the input is cut into the three files.
 #include <cstdint>
 #include <cstring>
@@ -46,6 +47,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   InitCallStack();
   InitEventHandlerTables();
+  // The text slice also stands for the call-stack and snapshot blocks of a save.
+  {
+    ByteReader block(p + b, body - b);
+    uint32_t used = LoadCallStack(block);
+    if (used != 0 && (used < 4 || g_CallStack.count > kMaxCallFrames)) __builtin_trap();
+    used = LoadVariableBankStack(block);
+    if (g_BankSnapshotCount > kMaxBankSnapshots) __builtin_trap();
+    InitCallStack();
+  }
   g_ContextLevel = 0;
   g_WaitState = kWaitRun;
   g_ScriptIP = kScenarioCodeStart;
