@@ -51,3 +51,17 @@ std::string UpperAscii(const std::string& text) {
   }
   return out;
 }
+
+size_t CopyTextBounded(char* dst, size_t capacity, const char* src) {
+  size_t n = 0;
+  const size_t limit = capacity - 1;
+  while (src[n] != 0 && n < limit) {
+    // A lead byte with its trail: both fit or neither is copied.
+    size_t step = (src[n + 1] != 0 && IsLeadByteAt(src + n, 2)) ? 2 : 1;
+    if (n + step > limit) break;
+    n += step;
+  }
+  for (size_t i = 0; i < n; ++i) dst[i] = src[i];
+  dst[n] = 0;
+  return n;
+}

@@ -21,3 +21,8 @@ inline bool EqualsNoCase(const std::string& a, const std::string& b) {
 }
 // Upper-cases ASCII letters, leaving trail bytes of double-byte characters.
 std::string UpperAscii(const std::string& text);
+
+// Copies src into dst of capacity bytes (capacity >= 1), always zero-ended,
+// cutting a text that does not fit before a double-byte character rather than
+// through it. Returns the bytes copied.
+size_t CopyTextBounded(char* dst, size_t capacity, const char* src);

@@ -1,8 +1,19 @@
 // Commands of group 0x0100: end and halt, jumps, calls and returns, waits,
-// handler bindings and the save-info values.
+// handler bindings, the save-info values and title, random numbers, the
+// auto-click and the programs the game starts.
 #include "script/commands_flow.h"
 
+#include <cstring>
+#include <string>
+
+#include "app/external_programs.h"
 #include "app/frame_clock.h"
+#include "app/main_window.h"
+#include "app/shared_routines.h"
+#include "core/multibyte.h"
+#include "graphics/motion_queue.h"
+#include "graphics/objects.h"
+#include "platform/window.h"
 #include "save/settings.h"
 #include "script/call_stack.h"
 #include "script/context_levels.h"
@@ -10,14 +21,22 @@
 #include "script/opcode_groups.h"
 #include "script/opcode_registry.h"
 #include "script/presentation_state.h"
+#include "script/scenario.h"
+#include "script/script_lists.h"
+#include "script/variable_banks.h"
+#include "ui/button_group.h"
+#include "ui/choice_menu.h"
 #include "ui/hit_regions.h"
 
 uint32_t g_AutoClickTime;
+int32_t g_SaveInfoValues[kSaveInfoValueCount];
+char g_SaveTitle[kSaveTitleSize];
 
 namespace {
 
 // Ends the script: the frame step then quits the program.
 bool Op_End(ScriptInstruction& in) {
+  AddOrClearPairList(0, 0);
   *in.waitState = kWaitEnd;
   return true;
 }
@@ -176,6 +195,212 @@ bool Op_CallForm(ScriptInstruction& in) {
   return CallTo(in, target);
 }
 
+// Writes one entry of the system bank; an index outside the bank stops the
+// script like any bad bank index.
+bool Op_SetSystemVariable(ScriptInstruction& in) {
+  int32_t index, v;
+  if (!in.args.Int(index) || !in.args.Int(v)) return false;
+  if (index < 0 || index >= kVariableBankSize) return false;
+  g_VarBank2[index] = v;
+  return true;
+}
+
+// Sets the title of the next save; a text longer than the title is cut
+// before the character that does not fit.
+bool Op_SetSaveTitle(ScriptInstruction& in) {
+  const int32_t offset = in.args.RawInt();
+  std::memset(g_SaveTitle, 0, sizeof g_SaveTitle);
+  if (const char* text = offset != 0 ? GetTextData(offset) : nullptr) {
+    CopyTextBounded(g_SaveTitle, sizeof g_SaveTitle, text);
+  }
+  return true;
+}
+
+// Evaluates count operands into consecutive save-info entries from first.
+bool SetSaveInfo(ScriptInstruction& in, int first, int count) {
+  int32_t v[3];
+  for (int i = 0; i < count; ++i) {
+    if (!in.args.Int(v[i])) return false;
+  }
+  for (int i = 0; i < count; ++i) g_SaveInfoValues[first + i] = v[i];
+  return true;
+}
+
+bool Op_SetSaveInfo012(ScriptInstruction& in) { return SetSaveInfo(in, 0, 3); }
+bool Op_SetSaveInfo3(ScriptInstruction& in) { return SetSaveInfo(in, 3, 1); }
+bool Op_SetSaveInfo456(ScriptInstruction& in) { return SetSaveInfo(in, 4, 3); }
+
+// Copies save-info entry n into the register; n is the command number less 0x1C.
+bool Op_GetSaveInfo(ScriptInstruction& in) {
+  const uint32_t n = ((in.opcode >> 8) & 0xFF) - 0x1C;
+  g_ScriptRegister = g_SaveInfoValues[n];
+  return true;
+}
+
+// Pops up to n frames, restoring the wait state, level and group of each, and
+// goes on where the last one returns. The menu context's marker frame ends the
+// popping and hands wait state 108 to the frame step.
+bool Op_PopFrames(ScriptInstruction& in) {
+  int32_t n;
+  if (!in.args.Int(n)) return false;
+  if (n <= 0 || g_CallStack.count == 0) return true;
+  int32_t offset = 0, wait = 0, level = g_ContextLevel, group = 0;
+  for (int32_t i = 0; i < n && g_CallStack.count > 0; ++i) {
+    offset = PopCallFrame(&wait, &level, &group);
+    if (offset == kMenuMarkerOffset && wait == kMenuMarkerWaitState) {
+      *in.waitState = wait;
+      return true;
+    }
+  }
+  if (!in.JumpTo(offset)) return false;
+  if (level < 0 || level >= kContextLevels) return false;
+  *in.waitState = wait;
+  g_ContextLevel = level;
+  g_SelectedButtonGroup = group;
+  return true;
+}
+
+// Above level 0: removes the button groups of this level and above and the
+// layers of the level's priorities.
+bool Op_ClearLevelObjects(ScriptInstruction&) {
+  if (g_ContextLevel <= 0) return true;
+  for (CButton*& group : g_ButtonGroups) {
+    if (group != nullptr && group->level >= g_ContextLevel) {
+      delete group;
+      group = nullptr;
+    }
+  }
+  DeleteObjectsFromPriority(g_ContextLevel * kLevelPriorityStep);
+  return true;
+}
+
+// Puts the machine back at level 0 with empty stacks and no choice, button
+// group 0 or transient group motion.
+bool Op_ResetStacks(ScriptInstruction& in) {
+  AddOrClearPairList(0, 0);
+  ClearCallStack();
+  g_ContextLevel = 0;
+  *in.waitState = kWaitRun;
+  g_InMenuContext = 0;
+  if (g_KindGroupMotion != nullptr) {
+    DestroyMotionQueue(g_KindGroupMotion);
+    g_KindGroupMotion = nullptr;
+  }
+  delete g_ButtonGroups[0];
+  g_ButtonGroups[0] = nullptr;
+  delete g_ChoiceMenu;
+  g_ChoiceMenu = nullptr;
+  return true;
+}
+
+// A number in [0, n); 0 for n <= 0.
+bool Op_Random(ScriptInstruction& in) {
+  int32_t n;
+  if (!in.args.Int(n)) return false;
+  g_ScriptRegister = RandomInt(n);
+  return true;
+}
+
+// Once the frame time reaches the auto-click time, posts a click at no
+// position, which the input handlers take as a plain click.
+bool Op_AutoClick(ScriptInstruction&) {
+  if (GetFrameTime() >= g_AutoClickTime) platform::PostWindowMessage(g_hWnd, WM_LBUTTONUP, 0, -1);
+  return true;
+}
+
+bool Op_SetAutoClickTime(ScriptInstruction& in) {
+  int32_t ms;
+  if (!in.args.Int(ms)) return false;
+  g_AutoClickTime = GetFrameTime() + static_cast<uint32_t>(ms);
+  return true;
+}
+
+// Starts a program of the game folder now, or asks for it at exit (with the
+// flag it is handed). A file number that names no file does nothing.
+bool Op_LaunchProgram(ScriptInstruction& in) {
+  const int32_t file = in.args.RawInt();
+  int32_t flag, now;
+  if (!in.args.Int(flag) || !in.args.Int(now)) return false;
+  const char* name = GetFileNameEntry(file);
+  if (name == nullptr) return true;
+  if (now != 0) {
+    SetLaunchOnExit(name, 0);
+    RunLaunchOnExit();
+    ClearLaunchOnExit();
+  } else {
+    SetLaunchOnExit(name, flag != 0 ? 1 : 0);
+  }
+  return true;
+}
+
+bool Op_ClearLaunch(ScriptInstruction&) {
+  ClearLaunchOnExit();
+  return true;
+}
+
+// External windows cannot be seen over a full-screen game.
+void LeaveFullscreen() {
+  if (IsFullscreenSetting()) ToggleFullscreen(g_hWnd);
+}
+
+// Shows a folder of the game in the file manager: the text names a folder
+// inside the game folder and the file entry a name inside that. Neither may
+// lead out of the game folder.
+bool Op_OpenFolder(ScriptInstruction& in) {
+  const int32_t file = in.args.RawInt();
+  const int32_t text = in.args.RawInt();
+  const char* name = file != 0 ? GetFileNameEntry(file) : nullptr;
+  const char* folder = text != 0 ? GetTextData(text) : nullptr;
+  std::string sub = folder != nullptr ? folder : "";
+  if (name != nullptr) sub += name;
+  LeaveFullscreen();
+  OpenFolderInExplorer(sub.c_str(), nullptr);
+  return true;
+}
+
+bool Op_OpenVolumeMixer(ScriptInstruction&) {
+  LeaveFullscreen();
+  OpenVolumeMixer();
+  return true;
+}
+
+bool Op_SaveTitleLength(ScriptInstruction&) {
+  g_ScriptRegister = static_cast<int32_t>(strnlen(g_SaveTitle, sizeof g_SaveTitle));
+  return true;
+}
+
+// Real time since the mark of level + k; 0 for a level that does not exist.
+bool Op_ElapsedSinceMark(ScriptInstruction& in) {
+  int32_t k;
+  if (!in.args.Int(k)) return false;
+  const int64_t level = static_cast<int64_t>(g_ContextLevel) + k;
+  if (level < 0 || level >= kContextLevels) {
+    g_ScriptRegister = 0;
+    return true;
+  }
+  g_ScriptRegister =
+      static_cast<int32_t>(GetRealElapsedTime() - static_cast<uint32_t>(g_MarkTime[level]));
+  return true;
+}
+
+bool Op_DropAllFocus(ScriptInstruction&) {
+  DropAllFocus();
+  return true;
+}
+
+// Compares the save title with a text byte by byte: -1, 0 or 1. Other kinds,
+// and a text offset that names no text, leave the register.
+bool Op_CompareSaveTitle(ScriptInstruction& in) {
+  int32_t kind, offset;
+  if (!in.args.Int(kind) || !in.args.Int(offset)) return false;
+  if (kind != kCompareSaveTitleKind) return true;
+  const char* text = GetTextData(offset);
+  if (text == nullptr) return true;
+  const int c = std::strcmp(g_SaveTitle, text);
+  g_ScriptRegister = c < 0 ? -1 : (c > 0 ? 1 : 0);
+  return true;
+}
+
 const OpcodeDef kFlowOps[] = {
     {0x01000001, "End", 0, &Op_End},
     {0x01000101, "Halt", 0, &Op_Halt},
@@ -189,35 +414,35 @@ const OpcodeDef kFlowOps[] = {
     {0x01000901, "Nop", 0, &Op_Nothing},
     {0x01000A02, "WaitSinceMark", 1, &Op_WaitSinceMark},
     {0x01000B02, "SetRegister", 1, &Op_SetRegister},
-    {0x01000C03, "SetSystemVariable", 2, nullptr},
-    {0x01000D02, "SetSaveTitle", 1, nullptr},
-    {0x01000E04, "SetSaveInfo012", 3, nullptr},
+    {0x01000C03, "SetSystemVariable", 2, &Op_SetSystemVariable},
+    {0x01000D02, "SetSaveTitle", 1, &Op_SetSaveTitle},
+    {0x01000E04, "SetSaveInfo012", 3, &Op_SetSaveInfo012},
     {0x01000F03, "BindHandler", 2, &Op_BindHandler},
     {0x01001001, "ReturnFromLevel", 0, &Op_ReturnFromLevel},
-    {0x01001102, "PopFrames", 1, nullptr},
-    {0x01001201, "ClearLevelObjects", 0, nullptr},
+    {0x01001102, "PopFrames", 1, &Op_PopFrames},
+    {0x01001201, "ClearLevelObjects", 0, &Op_ClearLevelObjects},
     {0x01001302, "LevelCall", 1, &Op_LevelCall},
-    {0x01001401, "ResetStacks", 0, nullptr},
-    {0x01001502, "SetSaveInfo3", 1, nullptr},
-    {0x01001604, "SetSaveInfo456", 3, nullptr},
-    {0x01001702, "Random", 1, nullptr},
-    {0x01001801, "AutoClick", 0, nullptr},
-    {0x01001902, "SetAutoClickTime", 1, nullptr},
-    {0x01001A04, "LaunchProgram", 3, nullptr},
-    {0x01001B01, "ClearLaunch", 0, nullptr},
-    {0x01001C01, "GetSaveInfo0", 0, nullptr},
-    {0x01001D01, "GetSaveInfo1", 0, nullptr},
-    {0x01001E01, "GetSaveInfo2", 0, nullptr},
-    {0x01001F01, "GetSaveInfo3", 0, nullptr},
-    {0x01002001, "GetSaveInfo4", 0, nullptr},
-    {0x01002101, "GetSaveInfo5", 0, nullptr},
-    {0x01002201, "GetSaveInfo6", 0, nullptr},
-    {0x01002303, "OpenFolder", 2, nullptr},
-    {0x01002401, "OpenVolumeMixer", 0, nullptr},
-    {0x01002501, "SaveTitleLength", 0, nullptr},
-    {0x01002602, "ElapsedSinceMark", 1, nullptr},
-    {0x01002701, "DropAllFocus", 0, nullptr},
-    {0x01002803, "CompareSaveTitle", 2, nullptr},
+    {0x01001401, "ResetStacks", 0, &Op_ResetStacks},
+    {0x01001502, "SetSaveInfo3", 1, &Op_SetSaveInfo3},
+    {0x01001604, "SetSaveInfo456", 3, &Op_SetSaveInfo456},
+    {0x01001702, "Random", 1, &Op_Random},
+    {0x01001801, "AutoClick", 0, &Op_AutoClick},
+    {0x01001902, "SetAutoClickTime", 1, &Op_SetAutoClickTime},
+    {0x01001A04, "LaunchProgram", 3, &Op_LaunchProgram},
+    {0x01001B01, "ClearLaunch", 0, &Op_ClearLaunch},
+    {0x01001C01, "GetSaveInfo0", 0, &Op_GetSaveInfo},
+    {0x01001D01, "GetSaveInfo1", 0, &Op_GetSaveInfo},
+    {0x01001E01, "GetSaveInfo2", 0, &Op_GetSaveInfo},
+    {0x01001F01, "GetSaveInfo3", 0, &Op_GetSaveInfo},
+    {0x01002001, "GetSaveInfo4", 0, &Op_GetSaveInfo},
+    {0x01002101, "GetSaveInfo5", 0, &Op_GetSaveInfo},
+    {0x01002201, "GetSaveInfo6", 0, &Op_GetSaveInfo},
+    {0x01002303, "OpenFolder", 2, &Op_OpenFolder},
+    {0x01002401, "OpenVolumeMixer", 0, &Op_OpenVolumeMixer},
+    {0x01002501, "SaveTitleLength", 0, &Op_SaveTitleLength},
+    {0x01002602, "ElapsedSinceMark", 1, &Op_ElapsedSinceMark},
+    {0x01002701, "DropAllFocus", 0, &Op_DropAllFocus},
+    {0x01002803, "CompareSaveTitle", 2, &Op_CompareSaveTitle},
     {0x01008002, "RelativeJump", 1, &Op_RelativeJump},
     // Recognised and does nothing; like every instruction it is left by its length.
     {0x01008103, "SkipTwoWords", 2, &Op_Nothing},

@@ -5,3 +5,15 @@
 
 // Frame time from which the auto-click command may post its click.
 extern uint32_t g_AutoClickTime;
+
+// Values and title the script gives the next save (shown by the save screens).
+constexpr int kSaveInfoValueCount = 8;  // entries 0-6 are used
+constexpr int kSaveTitleSize = 256;
+extern int32_t g_SaveInfoValues[kSaveInfoValueCount];
+extern char g_SaveTitle[kSaveTitleSize];
+
+// The comparison kind of 0x01002803 that compares the save title.
+constexpr int32_t kCompareSaveTitleKind = 0x1000D;
+
+// Each context level owns 40 layer priorities, from level x 40 upward.
+constexpr int32_t kLevelPriorityStep = 40;

@@ -7,3 +7,8 @@
 
 extern int32_t g_ReplaceCharacterPending[kContextLevels];
 extern int32_t g_ReplaceBackgroundPending[kContextLevels];
+
+struct GraphicObject;
+// After a layer was made: deletes the older background or character layers
+// of the level when a transition asked for their replacement.
+void ReplacePendingLayers(GraphicObject* layer);

@@ -6,7 +6,9 @@
 
 int RegisterAllOpcodeGroups() {
   int ok = 1;
+  ok &= RegisterClockCommands();
   ok &= RegisterFlowCommands();
   ok &= RegisterVariableCommands();
+  ok &= RegisterScriptListCommands();
   return ok;
 }

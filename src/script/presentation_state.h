@@ -25,3 +25,6 @@ void ShowMessageWindow(int32_t show, int32_t save, int32_t ms);
 int AreWindowObjectsIdle();
 void ControlSkipMode(int32_t code, int32_t arg);
 void ControlAutoMode(int32_t code, int32_t arg);
+struct GraphicObject;
+// Adds a new layer to the running persistent group motion.
+void ApplyKindGroupMotion(GraphicObject* layer);

@@ -3,9 +3,8 @@
 
 uint32_t g_MessageFlags = 0;
 
-// Presentation state and script lists: inert until their commands exist.
+// Presentation state: inert until its commands exist.
 #include "script/presentation_state.h"
-#include "script/script_lists.h"
 
 uint32_t g_PlayModeFlags = 0;
 CMotionQueue* g_KindGroupMotion = nullptr;
@@ -20,7 +19,7 @@ void ShowMessageWindow(int32_t, int32_t, int32_t) {}
 int AreWindowObjectsIdle() { return 1; }
 void ControlSkipMode(int32_t, int32_t) {}
 void ControlAutoMode(int32_t, int32_t) {}
-void ReleaseAutoReleaseObjects(int32_t) {}
+void ApplyKindGroupMotion(GraphicObject*) {}
 
 // Script lists and command state reset at engine start.
 #include "script/commands_layers.h"
@@ -29,10 +28,8 @@ void ReleaseAutoReleaseObjects(int32_t) {}
 #include "script/commands_text_windows.h"
 #include "script/scenario.h"
 
+void ReplacePendingLayers(GraphicObject*) {}
 
-void ResetScriptLists() {}
-void ClearAutoReleaseTable() {}
-void FreeScriptLists() {}
 
 int32_t g_MessageWindowButtonGroup;
 int32_t g_MessageWindowHoverAreas[kMessageWindowHoverAreas];

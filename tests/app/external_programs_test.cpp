@@ -12,25 +12,14 @@
 
 #include "app/base_paths.h"
 #include "platform/process.h"
+#include "support/program_recorder.h"
 #include "support/temp_game_folder.h"
 
 using testing_support::TempGameFolder;
+using testing_support::WaitForRecord;
+using testing_support::WriteRecorder;
 
 namespace {
-
-// A stand-in program that writes its arguments, "|"-separated, to a file.
-void WriteRecorder(const TempGameFolder& folder, const std::string& relative, const std::string& out) {
-  folder.WriteText(relative, "#!/bin/sh\nprintf '%s|' \"$@\" > \"" + out + ".part\"\n/bin/mv \"" + out + ".part\" \"" + out +
-                                 "\"\n");
-  chmod(folder.PathOf(relative).c_str(), 0755);
-}
-
-// What the recorder wrote, waiting up to five seconds for it.
-std::string WaitForRecord(const TempGameFolder& folder, const std::string& relative) {
-  for (int i = 0; i < 500 && !folder.Exists(relative); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  std::vector<uint8_t> bytes = folder.ReadFile(relative);
-  return std::string(bytes.begin(), bytes.end());
-}
 
 class ExternalProgramsTest : public ::testing::Test {
  protected:

@@ -1,0 +1,40 @@
+#include "platform/local_time.h"
+
+#include <time.h>
+
+#include <mutex>
+
+namespace platform {
+namespace {
+
+std::mutex g_lock;
+bool g_fixed = false;
+LocalTime g_fixedTime;
+
+}  // namespace
+
+LocalTime GetLocalTime() {
+  {
+    std::lock_guard<std::mutex> hold(g_lock);
+    if (g_fixed) return g_fixedTime;
+  }
+  LocalTime out;
+  time_t now = time(nullptr);
+  struct tm parts {};
+  if (localtime_r(&now, &parts) == nullptr) return out;
+  out.year = parts.tm_year + 1900;
+  out.month = parts.tm_mon + 1;
+  out.day = parts.tm_mday;
+  out.hour = parts.tm_hour;
+  out.minute = parts.tm_min;
+  out.second = parts.tm_sec;
+  return out;
+}
+
+void UseFixedLocalTime(const LocalTime* fixed) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  g_fixed = fixed != nullptr;
+  if (fixed != nullptr) g_fixedTime = *fixed;
+}
+
+}  // namespace platform

@@ -1,0 +1,100 @@
+// Commands of groups 0x0600 and 0x0601: the pair list of script keys to file
+// numbers, layers made by key, and the named list.
+#include "graphics/objects.h"
+#include "save/system_data.h"
+#include "script/commands_flow.h"
+#include "script/commands_layers.h"
+#include "script/interpreter.h"
+#include "script/opcode_groups.h"
+#include "script/opcode_registry.h"
+#include "script/presentation_state.h"
+#include "script/scenario.h"
+#include "script/script_lists.h"
+#include "script/variable_banks.h"
+
+namespace {
+
+// Maps a key to a file number; the register tells whether it was stored.
+bool Op_AddKeyFile(ScriptInstruction& in) {
+  const int32_t file = in.args.RawInt();
+  int32_t key;
+  if (!in.args.Int(key)) return false;
+  g_ScriptRegister = AddKeyValue(key, file);
+  return true;
+}
+
+// Makes a layer from the file stored under the key, at the level's
+// priorities, as the layer command does; the register gets its id (0 when it
+// could not be made). A key without a file does nothing.
+bool Op_CreateLayerByKey(ScriptInstruction& in) {
+  int32_t id, key, position;
+  if (!in.args.Int(id) || !in.args.Int(key) || !in.args.Int(position)) return false;
+  const int32_t file = FindKeyValue(key);
+  if (file == 0) return true;
+  const char* name = GetFileNameEntry(file);
+  const int32_t made =
+      name != nullptr ? CreateNamedObject(name, position, id, g_ContextLevel * kLevelPriorityStep) : 0;
+  if (made == 0) {
+    g_ScriptRegister = 0;
+    return true;
+  }
+  GraphicObject* layer = FindObjectById(made);
+  if (g_ContextLevel == 0 && (*in.pendingFx & kPendingPersistentMotion) != 0 &&
+      g_PersistentGroupMotion != nullptr && layer != nullptr) {
+    ApplyKindGroupMotion(layer);
+  }
+  MarkFileSeen(file);
+  ReplacePendingLayers(layer);
+  g_ScriptRegister = made;
+  return true;
+}
+
+bool Op_ClearNamedList(ScriptInstruction&) {
+  RemoveNamedRecord(nullptr);
+  return true;
+}
+
+// A name from the text data with two or four values taken as they stand. A
+// text offset that names no text stores nothing.
+bool Op_AddNamedPair(ScriptInstruction& in) {
+  const char* name = GetTextData(in.args.RawInt());
+  const int32_t v1 = in.args.RawInt();
+  const int32_t v2 = in.args.RawInt();  // 0 in the short form
+  if (name != nullptr) AddNamedPair(name, v1, v2);
+  return true;
+}
+
+bool Op_AddNamedRecord(ScriptInstruction& in) {
+  const char* name = GetTextData(in.args.RawInt());
+  int32_t v[4];
+  for (int32_t& x : v) x = in.args.RawInt();
+  if (name != nullptr) AddNamedRecord(name, v[0], v[1], v[2], v[3]);
+  return true;
+}
+
+// Removes the newest record with the name.
+bool Op_RemoveNamed(ScriptInstruction& in) {
+  if (const char* name = GetTextData(in.args.RawInt())) RemoveNamedRecord(name);
+  return true;
+}
+
+const OpcodeDef kKeyListOps[] = {
+    {0x06000003, "AddKeyFile", 2, &Op_AddKeyFile},
+    {0x06000104, "CreateLayerByKey", 3, &Op_CreateLayerByKey},
+};
+
+// 0x06010003 and 0x06010001 share a command number; the length tells them apart.
+const OpcodeDef kNamedListOps[] = {
+    {0x06010003, "AddKeyFileAlso", 2, &Op_AddKeyFile},
+    {0x06010001, "ClearNamedList", 0, &Op_ClearNamedList},
+    {0x06010103, "AddNamedPairShort", 2, &Op_AddNamedPair},
+    {0x06010104, "AddNamedPair", 3, &Op_AddNamedPair},
+    {0x06010106, "AddNamedRecord", 5, &Op_AddNamedRecord},
+    {0x06010202, "RemoveNamed", 1, &Op_RemoveNamed},
+};
+
+}  // namespace
+
+int RegisterScriptListCommands() {
+  return RegisterOpcodeGroup("key list", kKeyListOps) && RegisterOpcodeGroup("named list", kNamedListOps);
+}

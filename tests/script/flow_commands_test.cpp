@@ -1,0 +1,315 @@
+// The flow commands that keep values for saves and the script: the register
+// and system bank, save information and title, random numbers, frame popping,
+// the stack reset, time since the mark, and the call forms.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "app/frame_clock.h"
+#include "graphics/motion_queue.h"
+#include "script/call_stack.h"
+#include "script/commands_flow.h"
+#include "script/context_levels.h"
+#include "script/interpreter.h"
+#include "script/opcode_groups.h"
+#include "script/opcode_registry.h"
+#include "script/opcodes.h"
+#include "script/script_lists.h"
+#include "script/variable_banks.h"
+#include "support/scenario_assembler.h"
+#include "support/script_harness.h"
+#include "ui/button_group.h"
+#include "ui/choice_menu.h"
+
+using namespace testing_support;
+
+namespace {
+
+constexpr int32_t kFailed = ScriptHarness::kInstructionFailed;
+
+TEST(FlowCommands, EveryCommandOfTheseGroupsHasAHandler) {
+  ASSERT_EQ(InitOpcodeRegistry(), 1);
+  const uint32_t groups[] = {0x0040, 0x0041, 0x0100, 0x0200, 0x0201, 0x0202, 0x0600, 0x0601};
+  int count = 0;
+  for (size_t i = 0; i < RegisteredOpcodeCount(); ++i) {
+    const OpcodeDef* row = RegisteredOpcodeAt(i);
+    for (uint32_t g : groups) {
+      if (row->opcode >> 16 != g) continue;
+      ++count;
+      EXPECT_NE(row->handler, nullptr) << row->name;
+    }
+  }
+  EXPECT_EQ(count, 94);
+}
+
+TEST(FlowCommands, RegisterAndValueCommands) {
+  struct Case {
+    const char* what;
+    uint32_t opcode;
+    std::vector<Operand> operands;
+    int32_t result;    // wait state, or kFailed
+    int32_t reg;       // register afterwards
+    int32_t bank2_7;   // g_VarBank2[7] afterwards
+  };
+  const Case cases[] = {
+      {"register from a number", kOpSetRegister, {Imm(-42)}, kWaitEnd, -42, 0},
+      {"register from a variable", kOpSetRegister, {Var(1, 3)}, kWaitEnd, 11, 0},
+      {"register from a bad source", kOpSetRegister, {BadSource(6)}, kFailed, 99, 0},
+      {"system bank entry", 0x01000C03, {Imm(7), Imm(5)}, kWaitEnd, 99, 5},
+      {"system bank entry from the register", 0x01000C03, {Imm(7), Reg()}, kWaitEnd, 99, 99},
+      {"system bank index 2000", 0x01000C03, {Imm(2000), Imm(5)}, kFailed, 99, 0},
+      {"system bank index -1", 0x01000C03, {Imm(-1), Imm(5)}, kFailed, 99, 0},
+      {"random of 1", 0x01001702, {Imm(1)}, kWaitEnd, 0, 0},
+      {"random of 0", 0x01001702, {Imm(0)}, kWaitEnd, 0, 0},
+      {"random of -5", 0x01001702, {Imm(-5)}, kWaitEnd, 0, 0},
+      {"nothing", kOpNop, {}, kWaitEnd, 99, 0},
+  };
+  for (const Case& c : cases) {
+    ScriptHarness h;
+    g_VarBank1[3] = 11;
+    g_ScriptRegister = 99;
+    EXPECT_EQ(h.RunOne(c.opcode, c.operands), c.result) << c.what;
+    EXPECT_EQ(g_ScriptRegister, c.reg) << c.what;
+    EXPECT_EQ(g_VarBank2[7], c.bank2_7) << c.what;
+  }
+}
+
+TEST(FlowCommands, RandomStaysInItsRange) {
+  ScriptHarness h;
+  ScenarioAssembler a;
+  Label loop = a.NewLabel(), out = a.NewLabel();
+  // 200 draws of RandomInt(6) counted into v1[0..5]; anything else into v1[6].
+  a.Bind(loop).Op(0x01001702, {Imm(6)}).Set(Var(1, 10), Reg());
+  a.Op(kOpIndexedIncrement, {Var(1, 0), Var(1, 10)});
+  a.Inc(Var(1, 20)).Set(Var(1, 21), Var(1, 20)).CmpLess(Var(1, 21), Imm(200));
+  a.JumpIfZero(Var(1, 21), out).Jump(loop);
+  a.Bind(out).End();
+  ASSERT_TRUE(h.Install(a));
+  EXPECT_EQ(h.Run(), 0);
+  int total = 0, seen = 0;
+  for (int i = 0; i < 6; ++i) {
+    total += g_VarBank1[i];
+    seen += g_VarBank1[i] > 0;
+  }
+  EXPECT_EQ(total, 200);
+  EXPECT_GE(seen, 4);  // not one value over and over
+}
+
+TEST(FlowCommands, SaveInfoValuesRoundTrip) {
+  ScriptHarness h;
+  ScenarioAssembler a;
+  a.Op(0x01000E04, {Imm(10), Imm(11), Imm(12)});
+  a.Op(0x01001502, {Imm(13)});
+  a.Op(0x01001604, {Imm(14), Var(1, 0), Imm(-16)});
+  for (uint32_t n = 0; n < 7; ++n) {
+    a.Op(0x01001C01 + (n << 8)).Set(Var(3, static_cast<int32_t>(n)), Reg());
+  }
+  a.Op(0x01001604, {Imm(1), BadSource(5), Imm(3)});  // fails whole
+  a.End();
+  g_VarBank1[0] = 15;
+  ASSERT_TRUE(h.Install(a));
+  EXPECT_EQ(h.Run(), 1);
+  const int32_t expected[7] = {10, 11, 12, 13, 14, 15, -16};
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(g_VarBank3[i], expected[i]) << i;
+    EXPECT_EQ(g_SaveInfoValues[i], expected[i]) << i;
+  }
+}
+
+TEST(FlowCommands, SaveTitleSetLengthAndCompare) {
+  struct Case {
+    const char* what;
+    std::string title;   // text given to the title command ("" = offset 0)
+    std::string other;   // text the title is compared with
+    int32_t kind;
+    size_t length;
+    int32_t compare;     // register after the compare (99: unchanged)
+  };
+  const std::string longTitle(300, 'x');
+  // 254 letters, then a double-byte character that would need bytes 254-255.
+  const std::string cutBeforePair = std::string(254, 'a') + "\xB0\xA1" + "tail";
+  const Case cases[] = {
+      {"equal", "Chapter 1", "Chapter 1", kCompareSaveTitleKind, 9, 0},
+      {"less", "Chapter 1", "Chapter 2", kCompareSaveTitleKind, 9, -1},
+      {"greater", "Chapter 3", "Chapter 2", kCompareSaveTitleKind, 9, 1},
+      {"case matters", "chapter", "Chapter", kCompareSaveTitleKind, 7, 1},
+      {"other kind", "Chapter 1", "Chapter 1", 0x1000C, 9, 99},
+      {"cleared by offset 0", "", "", kCompareSaveTitleKind, 0, 0},
+      {"long text cut to 255 bytes", longTitle, longTitle.substr(0, 255), kCompareSaveTitleKind, 255, 0},
+      {"cut before a double-byte character", cutBeforePair, std::string(254, 'a'), kCompareSaveTitleKind, 254, 0},
+      {"GB2312 title", "\xB5\xDA\xD2\xBB\xD5\xC2", "\xB5\xDA\xD2\xBB\xD5\xC2", kCompareSaveTitleKind, 6, 0},
+  };
+  for (const Case& c : cases) {
+    ScriptHarness h;
+    ScenarioAssembler a;
+    const int32_t title = c.title.empty() ? 0 : a.Text(c.title);
+    const int32_t other = a.Text(c.other.empty() ? std::string("-") : c.other);
+    std::memset(g_SaveTitle, 'z', sizeof g_SaveTitle);  // an old title is cleared
+    a.Op(0x01000D02, {title}).Op(0x01002501).Set(Var(1, 0), Reg());
+    a.SetRegister(Imm(99));
+    if (c.other.empty()) {
+      a.End();
+    } else {
+      a.Op(0x01002803, {Imm(c.kind), Imm(other)}).End();
+    }
+    ASSERT_TRUE(h.Install(a));
+    EXPECT_EQ(h.Run(), 0) << c.what;
+    EXPECT_EQ(static_cast<size_t>(g_VarBank1[0]), c.length) << c.what;
+    EXPECT_EQ(g_SaveTitle[kSaveTitleSize - 1], 0) << c.what;
+    EXPECT_EQ(g_ScriptRegister, c.other.empty() ? 99 : c.compare) << c.what;
+  }
+}
+
+TEST(FlowCommands, PopFramesRestoresTheLastFrame) {
+  struct Case {
+    int32_t n;
+    int32_t frames;       // frames pushed before
+    int32_t leftFrames;   // frames after the pop
+    bool continuesAtReturn;
+  };
+  const Case cases[] = {
+      {1, 3, 2, true}, {3, 3, 0, true}, {10, 3, 0, true}, {0, 3, 3, false}, {-1, 3, 3, false}, {2, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    ScriptHarness h;
+    ScenarioAssembler a;
+    Label back = a.NewLabel();
+    a.Op(0x01001102, {Imm(c.n)}).Set(Var(1, 0), Imm(1)).End();
+    a.Bind(back).End();
+    ASSERT_TRUE(h.Install(a));
+    for (int32_t i = 0; i < c.frames; ++i) {
+      // The oldest frame returns to the label with a click wait at level 1.
+      ASSERT_EQ(PushCallFrame(static_cast<int32_t>(a.OffsetOf(back)), i == 0 ? kWaitClick : kWaitTimed, 5 + i,
+                              i == 0 ? 1 : 0),
+                1);
+    }
+    const int32_t popsTo = c.n >= c.frames;
+    h.Run();
+    EXPECT_EQ(g_CallStack.count, c.leftFrames) << c.n;
+    EXPECT_EQ(g_VarBank1[0], c.continuesAtReturn ? 0 : 1) << c.n;
+    if (c.continuesAtReturn) {
+      EXPECT_EQ(g_ScriptIP, a.OffsetOf(back)) << c.n;
+      // The wait state of the last frame popped holds, so the script stops there.
+      EXPECT_EQ(g_WaitState, popsTo ? kWaitClick : kWaitTimed) << c.n;
+      EXPECT_EQ(g_ContextLevel, popsTo ? 1 : 0) << c.n;
+      EXPECT_EQ(g_SelectedButtonGroup, popsTo ? 5 : 5 + c.frames - c.n) << c.n;
+    }
+  }
+}
+
+TEST(FlowCommands, ResetStacksEmptiesTheMachine) {
+  ScriptHarness h;
+  ScenarioAssembler a;
+  a.Op(0x01001401).Set(Var(1, 0), Imm(1)).End();
+  ASSERT_TRUE(h.Install(a));
+  ASSERT_EQ(PushCallFrame(40, 0, 0, 0), 1);
+  ASSERT_EQ(PushCallFrame(40, 0, 0, 1), 1);
+  g_ContextLevel = 2;
+  g_InMenuContext = 1;
+  g_ButtonGroups[0] = new CButton(0, 0, nullptr);
+  g_ButtonGroups[1] = new CButton(1, 0, nullptr);
+  g_ChoiceMenu = new CTextBrunch();
+  ResetScriptLists();
+  ASSERT_EQ(AddOrClearPairList(3, 4), 1);
+  EXPECT_EQ(h.Run(), 0);
+  EXPECT_EQ(g_VarBank1[0], 1);
+  EXPECT_EQ(g_CallStack.count, 0);
+  EXPECT_EQ(g_ContextLevel, 0);
+  EXPECT_EQ(g_InMenuContext, 0);
+  EXPECT_EQ(g_ButtonGroups[0], nullptr);
+  EXPECT_NE(g_ButtonGroups[1], nullptr);  // other groups stay
+  EXPECT_EQ(g_ChoiceMenu, nullptr);
+  EXPECT_EQ(g_PlainList, nullptr);
+  delete g_ButtonGroups[1];
+  g_ButtonGroups[1] = nullptr;
+}
+
+TEST(FlowCommands, ClearLevelObjectsRemovesGroupsOfThisLevelAndAbove) {
+  for (int32_t level : {0, 2}) {
+    ScriptHarness h;
+    for (int i = 0; i < 4; ++i) g_ButtonGroups[i] = new CButton(i, i, nullptr);  // group i at level i
+    g_ContextLevel = level;
+    EXPECT_EQ(h.RunOne(0x01001201), kWaitEnd);
+    for (int i = 0; i < 4; ++i) {
+      const bool kept = level == 0 || i < level;
+      EXPECT_EQ(g_ButtonGroups[i] != nullptr, kept) << level << " " << i;
+      delete g_ButtonGroups[i];
+      g_ButtonGroups[i] = nullptr;
+    }
+  }
+}
+
+TEST(FlowCommands, ElapsedSinceTheMarkOfALevel) {
+  struct Case {
+    int32_t level;
+    int32_t k;
+    int32_t expected;
+  };
+  // Level 1 was marked 500 ms ago, level 2 200 ms ago.
+  const Case cases[] = {{1, 0, 500}, {1, 1, 200}, {2, -1, 500}, {1, -2, 0}, {4, 1, 0}, {0, 1000000, 0}};
+  for (const Case& c : cases) {
+    ScriptHarness h;
+    ScenarioAssembler a;
+    a.Op(0x01002602, {Imm(c.k)}).End();
+    ASSERT_TRUE(h.Install(a));
+    h.AdvanceRealTime(1000);
+    g_MarkTime[1] = static_cast<int32_t>(GetRealElapsedTime() - 500);
+    g_MarkTime[2] = static_cast<int32_t>(GetRealElapsedTime() - 200);
+    g_ContextLevel = c.level;
+    g_ScriptRegister = 77;
+    h.Run();
+    EXPECT_EQ(g_ScriptRegister, c.expected) << c.level << " " << c.k;
+  }
+}
+
+TEST(FlowCommands, JumpOrCallAndCallForm) {
+  struct Case {
+    const char* what;
+    uint32_t opcode;
+    int32_t mode;
+    int32_t framesBefore;
+    int32_t v1_0;  // 1 when the subroutine returned to the next instruction
+    int32_t v1_1;  // 1 when the subroutine ran
+  };
+  const Case cases[] = {
+      {"mode 0 jumps", 0x01009004, 0, 0, 0, 1},
+      {"other modes call", 0x01009004, 3, 0, 1, 1},
+      {"call form calls", 0x01009103, 0, 0, 1, 1},
+      {"full stack goes on in place", 0x01009103, 0, 255, 1, 0},
+      {"full stack, mode 1", 0x01009004, 1, 255, 1, 0},
+  };
+  for (const Case& c : cases) {
+    ScriptHarness h;
+    ScenarioAssembler a;
+    Label sub = a.NewLabel();
+    if (c.opcode == 0x01009004) {
+      a.Op(c.opcode, {0xDEADBEEFu, Imm(c.mode), AtImm(sub)});
+    } else {
+      a.Op(c.opcode, {0xDEADBEEFu, AtImm(sub)});
+    }
+    a.Set(Var(1, 0), Imm(1)).End();
+    a.Bind(sub).Set(Var(1, 1), Imm(1)).Return();
+    ASSERT_TRUE(h.Install(a));
+    for (int32_t i = 0; i < c.framesBefore; ++i) ASSERT_EQ(PushCallFrame(a.OffsetOf(sub), 0, 0, 0), 1);
+    h.Run();
+    if (c.framesBefore == 0) {
+      EXPECT_EQ(g_WaitState, c.v1_0 ? kWaitEnd : kWaitRun) << c.what;
+    }
+    EXPECT_EQ(g_VarBank1[0], c.v1_0) << c.what;
+    if (c.framesBefore == 0) {
+      EXPECT_EQ(g_VarBank1[1], c.v1_1) << c.what;
+    }
+  }
+}
+
+TEST(FlowCommands, EndEmptiesThePlainList) {
+  ScriptHarness h;
+  ResetScriptLists();
+  ASSERT_EQ(AddOrClearPairList(1, 2), 1);
+  ASSERT_NE(g_PlainList, nullptr);
+  EXPECT_EQ(h.RunOne(kOpEnd), kWaitEnd);
+  EXPECT_EQ(g_PlainList, nullptr);
+}
+
+}  // namespace
