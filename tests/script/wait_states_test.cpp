@@ -242,3 +242,28 @@ TEST(WaitStates, ScriptRunsFrameByFrameToItsEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WaitStates, InjectedClickOrEnterEndsAClickWait) {
+  const bool byEnter[] = {false, true};
+  for (bool enter : byEnter) {
+    ScriptHarness h;
+    ScenarioAssembler a;
+    a.ClickWait(Imm(0)).Set(Var(1, 0), Imm(1)).End();
+    ASSERT_TRUE(h.Install(a));
+    h.Run();
+    h.StepFrames(3);
+    EXPECT_EQ(g_WaitState, kWaitClick);
+    if (enter) {
+      h.Enter();
+    } else {
+      h.Click(640, 360);
+    }
+    h.Step();
+    EXPECT_EQ(g_VarBank1[0], 1) << enter;
+    EXPECT_EQ(g_WaitState, kWaitEnd) << enter;
+  }
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include "save/settings.h"
 #include "script/call_stack.h"
 #include "script/context_levels.h"
+#include "script/input_handlers.h"
 #include "script/interpreter.h"
 #include "script/presentation_state.h"
 #include "script/scenario.h"
@@ -89,6 +90,9 @@ int32_t ScriptHarness::RunOne(uint32_t opcode, const std::vector<Operand>& opera
 }
 
 int ScriptHarness::Step() {
+  PollSkipKey();
+  ProcessQueuedMouseMove();
+  ProcessQueuedKey();
   int r = ServiceWaitState(GetFrameTime(), 0);
   stateAfterService_ = g_WaitState;
   if (r == 1) {
@@ -117,6 +121,29 @@ int ScriptHarness::SendEvent(uint32_t message, uint32_t wParam, int wheelFlag) {
   int32_t offset = GetEventHandler(message, wParam, 0, wheelFlag);
   return offset == 0 ? 0 : CallScriptHandler(offset);
 }
+
+int ScriptHarness::Click(int x, int y) {
+  const LPARAM at = MakeLParam(x, y);
+  int down = OnLeftButtonDown(at);
+  int up = OnLeftButtonUp(0, at);
+  return down != 0 ? down : up;
+}
+
+int ScriptHarness::RightClick() {
+  int down = OnRightButtonDown();
+  int up = OnRightButtonUp();
+  return down != 0 ? down : up;
+}
+
+int ScriptHarness::Enter() { return OnEnterKey(); }
+
+int ScriptHarness::Wheel(int delta) {
+  return OnMouseWheel(static_cast<WPARAM>(static_cast<uint16_t>(delta)) << 16, 0);
+}
+
+void ScriptHarness::Key(uint32_t vk) { QueueKey(vk); }
+
+void ScriptHarness::MoveTo(int x, int y) { QueueMouseMove(0, MakeLParam(x, y)); }
 
 uint32_t ScriptHarness::Now() const { return GetFrameTime(); }
 

@@ -40,7 +40,8 @@ class ScriptHarness {
   // ran on to the end). Banks and tables keep what the test put there.
   int32_t RunOne(uint32_t opcode, const std::vector<Operand>& operands = {});
   static constexpr int32_t kInstructionFailed = -1;
-  // One pass of the main loop: the frame step at the current frame time
+  // One pass of the main loop: the queued input (skip key, pointer move,
+  // navigation key), then the frame step at the current frame time
   // (a drawn frame advances the frame clock and the real clock by 17 ms),
   // then the script unless the step asked to quit. Returns the step's result.
   int Step();
@@ -49,9 +50,19 @@ class ScriptHarness {
   int StepUntilRunning(int n);
   // Steps n times; returns the last result.
   int StepFrames(int n);
-  // Enters the script handler bound to an event, as the input handlers do;
-  // 0 when none is bound, else the result of CallScriptHandler.
+  // Enters the script handler bound to an event directly; 0 when none is
+  // bound, else the result of CallScriptHandler.
   int SendEvent(uint32_t message, uint32_t wParam = 0, int wheelFlag = 0);
+
+  // Input as the window procedure hands it to the input handlers; each
+  // returns the handler's result. Queued keys and moves take effect at the
+  // next Step.
+  int Click(int x = 0, int y = 0);
+  int RightClick();
+  int Enter();
+  int Wheel(int delta);
+  void Key(uint32_t vk);
+  void MoveTo(int x, int y);
   // The wait state right after the last frame step, before the script ran on.
   int32_t LastServicedState() const { return stateAfterService_; }
   // True once RunScript has reported the end.
