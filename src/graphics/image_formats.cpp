@@ -314,6 +314,14 @@ int DecompressEpa(const uint8_t* data, size_t size, uint8_t* destination, int wi
     const uint8_t c = data[in++];
     if (c < 16) {
       size_t n = c;
+      // Fast path: a fixed 16-byte move when both sides have room; the bytes
+      // past the run are overwritten by the output that follows.
+      if (size - in >= 16 && total - out >= 16) {
+        std::memcpy(destination + out, data + in, 16);
+        in += n;
+        out += n;
+        continue;
+      }
       if (n > size - in) return kEpaDamaged;
       size_t keep = n < total - out ? n : total - out;
       std::memcpy(destination + out, data + in, keep);
@@ -328,6 +336,11 @@ int DecompressEpa(const uint8_t* data, size_t size, uint8_t* destination, int wi
     }
     const int64_t dist = table[c >> 4];
     if (dist < 1 || static_cast<uint64_t>(dist) > out) return kEpaDamaged;
+    if (len <= 16 && dist >= 16 && total - out >= 16) {
+      std::memcpy(destination + out, destination + out - dist, 16);
+      out += len;
+      continue;
+    }
     if (len > total - out) len = total - out;
     CopyBack(destination + out, static_cast<size_t>(dist), len);
     out += len;

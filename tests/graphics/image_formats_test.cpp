@@ -250,6 +250,20 @@ TEST(EpaFile, EveryColourType) {
   EXPECT_EQ(AsVector(px.get(), w, h), (std::vector<uint32_t>{0x003C3228, 0x801E140A, 0xFF3C3228}));
 }
 
+TEST(EpaFile, APictureRoundTripsThroughTheEncoder) {
+  const std::vector<uint32_t> px = testing_support::SamplePicture(160, 90);
+  for (int type : {1, 2}) {
+    std::vector<uint8_t> file = EpaFromPixels(px, 160, 90, type);
+    int w, h, bpp;
+    Pixels out = Decode(file, kBorderNone, &w, &h, &bpp);
+    ASSERT_TRUE(out);
+    for (size_t i = 0; i < px.size(); ++i) {
+      uint32_t want = type == 1 ? (px[i] | 0xFF000000u) : px[i];
+      ASSERT_EQ(out.get()[i], want) << i;
+    }
+  }
+}
+
 TEST(EpaFile, EveryPrefixOfAFileFails) {
   std::vector<uint32_t> argb = testing_support::SamplePicture(24, 10);
   for (int type : {0, 1, 2, 4}) {
