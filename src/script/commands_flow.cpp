@@ -388,15 +388,19 @@ bool Op_DropAllFocus(ScriptInstruction&) {
   return true;
 }
 
-// Compares the save title with a text byte by byte: -1, 0 or 1. Other kinds,
-// and a text offset that names no text, leave the register.
+// Compares the save title with a text: -1, 0 or 1. Letters order without
+// regard to case first, and a lower-case letter before its capital when that
+// is the only difference, as the system comparison the scripts were written
+// against does. Other kinds, and a text offset that names no text, leave the
+// register.
 bool Op_CompareSaveTitle(ScriptInstruction& in) {
   int32_t kind, offset;
   if (!in.args.Int(kind) || !in.args.Int(offset)) return false;
   if (kind != kCompareSaveTitleKind) return true;
   const char* text = GetTextData(offset);
   if (text == nullptr) return true;
-  const int c = std::strcmp(g_SaveTitle, text);
+  int c = CompareNoCase(g_SaveTitle, text);
+  if (c == 0) c = -std::strcmp(g_SaveTitle, text);
   g_ScriptRegister = c < 0 ? -1 : (c > 0 ? 1 : 0);
   return true;
 }

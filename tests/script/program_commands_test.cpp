@@ -136,4 +136,11 @@ TEST_F(ProgramCommandsInGame, FolderStaysInsideTheGame) {
   EXPECT_EQ(WaitForRecord(game_, "opened"), game_.PathOf("save/shots/") + "|");
 }
 
+TEST_F(ProgramCommandsInGame, VolumeMixerStartsWithoutArguments) {
+  EXPECT_EQ(h_.RunOne(0x01002401), kWaitEnd);  // none installed: the script goes on
+  WriteRecorder(game_, "bin/pavucontrol", game_.PathOf("mixer"));
+  EXPECT_EQ(h_.RunOne(0x01002401), kWaitEnd);
+  EXPECT_EQ(WaitForRecord(game_, "mixer"), "|");
+}
+
 }  // namespace
