@@ -24,11 +24,8 @@ void RedrawScreen(uint32_t) {
 void FinishTransition() {}
 void FinishScreenEffect() {}
 void SetStateBitsAtPriority(int32_t, int32_t) {}
-void ClearObjectLinks(GraphicObject*) {}
 int CMotionQueue::UpdateMotionQueue(int32_t) { return 1; }
 GraphicObject* FindObjectById(int32_t) { return nullptr; }
-void DeleteObject(GraphicObject*) {}
-void DeleteObjectsFromPriority(int32_t) {}
 int32_t CreateNamedObject(const char*, int32_t, int32_t, int32_t) { return 0; }
 
 // Until the renderer exists, graphics start and stop the display device
