@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/archives.h"
+#include "app/game_files.h"
 #include "support/archive_writer.h"
 #include "support/temp_game_folder.h"
 
@@ -114,5 +115,26 @@ void BM_BaselineUnorderedMapLookup(benchmark::State& state) {
                                                    benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_BaselineUnorderedMapLookup)->Unit(benchmark::kMillisecond);
+
+// Opening entries of the 10,000-entry archive by name while a loose "graph"
+// folder of 2,000 files sits beside it (every open first looks for the loose file).
+void BM_OpenArchivedEntryBesideLooseFolder(benchmark::State& state) {
+  Fixture& f = Shared();
+  static bool made = false;
+  if (!made) {
+    for (int i = 0; i < 2000; ++i) f.folder.WriteText("graph/loose" + std::to_string(i) + ".epa", "x");
+    made = true;
+  }
+  std::string base = f.folder.Path() + "/";
+  size_t i = 0;
+  for (auto _ : state) {
+    std::string request = base + (state.range(0) ? "graph\\" : "none\\") + f.names[(i++ * 13) % f.names.size()];
+    GameFile* file = OpenGameFileAt(request.c_str(), f.path.c_str());
+    benchmark::DoNotOptimize(file);
+    CloseGameFile(file);
+  }
+  state.counters["opens/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_OpenArchivedEntryBesideLooseFolder)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

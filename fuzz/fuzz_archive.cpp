@@ -20,6 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (static_cast<uint64_t>(header.dataBase) + e.offset + e.size > size) __builtin_trap();
       }
     }
+    ByteReader again(data, size);
+    ArchiveEntry found;
+    if (again.Skip(kArchiveHeaderSize) && FindArchiveEntry(again, header, size, "BG01.EPA", &found)) {
+      if (static_cast<uint64_t>(header.dataBase) + found.offset + found.size > size) __builtin_trap();
+    }
   }
   std::string text(reinterpret_cast<const char*>(data), size);
   std::vector<std::string> names;

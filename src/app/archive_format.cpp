@@ -4,6 +4,12 @@
 
 #include "core/multibyte.h"
 
+namespace {
+
+char FoldAsciiByte(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+}  // namespace
+
 bool ParseArchiveHeader(ByteReader& in, uint64_t file_size, ArchiveHeader* out) {
   uint8_t version = 0;
   uint32_t count = 0;
@@ -36,6 +42,40 @@ bool ParseArchiveTables(ByteReader& in, const ArchiveHeader& header, uint64_t fi
   }
   *out = std::move(entries);
   return true;
+}
+
+bool FindArchiveEntry(ByteReader& in, const ArchiveHeader& header, uint64_t file_size, const char* bare,
+                      ArchiveEntry* out) {
+  ByteReader names;
+  ByteReader places;
+  uint64_t name_bytes = static_cast<uint64_t>(header.count) * header.nameSize;
+  if (name_bytes > in.Remaining() || !in.Sub(static_cast<size_t>(name_bytes), names) ||
+      !in.Sub(static_cast<size_t>(header.count) * 8, places)) {
+    return false;
+  }
+  // Names equal without regard to case have equal ASCII-folded bytes, so a
+  // cheap folded comparison rejects most names before the exact rule.
+  const size_t bare_len = std::strlen(bare);
+  if (bare_len == 0 || bare_len > header.nameSize) return false;
+  char folded_bare[kArchiveWideNameSize];
+  for (size_t k = 0; k < bare_len; ++k) folded_bare[k] = FoldAsciiByte(bare[k]);
+  for (uint32_t i = 0; i < header.count; ++i) {
+    const char* field = reinterpret_cast<const char*>(names.Current());
+    if (!names.Skip(header.nameSize)) return false;
+    if (strnlen(field, header.nameSize) != bare_len) continue;
+    size_t k = 0;
+    while (k < bare_len && FoldAsciiByte(field[k]) == folded_bare[k]) ++k;
+    if (k < bare_len) continue;
+    std::string name(field, bare_len);
+    if (CompareNoCase(name.c_str(), bare) != 0) continue;
+    ArchiveEntry e;
+    e.name = std::move(name);
+    if (!places.Skip(static_cast<size_t>(i) * 8) || !places.U32(e.offset) || !places.U32(e.size)) return false;
+    if (static_cast<uint64_t>(header.dataBase) + e.offset + e.size > file_size) return false;
+    *out = std::move(e);
+    return true;
+  }
+  return false;
 }
 
 std::string BareFileName(const char* request) {

@@ -36,6 +36,12 @@ bool ParseArchiveHeader(ByteReader& in, uint64_t file_size, ArchiveHeader* out);
 bool ParseArchiveTables(ByteReader& in, const ArchiveHeader& header, uint64_t file_size,
                         std::vector<ArchiveEntry>* out);
 
+// Finds the first entry whose name equals bare without regard to ASCII case,
+// reading the tables in place; false when none does or when that entry lies
+// outside a file of file_size bytes.
+bool FindArchiveEntry(ByteReader& in, const ArchiveHeader& header, uint64_t file_size, const char* bare,
+                      ArchiveEntry* out);
+
 // The part of a request after its last "\" or "/" (trail bytes of double-byte
 // characters are not separators).
 std::string BareFileName(const char* request);

@@ -89,17 +89,12 @@ uint32_t SeekArchiveEntry(GameFile* file, const char* name) {
   std::vector<uint8_t> tables(header.tableSize);
   if (!platform::ReadFile(file->handle, tables.data(), header.tableSize, &got) || got != header.tableSize) return 0;
   ByteReader table_reader(tables);
-  std::vector<ArchiveEntry> entries;
-  if (!ParseArchiveTables(table_reader, header, file_size, &entries)) return 0;
-  std::string bare = BareFileName(name);
-  for (const ArchiveEntry& e : entries) {
-    if (CompareNoCase(e.name.c_str(), bare.c_str()) != 0) continue;
-    file->baseOffset = header.dataBase + e.offset;
-    file->position = 0;
-    if (platform::SeekFile(file->handle, file->baseOffset) < 0) return 0;
-    return e.size;
-  }
-  return 0;
+  ArchiveEntry entry;
+  if (!FindArchiveEntry(table_reader, header, file_size, BareFileName(name).c_str(), &entry)) return 0;
+  file->baseOffset = header.dataBase + entry.offset;
+  file->position = 0;
+  if (platform::SeekFile(file->handle, file->baseOffset) < 0) return 0;
+  return entry.size;
 }
 
 int ReadGameFile(GameFile* file, void* buffer) {

@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <mutex>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -69,19 +72,73 @@ bool ListFolder(const std::string& folder, std::vector<std::string>* names, int*
   return true;
 }
 
-// The entry of folder that a component names when case is ignored; when
-// several differ only in case, the first in byte order, so the choice is the
-// same on every machine.
+// A folder's entries by upper-cased name (the GB2312 form too, for UTF-8
+// names), each mapping to the first name of that key in byte order, so the
+// choice among names that differ only in case is the same on every machine.
+struct FolderListing {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  struct timespec mtime = {};
+  std::unordered_map<std::string, std::string> names;
+};
+
+constexpr size_t kMaxCachedFolders = 256;
+// A listing is kept only once its folder has been still this long, so that a
+// change within the same timestamp tick as the listing cannot go unseen.
+constexpr int64_t kSettledNs = 200 * 1000 * 1000;
+
+std::mutex g_listings_lock;
+std::unordered_map<std::string, FolderListing> g_listings;
+
+bool SameStamp(const FolderListing& l, const struct stat& st) {
+  return l.dev == st.st_dev && l.ino == st.st_ino && l.mtime.tv_sec == st.st_mtim.tv_sec &&
+         l.mtime.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+void AddListingName(FolderListing* l, const std::string& key, const std::string& name) {
+  auto [it, added] = l->names.emplace(key, name);
+  if (!added && name < it->second) it->second = name;
+}
+
 bool FindNoCase(const std::string& folder, const std::string& component, std::string* match) {
+  std::string key = UpperAscii(component);
+  // Relative folders depend on the current folder and are never cached.
+  bool cacheable = !folder.empty() && folder[0] == '/';
+  struct stat st;
+  if (stat(folder.empty() ? "." : folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  if (cacheable) {
+    std::lock_guard<std::mutex> lock(g_listings_lock);
+    auto it = g_listings.find(folder);
+    if (it != g_listings.end() && SameStamp(it->second, st)) {
+      auto hit = it->second.names.find(key);
+      if (hit == it->second.names.end()) return false;
+      *match = hit->second;
+      return true;
+    }
+  }
   std::vector<std::string> names;
   if (!ListFolder(folder, &names)) return false;
-  bool found = false;
+  FolderListing listing;
+  listing.dev = st.st_dev;
+  listing.ino = st.st_ino;
+  listing.mtime = st.st_mtim;
   for (const std::string& name : names) {
-    bool same = CompareNoCase(name.c_str(), component.c_str()) == 0;
-    if (!same && HasNonAscii(name)) same = CompareNoCase(DiskNameToGameName(name).c_str(), component.c_str()) == 0;
-    if (same && (!found || name < *match)) {
-      *match = name;
-      found = true;
+    AddListingName(&listing, UpperAscii(name), name);
+    if (HasNonAscii(name)) AddListingName(&listing, UpperAscii(DiskNameToGameName(name)), name);
+  }
+  auto hit = listing.names.find(key);
+  bool found = hit != listing.names.end();
+  if (found) *match = hit->second;
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  int64_t age = (static_cast<int64_t>(now.tv_sec) - st.st_mtim.tv_sec) * 1000000000 + (now.tv_nsec - st.st_mtim.tv_nsec);
+  if (cacheable) {
+    std::lock_guard<std::mutex> lock(g_listings_lock);
+    if (age <= kSettledNs) {
+      g_listings.erase(folder);
+    } else {
+      if (g_listings.size() >= kMaxCachedFolders) g_listings.clear();
+      g_listings[folder] = std::move(listing);
     }
   }
   return found;

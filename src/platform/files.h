@@ -39,6 +39,8 @@ bool SyncFile(FileHandle file);
 // case (trail bytes of double-byte characters compare as they are; a UTF-8
 // name on disk is compared through its GB2312 form). A component that matches
 // nothing is kept as written, so the result is also the path to create.
+// Listings of folders that have not changed lately are remembered, and
+// re-read as soon as the folder changes.
 std::string ResolvePath(const std::string& path);
 
 // True for a regular file (after resolution); folders and missing names are false.

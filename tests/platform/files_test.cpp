@@ -40,6 +40,23 @@ TEST(PlatformFiles, CaseInsensitiveLookupFindsDataFileBelowBaseFolder) {
   EXPECT_EQ(ReadAll(base + "graph\\bg02.epa"), "<missing>");
 }
 
+TEST(PlatformFiles, LookupsSeeFilesAddedAndRemovedAfterAnEarlierLookup) {
+  TempGameFolder game;
+  game.WriteText("graph/a.txt", "a");
+  // A folder unchanged for long: its listing may be remembered.
+  struct timespec long_ago[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, game.PathOf("graph").c_str(), long_ago, 0), 0);
+  std::string base = game.Path() + "/";
+  EXPECT_EQ(ReadAll(base + "GRAPH\\A.TXT"), "a");
+  EXPECT_EQ(ReadAll(base + "GRAPH\\B.TXT"), "<missing>");
+  game.WriteText("graph/b.txt", "b");
+  EXPECT_EQ(ReadAll(base + "GRAPH\\B.TXT"), "b");
+  ASSERT_EQ(utimensat(AT_FDCWD, game.PathOf("graph").c_str(), long_ago, 0), 0);
+  EXPECT_EQ(ReadAll(base + "GRAPH\\B.TXT"), "b");
+  ASSERT_TRUE(platform::RemoveFile(base + "graph\\A.txt"));
+  EXPECT_EQ(ReadAll(base + "GRAPH\\A.TXT"), "<missing>");
+}
+
 TEST(PlatformFiles, UnmatchedTailIsKeptAsWrittenForCreation) {
   TempGameFolder game;
   game.MakeFolder("Save");
