@@ -27,8 +27,6 @@ int g_RenderTargetLevel = 0;
 uint8_t g_PresentParity = 0;
 uint32_t g_AntialiasedLines = 0;
 
-bool RunDisplaySelfTest(DisplayTexture* target);
-
 namespace {
 
 constexpr int32_t kErrCreateFailed = gpu::kErrNotAvailable;

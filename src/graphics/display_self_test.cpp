@@ -28,11 +28,7 @@ void DrawTestQuad(DisplayTexture* texture, float maxU, float maxV) {
 int CaptureAndCompare(std::vector<uint32_t>& buffer) {
   CaptureBackBuffer();
   ReadCapturedPixels(buffer.data() + 256, 0, 0, 16, 16, 64);
-  int equal = 0;
-  for (int i = 0; i < 255; ++i) {
-    if (((buffer[i] ^ buffer[256 + i]) & kCompareMask) == 0) ++equal;
-  }
-  return equal;
+  return CountSelfTestMatches(buffer.data());
 }
 
 // Draws the ramp into a render-target texture, then that texture to the
@@ -57,6 +53,14 @@ int RenderTargetPass(DisplayTexture* ramp, int width, int height, std::vector<ui
 
 }  // namespace
 
+int CountSelfTestMatches(const uint32_t* buffer) {
+  int equal = 0;
+  for (int i = 0; i < 255; ++i) {
+    if (((buffer[i] ^ buffer[256 + i]) & kCompareMask) == 0) ++equal;
+  }
+  return equal;
+}
+
 // False when the device is unsuitable; sets g_RenderTargetLevel otherwise.
 bool RunDisplaySelfTest(DisplayTexture* target) {
   std::vector<uint32_t> buffer(512, 0);
@@ -66,17 +70,17 @@ bool RunDisplaySelfTest(DisplayTexture* target) {
   gpu::BeginScene();
   DrawTestQuad(target, 1.0f, 1.0f);
   gpu::EndScene();
-  if (CaptureAndCompare(buffer) < 127) return false;
+  if (CaptureAndCompare(buffer) < kSelfTestDirectMatches) return false;
 
   int equal = RenderTargetPass(target, 1280, 1280, buffer);
   if (equal < 0) return false;
-  if (equal >= 128) {
+  if (equal >= kSelfTestTargetMatches) {
     g_RenderTargetLevel = 1;
     return true;
   }
   if (g_RenderTargetLevel == 0) return true;
   equal = RenderTargetPass(target, 1280, 720, buffer);
   if (equal < 0) return false;
-  g_RenderTargetLevel = equal >= 128 ? 2 : 0;
+  g_RenderTargetLevel = equal >= kSelfTestTargetMatches ? 2 : 0;
   return true;
 }

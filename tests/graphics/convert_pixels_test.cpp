@@ -45,3 +45,33 @@ TEST(ConvertPixels, RectangleAndPitches) {
 }
 
 }  // namespace
+
+namespace {
+
+// The ramp of the start-up check, read back with `wrong` pixels spoiled and
+// the rest carrying low-bit noise that the comparison ignores.
+std::vector<uint32_t> RampReadBack(int wrong) {
+  std::vector<uint32_t> b(512, 0);
+  for (uint32_t i = 0; i < 256; ++i) {
+    b[i] = 0xFF000000u | i << 16 | i << 8 | i;
+    b[256 + i] = (b[i] ^ 0x00030103u) & 0x00FFFFFFu;  // low bits and alpha differ
+  }
+  for (int i = 0; i < wrong; ++i) b[256 + i] ^= 0x00000400u;
+  return b;
+}
+
+TEST(SelfTest, MatchCountsAgainstTheThresholds) {
+  const struct {
+    int wrong, matches;
+    bool direct, target;
+  } cases[] = {{0, 255, true, true}, {127, 128, true, true}, {128, 127, true, false}, {129, 126, false, false}};
+  for (const auto& c : cases) {
+    std::vector<uint32_t> b = RampReadBack(c.wrong);
+    int matches = CountSelfTestMatches(b.data());
+    EXPECT_EQ(matches, c.matches) << c.wrong;
+    EXPECT_EQ(matches >= kSelfTestDirectMatches, c.direct) << c.wrong;
+    EXPECT_EQ(matches >= kSelfTestTargetMatches, c.target) << c.wrong;
+  }
+}
+
+}  // namespace
