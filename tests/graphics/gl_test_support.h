@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "graphics/display_layer.h"
@@ -19,6 +20,9 @@ namespace gpu = platform::gpu;
 class DisplayTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // No rasteriser threads: they are torn down at exit while the leak
+    // checker stops the process, which now and then crashes the checker.
+    setenv("LP_NUM_THREADS", "0", 0);
     g_SettingsFlags = 0;
     g_PConfigFlags = 0x40;
     ASSERT_EQ(InitDirect3D(0), 0) << "no usable GL 3.3 device";
