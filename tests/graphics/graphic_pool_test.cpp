@@ -260,15 +260,15 @@ TEST_F(GraphicPoolTest, CopyImagePixelsLeavesTheBorderOut) {
 
 TEST_F(GraphicPoolTest, DifferentialImagesFindTheirBaseInTheGraphFolder) {
   WriteGraph("base.epa", std::vector<uint32_t>(16, 0xFF000000), 4, 4);
-  testing_support::EpaSpec spec;
-  spec.kind = 2;
-  spec.width = 1;
-  spec.height = 1;
-  spec.x = 2;
-  spec.y = 1;
-  spec.baseName = "base.epa";
-  spec.planes = {0x11, 0x22, 0x33, 0xFF};
-  folder_.WriteFile("graph/diff.epa", testing_support::BuildEpa(spec));
+  testing_support::EpaImageDesc desc;
+  desc.kind = 2;
+  desc.width = 1;
+  desc.height = 1;
+  desc.x = 2;
+  desc.y = 1;
+  desc.baseName = "base.epa";
+  desc.planes = {0x11, 0x22, 0x33, 0xFF};
+  folder_.WriteFile("graph/diff.epa", testing_support::BuildEpa(desc));
   int w = 0, h = 0;
   GraphicImage* e = LoadGraphicImage(kImageNoBorder, "diff.epa", nullptr, &w, &h, nullptr, nullptr, nullptr, nullptr,
                                      0, 0, nullptr);

@@ -20,7 +20,7 @@ using testing_support::BuildEpa;
 using testing_support::BuildTga;
 using testing_support::BuildThumb;
 using testing_support::EpaFromPixels;
-using testing_support::EpaSpec;
+using testing_support::EpaImageDesc;
 
 struct Freer {
   void operator()(void* p) const { FreeImagePixels(p); }
@@ -156,7 +156,7 @@ TEST(EpaDecompress, EncoderStreamsRoundTrip) {
 // --- EPA files ----------------------------------------------------------------
 
 TEST(EpaFile, HeaderChecksInOrder) {
-  EpaSpec good;
+  EpaImageDesc good;
   good.colourType = 2;
   good.width = 2;
   good.height = 2;
@@ -203,13 +203,13 @@ TEST(EpaFile, HeaderChecksInOrder) {
 }
 
 TEST(EpaFile, IndexedTwoByOne) {
-  EpaSpec spec;
-  spec.colourType = 0;
-  spec.width = 2;
-  spec.height = 1;
-  spec.palette = {1, 2, 3, 4, 5, 6};
-  spec.planes = {0, 1};
-  std::vector<uint8_t> file = BuildEpa(spec);
+  EpaImageDesc desc;
+  desc.colourType = 0;
+  desc.width = 2;
+  desc.height = 1;
+  desc.palette = {1, 2, 3, 4, 5, 6};
+  desc.planes = {0, 1};
+  std::vector<uint8_t> file = BuildEpa(desc);
   std::vector<uint8_t> out(8);
   ASSERT_EQ(DecodeEpaToBgra(file.data(), file.size(), out.data(), out.size()), 0);
   EXPECT_EQ(out, (std::vector<uint8_t>{1, 2, 3, 0xFF, 4, 5, 6, 0xFF}));
@@ -236,13 +236,13 @@ TEST(EpaFile, EveryColourType) {
     EXPECT_EQ(AsVector(px.get(), w, h), c.expected);
   }
   // Indexed with an alpha plane behind the index plane.
-  EpaSpec spec;
-  spec.colourType = 4;
-  spec.width = 3;
-  spec.height = 1;
-  spec.palette = {10, 20, 30, 40, 50, 60};
-  spec.planes = {1, 0, 1, 0x00, 0x80, 0xFF};
-  std::vector<uint8_t> file = BuildEpa(spec);
+  EpaImageDesc desc;
+  desc.colourType = 4;
+  desc.width = 3;
+  desc.height = 1;
+  desc.palette = {10, 20, 30, 40, 50, 60};
+  desc.planes = {1, 0, 1, 0x00, 0x80, 0xFF};
+  std::vector<uint8_t> file = BuildEpa(desc);
   int w, h, bpp;
   Pixels px = Decode(file, kBorderNone, &w, &h, &bpp);
   ASSERT_TRUE(px);
@@ -271,13 +271,13 @@ TEST(EpaFile, EveryPrefixOfAFileFails) {
     if (type == 1 || type == 2) {
       file = EpaFromPixels(argb, 24, 10, type);
     } else {
-      EpaSpec spec;
-      spec.colourType = type;
-      spec.width = 24;
-      spec.height = 10;
+      EpaImageDesc desc;
+      desc.colourType = type;
+      desc.width = 24;
+      desc.height = 10;
       for (size_t i = 0; i < argb.size() * (type == 4 ? 2 : 1); ++i)
-        spec.planes.push_back(static_cast<uint8_t>(argb[i % argb.size()] >> (i / argb.size() * 8)));
-      file = BuildEpa(spec);
+        desc.planes.push_back(static_cast<uint8_t>(argb[i % argb.size()] >> (i / argb.size() * 8)));
+      file = BuildEpa(desc);
     }
     ASSERT_TRUE(Decode(file, 0, nullptr, nullptr, nullptr)) << type;
     for (size_t n = 0; n < file.size(); ++n) {
@@ -300,19 +300,19 @@ TEST(EpaFile, DifferentialOverItsBase) {
   for (const Case& c : cases) {
     std::vector<uint32_t> diffPx(c.w * c.h);
     for (size_t i = 0; i < diffPx.size(); ++i) diffPx[i] = 0xFF000000u | static_cast<uint32_t>(i + 1);
-    EpaSpec spec;
-    spec.kind = 2;
-    spec.colourType = 2;
-    spec.width = c.w;
-    spec.height = c.h;
-    spec.x = c.x;
-    spec.y = c.y;
-    spec.baseName = "base.epa";
+    EpaImageDesc desc;
+    desc.kind = 2;
+    desc.colourType = 2;
+    desc.width = c.w;
+    desc.height = c.h;
+    desc.x = c.x;
+    desc.y = c.y;
+    desc.baseName = "base.epa";
     const size_t n = diffPx.size();
-    spec.planes.resize(n * 4);
+    desc.planes.resize(n * 4);
     for (size_t i = 0; i < n; ++i)
-      for (int p = 0; p < 4; ++p) spec.planes[p * n + i] = static_cast<uint8_t>(diffPx[i] >> (8 * p));
-    std::vector<uint8_t> diff = BuildEpa(spec);
+      for (int p = 0; p < 4; ++p) desc.planes[p * n + i] = static_cast<uint8_t>(diffPx[i] >> (8 * p));
+    std::vector<uint8_t> diff = BuildEpa(desc);
 
     EpaInfo info;
     ASSERT_EQ(ParseEpaHeader(diff.data(), diff.size(), &info), 0);
@@ -473,13 +473,13 @@ TEST(DecodeImageFileTest, DestinationIsUsedWhenLargeEnough) {
 }
 
 TEST(DecodeImageFileTest, DifferentialWithoutItsBaseFails) {
-  EpaSpec spec;
-  spec.kind = 2;
-  spec.width = 1;
-  spec.height = 1;
-  spec.baseName = "missing.epa";
-  spec.planes = {1, 2, 3, 4};
-  std::vector<uint8_t> file = BuildEpa(spec);
+  EpaImageDesc desc;
+  desc.kind = 2;
+  desc.width = 1;
+  desc.height = 1;
+  desc.baseName = "missing.epa";
+  desc.planes = {1, 2, 3, 4};
+  std::vector<uint8_t> file = BuildEpa(desc);
   EXPECT_FALSE(Decode(file, 0, nullptr, nullptr, nullptr));
 }
 
@@ -507,12 +507,12 @@ TEST(MaskImages, IndexBytesTopRowFirst) {
   }
 
   // An indexed EPA gives its index plane; a 32-bit one a mask of zeros.
-  EpaSpec spec;
-  spec.colourType = 4;
-  spec.width = 2;
-  spec.height = 2;
-  spec.planes = {9, 8, 7, 6, 1, 1, 1, 1};
-  std::vector<uint8_t> epa = BuildEpa(spec);
+  EpaImageDesc desc;
+  desc.colourType = 4;
+  desc.width = 2;
+  desc.height = 2;
+  desc.planes = {9, 8, 7, 6, 1, 1, 1, 1};
+  std::vector<uint8_t> epa = BuildEpa(desc);
   m.reset(DecodeMaskImage(epa.data(), epa.size(), &w, &h, &bpp));
   ASSERT_TRUE(m);
   EXPECT_EQ(std::vector<uint8_t>(m.get(), m.get() + 4), (std::vector<uint8_t>{9, 8, 7, 6}));

@@ -62,47 +62,47 @@ std::vector<uint8_t> CompressEpaPlanes(const std::vector<uint8_t>& planes, int w
   return out;
 }
 
-std::vector<uint8_t> BuildEpa(const EpaSpec& spec) {
+std::vector<uint8_t> BuildEpa(const EpaImageDesc& desc) {
   ByteWriter w;
   w.U8('E');
   w.U8('P');
   w.U8(1);
-  w.U8(static_cast<uint8_t>(spec.kind));
-  w.U8(static_cast<uint8_t>(spec.colourType));
+  w.U8(static_cast<uint8_t>(desc.kind));
+  w.U8(static_cast<uint8_t>(desc.colourType));
   w.U8(0);
   w.U8(0);
   w.U8(0);
-  w.U32(spec.width);
-  w.U32(spec.height);
-  if (spec.kind == 2) {
-    w.U32(spec.x);
-    w.U32(spec.y);
-    w.FixedString(spec.baseName, 32);
+  w.U32(desc.width);
+  w.U32(desc.height);
+  if (desc.kind == 2) {
+    w.U32(desc.x);
+    w.U32(desc.y);
+    w.FixedString(desc.baseName, 32);
   }
-  if (spec.colourType == 0 || spec.colourType == 4) {
-    std::vector<uint8_t> palette = spec.palette;
+  if (desc.colourType == 0 || desc.colourType == 4) {
+    std::vector<uint8_t> palette = desc.palette;
     palette.resize(768, 0);
     w.Raw(palette.data(), palette.size());
   }
   std::vector<uint8_t> packed =
-      CompressEpaPlanes(spec.planes, static_cast<int>(spec.width), spec.backReferences);
+      CompressEpaPlanes(desc.planes, static_cast<int>(desc.width), desc.backReferences);
   w.Raw(packed.data(), packed.size());
   return w.Take();
 }
 
 std::vector<uint8_t> EpaFromPixels(const std::vector<uint32_t>& argb, int width, int height,
                                    int colourType) {
-  EpaSpec spec;
-  spec.colourType = colourType;
-  spec.width = static_cast<uint32_t>(width);
-  spec.height = static_cast<uint32_t>(height);
+  EpaImageDesc desc;
+  desc.colourType = colourType;
+  desc.width = static_cast<uint32_t>(width);
+  desc.height = static_cast<uint32_t>(height);
   const int planes = colourType == 1 ? 3 : 4;
   const size_t n = static_cast<size_t>(width) * height;
-  spec.planes.resize(n * planes);
+  desc.planes.resize(n * planes);
   for (size_t i = 0; i < n; ++i) {
-    for (int p = 0; p < planes; ++p) spec.planes[p * n + i] = static_cast<uint8_t>(argb[i] >> (8 * p));
+    for (int p = 0; p < planes; ++p) desc.planes[p * n + i] = static_cast<uint8_t>(argb[i] >> (8 * p));
   }
-  return BuildEpa(spec);
+  return BuildEpa(desc);
 }
 
 std::vector<uint8_t> BuildBmp(const std::vector<uint32_t>& argb, int width, int height, int bpp) {

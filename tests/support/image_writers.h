@@ -14,7 +14,7 @@ namespace testing_support {
 std::vector<uint8_t> CompressEpaPlanes(const std::vector<uint8_t>& planes, int width,
                                        bool backReferences = true);
 
-struct EpaSpec {
+struct EpaImageDesc {
   int kind = 1;        // 1 plain, 2 differential
   int colourType = 2;  // 0, 1, 2 or 4
   uint32_t width = 0;
@@ -26,7 +26,7 @@ struct EpaSpec {
   std::vector<uint8_t> planes;   // uncompressed planes, one after the other
   bool backReferences = true;
 };
-std::vector<uint8_t> BuildEpa(const EpaSpec& spec);
+std::vector<uint8_t> BuildEpa(const EpaImageDesc& desc);
 
 // A 24- or 32-bit EPA of ARGB pixels (rows top first).
 std::vector<uint8_t> EpaFromPixels(const std::vector<uint32_t>& argb, int width, int height,
