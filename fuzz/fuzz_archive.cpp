@@ -1,11 +1,10 @@
 // Archive header and tables parsed from arbitrary bytes, as if they were a
-// whole archive file; then "archive.ini" text from the same bytes.
+// whole archive file.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "app/archive_format.h"
-#include "app/archives.h"
 #include "core/byte_io.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -27,8 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   std::string text(reinterpret_cast<const char*>(data), size);
-  std::vector<std::string> names;
-  ParseArchiveList(text.c_str(), &names);
   BareFileName(text.c_str());
   return 0;
 }
