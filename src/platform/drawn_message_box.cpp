@@ -195,6 +195,13 @@ int ButtonAt(const BoxLayout& l, size_t count, int x, int y) {
 
 }  // namespace
 
+bool HasVisibleDisplay() {
+  // Without a display SDL falls back to drivers that show nothing; a box
+  // there would wait for an answer that can never come.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver != nullptr && SDL_strcmp(driver, "offscreen") != 0 && SDL_strcmp(driver, "dummy") != 0;
+}
+
 bool PaintMessageBox(const std::u32string& text, const std::vector<BoxButton>& buttons, int focused,
                      std::vector<uint32_t>* pixels, int* width, int* height) {
   FontFace font;
@@ -209,12 +216,13 @@ bool PaintMessageBox(const std::u32string& text, const std::vector<BoxButton>& b
 bool ShowDrawnMessageBox(SDL_Window* owner, const std::string& utf8Title, const std::u32string& text,
                          const std::vector<BoxButton>& buttons, int* chosen) {
   if (buttons.empty() || SDL_WasInit(SDL_INIT_VIDEO) == 0) return false;
+  if (!HasVisibleDisplay()) return false;
   FontFace font;
   if (!OpenFont(&font)) return false;
   BoxLayout l = Layout(font.face, text, buttons.size());
   SDL_Window* window =
       SDL_CreateWindow(utf8Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, l.width,
-                       l.height, SDL_WINDOW_SHOWN | SDL_WINDOW_SKIP_TASKBAR);
+                       l.height, SDL_WINDOW_SHOWN | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_ALWAYS_ON_TOP);
   if (window == nullptr) return false;
   if (owner != nullptr) SDL_SetWindowModalFor(window, owner);
   SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
@@ -250,7 +258,7 @@ bool ShowDrawnMessageBox(SDL_Window* owner, const std::string& utf8Title, const 
     }
     switch (e.type) {
       case SDL_KEYDOWN:
-        if (e.key.windowID != id && e.key.windowID != 0) break;
+        // Modal: keys answer the box whichever of our windows has the focus.
         if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER ||
             e.key.keysym.sym == SDLK_SPACE) {
           answer = buttons[static_cast<size_t>(focused)].id;
@@ -278,7 +286,10 @@ bool ShowDrawnMessageBox(SDL_Window* owner, const std::string& utf8Title, const 
         }
         break;
       case SDL_QUIT:
-        if (held.size() < kMaxHeldEvents) held.push_back(e);
+        // A signal or the session's end: give up the question and let the
+        // main loop close as it would.
+        held.push_back(e);
+        answer = escape;
         break;
       default:
         break;

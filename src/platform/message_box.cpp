@@ -59,7 +59,8 @@ int MessageBox(WindowHandle owner, const char* text, const char* caption, uint32
   std::vector<BoxButton> drawn;
   for (int i = 0; i < count; ++i) drawn.push_back(BoxButton{buttons[i].buttonid, buttons[i].text});
   int answer = 0;
-  if (InitWindowSystem() && ShowDrawnMessageBox(GetSdlWindow(owner), utf8Caption,
+  const bool visible = InitWindowSystem() && HasVisibleDisplay();
+  if (visible && ShowDrawnMessageBox(GetSdlWindow(owner), utf8Caption,
                           MultibyteToUtf32(text ? text : "", CodePage::kCp936), drawn, &answer))
     return answer;
   SDL_MessageBoxData data{};
@@ -70,7 +71,7 @@ int MessageBox(WindowHandle owner, const char* text, const char* caption, uint32
   data.numbuttons = count;
   data.buttons = buttons;
   int chosen = 0;
-  if (SDL_ShowMessageBox(&data, &chosen) != 0) {
+  if (!visible || SDL_ShowMessageBox(&data, &chosen) != 0) {
     std::fprintf(stderr, "%s: %s\n", utf8Caption.c_str(), utf8Text.c_str());
     return FirstButton(type);
   }
