@@ -6,20 +6,11 @@
 
 #include "app/frame_clock.h"
 #include "app/main_loop.h"
+#include "app/window_placement.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
-#include "save/save_image.h"
 #include "save/settings.h"
-#include "save/system_data.h"
-#include "script/commands_layers.h"
-#include "script/commands_message_window.h"
-#include "script/commands_save.h"
-#include "script/commands_sound.h"
-#include "script/commands_text_windows.h"
-#include "script/input_handlers.h"
-#include "script/menu_context.h"
 #include "script/presentation_state.h"
-#include "script/script_lists.h"
 
 namespace {
 
@@ -184,6 +175,27 @@ TEST_F(MainWindowTest, SkipCommandAndScreenSaver) {
   MainWindowProc(kNoRealWindow, WM_COMMAND, kCommandMessageSkip, 0);
   EXPECT_EQ(g_PlayModeFlags, 0x2u);
   g_PlayModeFlags = 0;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MainWindowMove, WindowedMovesAreStoredUnlessTheProgramMovedIt) {
+  g_SettingsFlags = 0;
+  g_IgnoreNextMove = 0;
+  g_WindowPos = 0;
+  MainWindowProc(kNoRealWindow, WM_MOVE, 0, MakeLParam(-40, 300));
+  EXPECT_EQ(g_WindowPos, PackWindowPosition(-40, 300));
+  g_IgnoreNextMove = 1;
+  MainWindowProc(kNoRealWindow, WM_MOVE, 0, MakeLParam(500, 500));
+  EXPECT_EQ(g_WindowPos, PackWindowPosition(-40, 300));
+  EXPECT_EQ(g_IgnoreNextMove, 0);
+  g_SettingsFlags = 0x80000000u;  // full screen keeps the windowed position
+  MainWindowProc(kNoRealWindow, WM_MOVE, 0, MakeLParam(0, 0));
+  EXPECT_EQ(g_WindowPos, PackWindowPosition(-40, 300));
+  EXPECT_EQ(g_IgnoreNextMove, 1);
+  g_SettingsFlags = 0;
 }
 
 }  // namespace

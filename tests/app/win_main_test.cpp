@@ -126,6 +126,18 @@ TEST_F(WinMainTest, WindowThatCannotBeMadeShowsTheWindowErrorBox) {
   EXPECT_FALSE(platform::HoldsInstanceLock());
 }
 
+TEST_F(WinMainTest, FailedEngineStartStillShutsDown) {
+  // A driver that offers no OpenGL 3.3 core context: the display cannot start.
+  setenv("MESA_GL_VERSION_OVERRIDE", "3.0", 1);
+  setenv("MESA_GLSL_VERSION_OVERRIDE", "130", 1);
+  EXPECT_EQ(RunWith(ScenarioAssembler().ClickWait(Imm(0)).End()), 0);
+  const auto& boxes = platform::RecordedMessageBoxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].text, kWindowError);
+  // The shutdown ran all the same: the system data was written.
+  EXPECT_TRUE(folder_.Exists("save/syssave.chs"));
+}
+
 TEST_F(WinMainTest, RunsFramesUntilTheScriptEnds) {
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(RunWith(ScenarioAssembler().TimedWait(Imm(200)).End()), 0);
