@@ -72,9 +72,3 @@ bool HasSnapshotObjects();
 
 // Sets (1) or clears (0) the visible state bit of every object at the priority.
 void SetStateBitsAtPriority(int32_t priority, int32_t set);
-
-// The first live object with the id; null when none.
-GraphicObject* FindObjectById(int32_t id);
-// Creates a layer from a graphic name at priority offset + its own and
-// registers it under id (0: a new id); returns the id, 0 on failure.
-int32_t CreateNamedObject(const char* name, int32_t positionCode, int32_t id, int32_t priorityOffset);

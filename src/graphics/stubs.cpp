@@ -4,7 +4,9 @@
 #include "graphics/frame_renderer.h"
 #include "graphics/graphic_def_cache.h"
 #include "graphics/graphic_pool.h"
+#include "graphics/image_buffers.h"
 #include "graphics/motion_queue.h"
+#include "graphics/object_save_block.h"
 #include "graphics/objects.h"
 #include "platform/gl_device.h"
 
@@ -23,10 +25,8 @@ void RedrawScreen(uint32_t) {
 }
 void FinishTransition() {}
 void FinishScreenEffect() {}
-void SetStateBitsAtPriority(int32_t, int32_t) {}
 int CMotionQueue::UpdateMotionQueue(int32_t) { return 1; }
-GraphicObject* FindObjectById(int32_t) { return nullptr; }
-int32_t CreateNamedObject(const char*, int32_t, int32_t, int32_t) { return 0; }
+void CMotionQueue::StopObjectMotions(GraphicObject*) {}
 
 // Until the renderer exists, graphics start and stop the display device
 // and every frame shows the cleared back buffer.
@@ -57,3 +57,5 @@ void EndSceneWithOverlays(int) {
   if (g_D3DDevice) platform::gpu::EndScene();
 }
 void DestroyMotionQueue(CMotionQueue*) {}
+void FreeAllImageBuffers() {}
+void DeformObjectQuads(GraphicObject*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {}

@@ -1,6 +1,7 @@
 // Commands of groups 0x0600 and 0x0601: the pair list of script keys to file
 // numbers, layers made by key, and the named list.
-#include "graphics/objects.h"
+#include "graphics/object_creation.h"
+#include "graphics/object_properties.h"
 #include "save/system_data.h"
 #include "script/commands_flow.h"
 #include "script/commands_layers.h"

@@ -10,5 +10,6 @@ int RegisterAllOpcodeGroups() {
   ok &= RegisterFlowCommands();
   ok &= RegisterVariableCommands();
   ok &= RegisterScriptListCommands();
+  ok &= RegisterLayerCommands();
   return ok;
 }

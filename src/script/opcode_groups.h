@@ -9,6 +9,8 @@ int RegisterFlowCommands();
 int RegisterVariableCommands();
 // Groups 0x0600 and 0x0601 (key list, named list).
 int RegisterScriptListCommands();
+// Group 0x0400 (layers).
+int RegisterLayerCommands();
 
 // Number of opcode words the complete instruction set recognises.
 constexpr int kFullOpcodeCount = 534;

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "core/multibyte.h"
-#include "graphics/objects.h"
+#include "graphics/object_properties.h"
 
 ScriptListNode* g_PairList;
 ScriptListNode* g_NamedList;

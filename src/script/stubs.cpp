@@ -10,6 +10,7 @@ uint32_t g_PlayModeFlags = 0;
 CMotionQueue* g_KindGroupMotion = nullptr;
 CMotionQueue* g_PersistentGroupMotion = nullptr;
 
+void ApplyKindGroupMotion(GraphicObject*) {}
 int StartKindGroupMotion(int32_t, int32_t, int32_t, int32_t, int32_t) { return 0; }
 void ShowClickMark(int32_t) {}
 void SetAutoAdvanceWait(int32_t, int32_t, int32_t) {}
@@ -41,5 +42,3 @@ int32_t g_LoopingSeIds[kLoopingSeEntries];
 int32_t g_ResumeMarkerId;
 ThumbnailSize g_ThumbnailSize;
 int32_t g_DefaultGlyphFontSetting;
-int32_t g_ReplaceCharacterPending[kContextLevels];
-int32_t g_ReplaceBackgroundPending[kContextLevels];

@@ -18,3 +18,5 @@ int LoadMovieTextureLibrary(platform::WindowHandle, int32_t) { return 1; }
 void UnloadMovieTextureLibrary() {}
 void PauseAllMovies(int32_t) {}
 void DrawFullscreenMovie() {}
+int SetMovieLoopMode(CMoviePlayer*, int32_t) { return 0; }
+int JumpMovieClip(CMoviePlayer*, int32_t) { return 0; }

@@ -1,4 +1,5 @@
 // Stand-ins for text functions that are not built yet.
+#include "text/glyph_sprites.h"
 #include "text/history_screen.h"
 #include "text/message_history.h"
 #include "text/text_reveal.h"
@@ -23,3 +24,4 @@ void ShutdownBacklog() {}
 int SelectBacklogButton(int32_t) { return 0; }
 int32_t GetSelectedBacklogData() { return 0; }
 void SetTextWindowVisible(int32_t, int32_t) {}
+void FreeDeletedTextSprites() {}

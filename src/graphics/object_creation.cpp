@@ -1,0 +1,799 @@
+// Object creators: from graphic definitions or image files, colours, pixel
+// arrays and captures, duplicates and replacements, with their registering
+// forms, and the scene clearing before a load.
+#include "graphics/object_creation.h"
+
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "core/multibyte.h"
+#include "graphics/frame_renderer.h"
+#include "graphics/graphic_def_cache.h"
+#include "graphics/graphic_pool.h"
+#include "graphics/image_buffers.h"
+#include "graphics/object_properties.h"
+#include "graphics/pixel_surfaces.h"
+#include "text/glyph_sprites.h"
+
+namespace {
+
+constexpr uint32_t kLoadFlags = kImageShareable | kImageTiled;
+constexpr int32_t kDefaultPriority = 5;  // normal
+constexpr uint32_t kColourDrawMode = 0x13010000u;
+constexpr uint32_t kFilterDefFlags = 15;
+
+bool TableNearlyFull(int places) { return g_ObjectCount >= kMaxGraphicObjects - places; }
+
+void CopyName(char (&to)[kObjectNameChars], const char* from) {
+  std::snprintf(to, sizeof to, "%s", from ? from : "");
+}
+
+uint32_t MapModeFlags(int32_t mode) {
+  switch (mode) {
+    case 1: return 0x40;
+    case 2: return 0x80;
+    case 3: return 0xC0;
+    case 4: return 0x800;
+    default: return 0;
+  }
+}
+
+// Takes the image and its tiles into the object.
+void TakeImage(GraphicObject* o, GraphicImage* image, int width, int height, int tiles, int tileW, int tileH) {
+  o->image = image;
+  o->textures = image ? image->textures : nullptr;
+  o->width = width;
+  o->height = height;
+  o->quadCount = tiles;
+  o->textureWidth = tileW;
+  o->textureHeight = tileH;
+}
+
+// What every creator starts from.
+void SetCommonDefaults(GraphicObject* o) {
+  ObjectState& s = o->current;
+  s.zoomX = s.zoomY = 100.0f;
+  s.alpha = 255;
+  s.red = s.green = s.blue = 255;
+  s.vertexColour = 0xFFFFFFFFu;
+  s.bits = 7;
+  s.visiblePart = 1;
+  s.viewLeft = s.viewTop = 0;
+  s.viewRight = o->width;
+  s.viewBottom = o->height;
+  o->dirty = kDirtyAll;
+  o->saved.flags = kStateNew;
+}
+
+// A copy never keeps what only its source may own or free.
+void DropOwnedPointers(GraphicObject* copy) {
+  copy->pendingLoad = nullptr;
+  copy->movie = nullptr;
+  copy->chainedSuccessor = nullptr;
+  copy->flags &= ~kObjectChainedSuccessor;
+  copy->savedRenderTarget = nullptr;
+  copy->current.softwarePixels = nullptr;
+  copy->saved.softwarePixels = nullptr;
+  copy->parent = nullptr;
+  copy->attachedTo = nullptr;
+  copy->linkNext = copy->linkPrev = nullptr;
+  copy->children = nullptr;
+  copy->childCount = copy->childCapacity = 0;
+  for (CAnimController*& a : copy->anim) a = nullptr;
+}
+
+// A record with the source's fields, a fresh referrer list and handle, and
+// its own reference on the image.
+GraphicObject* CopyRecord(const GraphicObject* object) {
+  GraphicObject* copy = AllocGraphicObject();
+  if (!copy) return nullptr;
+  ObjectRefList* refs = copy->refs;
+  const uint32_t slot = copy->handleSlot;
+  *copy = *object;
+  copy->refs = refs;
+  copy->handleSlot = slot;
+  DropOwnedPointers(copy);
+  if (copy->image) AddRefGraphicImage(copy->image);
+  // A copy of a snapshot layer is one too, and is counted as such.
+  if (copy->defFlags & kDefFlagSnapshot) {
+    copy->defFlags &= ~kDefFlagSnapshot;
+    MarkSnapshotObject(copy);
+  }
+  copy->current.flags = 0;
+  copy->saved.flags = kStateNew;
+  copy->dirty = kDirtyAll;
+  copy->block.initialX = copy->current.x;
+  copy->block.initialY = copy->current.y;
+  return copy;
+}
+
+const char* ChildRecordName(const ChildRecord& r) { return r.graphicName[0] ? r.graphicName : r.fileName; }
+
+bool SameNameNoCase(const char* a, const char* b) { return CompareNoCase(a, b) == 0; }
+
+// How the children of a definition are made.
+struct ChildPlan {
+  bool create = true;
+  const GraphicObject* keepFrom = nullptr;  // records whose names old's children have are skipped
+};
+
+GraphicObject* Build(const char* name, int32_t code, GraphicObject* parent, uint32_t flags, uint8_t autoplay,
+                     const DefinitionBlock* block, int depth, const ChildPlan& plan);
+
+void CreateChildren(GraphicObject* o, const ChildRecord* records, int32_t code, uint8_t autoplay, int depth,
+                    const ChildPlan& plan) {
+  for (int i = 0; i < kObjectAnimSlots; ++i) {
+    const ChildRecord& r = records[i];
+    if (!r.used) continue;
+    o->block.child[i] = r;
+    if (!plan.create || depth >= kMaxChildDepth) continue;
+    bool kept = false;
+    if (plan.keepFrom) {
+      for (const ChildRecord& oldRecord : plan.keepFrom->block.child) {
+        if (oldRecord.used && SameNameNoCase(ChildRecordName(oldRecord), ChildRecordName(r))) kept = true;
+      }
+    }
+    if (kept) continue;
+    const uint32_t childFlags = r.valueCount > 0 ? static_cast<uint32_t>(r.values[0]) : 0;
+    Build(ChildRecordName(r), code, o, childFlags, autoplay, nullptr, depth + 1, ChildPlan{});
+  }
+}
+
+void CopyAnimRecords(GraphicObject* o, const AnimSlotRecord* records, const char* name) {
+  for (int i = 0; i < kObjectAnimSlots; ++i) {
+    if (!records[i].used) continue;
+    o->block.anim[i] = records[i];
+    if (!o->block.anim[i].graphicName[0]) CopyName(o->block.anim[i].graphicName, name);
+  }
+}
+
+// Pivot and position along one axis of a child (the Part's three regimes).
+void PlaceChildAxis(GraphicObject* o, uint32_t flags, bool posGiven, float pos,
+                    bool centreGiven, float centre, float size, float parentPos, float parentPivot,
+                    float screenCentre, float* outPivot, float* outPos) {
+  float pivot;
+  if (flags & kChildPlaceOnParent) {
+    if (posGiven) {
+      pivot = centreGiven ? centre : parentPivot - pos;
+      *outPos = parentPos + pos;
+    } else {
+      pivot = centreGiven ? centre : size * 0.5f;
+      *outPos = parentPivot + parentPos - pivot;
+    }
+  } else {
+    if (posGiven) {
+      pivot = centreGiven ? centre : parentPos + parentPivot - pos;
+      *outPos = pos;
+    } else {
+      pivot = centreGiven ? centre : size * 0.5f;
+      *outPos = screenCentre - pivot;
+    }
+  }
+  if (!centreGiven) o->inheritFlags |= kInheritPivot;
+  *outPivot = pivot;
+}
+
+GraphicObject* BuildFromDefinition(const char* name, GraphicDef& def, int32_t code, GraphicObject* parent,
+                                   uint32_t flags, uint8_t autoplay, const DefinitionBlock* block, int depth,
+                                   const ChildPlan& plan) {
+  if (block) {
+    for (int i = 0; i < kObjectAnimSlots; ++i) {
+      if (block->anim[i].used) def.anime[i] = block->anim[i];
+      if (block->child[i].used) def.child[i] = block->child[i];
+    }
+    def.xpos = block->initialX;
+    def.ypos = block->initialY;
+    def.given |= kGivenXPos | kGivenYPos;
+    def.color = block->colourType;
+  }
+  const uint32_t kind = ObjectKind(static_cast<uint32_t>(def.layer));
+  if (kind == kObjectKindMovie) return nullptr;  // no movie player to show it with
+  if (kind == kObjectKindColour && (def.meshKind != kMeshVertexQuads || def.meshCount < 1)) return nullptr;
+
+  GraphicObject* o = AllocGraphicObject();
+  if (!o) return nullptr;
+  CopyAnimRecords(o, def.anime, name);
+  const uint32_t loadFlags = kLoadFlags | MapModeFlags(def.mapMode);
+  if (kind == kObjectKindImage) {
+    int w = 0, h = 0, tiles = 0, tw = 0, th = 0;
+    GraphicImage* image;
+    if (def.src[0]) {
+      image = LoadGraphicImage(loadFlags, def.src, nullptr, &w, &h, nullptr, &tiles, &tw, &th, def.color,
+                               def.blendCount, def.blend);
+    } else {
+      w = def.xsize;
+      h = def.ysize;
+      image = CreateSolidColorImage(loadFlags & ~kImageShareable, name, w, h, static_cast<uint32_t>(def.fillColor),
+                                    nullptr, &tiles, &tw, &th, def.blendCount, def.blend);
+    }
+    if (!image) {
+      DestroyObjectRecord(o, 1);
+      return nullptr;
+    }
+    TakeImage(o, image, w, h, tiles, tw, th);
+  } else {
+    o->width = def.xsize;
+    o->height = def.ysize;
+  }
+
+  o->flags = 0;
+  o->drawMode = static_cast<uint32_t>(def.layer);
+  o->repeat = (def.given & kGivenChain) ? def.chain : 0;
+  CopyName(o->block.name, name);
+  CopyName(o->objectName, def.name);
+  CopyName(o->thumbnailName, def.thumb);
+  o->priority = def.type ? def.type : kDefaultPriority;
+  o->block.colourType = def.color;
+  int32_t sourceX = 0, sourceY = 0;
+  if (def.given & kGivenFilePos) {
+    sourceX = def.filePos[0];
+    sourceY = def.filePos[1];
+    o->width = def.filePos[2];
+    o->height = def.filePos[3];
+  }
+  SetCommonDefaults(o);
+  ObjectState& s = o->current;
+
+  if (parent && (flags & kChildTakeParentZoom)) {
+    s.zoomX = parent->current.zoomX;
+    s.zoomY = parent->current.zoomY;
+  } else if (def.given & kGivenScaleX) {
+    s.zoomX = def.scaleX;
+    s.zoomY = (def.given & kGivenScaleY) ? def.scaleY : def.scaleX;
+  }
+
+  s.alpha = (def.given & kGivenAlpha) ? def.alpha : 255;
+  const int32_t e = s.alpha < 0 ? 0 : (s.alpha > 255 ? 255 : s.alpha);
+  if (def.given & kGivenRgbColor) {
+    const uint32_t rgb = static_cast<uint32_t>(def.rgbColor);
+    s.red = static_cast<int32_t>((rgb >> 16) & 0xFF);
+    s.green = static_cast<int32_t>((rgb >> 8) & 0xFF);
+    s.blue = static_cast<int32_t>(rgb & 0xFF);
+    s.vertexColour = (static_cast<uint32_t>(e) << 24) | (rgb & 0xFFFFFFu);
+  } else {
+    s.vertexColour = (static_cast<uint32_t>(e) << 24) | 0xFFFFFFu;
+  }
+
+  if (def.meshKind == kMeshVertexQuads) {
+    o->drawKind = kDrawMultiQuad;
+    o->quadCount = 0;
+    const int32_t a = s.alpha;
+    s.alpha = 255;
+    const int n = def.meshCount < kDefMaxVertexQuads ? def.meshCount : kDefMaxVertexQuads;
+    for (int i = 0; i < n; ++i) AddObjectQuad(o, def.mesh + i * kDefVertexQuadWords);
+    s.alpha = a;
+    if (kind == kObjectKindColour && e != 255) {
+      for (int i = 0; i < o->quadCount; ++i) ScaleQuadAlpha(s.geometry.quadColours[i], s.geometry.drawnColours[i], e);
+    }
+  } else if (def.meshKind == kMeshPolygonMask) {
+    o->drawKind = kDrawPointQuad;
+    const int n = def.meshCount < kDefMaxMaskPoints ? (def.meshCount > 0 ? def.meshCount : 0) : kDefMaxMaskPoints;
+    for (int k = 0; k < n; ++k) {
+      QuadRow& row = s.geometry.quads[k / 4];
+      const int j = (k % 4) * 2;  // (x, y) pairs laid over the rows' eight floats
+      float* cell0 = j < 4 ? &row.x[j] : &row.y[j - 4];
+      float* cell1 = j + 1 < 4 ? &row.x[j + 1] : &row.y[j + 1 - 4];
+      *cell0 = static_cast<float>(def.mesh[k * 2]);
+      *cell1 = static_cast<float>(def.mesh[k * 2 + 1]);
+    }
+    o->quadCount = n;
+    o->pointMode = def.maskMode;
+  }
+
+  s.rotX = def.xdegree;
+  s.rotY = def.ydegree;
+  s.rotZ = def.zdegree;
+  s.bits = ((def.given & kGivenShow) && def.show == 0) ? 4u : 7u;
+
+  const bool xGiven = def.given & kGivenXPos, yGiven = def.given & kGivenYPos;
+  const bool xcGiven = def.given & kGivenXCenter, ycGiven = def.given & kGivenYCenter;
+  if (!parent) {
+    s.pivotX = xcGiven ? def.xcenter : o->width * 0.5f;
+    s.pivotY = ycGiven ? def.ycenter : o->height * 0.5f;
+    SetObjectPositionByCode(o, code, 0);
+    if (xGiven) s.x = def.xpos;
+    if (yGiven) s.y = def.ypos;
+  } else {
+    o->inheritFlags = flags;
+    const ObjectState& p = parent->current;
+    PlaceChildAxis(o, flags, xGiven, def.xpos, xcGiven, def.xcenter, static_cast<float>(o->width), p.x,
+                   p.pivotX, 640.0f, &s.pivotX, &s.x);
+    PlaceChildAxis(o, flags, yGiven, def.ypos, ycGiven, def.ycenter, static_cast<float>(o->height), p.y,
+                   p.pivotY, 360.0f, &s.pivotY, &s.y);
+  }
+
+  if (def.given & kGivenClip) {
+    s.viewLeft = def.clip[0];
+    s.viewTop = def.clip[1];
+    s.viewRight = def.clip[2];
+    s.viewBottom = def.clip[3];
+  }
+  SetObjectSourceOffset(o, sourceX, sourceY, 0);
+  if (parent && !AddChildObject(parent, o, flags)) {
+    DestroyObjectRecord(o, 1);
+    return nullptr;
+  }
+  CreateChildren(o, def.child, code, autoplay, depth, plan);
+  if (def.given & kGivenFunctionPass) o->defFlags = static_cast<uint32_t>(def.functionPass);
+  if (def.given & kGivenRaster) SetObjectWave(o, def.rasterAmplitude, def.rasterFrequency, def.rasterSpeed, 0);
+  o->block.initialX = s.x;
+  o->block.initialY = s.y;
+  o->dirty = kDirtyAll;
+  o->saved.flags = kStateNew;
+  return o;
+}
+
+// An image file of that name: as given when it has an extension, else the
+// first of .epa, .tga and .bmp that loads.
+GraphicImage* LoadNamedImageFile(const char* name, int* w, int* h, int* tiles, int* tw, int* th) {
+  const char* base = std::strrchr(name, '\\');
+  const char* slash = std::strrchr(name, '/');
+  if (slash > base) base = slash;
+  if (std::strchr(base ? base : name, '.')) {
+    return LoadGraphicImage(kLoadFlags, name, nullptr, w, h, nullptr, tiles, tw, th, 0, 0, nullptr);
+  }
+  for (const char* ext : {".epa", ".tga", ".bmp"}) {
+    char file[kImageNameChars];
+    if (std::snprintf(file, sizeof file, "%s%s", name, ext) >= static_cast<int>(sizeof file)) return nullptr;
+    GraphicImage* image = LoadGraphicImage(kLoadFlags, file, nullptr, w, h, nullptr, tiles, tw, th, 0, 0, nullptr);
+    if (image) return image;
+  }
+  return nullptr;
+}
+
+GraphicObject* BuildFromFile(const char* name, int32_t code, GraphicObject* parent, uint32_t flags,
+                             uint8_t autoplay, const DefinitionBlock* block, int depth) {
+  int w = 0, h = 0, tiles = 0, tw = 0, th = 0;
+  GraphicImage* image = LoadNamedImageFile(name, &w, &h, &tiles, &tw, &th);
+  if (!image) return nullptr;
+  GraphicObject* o = AllocGraphicObject();
+  if (!o) {
+    ReleaseGraphicImage(image);
+    return nullptr;
+  }
+  if (block) CopyAnimRecords(o, block->anim, name);
+  TakeImage(o, image, w, h, tiles, tw, th);
+  CopyName(o->block.name, name);
+  o->priority = kDefaultPriority;
+  SetCommonDefaults(o);
+  ObjectState& s = o->current;
+  if (parent && (flags & kChildTakeParentZoom)) {
+    s.zoomX = parent->current.zoomX;
+    s.zoomY = parent->current.zoomY;
+  }
+  s.pivotX = w * 0.5f;
+  s.pivotY = h * 0.5f;
+  if (parent) {
+    o->inheritFlags = flags | kInheritPivot;
+    const ObjectState& p = parent->current;
+    if (flags & kChildPlaceOnParent) {
+      s.x = p.pivotX + p.x - s.pivotX;
+      s.y = p.pivotY + p.y - s.pivotY;
+    } else {
+      s.x = 640.0f - s.pivotX;
+      s.y = 360.0f - s.pivotY;
+    }
+  } else if (block) {
+    s.x = block->initialX;
+    s.y = block->initialY;
+  } else {
+    SetObjectPositionByCode(o, code, 0);
+  }
+  if (parent && !AddChildObject(parent, o, o->inheritFlags)) {
+    DestroyObjectRecord(o, 1);
+    return nullptr;
+  }
+  if (block) CreateChildren(o, block->child, code, autoplay, depth, ChildPlan{});
+  o->block.initialX = s.x;
+  o->block.initialY = s.y;
+  return o;
+}
+
+GraphicObject* Build(const char* name, int32_t code, GraphicObject* parent, uint32_t flags, uint8_t autoplay,
+                     const DefinitionBlock* block, int depth, const ChildPlan& plan) {
+  if (block && block->name[0]) name = block->name;
+  if (!name || !name[0] || !g_GraphicsReady) return nullptr;
+  GraphicDef def;
+  if (FindGraphicDef(name, &def)) {
+    return BuildFromDefinition(name, def, code, parent, flags, autoplay, block, depth, plan);
+  }
+  return BuildFromFile(name, code, parent, flags, autoplay, block, depth);
+}
+
+// Puts a new object at an index of the table, the later entries moving up.
+void InsertAt(int index, GraphicObject* object) {
+  for (int i = g_ObjectCount; i > index; --i) g_ObjectTable[i] = g_ObjectTable[i - 1];
+  g_ObjectTable[index] = object;
+  ++g_ObjectCount;
+}
+
+int FirstLiveIndex(uint32_t id) {
+  for (int i = 0; i < g_ObjectCount; ++i) {
+    const GraphicObject* o = g_ObjectTable[i];
+    if (o->id == id && (o->current.flags & (kStateDeleted | kStateNew)) == 0) return i;
+  }
+  return -1;
+}
+
+// The new object takes the old one's id and index; the old one goes, deferred.
+void TakePlace(int index, GraphicObject* old, GraphicObject* replacement) {
+  replacement->id = old->id;
+  DeleteObject(old);
+  InsertAt(index, replacement);
+}
+
+uint32_t Register(GraphicObject* o, uint32_t id) { return o ? RegisterObject(o, id) : 0; }
+
+}  // namespace
+
+// --- creators -----------------------------------------------------------
+
+GraphicObject* CreateObjectFromName(const char* name, int32_t code, GraphicObject* parent, uint32_t flags,
+                                    uint8_t autoplay, const DefinitionBlock* block) {
+  return Build(name, code, parent, flags, autoplay, block, 0, ChildPlan{});
+}
+
+GraphicObject* CreateColorObject(DrawMode mode, int32_t width, int32_t height, uint32_t argb) {
+  if (!g_GraphicsReady) return nullptr;
+  GraphicObject* o = AllocGraphicObject();
+  if (!o) return nullptr;
+  std::snprintf(o->block.name, sizeof o->block.name, "COLOR%x", argb);
+  o->drawMode = ObjectKind(mode) == kObjectKindColour ? mode : (mode | kColourDrawMode);
+  o->width = width;
+  o->height = height;
+  SetCommonDefaults(o);
+  o->current.pivotX = o->current.pivotY = 128.0f;
+  const int32_t c = static_cast<int32_t>(argb);
+  const int32_t quad[12] = {0, 0, width, 0, 0, height, width, height, c, c, c, c};
+  AddObjectQuad(o, quad);
+  o->drawKind = kDrawMultiQuad;
+  return o;
+}
+
+GraphicObject* CreateObjectFromPixels(const uint32_t* pixels, int32_t width, int32_t height, int32_t priority,
+                                      int shared) {
+  if (!g_GraphicsReady || !pixels || width <= 0 || height <= 0) return nullptr;
+  int tiles = 0, tw = 0, th = 0;
+  GraphicImage* image = CreateImageFromPixels(shared ? kLoadFlags : kImageTiled, pixels, nullptr, width, height,
+                                              &tiles, &tw, &th);
+  if (!image) return nullptr;
+  GraphicObject* o = AllocGraphicObject();
+  if (!o) {
+    ReleaseGraphicImage(image);
+    return nullptr;
+  }
+  TakeImage(o, image, width, height, tiles, tw, th);
+  o->priority = priority;
+  SetCommonDefaults(o);
+  o->current.pivotX = width * 0.5f;
+  o->current.pivotY = height * 0.5f;
+  return o;
+}
+
+GraphicObject* CreateObjectFromPixelsDefault(const uint32_t* pixels, int32_t width, int32_t height,
+                                             int32_t priority) {
+  return CreateObjectFromPixels(pixels, width, height, priority, 1);
+}
+
+GraphicObject* CreateFilterObject(int32_t kind, GraphicObject* capture) {
+  if (!g_GraphicsReady || (kind != kDrawCapture && kind != kDrawFilter)) return nullptr;
+  GraphicObject* o = AllocGraphicObject();
+  if (!o) return nullptr;
+  if (kind == kDrawCapture) {
+    o->flags = kObjectChainedSuccessor;
+    int w = 0, h = 0, tiles = 0, tw = 0, th = 0;
+    GraphicImage* image = CreateRenderTargetImage(nullptr, &w, &h, &tiles, &tw, &th);
+    if (!image) {
+      DestroyObjectRecord(o, 1);
+      return nullptr;
+    }
+    TakeImage(o, image, w, h, tiles, tw, th);
+  } else {
+    o->chainedSuccessor = capture;
+  }
+  o->drawKind = kind;
+  o->defFlags = kFilterDefFlags;
+  SetCommonDefaults(o);
+  o->current.pivotX = o->width * 0.5f;
+  o->current.pivotY = o->height * 0.5f;
+  return o;
+}
+
+GraphicObject* DuplicateObject(const GraphicObject* object, uint32_t flags) {
+  if (!object || !g_GraphicsReady) return nullptr;
+  GraphicObject* copy = CopyRecord(object);
+  if (!copy) return nullptr;
+  if (flags & kCopyChildren) {
+    for (uint32_t i = 0; i < object->childCount; ++i) {
+      GraphicObject* child = DuplicateObject(object->children[i], flags);
+      if (child && !AddChildObject(copy, child, child->inheritFlags)) DestroyObjectRecord(child, 1);
+    }
+  }
+  return copy;
+}
+
+GraphicObject* DuplicateObjectWithColorType(const GraphicObject* object, int32_t colourType) {
+  if (!object || !g_GraphicsReady) return nullptr;
+  GraphicObject* copy = DuplicateObject(object, kCopyAnimations);
+  if (!copy) return nullptr;
+  for (uint32_t i = 0; i < object->childCount; ++i) {
+    GraphicObject* child = DuplicateObjectWithColorType(object->children[i], colourType);
+    if (child && !AddChildObject(copy, child, child->inheritFlags)) DestroyObjectRecord(child, 1);
+  }
+  // Colour and movie layers have no image to recolour: they are copied as
+  // they are. An image is loaded again in the new colours from its file, so
+  // that going back to normal colours does not start from recoloured pixels.
+  if (copy->image) {
+    GraphicImage* old = copy->image;
+    int w = 0, h = 0, tiles = 0, tw = 0, th = 0;
+    GraphicImage* image = nullptr;
+    if (old->name[0]) {
+      image = LoadGraphicImage(old->loadFlags, old->name, nullptr, &w, &h, nullptr, &tiles, &tw, &th, colourType,
+                               0, nullptr);
+    }
+    if (!image) image = CreateRecolouredImage(old, nullptr, colourType);
+    if (!image) {
+      DestroyObjectRecord(copy, 1);
+      return nullptr;
+    }
+    ReleaseGraphicImage(old);
+    copy->image = image;
+    copy->textures = image->textures;
+    copy->block.colourType = colourType;
+  }
+  return copy;
+}
+
+GraphicObject* CreateObjectReplacing(const char* name, GraphicObject* old, uint32_t flags) {
+  if (!old || !g_GraphicsReady) return nullptr;
+  ChildPlan plan;
+  plan.create = (flags & 3) != 1;
+  if ((flags & 3) == 0) plan.keepFrom = old;
+  GraphicDef def{};
+  const bool hasDef = name && FindGraphicDef(name, &def);
+  GraphicObject* o = Build(name, 0, nullptr, 0, 1, nullptr, 0, plan);
+  if (!o) return nullptr;
+
+  ObjectState& s = o->current;
+  const ObjectState& was = old->current;
+  o->priority = old->priority;
+  if (!hasDef || !(def.given & kGivenFunctionPass)) o->defFlags = old->defFlags & ~kDefFlagSnapshot;
+  if (!hasDef || !(def.given & kGivenChain)) o->repeat = old->repeat;
+  s.zoomX = was.zoomX;
+  s.zoomY = was.zoomY;
+  s.totalZoomX = was.totalZoomX;
+  s.totalZoomY = was.totalZoomY;
+  s.alpha = was.alpha;
+  s.totalAlpha = was.totalAlpha;
+  s.red = was.red;
+  s.green = was.green;
+  s.blue = was.blue;
+  s.totalRed = was.totalRed;
+  s.totalGreen = was.totalGreen;
+  s.totalBlue = was.totalBlue;
+  s.vertexColour = was.vertexColour;
+  s.rotX = was.rotX;
+  s.rotY = was.rotY;
+  s.rotZ = was.rotZ;
+  s.totalRotX = was.totalRotX;
+  s.totalRotY = was.totalRotY;
+  s.totalRotZ = was.totalRotZ;
+  s.bits = was.bits;
+  if (was.wave.active) {
+    s.wave.active = 1;
+    s.wave.phase = was.wave.phase;
+    s.wave.amplitude = was.wave.amplitude;
+    s.wave.step = was.wave.step;
+    s.wave.speed = was.wave.speed;
+  }
+  s.totalX = was.totalX;
+  s.totalY = was.totalY;
+
+  if (flags & kReplaceKeepPivotSpot) {
+    s.pivotX = (hasDef && (def.given & kGivenXCenter)) ? def.xcenter : o->width * 0.5f;
+    s.pivotY = (hasDef && (def.given & kGivenYCenter)) ? def.ycenter : o->height * 0.5f;
+    s.x = was.x + was.pivotX - s.pivotX;
+    s.y = was.y + was.pivotY - s.pivotY;
+  } else {
+    s.pivotX = was.pivotX;
+    s.pivotY = was.pivotY;
+    s.x = was.x;
+    s.y = was.y;
+  }
+  s.viewLeft = s.viewTop = 0;
+  s.viewRight = o->width;
+  s.viewBottom = o->height;
+  s.totalViewLeft = s.totalViewTop = s.totalViewRight = s.totalViewBottom = 0;
+
+  // Children that stay: every one (flags 1), or those whose definition
+  // records the new definition also names (flags 0).
+  if ((flags & 3) == 1 || (flags & 3) == 0) {
+    for (uint32_t i = 0; i < old->childCount;) {
+      GraphicObject* child = old->children[i];
+      bool move = (flags & 3) == 1;
+      if (!move && hasDef) {
+        for (const ChildRecord& r : def.child) {
+          if (r.used && SameNameNoCase(ChildRecordName(r), child->block.name)) move = true;
+        }
+      }
+      // The child moves over and a copy of it stays behind in old.
+      if (move) SwapChildForClone(old, i, o);
+      ++i;
+    }
+  }
+
+  if (old->parent) {
+    GraphicObject* parent = old->parent;
+    for (uint32_t i = 0; i < parent->childCount; ++i) {
+      if (parent->children[i] == old) {
+        parent->children[i] = o;
+        o->parent = parent;
+        o->flags |= kObjectIsChild;
+        o->inheritFlags = old->inheritFlags;
+        old->parent = nullptr;
+        break;
+      }
+    }
+  }
+
+  o->linkPrev = old->linkPrev;
+  o->linkNext = old->linkNext;
+  if (o->linkPrev) o->linkPrev->linkNext = o;
+  if (o->linkNext) o->linkNext->linkPrev = o;
+  old->linkPrev = old->linkNext = nullptr;
+
+  if (old->refs && o->refs) {
+    std::swap(o->refs, old->refs);
+    old->refs->Init(old);
+    o->refs->Retarget(o);
+  }
+  o->dirty = kDirtyAll;
+  o->saved.flags = kStateNew;
+  return o;
+}
+
+int CompleteObjectLoad(GraphicObject* /*object*/) { return 0; }
+
+// --- create and register ------------------------------------------------
+
+GraphicObject* CreateNamedObjectPtr(const char* name, int32_t code, uint32_t id, int32_t priorityOffset) {
+  if (TableNearlyFull(1)) return nullptr;
+  GraphicObject* o = CreateObjectFromName(name, code, nullptr, 0, 1, nullptr);
+  if (!o) return nullptr;
+  o->priority += priorityOffset;
+  return RegisterObject(o, id) ? o : nullptr;
+}
+
+int32_t CreateNamedObject(const char* name, int32_t code, int32_t id, int32_t priorityOffset) {
+  GraphicObject* o = CreateNamedObjectPtr(name, code, static_cast<uint32_t>(id), priorityOffset);
+  return o ? static_cast<int32_t>(o->id) : 0;
+}
+
+GraphicObject* CreateNamedObjectAt(const char* name, int32_t code, uint32_t id, int32_t priority) {
+  if (TableNearlyFull(1)) return nullptr;
+  GraphicObject* o = CreateObjectFromName(name, code, nullptr, 0, 1, nullptr);
+  if (!o) return nullptr;
+  o->priority = priority;
+  return RegisterObject(o, id) ? o : nullptr;
+}
+
+uint32_t CreateNamedObjectWithDef(const char* name, int32_t code, int32_t priority, uint32_t id,
+                                  const DefinitionBlock* block) {
+  if (TableNearlyFull(1)) return 0;
+  GraphicObject* o = CreateObjectFromName(name, code, nullptr, 0, 1, block);
+  if (!o) return 0;
+  o->priority = priority;
+  return RegisterObject(o, id);
+}
+
+uint32_t CreateColorScreenObject(DrawMode mode, uint32_t argb, int32_t priority, uint32_t id) {
+  if (TableNearlyFull(1)) return 0;
+  GraphicObject* o = CreateColorObject(mode, kScreenWidth, kScreenHeight, argb);
+  if (!o) return 0;
+  o->priority = priority;
+  return RegisterObject(o, id);
+}
+
+uint32_t CreatePixelObject(const uint32_t* pixels, int32_t width, int32_t height, int32_t priority, uint32_t id) {
+  if (TableNearlyFull(1)) return 0;
+  return Register(CreateObjectFromPixelsDefault(pixels, width, height, priority), id);
+}
+
+uint32_t CreateScreenCaptureObject(uint32_t id, int32_t priorityOffset) {
+  if (TableNearlyFull(1) || !g_GraphicsReady) return 0;
+  PixelSurface* surface = CreateMemorySurface(0, 0, kScreenWidth, kScreenHeight);
+  if (!surface) return 0;
+  CaptureBackBuffer();
+  GraphicObject* o = nullptr;
+  if (ReadCapturedPixels(surface->pixels, 0, 0, kScreenWidth, kScreenHeight, kScreenWidth * 4)) {
+    o = CreateObjectFromPixelsDefault(surface->pixels, kScreenWidth, kScreenHeight, 1 + priorityOffset);
+  }
+  FreeSurface(surface);
+  const uint32_t result = Register(o, id);
+  if (result) MarkSnapshotObject(o);
+  return result;
+}
+
+uint32_t DuplicateAndRegisterObject(const GraphicObject* object, uint32_t id, int32_t priorityOffset,
+                                    uint32_t flags) {
+  if (!object || TableNearlyFull(1)) return 0;
+  GraphicObject* copy = DuplicateObject(object, flags);
+  if (!copy) return 0;
+  copy->priority = object->priority + priorityOffset;
+  return RegisterObject(copy, id);
+}
+
+uint32_t CreateColorFilter(DrawMode mode, int32_t priority, uint32_t id) {
+  if (TableNearlyFull(2) || !g_GraphicsReady) return 0;
+  DeleteFilterObjects();
+  GraphicObject* capture = CreateFilterObject(kDrawCapture, nullptr);
+  if (!capture) return 0;
+  capture->priority = 0;
+  if (!RegisterObject(capture, 0)) return 0;
+  GraphicObject* wrapper = CreateFilterObject(kDrawFilter, capture);
+  if (wrapper) {
+    wrapper->drawMode = mode;
+    wrapper->priority = priority;
+    if (mode == kFilterModeMono) CopyName(wrapper->block.name, "COLORMONO");
+    if (mode == kFilterModeSepia) CopyName(wrapper->block.name, "COLORSEPIA");
+    const uint32_t result = RegisterObject(wrapper, id);
+    if (result) return result;
+  }
+  // Without its wrapper the capture may go by itself.
+  capture->flags &= ~kObjectChainedSuccessor;
+  DeleteObject(capture);
+  return 0;
+}
+
+GraphicObject* CreateChildObject(GraphicObject* parent, const char* name, int32_t flags) {
+  if (!parent) return nullptr;
+  if (flags != -1) return CreateObjectFromName(name, -1, parent, static_cast<uint32_t>(flags), 1, nullptr);
+  GraphicObject* o = CreateNamedObjectPtr(name, 0, 0, (parent->priority / 40) * 40);
+  if (o) o->attachedTo = parent;
+  return o;
+}
+
+// --- replacements -------------------------------------------------------
+
+// Replaces the first live holder of the id: within a frame of a given-id
+// replacement the first entry with the id can be the deleted one.
+bool ReplaceObjectGraphic(uint32_t id, const char* name, uint32_t flags) {
+  if (!g_GraphicsReady || TableNearlyFull(1)) return false;
+  const int index = FirstLiveIndex(id);
+  if (index < 0) return false;
+  GraphicObject* old = g_ObjectTable[index];
+  GraphicObject* replacement = CreateObjectReplacing(name, old, flags);
+  if (!replacement) return false;
+  TakePlace(index, old, replacement);
+  return true;
+}
+
+// Refused when only one place is left, as every creator is.
+int ReplaceObjectVariant(uint32_t id, int32_t colourType) {
+  if (!g_GraphicsReady || TableNearlyFull(1)) return 0;
+  const int index = FirstLiveIndex(id);
+  if (index < 0) return 0;
+  GraphicObject* old = g_ObjectTable[index];
+  GraphicObject* replacement = DuplicateObjectWithColorType(old, colourType);
+  if (!replacement) return 0;
+  TakePlace(index, old, replacement);
+  return 1;
+}
+
+// --- scene housekeeping -------------------------------------------------
+
+void ClearObjectsForLoad() {
+  if (!g_GraphicsReady) return;
+  for (int i = 0; i < g_ObjectCount; ++i) {
+    GraphicObject* o = g_ObjectTable[i];
+    if (o->priority >= 40 || TestLayerPriorityClass(o->priority)) {
+      o->saved.flags |= kStateDeleted;
+      if (o->chainedSuccessor) o->chainedSuccessor->saved.flags |= kStateDeleted;
+    }
+  }
+  CollectDeletedObjects();
+  SaveAllObjectStates();
+  FreeDeletedTextSprites();
+  FreeAllImageBuffers();
+}

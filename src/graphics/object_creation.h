@@ -1,0 +1,67 @@
+// Making graphic objects: from a graphic name (its definition, or an image
+// file of that name), a colour, a pixel array, a screen capture, the
+// colour-filter pair, duplicates and replacements; and clearing the scene
+// before a save is loaded. Creators return an unregistered record (null on
+// failure); the create-and-register functions put it into the table and
+// refuse while the table has only one place left.
+#pragma once
+
+#include <cstdint>
+
+#include "graphics/objects.h"
+
+// Child definitions may refer to each other; deeper trees are cut here.
+constexpr int kMaxChildDepth = 8;
+constexpr int32_t kCreateRefuseCount = kMaxGraphicObjects - 1;
+
+// Placement flags of children created from a definition.
+constexpr uint32_t kChildPlaceOnParent = 0x1;
+constexpr uint32_t kChildTakeParentZoom = 0x40;
+
+// Flags of duplicates and replacements.
+constexpr uint32_t kCopyAnimations = 0x1;
+constexpr uint32_t kCopyChildren = 0x2;
+constexpr uint32_t kReplaceKeepPivotSpot = 0x4;
+
+// Draw-mode words of the two colour filters.
+constexpr uint32_t kFilterModeMono = 0x60508;
+constexpr uint32_t kFilterModeSepia = 0x60608;
+
+// Creators.
+GraphicObject* CreateObjectFromName(const char* name, int32_t code, GraphicObject* parent, uint32_t flags,
+                                    uint8_t autoplay, const DefinitionBlock* block);
+GraphicObject* CreateColorObject(DrawMode mode, int32_t width, int32_t height, uint32_t argb);
+GraphicObject* CreateObjectFromPixels(const uint32_t* pixels, int32_t width, int32_t height, int32_t priority,
+                                      int shared);
+GraphicObject* CreateObjectFromPixelsDefault(const uint32_t* pixels, int32_t width, int32_t height,
+                                             int32_t priority);
+GraphicObject* CreateFilterObject(int32_t kind, GraphicObject* capture);
+GraphicObject* DuplicateObject(const GraphicObject* object, uint32_t flags);
+GraphicObject* DuplicateObjectWithColorType(const GraphicObject* object, int32_t colourType);
+GraphicObject* CreateObjectReplacing(const char* name, GraphicObject* old, uint32_t flags);
+// The worker-thread form of creation; objects are always made at once, so
+// there is never a load to complete (0).
+int CompleteObjectLoad(GraphicObject* object);
+
+// Create and register.
+int32_t CreateNamedObject(const char* name, int32_t code, int32_t id, int32_t priorityOffset);
+GraphicObject* CreateNamedObjectPtr(const char* name, int32_t code, uint32_t id, int32_t priorityOffset);
+GraphicObject* CreateNamedObjectAt(const char* name, int32_t code, uint32_t id, int32_t priority);
+uint32_t CreateNamedObjectWithDef(const char* name, int32_t code, int32_t priority, uint32_t id,
+                                  const DefinitionBlock* block);
+uint32_t CreateColorScreenObject(DrawMode mode, uint32_t argb, int32_t priority, uint32_t id);
+uint32_t CreatePixelObject(const uint32_t* pixels, int32_t width, int32_t height, int32_t priority, uint32_t id);
+uint32_t CreateScreenCaptureObject(uint32_t id, int32_t priorityOffset);
+uint32_t DuplicateAndRegisterObject(const GraphicObject* object, uint32_t id, int32_t priorityOffset,
+                                    uint32_t flags);
+uint32_t CreateColorFilter(DrawMode mode, int32_t priority, uint32_t id);
+GraphicObject* CreateChildObject(GraphicObject* parent, const char* name, int32_t flags);
+
+// Replacements: the new object takes the old one's id and place in the
+// table; the old one is deleted (deferred).
+bool ReplaceObjectGraphic(uint32_t id, const char* name, uint32_t flags);
+int ReplaceObjectVariant(uint32_t id, int32_t colourType);
+
+// Before a save is restored: frees every layer that save files hold and
+// every layer of a context level above 0.
+void ClearObjectsForLoad();

@@ -1,0 +1,358 @@
+// Commands of group 0x0400: making, changing and deleting layers. None of
+// them waits or fails on its own; only an operand word that cannot be read
+// stops the script. An id that names no live layer makes a property command
+// do nothing.
+#include "script/commands_layers.h"
+
+#include "graphics/motion_queue.h"
+#include "graphics/object_creation.h"
+#include "graphics/object_properties.h"
+#include "graphics/object_save_block.h"
+#include "save/system_data.h"
+#include "script/interpreter.h"
+#include "script/opcode_groups.h"
+#include "script/opcode_registry.h"
+#include "script/presentation_state.h"
+#include "script/scenario.h"
+
+int32_t g_ReplaceCharacterPending[kContextLevels];
+int32_t g_ReplaceBackgroundPending[kContextLevels];
+
+namespace {
+
+constexpr int32_t kLevelPriorityStep = 40;
+constexpr int32_t kBackgroundKind = 1;
+constexpr int32_t kCharacterKind = 4;
+constexpr int32_t kDefaultFlattenRange = 11;
+
+int32_t LevelBase() { return g_ContextLevel * kLevelPriorityStep; }
+
+// With a persistent group motion running, its tracks let go of the layer
+// (of every layer for null).
+void StopPersistentMotions(GraphicObject* object) {
+  if ((g_PendingFx & kPendingPersistentMotion) && g_PersistentGroupMotion) {
+    g_PersistentGroupMotion->StopObjectMotions(object);
+  }
+}
+
+// Reads the id operand and finds its live layer (null when there is none).
+bool ReadLayer(ScriptInstruction& in, GraphicObject** layer) {
+  int32_t id;
+  if (!in.args.Int(id)) return false;
+  *layer = FindObjectById(id);
+  return true;
+}
+
+// Reads n operands after the id.
+template <int N>
+bool ReadLayerAnd(ScriptInstruction& in, GraphicObject** layer, int32_t (&values)[N]) {
+  if (!ReadLayer(in, layer)) return false;
+  for (int32_t& v : values) {
+    if (!in.args.Int(v)) return false;
+  }
+  return true;
+}
+
+float F(int32_t v) { return static_cast<float>(v); }
+
+// A new background or character layer of the level takes the place of the
+// others of its kind when a transition asked for it; the new one is spared.
+void ReplaceOlderOfKind(const GraphicObject* layer) {
+  const int32_t level = g_ContextLevel;
+  if (level < 0 || level >= kContextLevels) return;
+  const int32_t kind = layer->priority - LevelBase();
+  int32_t* pending = nullptr;
+  if (kind == kBackgroundKind) pending = &g_ReplaceBackgroundPending[level];
+  if (kind == kCharacterKind) pending = &g_ReplaceCharacterPending[level];
+  if (!pending || !*pending) return;
+  int32_t position = 0;
+  while (GraphicObject* old = FindObjectAtPriority(layer->priority, &position)) {
+    if (old == layer) continue;
+    StopPersistentMotions(old);
+    DeleteObject(old);
+  }
+  *pending = 0;
+}
+
+// Creates a layer from a graphic name of the file-name table at the level's
+// priorities; the register gets its id, or 0.
+bool Op_CreateLayer(ScriptInstruction& in) {
+  int32_t id, code;
+  if (!in.args.Int(id)) return false;
+  const int32_t file = in.args.RawInt();
+  if (!in.args.Int(code)) return false;
+  const char* name = GetFileNameEntry(file);
+  GraphicObject* layer = name ? CreateNamedObjectPtr(name, code, static_cast<uint32_t>(id), LevelBase()) : nullptr;
+  if (!layer) {
+    g_ScriptRegister = 0;
+    return true;
+  }
+  if (g_ContextLevel == 0 && (g_PendingFx & kPendingPersistentMotion) && g_PersistentGroupMotion) {
+    ApplyKindGroupMotion(layer);
+  }
+  MarkFileSeen(file);
+  ReplaceOlderOfKind(layer);
+  g_ScriptRegister = static_cast<int32_t>(layer->id);
+  return true;
+}
+
+// Deletes one layer, or every layer for id -1.
+bool Op_DeleteLayer(ScriptInstruction& in) {
+  int32_t id;
+  if (!in.args.Int(id)) return false;
+  if (id == -1) {
+    StopPersistentMotions(nullptr);
+    DeleteAllObjects();
+    return true;
+  }
+  if (GraphicObject* layer = FindObjectById(id)) {
+    StopPersistentMotions(layer);
+    DeleteObject(layer);
+  }
+  return true;
+}
+
+bool Op_DeleteAllLayers(ScriptInstruction&) {
+  DeleteAllObjects();
+  StopPersistentMotions(nullptr);
+  return true;
+}
+
+bool Op_SetPosition(ScriptInstruction& in) {
+  GraphicObject* layer;
+  int32_t v[2];
+  if (!ReadLayerAnd(in, &layer, v)) return false;
+  SetObjectPosition(layer, F(v[0]), F(v[1]), 0);
+  return true;
+}
+
+bool Op_SetPositionByCode(ScriptInstruction& in) {
+  GraphicObject* layer;
+  int32_t v[1];
+  if (!ReadLayerAnd(in, &layer, v)) return false;
+  SetObjectPositionByCode(layer, v[0], 0);
+  return true;
+}
+
+bool Op_SetAlpha(ScriptInstruction& in) {
+  GraphicObject* layer;
+  int32_t v[1];
+  if (!ReadLayerAnd(in, &layer, v)) return false;
+  SetObjectAlpha(layer, v[0], 0);
+  return true;
+}
+
+bool Op_SetRotation(ScriptInstruction& in) {
+  GraphicObject* layer;
+  int32_t v[1];
+  if (!ReadLayerAnd(in, &layer, v)) return false;
+  SetObjectRotation(layer, F(v[0]), 0);
+  return true;
+}
+
+// The three angles in units of 1/divisor degree; a divisor of 0 takes them
+// as whole degrees.
+bool Op_SetRotationXYZ(ScriptInstruction& in) {
+  GraphicObject* layer;
+  int32_t v[4];
+  if (!ReadLayerAnd(in, &layer, v)) return false;
+  const float d = v[3] == 0 ? 1.0f : F(v[3]);
+  SetObjectRotationXYZ(layer, F(v[0]) / d, F(v[1]) / d, F(v[2]) / d, 0);
+  return true;
+}
+
+bool Op_SetZoom(ScriptInstruction& in) {
+  GraphicObject* layer;
+  int32_t v[1];
+  if (!ReadLayerAnd(in, &layer, v)) return false;
+  SetObjectZoom(layer, F(v[0]), 0);
+  return true;
+}
+
+bool Op_SetPivot(ScriptInstruction& in) {
+  GraphicObject* layer;
+  int32_t v[2];
+  if (!ReadLayerAnd(in, &layer, v)) return false;
+  SetObjectPivot(layer, F(v[0]), F(v[1]));
+  return true;
+}
+
+// Register = 1 when the graphic file has been shown in any play.
+bool Op_IsFileSeen(ScriptInstruction& in) {
+  int32_t file;
+  if (!in.args.Int(file)) return false;
+  g_ScriptRegister = IsFileSeen(file) ? 1 : 0;
+  return true;
+}
+
+bool Op_DeformLayer(ScriptInstruction& in) {
+  GraphicObject* layer;
+  int32_t v[8];
+  if (!ReadLayerAnd(in, &layer, v)) return false;
+  DeformObjectQuads(layer, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
+  return true;
+}
+
+bool Op_SetViewRect(ScriptInstruction& in) {
+  GraphicObject* layer;
+  int32_t v[4];
+  if (!ReadLayerAnd(in, &layer, v)) return false;
+  SetObjectViewRect(layer, ObjectRect{v[0], v[1], v[2], v[3]}, 0);
+  return true;
+}
+
+bool Op_SetZoomXY(ScriptInstruction& in) {
+  GraphicObject* layer;
+  int32_t v[2];
+  if (!ReadLayerAnd(in, &layer, v)) return false;
+  SetObjectZoomXY(layer, F(v[0]), F(v[1]), 0);
+  return true;
+}
+
+// Non-zero shows the layer, 0 hides it (the two low state bits).
+bool Op_ShowLayer(ScriptInstruction& in) {
+  GraphicObject* layer;
+  int32_t v[1];
+  if (!ReadLayerAnd(in, &layer, v)) return false;
+  SetObjectStateBits(layer, v[0], 3);
+  return true;
+}
+
+// Moves the layer among the layers of its priority.
+bool Op_MoveInOrder(ScriptInstruction& in) {
+  int32_t id, places;
+  if (!in.args.Int(id) || !in.args.Int(places)) return false;
+  if (places != 0) MoveObjectInOrder(static_cast<uint32_t>(id), places);
+  return true;
+}
+
+bool Op_SetPriority(ScriptInstruction& in) {
+  GraphicObject* layer;
+  int32_t v[1];
+  if (!ReadLayerAnd(in, &layer, v)) return false;
+  if (layer) SetObjectPriority(layer, v[0]);
+  return true;
+}
+
+bool Op_SetColor(ScriptInstruction& in) {
+  GraphicObject* layer;
+  int32_t v[3];
+  if (!ReadLayerAnd(in, &layer, v)) return false;
+  SetObjectColor(layer, v[0], v[1], v[2], 0);
+  return true;
+}
+
+bool Op_SetTextureOrigin(ScriptInstruction& in) {
+  GraphicObject* layer;
+  int32_t v[2];
+  if (!ReadLayerAnd(in, &layer, v)) return false;
+  SetObjectTextureOrigin(layer, F(v[0]), F(v[1]));
+  return true;
+}
+
+// Frequency = numerator / divisor; a divisor of 0 takes the numerator as an
+// unsigned number.
+bool Op_SetWave(ScriptInstruction& in) {
+  GraphicObject* layer;
+  int32_t v[4];
+  if (!ReadLayerAnd(in, &layer, v)) return false;
+  const float frequency =
+      v[2] == 0 ? static_cast<float>(static_cast<uint32_t>(v[1])) : F(v[1]) / F(v[2]);
+  SetObjectWave(layer, F(v[0]), frequency, v[3], 0);
+  return true;
+}
+
+// Replaces the layer's graphic, keeping its id, state and place. The fourth
+// operand is read and not used.
+bool Op_ReplaceGraphic(ScriptInstruction& in) {
+  int32_t id, flags, unused;
+  if (!in.args.Int(id)) return false;
+  const int32_t file = in.args.RawInt();
+  if (!in.args.Int(flags) || !in.args.Int(unused)) return false;
+  const char* name = GetFileNameEntry(file);
+  if (name && ReplaceObjectGraphic(static_cast<uint32_t>(id), name, static_cast<uint32_t>(flags))) {
+    MarkFileSeen(file);
+    g_ScriptRegister = id;
+  } else {
+    g_ScriptRegister = 0;
+  }
+  return true;
+}
+
+bool Op_MoveLayer(ScriptInstruction& in) {
+  GraphicObject* layer;
+  int32_t v[2];
+  if (!ReadLayerAnd(in, &layer, v)) return false;
+  MoveObject(layer, F(v[0]), F(v[1]), 0);
+  return true;
+}
+
+bool Op_SetSourceOffset(ScriptInstruction& in) {
+  GraphicObject* layer;
+  int32_t v[2];
+  if (!ReadLayerAnd(in, &layer, v)) return false;
+  SetObjectSourceOffset(layer, v[0], v[1], 0);
+  return true;
+}
+
+// A copy of a layer under a new id, its priority shifted; with flags 1 the
+// animations and 2 the children are copied too.
+bool Op_DuplicateLayer(ScriptInstruction& in) {
+  int32_t newId, sourceId, offset, flags = 0;
+  if (!in.args.Int(newId) || !in.args.Int(sourceId) || !in.args.Int(offset)) return false;
+  if (OpcodeLength(in.opcode) == 5 && !in.args.Int(flags)) return false;
+  const GraphicObject* source = FindObjectById(sourceId);
+  g_ScriptRegister =
+      source ? static_cast<int32_t>(DuplicateAndRegisterObject(source, static_cast<uint32_t>(newId), offset,
+                                                                static_cast<uint32_t>(flags)))
+             : 0;
+  return true;
+}
+
+// Reloads the layer in other colours: mode 1 sepia, 9 mono, 0 normal, any
+// other value as the colour type itself.
+bool Op_ColorVariant(ScriptInstruction& in) {
+  int32_t id, mode;
+  if (!in.args.Int(id) || !in.args.Int(mode)) return false;
+  int32_t colourType = mode;
+  if (mode == 0) colourType = 0;
+  if (mode == 1) colourType = 2;
+  if (mode == 9) colourType = 1;
+  g_ScriptRegister = ReplaceObjectVariant(static_cast<uint32_t>(id), colourType);
+  return true;
+}
+
+const OpcodeDef kLayerOps[] = {
+    {0x04000004, "CreateLayer", 3, &Op_CreateLayer},
+    {0x04000102, "DeleteLayer", 1, &Op_DeleteLayer},
+    {0x04000201, "DeleteAllLayers", 0, &Op_DeleteAllLayers},
+    {0x04000304, "SetLayerPosition", 3, &Op_SetPosition},
+    {0x04000403, "SetLayerPositionByCode", 2, &Op_SetPositionByCode},
+    {0x04000503, "SetLayerAlpha", 2, &Op_SetAlpha},
+    {0x04000603, "SetLayerRotation", 2, &Op_SetRotation},
+    {0x04000606, "SetLayerRotationXYZ", 5, &Op_SetRotationXYZ},
+    {0x04000703, "SetLayerZoom", 2, &Op_SetZoom},
+    {0x04000804, "SetLayerPivot", 3, &Op_SetPivot},
+    {0x04000902, "IsGraphicSeen", 1, &Op_IsFileSeen},
+    {0x04000A0A, "DeformLayer", 9, &Op_DeformLayer},
+    {0xF000000A, "DeformLayerAlias", 9, &Op_DeformLayer},
+    {0x04000B03, "FlattenLevelLayers", 2, nullptr},
+    {0x04000C06, "SetLayerViewRect", 5, &Op_SetViewRect},
+    {0x04000D04, "SetLayerZoomXY", 3, &Op_SetZoomXY},
+    {0x04000E03, "ShowLayer", 2, &Op_ShowLayer},
+    {0x04000F03, "MoveLayerInOrder", 2, &Op_MoveInOrder},
+    {0x04001003, "SetLayerPriority", 2, &Op_SetPriority},
+    {0x04001105, "SetLayerColor", 4, &Op_SetColor},
+    {0x04001204, "SetLayerTextureOrigin", 3, &Op_SetTextureOrigin},
+    {0x04001306, "SetLayerWave", 5, &Op_SetWave},
+    {0x04001405, "ReplaceLayerGraphic", 4, &Op_ReplaceGraphic},
+    {0x04001504, "MoveLayer", 3, &Op_MoveLayer},
+    {0x04001604, "SetLayerSourceOffset", 3, &Op_SetSourceOffset},
+    {0x04001704, "DuplicateLayer", 3, &Op_DuplicateLayer},
+    {0x04001705, "DuplicateLayerWithFlags", 4, &Op_DuplicateLayer},
+    {0x04001803, "LayerColorVariant", 2, &Op_ColorVariant},
+};
+
+}  // namespace
+
+int RegisterLayerCommands() { return RegisterOpcodeGroup("layers", kLayerOps); }
