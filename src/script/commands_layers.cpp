@@ -12,6 +12,7 @@
 #include "script/interpreter.h"
 #include "script/opcode_groups.h"
 #include "script/opcode_registry.h"
+#include "script/opcodes.h"
 #include "script/presentation_state.h"
 #include "script/scenario.h"
 

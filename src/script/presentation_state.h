@@ -5,7 +5,6 @@
 #include <cstdint>
 
 class CMotionQueue;
-struct GraphicObject;
 
 // Bits 0-3 skip kinds (bit 2 Ctrl held), bit 11 (0x800) auto mode.
 extern uint32_t g_PlayModeFlags;
@@ -17,8 +16,6 @@ constexpr uint32_t kPlayModeAuto = 0x800;
 extern CMotionQueue* g_KindGroupMotion;
 extern CMotionQueue* g_PersistentGroupMotion;
 
-// Adds a new layer to the running persistent group motion.
-void ApplyKindGroupMotion(GraphicObject* layer);
 int StartKindGroupMotion(int32_t code, int32_t direction, int32_t amplitude, int32_t fourth, int32_t duration);
 void ShowClickMark(int32_t show);
 void SetAutoAdvanceWait(int32_t mode, int32_t voiceMs, int32_t characters);

@@ -10,7 +10,6 @@ uint32_t g_PlayModeFlags = 0;
 CMotionQueue* g_KindGroupMotion = nullptr;
 CMotionQueue* g_PersistentGroupMotion = nullptr;
 
-void ApplyKindGroupMotion(GraphicObject*) {}
 int StartKindGroupMotion(int32_t, int32_t, int32_t, int32_t, int32_t) { return 0; }
 void ShowClickMark(int32_t) {}
 void SetAutoAdvanceWait(int32_t, int32_t, int32_t) {}
