@@ -4,21 +4,11 @@
 #include "app/main_window.h"
 #include "graphics/display_layer.h"
 #include "graphics/frame_renderer.h"
-#include "graphics/motion_queue.h"
 #include "platform/clock.h"
-#include "save/save_image.h"
 #include "save/settings.h"
-#include "save/system_data.h"
 #include "script/interpreter.h"
-#include "script/commands_layers.h"
-#include "script/commands_message_window.h"
-#include "script/commands_save.h"
-#include "script/commands_sound.h"
-#include "script/commands_text_windows.h"
 #include "script/input_handlers.h"
-#include "script/menu_context.h"
 #include "script/presentation_state.h"
-#include "script/script_lists.h"
 
 namespace {
 

@@ -1,4 +1,3 @@
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -6,7 +5,6 @@
 #include "app/archives.h"
 #include "app/base_paths.h"
 #include "app/data_file_digests.h"
-#include "app/external_programs.h"
 #include "app/external_programs.h"
 #include "app/game_files.h"
 #include "app/game_ini.h"
@@ -19,9 +17,7 @@
 #include "platform/message_box.h"
 #include "platform/single_instance.h"
 #include "platform/window.h"
-#include "save/save_image.h"
 #include "save/settings.h"
-#include "save/system_data.h"
 #include "script/opcodes.h"
 #include "script/scenario.h"
 
