@@ -25,7 +25,9 @@ using testing_support::ScriptHarness;
 class EngineLifecycleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("LP_NUM_THREADS", "0", 0);  // no rasteriser threads left to race the exit-time leak check
+    // No GL driver threads left to race the exit-time leak check.
+    setenv("LP_NUM_THREADS", "0", 0);
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
     platform::UseRecordingMessageBoxes(true);
     ASSERT_TRUE(harness_.Install(ScenarioAssembler().ClickWait(Imm(0)).End()));
   }

@@ -51,7 +51,9 @@ TEST(MainLoop, LateFrameIsDrawnButNotPresented) {
 class MainLoopPassTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("LP_NUM_THREADS", "0", 0);  // no rasteriser threads left to race the exit-time leak check
+    // No GL driver threads left to race the exit-time leak check.
+    setenv("LP_NUM_THREADS", "0", 0);
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
     platform::UseRecordingMessageBoxes(true);
     ScenarioAssembler a;
     a.ClickWait(Imm(0)).End();

@@ -38,9 +38,11 @@ const char kWindowError[] = "\xA5\xA6\xA5\xA3\xA5\xF3\xA5\xC9\xA5\xA6\xD7\xF7\xB
 class WinMainTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The software rasteriser's worker threads, torn down at exit while the
-    // leak checker stops the process, now and then crash the checker itself.
+    // Threads of the GL driver (rasteriser workers, the shader-cache writer)
+    // torn down at exit while the leak checker stops the process now and then
+    // crash the checker itself.
     setenv("LP_NUM_THREADS", "0", 0);
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
     lockName_ = "kesto-test-winmain-" + std::to_string(getpid());
     g_InstanceLockName = lockName_.c_str();
     platform::UseRecordingMessageBoxes(true);
