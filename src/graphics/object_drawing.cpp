@@ -1,0 +1,500 @@
+// Geometry and drawing of one graphic object: tile quads, point quads and
+// multi-quads with zoom and three-axis rotation about the pivot, repeated
+// and waving images, capture objects and their filter wrappers, and the
+// scaled drawing of thumbnails.
+#include <cmath>
+
+#include "core/capacities.h"
+#include "graphics/frame_renderer.h"
+#include "graphics/graphic_pool.h"
+#include "graphics/objects.h"
+#include "graphics/screen_map.h"
+#include "platform/gl_device.h"
+
+namespace gpu = platform::gpu;
+
+namespace {
+
+constexpr float kTwoPi = 6.283185f;
+
+// How one draw call places its vertices: mapped to the screen, or scaled
+// for a thumbnail (never both).
+struct DrawContext {
+  int sel;
+  int map;
+  bool scaled;
+  float sx, sy;
+};
+
+int Rows(const GraphicObject* o) {
+  int rows = o->drawKind == kDrawPointQuad ? (o->quadCount + 3) / 4 : o->quadCount;
+  if (rows < 0) rows = 0;
+  return rows > kMaxObjectQuads ? kMaxObjectQuads : rows;
+}
+
+float& PointX(QuadRow* rows, int i) { return rows[i / 4].x[i % 4]; }
+float& PointY(QuadRow* rows, int i) { return rows[i / 4].y[i % 4]; }
+
+void CopyQuadsToTransformed(GraphicObject* o) {
+  ObjectGeometry& g = o->current.geometry;
+  const int rows = Rows(o);
+  for (int i = 0; i < rows; ++i) g.transformed[i] = g.quads[i];
+}
+
+void TransformPoint(const ObjectState& s, float* x, float* y) {
+  const float px = s.pivotX, py = s.pivotY;
+  if (s.zoomX != 100.0f || s.zoomY != 100.0f) {
+    *x = px + s.zoomX / 100.0f * (*x - px);
+    *y = py + s.zoomY / 100.0f * (*y - py);
+  }
+  if (s.rotX == 0.0f && s.rotY == 0.0f && s.rotZ == 0.0f) return;
+  const float dx = *x - px, dy = *y - py;
+  if (s.rotX == 0.0f && s.rotY == 0.0f) {
+    const float a = s.rotZ * kTwoPi / 360.0f;
+    const float c = std::cos(a), sn = std::sin(a);
+    *x = px + dx * c + dy * sn;
+    *y = py + dy * c - dx * sn;
+    return;
+  }
+  const float A = s.rotX * kTwoPi / 360.0f;
+  const float B = s.rotY * kTwoPi / 360.0f;
+  const float C = -s.rotZ * kTwoPi / 360.0f;
+  const float x1 = dx * std::cos(C) - dy * std::sin(C);
+  const float y1 = dx * std::sin(C) + dy * std::cos(C);
+  float X = x1 * std::cos(B);
+  const float z0 = -x1 * std::sin(B);
+  float Y = y1 * std::cos(A) + z0 * std::sin(A);
+  const float Z = y1 * std::sin(A) - z0 * std::cos(A);
+  if (Z != 0.0f) {
+    const float f = (10000.0f - Z) / 10000.0f;
+    X *= f;
+    Y *= f;
+  }
+  *x = px + X;
+  *y = py + Y;
+}
+
+void TransformAndClear(GraphicObject* o) {
+  ObjectState& s = o->current;
+  ObjectGeometry& g = s.geometry;
+  const bool zoom = s.zoomX != 100.0f || s.zoomY != 100.0f;
+  const bool rotate = s.rotX != 0.0f || s.rotY != 0.0f || s.rotZ != 0.0f;
+  if (zoom || rotate) {
+    if (o->drawKind == kDrawPointQuad) {
+      const int n = o->quadCount > kMaxObjectQuads * 4 ? kMaxObjectQuads * 4 : o->quadCount;
+      for (int i = 0; i < n; ++i) TransformPoint(s, &PointX(g.transformed, i), &PointY(g.transformed, i));
+    } else {
+      const int rows = Rows(o);
+      for (int i = 0; i < rows; ++i) {
+        for (int k = 0; k < 4; ++k) TransformPoint(s, &g.transformed[i].x[k], &g.transformed[i].y[k]);
+      }
+    }
+  }
+  o->dirty = 0;
+}
+
+void Place(const DrawContext& c, float* x, float* y) {
+  if (c.scaled) {
+    *x *= c.sx;
+    *y *= c.sy;
+  } else if (c.map) {
+    MapPointToScreen(x, y);
+  }
+}
+
+ScreenVertex Vertex(const DrawContext& c, float x, float y, uint32_t diffuse, float u, float v) {
+  Place(c, &x, &y);
+  return ScreenVertex{x, y, 0.0f, 1.0f, diffuse, 0, u, v};
+}
+
+void DrawStrip(const ScreenVertex* v) { gpu::DrawPrimitiveUP(gpu::kTriangleStrip, 2, v, sizeof(ScreenVertex)); }
+
+// One textured quad at an offset.
+void DrawQuadAt(const DrawContext& c, const QuadRow& corners, const QuadRow& uv, float ox, float oy, uint32_t diffuse) {
+  ScreenVertex* v = g_VertexScratch;
+  for (int k = 0; k < 4; ++k) v[k] = Vertex(c, corners.x[k] + ox, corners.y[k] + oy, diffuse, uv.x[k], uv.y[k]);
+  DrawStrip(v);
+}
+
+void RepeatQuad(GraphicObject* o, const ObjectState& s, int i, const DrawContext& c) {
+  const ObjectGeometry& g = s.geometry;
+  auto starts = [](float position, int size, bool repeat, int limit, int* first, int* count) {
+    const int p = static_cast<int>(position);
+    if (!repeat || size <= 0) {
+      *first = p;
+      *count = 1;
+      return;
+    }
+    int start = p % size;
+    if (start > 0) start -= size;
+    *first = start;
+    *count = 0;
+    for (int at = start; at < limit; at += size) ++*count;
+  };
+  int x0, columns, y0, rows;
+  starts(s.x, o->width, (o->repeat & 1) != 0, kScreenWidth, &x0, &columns);
+  starts(s.y, o->height, (o->repeat & 2) != 0, kScreenHeight, &y0, &rows);
+  for (int row = 0; row < rows; ++row) {
+    for (int col = 0; col < columns; ++col) {
+      const float ox = static_cast<float>(x0 + col * o->width) - 0.5f;
+      const float oy = static_cast<float>(y0 + row * o->height) - 0.5f;
+      DrawQuadAt(c, g.transformed[i], g.uvs[i], ox, oy, s.vertexColour);
+    }
+  }
+}
+
+void WaveRows(GraphicObject* o, ObjectState& s, const DrawContext& c) {
+  ObjectWave& w = s.wave;
+  if (g_WaveAdvance) w.phase += static_cast<float>(w.speed) * w.step / 33.3f;
+  const ObjectGeometry& g = s.geometry;
+  const float texelV = o->textureHeight > 0 ? 1.0f / static_cast<float>(o->textureHeight) : 0.0f;
+  const float rowHeight = s.zoomY / 100.0f;
+  const bool lines = !c.map && !c.scaled && s.zoomY == 100.0f;
+  float rowStart = w.phase, carried = w.phase;
+  float lastTop = 0.0f;
+  const int rows = Rows(o);
+  for (int i = 0; i < rows; ++i) {
+    const QuadRow& q = g.quads[i];
+    if (i == 0 || q.y[0] != lastTop) rowStart = carried;
+    lastTop = q.y[0];
+    DisplayTexture* t = GetObjectTileTexture(o, i);
+    if (!t || !g.drawn[i]) continue;
+    BindTexture(t);
+    const QuadRow& tq = g.transformed[i];
+    const QuadRow& uv = g.uvs[i];
+    const int pixelRows = static_cast<int>(q.y[2] - q.y[0]);
+    float angle = rowStart;
+    float v = uv.y[0];
+    for (int r = 0; r < pixelRows; ++r) {
+      const float shift = std::sin(angle) * w.amplitude - 0.5f;
+      const float left = tq.x[0] + s.x + shift, right = tq.x[1] + s.x + shift;
+      if (lines) {
+        const float y = q.y[0] + static_cast<float>(r) + s.y;
+        ScreenVertex* vx = g_VertexScratch;
+        vx[0] = Vertex(c, left, y, s.vertexColour, uv.x[0], v + texelV * 0.5f);
+        vx[1] = Vertex(c, right, y, s.vertexColour, uv.x[1], v + texelV * 0.5f);
+        gpu::DrawPrimitiveUP(gpu::kLineList, 1, vx, sizeof(ScreenVertex));
+      } else {
+        const float top = tq.y[0] + static_cast<float>(r) * rowHeight + s.y - 0.5f;
+        ScreenVertex* vx = g_VertexScratch;
+        vx[0] = Vertex(c, left, top, s.vertexColour, uv.x[0], v);
+        vx[1] = Vertex(c, right, top, s.vertexColour, uv.x[1], v);
+        vx[2] = Vertex(c, left, top + rowHeight, s.vertexColour, uv.x[0], v + texelV);
+        vx[3] = Vertex(c, right, top + rowHeight, s.vertexColour, uv.x[1], v + texelV);
+        DrawStrip(vx);
+      }
+      v += texelV;
+      angle += w.step;
+    }
+    carried = angle;
+  }
+}
+
+void DrawTiles(GraphicObject* o, ObjectState& s, const DrawContext& c) {
+  SetDrawMode(o->drawMode);
+  const ObjectGeometry& g = s.geometry;
+  const int rows = Rows(o);
+  if (o->repeat & 3) {
+    for (int i = 0; i < rows; ++i) {
+      DisplayTexture* t = GetObjectTileTexture(o, i);
+      if (!t) continue;
+      BindTexture(t);
+      RepeatQuad(o, s, i, c);
+    }
+    return;
+  }
+  if (s.wave.active) {
+    WaveRows(o, s, c);
+    return;
+  }
+  for (int i = 0; i < rows; ++i) {
+    DisplayTexture* t = GetObjectTileTexture(o, i);
+    if (!t || !g.drawn[i]) continue;
+    BindTexture(t);
+    DrawQuadAt(c, g.transformed[i], g.uvs[i], s.x - 0.5f, s.y - 0.5f, s.vertexColour);
+  }
+}
+
+void DrawPoints(GraphicObject* o, ObjectState& s, const DrawContext& c) {
+  DisplayTexture* t = GetObjectTileTexture(o, 0);
+  if (!t || o->quadCount < 4) return;
+  SetDrawMode(o->drawMode);
+  BindTexture(t);
+  const ObjectGeometry& g = s.geometry;
+  DrawQuadAt(c, g.transformed[0], g.uvs[0], s.x - 0.5f, s.y - 0.5f, s.vertexColour);
+}
+
+void MultiQuads(GraphicObject* o, ObjectState& s, const DrawContext& c) {
+  SetDrawMode(o->drawMode);
+  BindTexture(nullptr);
+  static const float kU[4] = {0, 1, 0, 1}, kV[4] = {0, 0, 1, 1};
+  const ObjectGeometry& g = s.geometry;
+  const int rows = Rows(o);
+  for (int i = 0; i < rows; ++i) {
+    ScreenVertex* v = g_VertexScratch;
+    for (int k = 0; k < 4; ++k) {
+      v[k] = Vertex(c, g.transformed[i].x[k] + s.x, g.transformed[i].y[k] + s.y, g.drawnColours[i][k], kU[k], kV[k]);
+    }
+    DrawStrip(v);
+  }
+}
+
+void BeginCapture(GraphicObject* o, const DrawContext& c) {
+  GraphicImage* image = o->image;
+  DisplayTexture* t = GetObjectTileTexture(o, 0);
+  const bool direct = c.scaled || (image && (image->flags & kImageDrawnDirectly));
+  if (direct && t && !o->savedRenderTarget) {
+    if (gpu::Surface* level = gpu::GetSurfaceLevel(t)) {
+      o->savedRenderTarget = c.scaled ? gpu::GetRenderTarget() : gpu::GetBackBuffer();
+      gpu::SetRenderTarget(level);
+      gpu::Clear(g_ClearColor);
+    }
+  }
+  SuspendScreenMap();
+}
+
+void DrawFilter(GraphicObject* o, const DrawContext& c) {
+  GraphicObject* capture = o->chainedSuccessor;
+  if (!capture) return;
+  DisplayTexture* t = GetObjectTileTexture(capture, 0);
+  if (capture->savedRenderTarget) {
+    gpu::SetRenderTarget(capture->savedRenderTarget);
+    capture->savedRenderTarget = nullptr;
+    gpu::Clear(g_ClearColor);
+  } else if (t) {
+    const gpu::GpuRect rect{0, 0, kScreenWidth, kScreenHeight};
+    gpu::StretchRect(gpu::GetBackBuffer(), &rect, gpu::GetSurfaceLevel(t), &rect);
+  }
+  ResumeScreenMap();
+  if (!t) return;
+  const ObjectState& cs = c.sel ? capture->current : capture->saved;
+  BindTexture(t);
+  SetDrawMode(o->drawMode);
+  DrawQuadAt(c, cs.geometry.transformed[0], cs.geometry.uvs[0], cs.x - 0.5f, cs.y - 0.5f, cs.vertexColour);
+  BindTexture(nullptr);
+}
+
+void DrawObject(GraphicObject* o, const DrawContext& c) {
+  ObjectState& s = c.sel ? o->current : o->saved;
+  if (s.flags & (kStateDeleted | kStateNew)) return;
+  if ((s.bits & (kStateBitShown | kStateBitGroupShown)) != (kStateBitShown | kStateBitGroupShown)) return;
+  for (uint32_t i = 0; i < o->childCount; ++i) {
+    if (o->children[i]->inheritFlags & kInheritDrawnBefore) DrawObject(o->children[i], c);
+  }
+  if (c.sel && (o->dirty & (kDirtyTransform | kDirtyTexCoords))) {
+    CopyQuadsToTransformed(o);
+    switch (o->drawKind) {
+      case kDrawTiles:
+      case kDrawCapture:
+        ComputeObjectQuads(o);
+        break;
+      case kDrawPointQuad:
+        ComputePointQuad(o);
+        break;
+      case kDrawMultiQuad:
+        ComputeMultiQuads(o);
+        break;
+      default:
+        o->dirty = 0;
+        break;
+    }
+  }
+  if (s.visiblePart && s.alpha > 0) {
+    switch (o->drawKind) {
+      case kDrawTiles:
+        DrawTiles(o, s, c);
+        break;
+      case kDrawPointQuad:
+        DrawPoints(o, s, c);
+        break;
+      case kDrawMultiQuad:
+        MultiQuads(o, s, c);
+        break;
+      case kDrawCapture:
+        BeginCapture(o, c);
+        break;
+      case kDrawFilter:
+        DrawFilter(o, c);
+        break;
+      default:
+        break;
+    }
+  }
+  for (uint32_t i = 0; i < o->childCount; ++i) {
+    if (!(o->children[i]->inheritFlags & kInheritDrawnBefore)) DrawObject(o->children[i], c);
+  }
+}
+
+}  // namespace
+
+void ComputeObjectQuads(GraphicObject* object) {
+  if (!object) return;
+  ObjectState& s = object->current;
+  ObjectGeometry& g = s.geometry;
+  if (object->dirty & kDirtyTexCoords) {
+    const PixelRect source{s.sourceX, s.sourceY, s.sourceX + object->width, s.sourceY + object->height};
+    const PixelRect view{s.viewLeft + s.sourceX, s.viewTop + s.sourceY, s.viewRight + s.sourceX,
+                         s.viewBottom + s.sourceY};
+    const PixelRect clip{source.left > view.left ? source.left : view.left,
+                         source.top > view.top ? source.top : view.top,
+                         source.right < view.right ? source.right : view.right,
+                         source.bottom < view.bottom ? source.bottom : view.bottom};
+    if (clip.left >= clip.right || clip.top >= clip.bottom) {
+      s.visiblePart = 0;
+      object->dirty = 0;
+      return;
+    }
+    s.visiblePart = 1;
+    if (object->image) {
+      ImageQuad quads[kMaxObjectQuads], uvs[kMaxObjectQuads];
+      int n = PlanImageQuads(object->image, s.sourceX, s.sourceY, clip, g.drawn, quads, uvs, kMaxObjectQuads);
+      if (n > kMaxObjectQuads) n = kMaxObjectQuads;
+      if (n <= 0) s.visiblePart = 0;
+      object->quadCount = n > 0 ? n : 0;
+      for (int i = 0; i < object->quadCount; ++i) {
+        for (int k = 0; k < 4; ++k) {
+          g.quads[i].x[k] = quads[i].x[k];
+          g.quads[i].y[k] = quads[i].y[k];
+          g.uvs[i].x[k] = uvs[i].x[k];
+          g.uvs[i].y[k] = uvs[i].y[k];
+        }
+      }
+    } else {
+      const float tw = object->textureWidth > 0 ? static_cast<float>(object->textureWidth) : 1.0f;
+      const float th = object->textureHeight > 0 ? static_cast<float>(object->textureHeight) : 1.0f;
+      const float xs[4] = {static_cast<float>(clip.left), static_cast<float>(clip.right),
+                           static_cast<float>(clip.left), static_cast<float>(clip.right)};
+      const float ys[4] = {static_cast<float>(clip.top), static_cast<float>(clip.top),
+                           static_cast<float>(clip.bottom), static_cast<float>(clip.bottom)};
+      for (int k = 0; k < 4; ++k) {
+        g.quads[0].x[k] = xs[k] - static_cast<float>(s.sourceX);
+        g.quads[0].y[k] = ys[k] - static_cast<float>(s.sourceY);
+        g.uvs[0].x[k] = xs[k] / tw;
+        g.uvs[0].y[k] = ys[k] / th;
+      }
+      g.drawn[0] = 1;
+      object->quadCount = 1;
+    }
+    CopyQuadsToTransformed(object);
+  }
+  TransformAndClear(object);
+}
+
+void ComputePointQuad(GraphicObject* object) {
+  if (!object) return;
+  ObjectState& s = object->current;
+  ObjectGeometry& g = s.geometry;
+  if (object->dirty & kDirtyTexCoords) {
+    const float tw = object->textureWidth > 0 ? static_cast<float>(object->textureWidth) : 1.0f;
+    const float th = object->textureHeight > 0 ? static_cast<float>(object->textureHeight) : 1.0f;
+    const int n = object->quadCount > kMaxObjectQuads * 4 ? kMaxObjectQuads * 4 : object->quadCount;
+    for (int i = 0; i < n; ++i) {
+      PointX(g.uvs, i) = (PointX(g.quads, i) - s.textureOriginX) / tw;
+      PointY(g.uvs, i) = (PointY(g.quads, i) - s.textureOriginY) / th;
+    }
+    s.visiblePart = 1;
+  }
+  TransformAndClear(object);
+}
+
+void ComputeMultiQuads(GraphicObject* object) {
+  if (!object) return;
+  if (object->dirty & kDirtyTexCoords) object->current.visiblePart = 1;
+  TransformAndClear(object);
+}
+
+int GetObjectTileCount(GraphicObject* object) {
+  if (!object) return 0;
+  switch (ObjectKind(object->drawMode)) {
+    case kObjectKindImage:
+      return object->quadCount;
+    case kObjectKindMovie:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+DisplayTexture* GetObjectTileTexture(GraphicObject* object, int index) {
+  if (!object || index < 0) return nullptr;
+  switch (ObjectKind(object->drawMode)) {
+    case kObjectKindImage:
+      if (!object->textures || index >= object->quadCount) return nullptr;
+      return object->textures[index];
+    case kObjectKindMovie:
+      if (index != 0 || !g_RenderHooks.movieFrameTexture) return nullptr;
+      return g_RenderHooks.movieFrameTexture(object);
+    default:
+      return nullptr;
+  }
+}
+
+void DrawGraphicObject(GraphicObject* object, int stateSelector, int map) {
+  if (!object || !g_D3DDevice) return;
+  DrawObject(object, DrawContext{stateSelector ? 1 : 0, map, false, 1.0f, 1.0f});
+}
+
+void DrawGraphicObjectScaled(GraphicObject* object, float sx, float sy) {
+  if (!object || !g_D3DDevice) return;
+  DrawObject(object, DrawContext{1, 0, true, sx, sy});
+}
+
+void DrawThumbnailObject(GraphicObject* object, float sx, float sy) {
+  if (!object || !g_RenderHooks.createObjectFromName) return;
+  GraphicObject* temporary = g_RenderHooks.createObjectFromName(object->thumbnailName);
+  if (!temporary) return;
+  temporary->current.x = 0.0f;
+  temporary->current.y = 0.0f;
+  object->dirty |= kDirtyTransform | kDirtyTexCoords;
+  temporary->dirty |= kDirtyTransform | kDirtyTexCoords;
+  CopyQuadsToTransformed(object);
+  ComputeObjectQuads(object);
+  CopyQuadsToTransformed(temporary);
+  ComputeObjectQuads(temporary);
+  if (object->current.alpha > 0) {
+    const DrawContext c{1, 0, true, sx, sy};
+    SetDrawMode(object->drawMode);
+    const ObjectGeometry& g = temporary->current.geometry;
+    for (int i = 0; i < temporary->quadCount; ++i) {
+      DisplayTexture* t = GetObjectTileTexture(temporary, i);
+      if (!t || !g.drawn[i]) continue;
+      BindTexture(t);
+      DrawQuadAt(c, g.transformed[i], g.uvs[i], -0.5f, -0.5f, object->current.vertexColour);
+    }
+  }
+  DeleteObjectDeferred(temporary);
+}
+
+// The plain and scaled forms of the repeat, wave and multi-quad paths.
+void DrawObjectRepeated(GraphicObject* object, int quad, int stateSelector, int map) {
+  if (!object || quad < 0 || quad >= Rows(object)) return;
+  ObjectState& s = stateSelector ? object->current : object->saved;
+  RepeatQuad(object, s, quad, DrawContext{stateSelector ? 1 : 0, map, false, 1.0f, 1.0f});
+}
+
+void DrawObjectWave(GraphicObject* object, int stateSelector, int map) {
+  if (!object) return;
+  ObjectState& s = stateSelector ? object->current : object->saved;
+  WaveRows(object, s, DrawContext{stateSelector ? 1 : 0, map, false, 1.0f, 1.0f});
+}
+
+void DrawMultiQuads(GraphicObject* object, int stateSelector, int map) {
+  if (!object) return;
+  ObjectState& s = stateSelector ? object->current : object->saved;
+  MultiQuads(object, s, DrawContext{stateSelector ? 1 : 0, map, false, 1.0f, 1.0f});
+}
+
+void DrawObjectRepeatedScaled(GraphicObject* object, int quad, float sx, float sy) {
+  if (!object || quad < 0 || quad >= Rows(object)) return;
+  RepeatQuad(object, object->current, quad, DrawContext{1, 0, true, sx, sy});
+}
+
+void DrawObjectWaveScaled(GraphicObject* object, float sx, float sy) {
+  if (!object) return;
+  WaveRows(object, object->current, DrawContext{1, 0, true, sx, sy});
+}
+
+void DrawMultiQuadsScaled(GraphicObject* object, float sx, float sy) {
+  if (!object) return;
+  MultiQuads(object, object->current, DrawContext{1, 0, true, sx, sy});
+}
