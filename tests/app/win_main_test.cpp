@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/base_paths.h"
+#include "app/data_file_digests.h"
 #include "app/frame_clock.h"
 #include "app/main_window.h"
 #include "platform/clock.h"
@@ -83,6 +84,18 @@ TEST_F(WinMainTest, EmptyFolderShowsTheMissingScenarioBoxAndExits) {
   }
   EXPECT_EQ(std::string(g_BaseDir), folder_.Path() + "/");
   EXPECT_FALSE(platform::HoldsInstanceLock());  // released on the way out
+}
+
+TEST_F(WinMainTest, ChangedDataFileStopsWithTheDigestBox) {
+  folder_.WriteText("GAME.ini", "title = \"My Game\"\r\n");
+  // A build made for other data: the digest of "GAME.ini" does not match.
+  std::strcpy(g_DataFileDigests[0], "00000000000000000000000000000000");
+  EXPECT_EQ(Run(folder_.Path()), 0);
+  const auto& boxes = platform::RecordedMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "GGGGGG");
+  EXPECT_EQ(boxes[0].caption, "My Game");  // the title is known by then
+  EXPECT_FALSE(platform::HoldsInstanceLock());
 }
 
 TEST_F(WinMainTest, MissingFolderIsAMissingScenario) {
