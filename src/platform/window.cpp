@@ -67,6 +67,14 @@ void MapMouse(SDL_Window* w, int32_t x, int32_t y, int32_t* outX, int32_t* outY)
 void DispatchSdlEvent(const SDL_Event& e) {
   if (g_windows.empty()) return;
   WindowSlot& slot = g_windows.front();
+  // Events of other windows (a message box that has just closed) are not the
+  // main window's business.
+  const uint32_t mainId = SDL_GetWindowID(slot.sdl);
+  if (e.type == SDL_WINDOWEVENT && e.window.windowID != mainId) return;
+  if ((e.type == SDL_MOUSEMOTION && e.motion.windowID != mainId) ||
+      ((e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) && e.button.windowID != mainId) ||
+      (e.type == SDL_MOUSEWHEEL && e.wheel.windowID != mainId))
+    return;
   int mx = 0, my = 0;
   uint32_t buttons = SDL_GetMouseState(&mx, &my);
   if (e.type == SDL_MOUSEMOTION) {
