@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "graphics/object_properties.h"
@@ -241,6 +242,60 @@ TEST_F(Creation, ClearingForALoadKeepsOnlyUnsavedClasses) {
     const int32_t p = g_ObjectTable[i]->priority;
     EXPECT_TRUE(p == 35 || p == 23 || p == 0) << p;
   }
+}
+
+TEST_F(Creation, ADefinitionBlockOverridesTheDefinition) {
+  WriteImage("pic.epa", 8, 8, 0xFFFFFFFF);
+  WriteImage("kid.epa", 2, 2, 0xFFFFFFFF);
+  WriteDef("saved", "src = pic.epa\r\nxpos = 1\r\nypos = 2\r\n");
+  DefinitionBlock block{};
+  std::snprintf(block.name, sizeof block.name, "saved");
+  block.initialX = 11;
+  block.initialY = 22;
+  block.colourType = 2;
+  block.child[3].used = 1;
+  std::snprintf(block.child[3].fileName, sizeof block.child[3].fileName, "kid");
+  GraphicObject* o = CreateObjectFromName("another", 3, nullptr, 0, 1, &block);
+  ASSERT_NE(o, nullptr);
+  EXPECT_STREQ(o->block.name, "saved");
+  EXPECT_FLOAT_EQ(o->current.x, 11);
+  EXPECT_FLOAT_EQ(o->current.y, 22);
+  EXPECT_EQ(o->block.colourType, 2);
+  EXPECT_EQ(o->image->colourType, 2);
+  EXPECT_EQ(o->childCount, 1u);
+  EXPECT_EQ(o->block.child[3].used, 1);
+  DestroyObjectRecord(o, 1);
+}
+
+TEST_F(Creation, ScreenCapturesAreCountedSnapshotsAndSoAreTheirCopies) {
+  const uint32_t id = CreateScreenCaptureObject(30, 40);
+  ASSERT_EQ(id, 30u);
+  GraphicObject* capture = FindObjectById(30);
+  EXPECT_EQ(capture->priority, 41);
+  EXPECT_EQ(capture->width, 1280);
+  EXPECT_TRUE(HasSnapshotObjects());
+  ASSERT_EQ(DuplicateAndRegisterObject(capture, 31, 0, 0), 31u);
+  EXPECT_EQ(g_SnapshotObjectCount, 2);
+  DeleteObject(capture);
+  DeleteObject(FindObjectById(31));
+  EXPECT_FALSE(HasSnapshotObjects());
+}
+
+TEST_F(Creation, AReplacedLayerStaysInTheOldFrameUntilTheFrameEnds) {
+  WriteImage("day.epa", 4, 4, 0xFFFFFFFF);
+  WriteImage("dusk.epa", 4, 4, 0xFF000000);
+  ASSERT_NE(CreateNamedObject("day", 3, 1, 0), 0);
+  GraphicObject* old = FindObjectById(1);
+  SaveAllObjectStates();
+  ASSERT_TRUE(ReplaceObjectGraphic(1, "dusk", 0));
+  EXPECT_NE(FindObjectById(1), old);
+  ASSERT_EQ(g_BackupObjectCount, 1);
+  EXPECT_EQ(g_BackupObjectTable[0], old);
+  EXPECT_EQ(old->saved.flags & kStateDeleted, 0u);
+  SaveAllObjectStates();
+  CollectDeletedObjects();
+  EXPECT_EQ(g_ObjectCount, 1);
+  EXPECT_EQ(g_ObjectTable[0], FindObjectById(1));
 }
 
 }  // namespace
