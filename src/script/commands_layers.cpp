@@ -4,6 +4,7 @@
 // do nothing.
 #include "script/commands_layers.h"
 
+#include "graphics/frame_renderer.h"
 #include "graphics/motion_queue.h"
 #include "graphics/object_creation.h"
 #include "graphics/object_properties.h"
@@ -194,6 +195,20 @@ bool Op_DeformLayer(ScriptInstruction& in) {
   return true;
 }
 
+// Draws the level's lowest layers (range 0: 11 priorities) into the back
+// buffer, deletes them, and keeps the picture as one snapshot layer just
+// above the level's base.
+bool Op_FlattenLayers(ScriptInstruction& in) {
+  int32_t id, range;
+  if (!in.args.Int(id) || !in.args.Int(range)) return false;
+  if (range == 0) range = kDefaultFlattenRange;
+  const int32_t base = LevelBase();
+  DrawObjectRange(base, base + range);
+  DeleteObjectsInPriorityWindow(base, base + range);
+  g_ScriptRegister = static_cast<int32_t>(CreateScreenCaptureObject(static_cast<uint32_t>(id), base));
+  return true;
+}
+
 bool Op_SetViewRect(ScriptInstruction& in) {
   GraphicObject* layer;
   int32_t v[4];
@@ -337,7 +352,7 @@ const OpcodeDef kLayerOps[] = {
     {0x04000902, "IsGraphicSeen", 1, &Op_IsFileSeen},
     {0x04000A0A, "DeformLayer", 9, &Op_DeformLayer},
     {0xF000000A, "DeformLayerAlias", 9, &Op_DeformLayer},
-    {0x04000B03, "FlattenLevelLayers", 2, nullptr},
+    {0x04000B03, "FlattenLevelLayers", 2, &Op_FlattenLayers},
     {0x04000C06, "SetLayerViewRect", 5, &Op_SetViewRect},
     {0x04000D04, "SetLayerZoomXY", 3, &Op_SetZoomXY},
     {0x04000E03, "ShowLayer", 2, &Op_ShowLayer},

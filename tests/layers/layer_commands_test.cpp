@@ -6,6 +6,7 @@
 
 #include "graphics/object_creation.h"
 #include "graphics/object_properties.h"
+#include "graphics/gl_test_support.h"
 #include "layer_fixtures.h"
 #include "save/system_data.h"
 #include "script/commands_layers.h"
@@ -251,6 +252,60 @@ TEST_F(LayerCommands, ColourVariantModes) {
   }
   EXPECT_EQ(h_.RunOne(0x04001803, {Imm(2), Imm(1)}), kWaitEnd);
   EXPECT_EQ(g_ScriptRegister, 0);
+}
+
+TEST_F(LayerCommands, FlatteningKeepsTheLowLayersAsOneSnapshot) {
+  ASSERT_NE(CreateColorScreenObject(0, 0xFF0000FFu, 1, 0), 0u);
+  ASSERT_NE(CreateColorScreenObject(0, 0xFF00FF00u, 10, 0), 0u);
+  ASSERT_NE(CreateColorScreenObject(0, 0xFFFF0000u, 11, 0), 0u);
+  EXPECT_EQ(h_.RunOne(0x04000b03, {Imm(50), Imm(0)}), kWaitEnd);
+  EXPECT_EQ(g_ScriptRegister, 50);
+  GraphicObject* flat = FindObjectById(50);
+  ASSERT_NE(flat, nullptr);
+  EXPECT_EQ(flat->priority, 1);
+  EXPECT_TRUE(HasSnapshotObjects());
+  // Only the layer at 11 is left beside the snapshot; the picture is the
+  // top one of the window (priority 10).
+  int32_t position = 0;
+  int live = 0;
+  while (GraphicObject* o = FindObjectInPriorityRange(0, 100, &position)) {
+    ++live;
+    EXPECT_TRUE(o == flat || o->priority == 11) << o->priority;
+  }
+  EXPECT_EQ(live, 2);
+  const GraphicImage* image = flat->image;
+  ASSERT_NE(image, nullptr);
+  const int border = (image->flags & kImageNoBorder) ? 0 : 1;
+  EXPECT_EQ(image->pixels[(100 + border) * image->stride + 100 + border] & 0xFFFFFF, 0x00FF00u);
+}
+
+// A scenario shows a background and a character picture from EPA files of
+// the game folder; the frame on the screen holds both.
+TEST_F(LayerCommands, AScenarioShowsItsBackgroundOnTheScreen) {
+  WriteImage("sky.epa", 320, 180, 0xFF2040C0);
+  WriteImage("girl.epa", 40, 80, 0xFFE0A020);
+  WriteDef("sky", "src = sky.epa\r\ntype = background\r\nxpos = 0\r\nypos = 0\r\nscale = 400\r\n"
+                  "xcenter = 0\r\nycenter = 0\r\n");
+  WriteDef("girl", "src = girl.epa\r\ntype = character\r\n");
+  ScenarioAssembler a;
+  const int32_t sky = a.File("sky");
+  const int32_t girl = a.File("girl");
+  a.Op(kCreate, {Imm(1), sky, Imm(3)}).Op(kCreate, {Imm(2), girl, Imm(3)}).TimedWait(Imm(10000)).End();
+  Run(a);
+  ASSERT_NE(FindObjectById(1), nullptr);
+  ASSERT_NE(FindObjectById(2), nullptr);
+  h_.Step();
+  auto near = [](uint32_t got, uint32_t want) {
+    for (int shift : {0, 8, 16}) {
+      const int d = static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF);
+      if (d < -2 || d > 2) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(near(gltest::ReadPixel(100, 100), 0xFF2040C0u)) << std::hex << gltest::ReadPixel(100, 100);
+  EXPECT_TRUE(near(gltest::ReadPixel(1200, 680), 0xFF2040C0u));
+  EXPECT_TRUE(near(gltest::ReadPixel(640, 360), 0xFFE0A020u)) << std::hex << gltest::ReadPixel(640, 360);
+  EXPECT_TRUE(near(gltest::ReadPixel(640, 300), 0xFF2040C0u));
 }
 
 }  // namespace

@@ -53,15 +53,11 @@ class LayerSceneTest : public testing_support::GameDataTest {
     GameDataTest::SetUp();
     g_SettingsFlags = 0;
     g_PConfigFlags = 0x40;
-    ASSERT_EQ(InitDirect3D(0), 0) << "no usable GL 3.3 device";
-    InitGraphicPool();
-    g_GraphicsReady = 1;
+    ASSERT_EQ(InitGraphics(0, "test", 1), 1) << "no usable GL 3.3 device";
   }
   void TearDown() override {
-    DestroyAllObjects();
+    ShutdownGraphics();
     g_GraphicsReady = 0;
-    ShutdownGraphicPool();
-    ShutdownDirect3D();
     GameDataTest::TearDown();
   }
   // A w x h picture of one colour in graph/<file>.
