@@ -82,8 +82,6 @@ struct RenderHooks {
   bool (*restoreGlyphAtlasTextures)();
   bool (*restoreTransitionAfterDeviceReset)();
   bool (*restoreMoviesAfterDeviceReset)();
-  // Substitute thumbnail graphics: a temporary object made from a name.
-  GraphicObject* (*createObjectFromName)(const char* name);
 };
 extern RenderHooks g_RenderHooks;
 

@@ -7,6 +7,7 @@
 #include "core/capacities.h"
 #include "graphics/frame_renderer.h"
 #include "graphics/graphic_pool.h"
+#include "graphics/object_creation.h"
 #include "graphics/objects.h"
 #include "graphics/screen_map.h"
 #include "platform/gl_device.h"
@@ -440,8 +441,8 @@ void DrawGraphicObjectScaled(GraphicObject* object, float sx, float sy) {
 }
 
 void DrawThumbnailObject(GraphicObject* object, float sx, float sy) {
-  if (!object || !g_RenderHooks.createObjectFromName) return;
-  GraphicObject* temporary = g_RenderHooks.createObjectFromName(object->thumbnailName);
+  if (!object) return;
+  GraphicObject* temporary = CreateObjectFromName(object->thumbnailName, 0, nullptr, 0, 0, nullptr);
   if (!temporary) return;
   temporary->current.x = 0.0f;
   temporary->current.y = 0.0f;
