@@ -6,10 +6,13 @@ RELEASE_DIR := build/release
 FUZZ_DIR := build/fuzz
 
 # Headless test environment: Mesa's software rasteriser, SDL audio without a device.
-TEST_ENV := LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe SDL_AUDIODRIVER=dummy \
+TEST_ENV := LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true SDL_AUDIODRIVER=dummy \
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0
+
+# Benchmarks keep the rasteriser's worker threads.
+BENCH_ENV := LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy
 
 .PHONY: all deps build-debug build-release run test bench fuzz clean
 
@@ -36,7 +39,7 @@ test: build-debug
 bench: deps
 	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(RELEASE_DIR) -j $(JOBS)
-	@for b in $(RELEASE_DIR)/bench/bench_*; do [ -x "$$b" ] && env $(TEST_ENV) xvfb-run -a "$$b"; done; true
+	@for b in $(RELEASE_DIR)/bench/bench_*; do [ -x "$$b" ] && env $(BENCH_ENV) xvfb-run -a "$$b"; done; true
 
 fuzz: deps
 	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTO_FUZZ=ON \
