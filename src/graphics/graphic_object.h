@@ -27,6 +27,11 @@ constexpr uint32_t kObjectParentAlpha = 0x20000;
 constexpr uint32_t kDefFlagNoCapture = 0x10000;
 constexpr uint32_t kDefFlagSnapshot = 0x100000;
 
+// Words of the record named after what they hold.
+using StateFlags = uint32_t;
+using StateBits = uint32_t;
+using InheritFlags = uint32_t;
+
 // Dirty bits.
 constexpr uint32_t kDirtyTransform = 0x1;
 constexpr uint32_t kDirtyTexCoords = 0x2;
@@ -100,9 +105,9 @@ struct ObjectGeometry {
 };
 
 struct ObjectState {
-  uint32_t flags;
+  StateFlags flags;
   int32_t visiblePart;
-  uint32_t bits;
+  StateBits bits;
   float x, totalX, y, totalY;
   float pivotX, pivotY;
   float rotX, totalRotX, rotY, totalRotY, rotZ, totalRotZ;
@@ -142,9 +147,8 @@ class ObjectRefList {
  public:
   void Init(GraphicObject* owner);
   bool Grow();
-  // Returns the entry's position. Positions shift when an earlier entry is
-  // removed, so holders look their entry up again with Find (owner, key)
-  // instead of keeping the number.
+  // Returns the entry's number, which stays the holder's until it releases
+  // the entry (places of released entries are reused, never shifted).
   int AddRef(int32_t key, void* owner);
   bool Release(int32_t key, void* owner);
   bool RemoveAt(uint32_t index);
@@ -153,7 +157,7 @@ class ObjectRefList {
   void Clear();
 
   uint32_t capacity = 0;
-  uint32_t count = 0;
+  uint32_t count = 0;  // places in use up to the last entry; released places are null
   GraphicObject* owner = nullptr;
   uint8_t lock = 0;
   ObjectRef** entries = nullptr;
@@ -165,6 +169,7 @@ struct ObjectRefHandlers {
   void (*stopMotions)(void* queue, GraphicObject* object);                       // key 1
   void (*retargetMotions)(void* queue, GraphicObject* from, GraphicObject* to);  // key 1
   void (*removeButton)(void* group, GraphicObject* object);                     // key 2
+  void (*retargetButton)(void* group, GraphicObject* from, GraphicObject* to);  // key 2
 };
 extern ObjectRefHandlers g_ObjectRefHandlers;
 
@@ -203,7 +208,7 @@ struct GraphicObject {
   GraphicObject* linkNext;
   GraphicObject* linkPrev;
   GraphicObject* chainedSuccessor;
-  uint32_t inheritFlags;
+  InheritFlags inheritFlags;
   uint32_t childCapacity, childCount;
   GraphicObject** children;
   ObjectRefList* refs;

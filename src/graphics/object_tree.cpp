@@ -197,42 +197,56 @@ bool ObjectRefList::Grow() {
 }
 
 int ObjectRefList::AddRef(int32_t key, void* refOwner) {
+  uint32_t hole = count;
   for (uint32_t i = 0; i < count; ++i) {
+    if (!entries[i]) {
+      if (hole == count) hole = i;
+      continue;
+    }
     if (entries[i]->owner == refOwner && entries[i]->key == key) {
       ++entries[i]->count;
       return static_cast<int>(i);
     }
   }
-  if (count >= capacity && !Grow()) return -1;
+  if (hole == count && count >= capacity && !Grow()) return -1;
   auto* entry = new (std::nothrow) ObjectRef{refOwner, key, 1, 0.0f, 0.0f};
   if (!entry) return -1;
-  entries[count] = entry;
-  return static_cast<int>(count++);
+  entries[hole] = entry;
+  if (hole == count) ++count;
+  return static_cast<int>(hole);
 }
 
 bool ObjectRefList::Release(int32_t key, void* refOwner) {
   if (lock) return true;
   for (uint32_t i = 0; i < count; ++i) {
-    if (entries[i]->owner != refOwner || entries[i]->key != key) continue;
+    if (!entries[i] || entries[i]->owner != refOwner || entries[i]->key != key) continue;
     if (--entries[i]->count <= 0) RemoveAt(i);
     return true;
   }
   return false;
 }
 
+// Holders keep their entry numbers, so a freed entry leaves a hole for the
+// next AddRef instead of moving the later entries down: removing an earlier
+// holder can never hand a later holder's number to someone else.
 bool ObjectRefList::RemoveAt(uint32_t index) {
-  if (index >= count) return false;
+  if (index >= count || !entries[index]) return false;
   delete entries[index];
-  for (uint32_t i = index; i + 1 < count; ++i) entries[i] = entries[i + 1];
-  --count;
-  entries[count] = nullptr;
+  entries[index] = nullptr;
+  while (count > 0 && !entries[count - 1]) --count;
   return true;
 }
 
 void ObjectRefList::Retarget(GraphicObject* newObject) {
   for (uint32_t i = 0; i < count; ++i) {
-    if (entries[i]->key == kRefMotionQueue && g_ObjectRefHandlers.retargetMotions) {
-      g_ObjectRefHandlers.retargetMotions(entries[i]->owner, owner, newObject);
+    ObjectRef* e = entries[i];
+    if (!e) continue;
+    if (e->key == kRefMotionQueue && g_ObjectRefHandlers.retargetMotions) {
+      g_ObjectRefHandlers.retargetMotions(e->owner, owner, newObject);
+    } else if (e->key == kRefButton && g_ObjectRefHandlers.retargetButton) {
+      // A button bound to the replaced layer follows it too, or its layer
+      // pointer would outlive the old record.
+      g_ObjectRefHandlers.retargetButton(e->owner, owner, newObject);
     }
   }
   owner = newObject;
@@ -240,7 +254,7 @@ void ObjectRefList::Retarget(GraphicObject* newObject) {
 
 ObjectRef* ObjectRefList::Find(int32_t key, void* refOwner) {
   for (uint32_t i = 0; i < count; ++i) {
-    if (entries[i]->owner == refOwner && entries[i]->key == key) return entries[i];
+    if (entries[i] && entries[i]->owner == refOwner && entries[i]->key == key) return entries[i];
   }
   return nullptr;
 }
@@ -250,6 +264,7 @@ void ObjectRefList::Clear() {
   // they let go of the object.
   for (uint32_t i = 0; i < count; ++i) {
     ObjectRef* e = entries[i];
+    if (!e) continue;
     if (e->key == kRefMotionQueue) {
       lock = 1;
       if (g_ObjectRefHandlers.stopMotions) g_ObjectRefHandlers.stopMotions(e->owner, owner);

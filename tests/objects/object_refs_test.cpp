@@ -29,6 +29,10 @@ void RetargetMotions(void* owner, GraphicObject* from, GraphicObject* to) {
   auto* h = static_cast<Holder*>(owner);
   if (h->object == from) h->object = to;
 }
+void RetargetButton(void* owner, GraphicObject* from, GraphicObject* to) {
+  auto* h = static_cast<Holder*>(owner);
+  if (h->object == from) h->object = to;
+}
 void RemoveButton(void* owner, GraphicObject*) {
   auto* h = static_cast<Holder*>(owner);
   ++h->removes;
@@ -39,7 +43,7 @@ class ObjectRefs : public ::testing::Test {
  protected:
   void SetUp() override {
     g_GraphicsReady = 1;
-    g_ObjectRefHandlers = {&StopMotions, &RetargetMotions, &RemoveButton};
+    g_ObjectRefHandlers = {&StopMotions, &RetargetMotions, &RemoveButton, &RetargetButton};
   }
   void TearDown() override {
     DestroyAllObjects();
@@ -69,7 +73,11 @@ TEST_F(ObjectRefs, CountedPerOwnerAndKey) {
   EXPECT_TRUE(refs.Release(kRefMotionQueue, &q));
   EXPECT_EQ(refs.Find(kRefMotionQueue, &q), nullptr);
   EXPECT_FALSE(refs.Release(kRefMotionQueue, &q));
-  EXPECT_EQ(refs.count, 1u);
+  // The button entry keeps its number; the freed place is taken next.
+  EXPECT_EQ(refs.entries[1], refs.Find(kRefButton, &q));
+  EXPECT_EQ(refs.AddRef(kRefMotionQueue, &transient), 0);
+  EXPECT_TRUE(refs.Release(kRefButton, &q));
+  EXPECT_EQ(refs.count, 1u);  // trailing free places are dropped
 }
 
 TEST_F(ObjectRefs, ListGrowsPastTenEntries) {
@@ -86,11 +94,13 @@ TEST_F(ObjectRefs, RemovingAnEarlierReferrerKeepsALaterOnesTrackedMoves) {
   ObjectRef* mine = o->refs->Find(kRefMotionQueue, &persistent);
   mine->dx = 30.0f;
   o->refs->Release(kRefMotionQueue, &transient);
-  // The stored number now names another place; the lookup by holder does not.
-  EXPECT_NE(number, 0);
-  ObjectRef* again = o->refs->Find(kRefMotionQueue, &persistent);
-  EXPECT_EQ(again, mine);
-  EXPECT_EQ(again->dx, 30.0f);
+  // The later holder's stored number still names its own entry, also after
+  // another holder takes the freed place.
+  EXPECT_EQ(number, 1);
+  EXPECT_EQ(o->refs->entries[number], mine);
+  EXPECT_EQ(o->refs->AddRef(kRefMotionQueue, &queue), 0);
+  EXPECT_EQ(o->refs->entries[number], mine);
+  EXPECT_EQ(mine->dx, 30.0f);
   EXPECT_EQ(o->refs->Find(kRefMotionQueue, &transient), nullptr);
 }
 
@@ -112,13 +122,16 @@ TEST_F(ObjectRefs, HoldersAreToldWhenTheObjectIsFreed) {
   EXPECT_EQ(group.object, nullptr);
 }
 
-TEST_F(ObjectRefs, RetargetMovesQueuesToTheNewObject) {
+TEST_F(ObjectRefs, RetargetMovesQueuesAndButtonsToTheNewObject) {
   GraphicObject* old = Make(5);
   GraphicObject* fresh = Make(5);
   queue.object = old;
+  group.object = old;
   old->refs->AddRef(kRefMotionQueue, &queue);
+  old->refs->AddRef(kRefButton, &group);
   old->refs->Retarget(fresh);
   EXPECT_EQ(queue.object, fresh);
+  EXPECT_EQ(group.object, fresh);
   EXPECT_EQ(old->refs->owner, fresh);
   // The replacing object takes the list over, as a replacement does.
   std::swap(old->refs, fresh->refs);
@@ -130,6 +143,7 @@ TEST_F(ObjectRefs, RetargetMovesQueuesToTheNewObject) {
   }
   EXPECT_EQ(queue.stops, 1);
   EXPECT_EQ(queue.object, nullptr);
+  EXPECT_EQ(group.removes, 1);
 }
 
 }  // namespace
