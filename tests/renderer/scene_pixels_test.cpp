@@ -91,6 +91,25 @@ TEST_F(Scene, RepeatedImageFillsTheRowFromItsStart) {
   for (const Probe& p : probes) EXPECT_TRUE(NearRgb(Pixel(p.x, 304), p.colour, 2)) << p.x;
 }
 
+TEST_F(Scene, WaveShiftsTheRowsByItsSine) {
+  // Phase a quarter turn and no step: every row moves sin(pi / 2) * 10 right.
+  std::vector<uint32_t> red(64 * 16, kRed);
+  GraphicObject* o = ImageLayer(5, 64, 16, red, 100, 300);
+  o->current.wave.active = 1;
+  o->current.wave.amplitude = 10.0f;
+  o->current.wave.phase = 1.5707963f;
+  for (int map : {1, 0}) {  // strips on the screen, one line a row in game coordinates
+    RenderFrame(0, 1, map);
+    for (int row : {300, 307, 315}) {
+      EXPECT_TRUE(NearRgb(Pixel(108, row), 0, 0)) << map << " " << row;
+      EXPECT_TRUE(NearRgb(Pixel(112, row), kRed, 2)) << map << " " << row;
+      EXPECT_TRUE(NearRgb(Pixel(172, row), kRed, 2)) << map << " " << row;
+      EXPECT_TRUE(NearRgb(Pixel(176, row), 0, 0)) << map << " " << row;
+    }
+    EXPECT_TRUE(NearRgb(Pixel(140, 317), 0, 0)) << map;
+  }
+}
+
 TEST_F(Scene, DrawObjectRangeDrawsOnlyTheWindow) {
   BuildScene();
   DrawObjectRange(0, 10);
