@@ -13,6 +13,7 @@ class CButton {
   int IsDecideAnimDone();
   void Hide();
   void Lock();
+  // Stores the rectangle that clips the group's drawing: left, top, right, bottom.
   void SetClipRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
   int HasHover();
   // index: a button, -2 the first selectable button when none is hovered, -1 none.
@@ -36,6 +37,7 @@ class CButton {
   int32_t groupId = 0;
   int32_t level = 0;
   int32_t hover = -1;
+  int32_t clipRect[4] = {};  // left, top, right, bottom
 };
 
 extern CButton* g_ButtonGroups[kMaxButtonGroups];

@@ -14,6 +14,11 @@ class CTextBrunch {
   // A key for the menu; Return decides the selected choice (its offset), other
   // keys move the selection and answer -1.
   int32_t OnKey(uint32_t key);
+  // Adds a choice with its script value; a nonzero branch flag picks the
+  // chosen look once the flag is set. The index of the last choice, or 0.
+  int32_t AddChoice(const char* text, int32_t value, int32_t branchFlag);
+  // A choice without a branch flag.
+  int32_t AddChoiceDefault(const char* text, int32_t value);
   int32_t selection = -1;
 };
 

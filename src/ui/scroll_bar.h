@@ -36,9 +36,12 @@ class CScrollBar {
   int32_t OnWheel(uint32_t word);
   // Nonzero when the bar takes keys and the wheel.
   int TakesKeys();
+  // Stores the rectangle that clips the bar's drawing: left, top, right, bottom.
+  void SetClipRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
   int32_t value = 0;  // 0 .. range; the value sent out is base + value
   int32_t base = 0;
   int32_t focusEntry = -1;
+  int32_t clipRect[4] = {};  // left, top, right, bottom
 };
 
 constexpr int kMaxScrollBars = 16;

@@ -20,7 +20,6 @@ int32_t CTextBrunch::DecideChoice(int32_t) { return -1; }
 int CButton::IsDecideAnimDone() { return 1; }
 void CButton::Hide() {}
 void CButton::Lock() {}
-void CButton::SetClipRect(int32_t, int32_t, int32_t, int32_t) {}
 
 int CScrollBar::GetSteps(int32_t* line, int32_t* page) {
   *line = *page = 0;
@@ -87,6 +86,7 @@ int32_t CScrollBar::OnWheel(uint32_t) { return 0; }
 int CScrollBar::TakesKeys() { return 0; }
 
 int32_t CTextBrunch::OnKey(uint32_t) { return -1; }
+int32_t CTextBrunch::AddChoice(const char*, int32_t, int32_t) { return 0; }
 
 void CloseIdleActiveMenu() {}
 

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <iterator>
 
 #include "core/byte_io.h"
 #include "script/call_stack.h"
@@ -9,6 +11,8 @@
 #include "script/scenario.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
+#include "text/history_screen.h"
+#include "ui/button_group.h"
 #include "ui/scroll_bar.h"
 
 using namespace testing_support;
@@ -136,3 +140,25 @@ TEST(MenuContext, HistoryBackAtTheTopLeaves) {
 }
 
 }  // namespace
+
+TEST(MenuContext, MenuButtonsTakeTheHistoryClipOnlyWhenItIsSet) {
+  struct Case {
+    int32_t clip[4];
+    int32_t expected[4];
+  };
+  const Case cases[] = {
+      {{10, 20, 300, 400}, {10, 20, 300, 400}},
+      {{10, 20, 0, 400}, {10, 20, 0, 400}},
+      {{10, 20, 300, 0}, {10, 20, 300, 0}},
+      {{10, 20, 0, 0}, {0, 0, 0, 0}},  // no width and no height: left as it is
+  };
+  for (const Case& c : cases) {
+    ScriptHarness h;
+    std::copy(std::begin(c.clip), std::end(c.clip), &g_BacklogLayout[28]);
+    OpenMenuInsideASubroutine(h);
+    ASSERT_NE(g_MenuButtons, nullptr);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(g_MenuButtons->clipRect[i], c.expected[i]) << i;
+    LeaveMenuContext();
+    std::fill(&g_BacklogLayout[28], &g_BacklogLayout[32], 0);
+  }
+}
