@@ -33,7 +33,7 @@ void FreeSnapshots() {
 int32_t SavedFrameCount() {
   int32_t limit = g_CallStack.count;
   for (int32_t i = 0; i < g_CallStack.count; ++i) {
-    if (g_CallStack.returnOffset[i] == kMenuMarkerOffset && g_CallStack.waitState[i] == kMenuMarkerWaitState) {
+    if (IsMenuMarkerFrame(g_CallStack.returnOffset[i], g_CallStack.waitState[i])) {
       limit = i > 0 ? i - 1 : 0;
       break;
     }

@@ -16,6 +16,9 @@ constexpr int kBankSnapshotBytes = kVariableBankSize * 4;
 // the menu context is over.
 constexpr int32_t kMenuMarkerOffset = -1;
 constexpr int32_t kMenuMarkerWaitState = 108;
+inline bool IsMenuMarkerFrame(int32_t returnOffset, int32_t waitState) {
+  return returnOffset == kMenuMarkerOffset && waitState == kMenuMarkerWaitState;
+}
 
 // One frame, as the stack's parallel arrays hold it.
 struct CallFrame {

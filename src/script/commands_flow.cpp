@@ -59,6 +59,19 @@ bool CallTo(ScriptInstruction& in, int64_t target) {
 
 bool Op_Call(ScriptInstruction& in) { return CallTo(in, in.args.Raw()); }
 
+// Continues where a popped frame returns, with its wait state, level and
+// group; a frame that names no position or level stops the script.
+bool ResumeAtFrame(ScriptInstruction& in, int32_t offset, int32_t wait, int32_t level, int32_t group,
+                   bool clearHoversOnLevelChange) {
+  if (!in.JumpTo(offset)) return false;
+  if (level < 0 || level >= kContextLevels) return false;
+  *in.waitState = wait;
+  if (clearHoversOnLevelChange && level != g_ContextLevel) ClearAllHovers();
+  g_ContextLevel = level;
+  g_SelectedButtonGroup = group;
+  return true;
+}
+
 // Returns to the newest frame and restores the wait state, level and group it
 // holds, so a handler that interrupted a wait resumes that wait. Popping the
 // menu context's marker frame leaves wait state 108 for the frame step.
@@ -66,17 +79,11 @@ bool Op_Return(ScriptInstruction& in) {
   if (g_CallStack.count == 0) return true;
   int32_t wait = 0, level = 0, group = 0;
   int32_t offset = PopCallFrame(&wait, &level, &group);
-  if (offset == kMenuMarkerOffset && wait == kMenuMarkerWaitState) {
+  if (IsMenuMarkerFrame(offset, wait)) {
     *in.waitState = wait;
     return true;
   }
-  if (!in.JumpTo(offset)) return false;
-  if (level < 0 || level >= kContextLevels) return false;
-  *in.waitState = wait;
-  if (level != g_ContextLevel) ClearAllHovers();
-  g_ContextLevel = level;
-  g_SelectedButtonGroup = group;
-  return true;
+  return ResumeAtFrame(in, offset, wait, level, group, true);
 }
 
 // Waits ms of frame time (0 or -1: until skip, auto or input ends it).
@@ -127,7 +134,7 @@ bool Op_ReturnFromLevel(ScriptInstruction& in) {
     g_SelectedButtonGroup = group;
     if (level != current) break;
   }
-  if (offset == kMenuMarkerOffset && wait == kMenuMarkerWaitState) return true;
+  if (IsMenuMarkerFrame(offset, wait)) return true;
   if (!in.JumpTo(offset)) return false;
   if (level != current) {
     if (level < 0 || level >= kContextLevels) return false;
@@ -247,17 +254,12 @@ bool Op_PopFrames(ScriptInstruction& in) {
   int32_t offset = 0, wait = 0, level = g_ContextLevel, group = 0;
   for (int32_t i = 0; i < n && g_CallStack.count > 0; ++i) {
     offset = PopCallFrame(&wait, &level, &group);
-    if (offset == kMenuMarkerOffset && wait == kMenuMarkerWaitState) {
+    if (IsMenuMarkerFrame(offset, wait)) {
       *in.waitState = wait;
       return true;
     }
   }
-  if (!in.JumpTo(offset)) return false;
-  if (level < 0 || level >= kContextLevels) return false;
-  *in.waitState = wait;
-  g_ContextLevel = level;
-  g_SelectedButtonGroup = group;
-  return true;
+  return ResumeAtFrame(in, offset, wait, level, group, false);
 }
 
 // Above level 0: removes the button groups of this level and above and the

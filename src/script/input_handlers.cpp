@@ -37,8 +37,6 @@ constexpr int32_t kLastSkipButton = static_cast<int32_t>(0xFFFF0004u);
 constexpr int32_t kAutoButton = static_cast<int32_t>(0xFFFF0101u);
 constexpr int32_t kHistoryEntryButton = static_cast<int32_t>(0xFF010000u);
 constexpr int32_t kLeaveMenuEntry = 0x800000;
-constexpr int32_t kAllVoices = -1;
-constexpr int32_t kAutoReleaseKeyMessage = 1;
 constexpr uint32_t kCtrlSkipBit = 0x4;
 constexpr uint32_t kAutoEndsOnDecision = 1u << 25;
 // Skip bits that a click sees; keys see only the first two.
@@ -53,7 +51,6 @@ bool g_MouseMoveQueued = false;
 uint32_t g_QueuedKey = 0;
 bool g_KeyQueued = false;
 
-int Level() { return std::clamp(g_ContextLevel, 0, kContextLevels - 1); }
 bool InMenu() { return g_InMenuContext != 0; }
 
 CButton* GroupAt(int32_t n) { return n >= 0 && n < kMaxButtonGroups ? g_ButtonGroups[n] : nullptr; }
@@ -535,16 +532,7 @@ void AdvanceWaitByClick(int byEnter) {
   switch (g_WaitState) {
     case kWaitClick:
       EndModes();
-      if (g_ClickMarkFile != -1) ShowClickMark(0);
-      switch (GetClickVoiceAction()) {
-        case 1: StopVoice(0, kAllVoices); break;
-        case 2: StopVoice(1000, kAllVoices); break;
-        default: break;
-      }
-      CompleteBacklogEntry();
-      SetAutoAdvanceWait(0, 0, 0);
-      if (g_ContextLevel == 0) ReleaseAutoReleaseObjects(kAutoReleaseKeyMessage);
-      g_WaitState = kWaitRun;
+      FinishClickWait(GetClickVoiceAction());
       break;
     case kWaitTimed:
       EndModes();
@@ -553,7 +541,7 @@ void AdvanceWaitByClick(int byEnter) {
     case kWaitReveal:
       EndModes();
       FinishAllTextReveals();
-      g_WaitDurationMs[Level()] = -1;
+      g_WaitDurationMs[LevelIndex()] = -1;
       // Enter only completes the text; the history entry waits for the click.
       if (!byEnter) CompleteBacklogEntry();
       g_WaitState = kWaitRun;
@@ -561,7 +549,7 @@ void AdvanceWaitByClick(int byEnter) {
     case kWaitRevealThenClick:
       EndModes();
       FinishAllTextReveals();
-      g_WaitDurationMs[Level()] = -1;
+      g_WaitDurationMs[LevelIndex()] = -1;
       if (g_ClickMarkFile != -1) ShowClickMark(1);
       g_WaitState = kWaitClick;
       break;

@@ -60,6 +60,17 @@ uint32_t ExecuteInstruction(uint32_t ip, int32_t* waitState, uint32_t* pendingFx
 // Runs instructions until one sets a wait state (0) or the script ends (1).
 int RunScript();
 
+// g_ContextLevel as an index of the per-level arrays.
+inline int32_t LevelIndex() {
+  return g_ContextLevel < 0 ? 0 : (g_ContextLevel >= kContextLevels ? kContextLevels - 1 : g_ContextLevel);
+}
+
+// Ends a click wait, however it ends: hides the click mark, deals with the
+// voice by the action (1 stops it at once, 2 fades it over a second, other
+// values let it play on), completes the history entry, releases the page's
+// layers at level 0 and lets the script run.
+void FinishClickWait(int32_t voiceAction);
+
 // The frame step: services the wait state and draws. 1 when a frame was drawn
 // (present it), 0 when nothing was drawn, -1 when the program must quit.
 int ServiceWaitState(uint32_t now, uint32_t skipped);

@@ -87,7 +87,7 @@ void LeaveMenuContext() {
   bool atMarker = wait == kMenuMarkerWaitState;
   while (!atMarker && g_CallStack.count > 0) {
     int32_t offset = PopCallFrame(&wait, &level, &group);
-    atMarker = offset == kMenuMarkerOffset && wait == kMenuMarkerWaitState;
+    atMarker = IsMenuMarkerFrame(offset, wait);
   }
   // The frame below the marker returns to the instruction after the one that
   // opened the context. Without it the scenario starts over at its first

@@ -33,55 +33,30 @@ constexpr int32_t kAutoIndicatorPriority = 25;
 constexpr int32_t kAllVoices = -1;
 constexpr int32_t kAutoReleaseKeyMessage = 1;
 
-int Level() { return std::clamp(g_ContextLevel, 0, kContextLevels - 1); }
 bool Skipping() { return (g_PlayModeFlags & kPlayModeSkipMask) != 0; }
 bool AutoMode() { return (g_PlayModeFlags & kPlayModeAuto) != 0; }
 bool Cut() { return Skipping() && g_EffectSkippable != 0; }
 bool HasTimeLimit(int32_t limit) { return limit != 0 && limit != -1; }
-uint32_t Elapsed(uint32_t now) { return now - static_cast<uint32_t>(g_WaitStartTime[Level()]); }
+uint32_t Elapsed(uint32_t now) { return now - static_cast<uint32_t>(g_WaitStartTime[LevelIndex()]); }
 
-void HideClickMark() {
-  if (g_ClickMarkFile != -1) ShowClickMark(0);
-}
-
-// What every way out of a click wait does once the voice is dealt with.
-void EndClickWait() {
-  CompleteBacklogEntry();
-  if (g_ContextLevel == 0) ReleaseAutoReleaseObjects(kAutoReleaseKeyMessage);
-  g_WaitState = kWaitRun;
-  SetAutoAdvanceWait(0, 0, 0);
-}
+constexpr int32_t kVoiceStopNow = 1;
 
 // A click wait ends by skip, by its time limit or by the auto-advance wait;
 // otherwise only a click or a key ends it.
 void ServiceClickWait(uint32_t now) {
-  const int32_t limit = g_WaitDurationMs[Level()];
+  const int32_t limit = g_WaitDurationMs[LevelIndex()];
   if (Skipping()) {
-    HideClickMark();
-    StopVoice(0, kAllVoices);
-    EndClickWait();
+    FinishClickWait(kVoiceStopNow);
   } else if (HasTimeLimit(limit)) {
-    if (Elapsed(now) > static_cast<uint32_t>(limit)) {
-      HideClickMark();
-      switch (GetClickVoiceAction()) {
-        case 1: StopVoice(0, kAllVoices); break;
-        case 2: StopVoice(1000, kAllVoices); break;
-        default: break;  // the voice plays on
-      }
-      EndClickWait();
-    }
+    if (Elapsed(now) > static_cast<uint32_t>(limit)) FinishClickWait(GetClickVoiceAction());
   } else if (AutoMode()) {
     if (g_AutoWaitMs == 0) SetAutoAdvanceWait(4, 0, 0);
-    if (Elapsed(now) > static_cast<uint32_t>(g_AutoWaitMs)) {
-      HideClickMark();
-      StopVoice(0, kAllVoices);
-      EndClickWait();
-    }
+    if (Elapsed(now) > static_cast<uint32_t>(g_AutoWaitMs)) FinishClickWait(kVoiceStopNow);
   }
 }
 
 bool TimedWaitOver(uint32_t now) {
-  const int32_t limit = g_WaitDurationMs[Level()];
+  const int32_t limit = g_WaitDurationMs[LevelIndex()];
   if (Skipping()) return true;
   if (HasTimeLimit(limit)) return Elapsed(now) > static_cast<uint32_t>(limit);
   return AutoMode() && Elapsed(now) > static_cast<uint32_t>(GetAutoWaitMs());
@@ -212,6 +187,19 @@ void UpdatePersistentMotion(uint32_t now) {
 
 }  // namespace
 
+void FinishClickWait(int32_t voiceAction) {
+  if (g_ClickMarkFile != -1) ShowClickMark(0);
+  switch (voiceAction) {
+    case 1: StopVoice(0, kAllVoices); break;
+    case 2: StopVoice(1000, kAllVoices); break;
+    default: break;  // the voice plays on
+  }
+  CompleteBacklogEntry();
+  if (g_ContextLevel == 0) ReleaseAutoReleaseObjects(kAutoReleaseKeyMessage);
+  g_WaitState = kWaitRun;
+  SetAutoAdvanceWait(0, 0, 0);
+}
+
 int ServiceWaitState(uint32_t now, uint32_t skipped) {
   UpdateModeIndicators();
   UpdatePersistentMotion(now);
@@ -239,7 +227,7 @@ int ServiceWaitState(uint32_t now, uint32_t skipped) {
         EndRevealBySkip();
       } else if (!IsAnyTextRevealRunning()) {
         if (g_ClickMarkFile != -1) ShowClickMark(1);
-        g_WaitDurationMs[Level()] = 0;
+        g_WaitDurationMs[LevelIndex()] = 0;
         g_WaitState = kWaitClick;
       }
       RedrawScreen(skipped);
@@ -256,7 +244,7 @@ int ServiceWaitState(uint32_t now, uint32_t skipped) {
       return 1;
     case kWaitTransition:
       // The finishing frame is drawn by the finish call, not here.
-      if (Cut() || StepTransition(g_WaitStartTime[Level()], static_cast<int32_t>(now))) {
+      if (Cut() || StepTransition(g_WaitStartTime[LevelIndex()], static_cast<int32_t>(now))) {
         FinishTransition();
         g_WaitState = kWaitRun;
       }
@@ -266,8 +254,8 @@ int ServiceWaitState(uint32_t now, uint32_t skipped) {
       RedrawScreen(skipped);
       return 1;
     case kWaitSinceMark:
-      if (GetRealElapsedTime() - static_cast<uint32_t>(g_MarkTime[Level()]) >
-          static_cast<uint32_t>(g_WaitDurationMs[Level()])) {
+      if (GetRealElapsedTime() - static_cast<uint32_t>(g_MarkTime[LevelIndex()]) >
+          static_cast<uint32_t>(g_WaitDurationMs[LevelIndex()])) {
         g_WaitState = kWaitRun;
       }
       RedrawScreen(skipped);
