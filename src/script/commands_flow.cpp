@@ -401,8 +401,12 @@ bool Op_CompareSaveTitle(ScriptInstruction& in) {
   if (kind != kCompareSaveTitleKind) return true;
   const char* text = GetTextData(offset);
   if (text == nullptr) return true;
-  int c = CompareNoCase(g_SaveTitle, text);
-  if (c == 0) c = -std::strcmp(g_SaveTitle, text);
+  // A title restored from a save may fill all its bytes without an end.
+  char title[kSaveTitleSize + 1];
+  std::memcpy(title, g_SaveTitle, kSaveTitleSize);
+  title[kSaveTitleSize] = 0;
+  int c = CompareNoCase(title, text);
+  if (c == 0) c = -std::strcmp(title, text);
   g_ScriptRegister = c < 0 ? -1 : (c > 0 ? 1 : 0);
   return true;
 }

@@ -163,6 +163,27 @@ TEST(FlowCommands, SaveTitleSetLengthAndCompare) {
   }
 }
 
+// A title restored from a save can fill all its bytes with no end mark.
+TEST(FlowCommands, FullTitleWithoutAnEndComparesWithinItsBytes) {
+  const std::string full(kSaveTitleSize, 'q');
+  struct Case {
+    std::string other;
+    int32_t compare;
+  };
+  const Case cases[] = {{full, 0}, {full + "q", -1}, {full.substr(0, kSaveTitleSize - 1), 1}};
+  for (const Case& c : cases) {
+    ScriptHarness h;
+    ScenarioAssembler a;
+    const int32_t other = a.Text(c.other);
+    a.Op(0x01002501).Set(Var(1, 0), Reg()).Op(0x01002803, {Imm(kCompareSaveTitleKind), Imm(other)}).End();
+    ASSERT_TRUE(h.Install(a));
+    std::memset(g_SaveTitle, 'q', sizeof g_SaveTitle);
+    EXPECT_EQ(h.Run(), 0);
+    EXPECT_EQ(g_VarBank1[0], kSaveTitleSize);
+    EXPECT_EQ(g_ScriptRegister, c.compare) << c.other.size();
+  }
+}
+
 TEST(FlowCommands, PopFramesRestoresTheLastFrame) {
   struct Case {
     int32_t n;
