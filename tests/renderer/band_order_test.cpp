@@ -188,3 +188,85 @@ TEST_F(Bands, ChildrenBeforeAndAfterTheirParent) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Bands, StartAndStopCallTheirSubsystemsInOrder) {
+  RenderHooks& h = g_RenderHooks;
+  h.startImageWorker = [] { Rec("startWorker"); };
+  h.initScreenTiles = [] { Rec("tiles"); };
+  h.freeSpriteEmittersAndCameras = [] { Rec("freeEmitters"); };
+  h.initImageBuffers = [] { Rec("buffers"); };
+  h.setUpFrameBars = [](int a, int b, int c, int d) { Rec("bars" + std::to_string(a + b + c + d)); };
+  h.freeFrameBars = [](int which) { Rec("freeBars" + std::to_string(which)); };
+  h.freeEmitterField = [] { Rec("freeField"); };
+  h.stopImageWorker = [] { Rec("stopWorker"); };
+  h.freeTransitionResources = [] { Rec("freeTransition"); };
+  h.shutdownTextSprites = [] { Rec("textSprites"); };
+  h.freeAnimRunList = [] { Rec("runList"); };
+  GraphicObject* o = MovieLayer(5);
+  ObjectHandle handle = GetObjectHandle(o);
+  g_Calls.clear();
+  ASSERT_EQ(InitGraphics(0, "test", 1), 1);  // a second start stops the first
+  const std::vector<std::string> expected = {"freeBars0", "freeField", "stopWorker", "freeTransition",
+                                             "textSprites", "runList", "startWorker", "tiles",
+                                             "freeEmitters", "buffers", "bars0"};
+  EXPECT_EQ(g_Calls, expected);
+  EXPECT_EQ(ResolveObjectHandle(handle), nullptr);
+  EXPECT_EQ(g_ObjectCount, 0);
+  EXPECT_EQ(g_GraphicsReady, 1);
+}
+
+TEST_F(Bands, DeviceLossChainStopsAtTheFirstFailedRestore) {
+  static bool glyphsOk = false;
+  RenderHooks& h = g_RenderHooks;
+  h.prepareMoviesForDeviceReset = [] { Rec("prepareMovies"); };
+  h.releaseTransitionForDeviceReset = [] { Rec("releaseTransition"); };
+  h.releaseGlyphAtlasTextures = [] { Rec("releaseGlyphs"); };
+  h.restoreGlyphAtlasTextures = [] {
+    Rec("restoreGlyphs");
+    return glyphsOk;
+  };
+  h.restoreTransitionAfterDeviceReset = [] {
+    Rec("restoreTransition");
+    return true;
+  };
+  h.restoreMoviesAfterDeviceReset = [] {
+    Rec("restoreMovies");
+    return true;
+  };
+  g_Calls.clear();
+  EXPECT_EQ(HandleDeviceLost(1), 0);
+  EXPECT_EQ(g_Calls, (std::vector<std::string>{"prepareMovies", "releaseTransition", "releaseGlyphs",
+                                                "restoreGlyphs"}));
+  glyphsOk = true;
+  g_Calls.clear();
+  EXPECT_EQ(HandleDeviceLost(1), 1);
+  EXPECT_EQ(g_Calls, (std::vector<std::string>{"prepareMovies", "releaseTransition", "releaseGlyphs",
+                                                "restoreGlyphs", "restoreTransition", "restoreMovies"}));
+  g_Calls.clear();
+  EXPECT_EQ(HandleDeviceLost(0), 1);  // a working device asks nothing
+  EXPECT_TRUE(g_Calls.empty());
+}
+
+TEST_F(Bands, SpiralCoversTheTileGridOnce) {
+  ASSERT_EQ(g_SpiralTileCount, 260);
+  ASSERT_NE(g_SpiralTable, nullptr);
+  std::vector<int> seen(20 * 13, 0);
+  for (int i = 0; i < g_SpiralTileCount; ++i) {
+    const SpiralTile t = g_SpiralTable[i];
+    ASSERT_EQ(t.x % 64, 0) << i;
+    ASSERT_EQ((t.y + 56) % 64, 0) << i;
+    const int col = t.x / 64, row = (t.y + 56) / 64;
+    ASSERT_TRUE(col >= 0 && col < 20 && row >= 0 && row < 13) << i;
+    ++seen[row * 20 + col];
+  }
+  for (int n : seen) EXPECT_EQ(n, 1);
+  EXPECT_EQ(g_SpiralTable[0].x, 0);
+  EXPECT_EQ(g_SpiralTable[0].y, -56);
+  EXPECT_EQ(g_SpiralTable[19].x, 1216);
+  EXPECT_EQ(g_SpiralTable[20].y, 8);  // then down the right edge
+  EXPECT_EQ(g_SpiralTable[20].x, 1216);
+}
+
+}  // namespace
