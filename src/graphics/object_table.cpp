@@ -117,6 +117,14 @@ void CopyState(const GraphicObject* object, const ObjectState& from, ObjectState
   std::memcpy(d.drawnColours, g.drawnColours, sizeof(g.drawnColours[0]) * static_cast<size_t>(rows));
 }
 
+bool TreeHasDeletedChild(const GraphicObject* o) {
+  for (uint32_t i = 0; i < o->childCount; ++i) {
+    const GraphicObject* c = o->children[i];
+    if (((c->current.flags | c->saved.flags) & kStateDeleted) || TreeHasDeletedChild(c)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 GraphicObject* AllocGraphicObject() {
@@ -354,7 +362,11 @@ void CollectDeletedObjects() {
       DestroyObjectRecord(o, 1);  // also closes the gap in the table
       continue;
     }
-    if (o->saved.flags & kStateSweepChildren) DestroyObjectRecord(o, 0);
+    if (o->saved.flags & kStateSweepChildren) {
+      DestroyObjectRecord(o, 0);
+      // Once every marked child is gone the tree needs no more sweeps.
+      if (!TreeHasDeletedChild(o)) o->current.flags &= ~kStateSweepChildren;
+    }
     if (o->saved.softwarePixels && o->saved.softwarePixels != o->current.softwarePixels) {
       delete[] o->saved.softwarePixels;
       o->saved.softwarePixels = nullptr;

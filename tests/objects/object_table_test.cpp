@@ -232,6 +232,7 @@ TEST_F(ObjectTable, ChildrenAreFreedAtOnceAndOrderedByTheirFlags) {
   FrameEnd();
   EXPECT_EQ(parent->childCount, 0u);
   EXPECT_EQ(g_ObjectCount, 1);
+  EXPECT_FALSE(parent->current.flags & kStateSweepChildren);  // swept once, then done
 }
 
 TEST_F(ObjectTable, ChildArrayGrowsBeyondTenChildren) {
