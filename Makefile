@@ -1,6 +1,6 @@
 # Kesto build entry points: make run [GAME=dir], make test, make bench, make fuzz.
 JOBS ?= $(shell nproc)
-GAME ?=
+GAME ?= tests/data/sample_game
 DEBUG_DIR := build/debug
 RELEASE_DIR := build/release
 FUZZ_DIR := build/fuzz
