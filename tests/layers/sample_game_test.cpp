@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -21,8 +22,11 @@ namespace {
 using namespace testing_support;
 
 std::string SampleFolder() {
-  const char* data = std::getenv("KESTO_TEST_DATA");
-  return std::string(data ? data : "tests/data") + "/sample_game/";
+  // The data folder sits beside this file's folder.
+  const char* root = std::getenv("KESTO_TEST_DATA");
+  const std::string here = __FILE__;
+  const std::string data = root ? std::string(root) : here.substr(0, here.rfind('/')) + "/../data";
+  return std::filesystem::weakly_canonical(data + "/sample_game").string() + "/";
 }
 
 std::vector<uint8_t> ReadAll(const std::string& path) {
@@ -41,7 +45,7 @@ TEST(SampleGame, FilesAreWhatTheBuilderMakes) {
       out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
       ASSERT_TRUE(out.good()) << path;
     }
-    EXPECT_EQ(ReadAll(path), bytes) << name;
+    EXPECT_EQ(ReadAll(path), bytes) << path;
   }
 }
 
