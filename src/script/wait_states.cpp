@@ -69,6 +69,16 @@ void EndRevealBySkip() {
   g_WaitState = kWaitRun;
 }
 
+// One frame of the transient motion queue, which skip cuts to its end; true
+// when it has finished.
+bool StepKindGroupMotion(uint32_t now) {
+  if (Cut()) {
+    g_KindGroupMotion->UpdateMotionQueue(-1);
+    return true;
+  }
+  return g_KindGroupMotion->UpdateMotionQueue(static_cast<int32_t>(now)) != 0;
+}
+
 // States 5 and 21: the transient motion queue runs to its end. Returns the
 // frame-step result.
 int ServiceMotionWait(uint32_t now, uint32_t skipped, bool unlinkAtEnd) {
@@ -77,8 +87,7 @@ int ServiceMotionWait(uint32_t now, uint32_t skipped, bool unlinkAtEnd) {
     g_WaitState = kWaitRun;
     return 0;
   }
-  bool done = Cut() ? (g_KindGroupMotion->UpdateMotionQueue(-1), true)
-                    : g_KindGroupMotion->UpdateMotionQueue(static_cast<int32_t>(now)) != 0;
+  const bool done = StepKindGroupMotion(now);
   if (done) {
     if (unlinkAtEnd) ClearObjectLinks(nullptr);
     g_WaitState = kWaitRun;
@@ -98,8 +107,7 @@ int ServiceWindowFade(uint32_t now, uint32_t skipped) {
     HideFadedMessageWindow();
     return 0;
   }
-  bool done = Cut() ? (g_KindGroupMotion->UpdateMotionQueue(-1), true)
-                    : g_KindGroupMotion->UpdateMotionQueue(static_cast<int32_t>(now)) != 0;
+  const bool done = StepKindGroupMotion(now);
   if (done) HideFadedMessageWindow();
   RedrawScreen(skipped);
   return 1;

@@ -21,6 +21,15 @@ int32_t ScrollBarNumber(uintptr_t owner) {
   return -1;
 }
 
+// The hover query and hover change of the controls that keep one hovered entry.
+template <typename T>
+HitRegionOwnerOps HoverOwnerOps() {
+  HitRegionOwnerOps ops;
+  ops.hasHover = [](uintptr_t o) { return As<T>(o)->HasHover(); };
+  ops.setHover = [](uintptr_t o, int32_t index) { As<T>(o)->SetHover(index); };
+  return ops;
+}
+
 HitRegionOwnerOps ChoiceMenuOps() {
   HitRegionOwnerOps ops;
   ops.hasHover = [](uintptr_t o) { return As<CTextBrunch>(o)->HasSelection(); };
@@ -36,9 +45,7 @@ HitRegionOwnerOps ChoiceMenuOps() {
 }
 
 HitRegionOwnerOps ButtonGroupOps() {
-  HitRegionOwnerOps ops;
-  ops.hasHover = [](uintptr_t o) { return As<CButton>(o)->HasHover(); };
-  ops.setHover = [](uintptr_t o, int32_t index) { As<CButton>(o)->SetHover(index); };
+  HitRegionOwnerOps ops = HoverOwnerOps<CButton>();
   ops.leave = [](uintptr_t o) { As<CButton>(o)->DropHoverChildren(); };
   ops.decide = [](uintptr_t o, FocusDecision* info) {
     CButton* group = As<CButton>(o);
@@ -53,9 +60,7 @@ HitRegionOwnerOps ButtonGroupOps() {
 }
 
 HitRegionOwnerOps ListWidgetOps() {
-  HitRegionOwnerOps ops;
-  ops.hasHover = [](uintptr_t o) { return As<CListWidget>(o)->HasHover(); };
-  ops.setHover = [](uintptr_t o, int32_t index) { As<CListWidget>(o)->SetHover(index); };
+  HitRegionOwnerOps ops = HoverOwnerOps<CListWidget>();
   ops.decide = [](uintptr_t o, FocusDecision* info) {
     CListWidget* list = As<CListWidget>(o);
     *info = FocusDecision{};
@@ -98,9 +103,7 @@ HitRegionOwnerOps ScrollBarOps() {
 }
 
 HitRegionOwnerOps PopupMenuOps() {
-  HitRegionOwnerOps ops;
-  ops.hasHover = [](uintptr_t o) { return As<CPopupMenu>(o)->HasHover(); };
-  ops.setHover = [](uintptr_t o, int32_t index) { As<CPopupMenu>(o)->SetHover(index); };
+  HitRegionOwnerOps ops = HoverOwnerOps<CPopupMenu>();
   ops.decide = [](uintptr_t o, FocusDecision* info) {
     CPopupMenu* menu = As<CPopupMenu>(o);
     *info = FocusDecision{};
