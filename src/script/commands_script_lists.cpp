@@ -33,20 +33,19 @@ bool Op_CreateLayerByKey(ScriptInstruction& in) {
   const int32_t file = FindKeyValue(key);
   if (file == 0) return true;
   const char* name = GetFileNameEntry(file);
-  const int32_t made =
-      name != nullptr ? CreateNamedObject(name, position, id, g_ContextLevel * kLevelPriorityStep) : 0;
-  if (made == 0) {
+  GraphicObject* layer = name != nullptr ? CreateNamedObjectPtr(name, position, static_cast<uint32_t>(id),
+                                                                g_ContextLevel * kLevelPriorityStep)
+                                         : nullptr;
+  if (layer == nullptr) {
     g_ScriptRegister = 0;
     return true;
   }
-  GraphicObject* layer = FindObjectById(made);
-  if (g_ContextLevel == 0 && (*in.pendingFx & kPendingPersistentMotion) != 0 &&
-      g_PersistentGroupMotion != nullptr && layer != nullptr) {
+  if (g_ContextLevel == 0 && (*in.pendingFx & kPendingPersistentMotion) != 0 && g_PersistentGroupMotion != nullptr) {
     ApplyKindGroupMotion(layer);
   }
   MarkFileSeen(file);
   ReplacePendingLayers(layer);
-  g_ScriptRegister = made;
+  g_ScriptRegister = static_cast<int32_t>(layer->id);
   return true;
 }
 
