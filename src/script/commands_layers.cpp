@@ -57,25 +57,6 @@ bool ReadLayerAnd(ScriptInstruction& in, GraphicObject** layer, int32_t (&values
 
 float F(int32_t v) { return static_cast<float>(v); }
 
-// A new background or character layer of the level takes the place of the
-// others of its kind when a transition asked for it; the new one is spared.
-void ReplaceOlderOfKind(const GraphicObject* layer) {
-  const int32_t level = g_ContextLevel;
-  if (level < 0 || level >= kContextLevels) return;
-  const int32_t kind = layer->priority - LevelBase();
-  int32_t* pending = nullptr;
-  if (kind == kBackgroundKind) pending = &g_ReplaceBackgroundPending[level];
-  if (kind == kCharacterKind) pending = &g_ReplaceCharacterPending[level];
-  if (!pending || !*pending) return;
-  int32_t position = 0;
-  while (GraphicObject* old = FindObjectAtPriority(layer->priority, &position)) {
-    if (old == layer) continue;
-    StopPersistentMotions(old);
-    DeleteObject(old);
-  }
-  *pending = 0;
-}
-
 // Creates a layer from a graphic name of the file-name table at the level's
 // priorities; the register gets its id, or 0.
 bool Op_CreateLayer(ScriptInstruction& in) {
@@ -93,7 +74,7 @@ bool Op_CreateLayer(ScriptInstruction& in) {
     ApplyKindGroupMotion(layer);
   }
   MarkFileSeen(file);
-  ReplaceOlderOfKind(layer);
+  ReplacePendingLayers(layer);
   g_ScriptRegister = static_cast<int32_t>(layer->id);
   return true;
 }
@@ -370,5 +351,26 @@ const OpcodeDef kLayerOps[] = {
 };
 
 }  // namespace
+
+// A new background or character layer of the level takes the place of the
+// others of its kind when a transition asked for it; the new one is spared.
+// The kind is the layer's priority within its level.
+void ReplacePendingLayers(GraphicObject* layer) {
+  if (!layer) return;
+  const int32_t level = g_ContextLevel;
+  if (level < 0 || level >= kContextLevels) return;
+  const int32_t kind = layer->priority - LevelBase();
+  int32_t* pending = nullptr;
+  if (kind == kBackgroundKind) pending = &g_ReplaceBackgroundPending[level];
+  if (kind == kCharacterKind) pending = &g_ReplaceCharacterPending[level];
+  if (!pending || !*pending) return;
+  int32_t position = 0;
+  while (GraphicObject* old = FindObjectAtPriority(layer->priority, &position)) {
+    if (old == layer) continue;
+    StopPersistentMotions(old);
+    DeleteObject(old);
+  }
+  *pending = 0;
+}
 
 int RegisterLayerCommands() { return RegisterOpcodeGroup("layers", kLayerOps); }

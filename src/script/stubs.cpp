@@ -28,7 +28,6 @@ void ApplyKindGroupMotion(GraphicObject*) {}
 #include "script/commands_text_windows.h"
 #include "script/scenario.h"
 
-void ReplacePendingLayers(GraphicObject*) {}
 
 
 int32_t g_MessageWindowButtonGroup;
