@@ -298,4 +298,44 @@ TEST_F(Creation, AReplacedLayerStaysInTheOldFrameUntilTheFrameEnds) {
   EXPECT_EQ(g_ObjectTable[0], FindObjectById(1));
 }
 
+TEST_F(Creation, ReplacementFlagsChooseChildrenAndPlacement) {
+  WriteImage("a.epa", 40, 40, 0xFFFFFFFF);
+  WriteImage("b.epa", 20, 20, 0xFFFFFFFF);
+  WriteImage("arm.epa", 4, 4, 0xFFFFFFFF);
+  WriteDef("one", "src = a.epa\r\nchild = arm, 2\r\n");
+  WriteDef("two", "src = b.epa\r\nchild = arm, 2\r\n");
+  WriteDef("bare", "src = b.epa\r\n");
+  struct Case {
+    const char* to;
+    uint32_t flags;
+    bool oldArmMoves;  // the old layer's own child goes over
+    uint32_t children;
+  } cases[] = {{"two", 0, true, 1}, {"bare", 1, true, 1}, {"two", 2, false, 1}, {"bare", 0, false, 0}};
+  for (const Case& c : cases) {
+    DestroyAllObjects();
+    ASSERT_NE(CreateNamedObject("one", 3, 1, 0), 0);
+    GraphicObject* old = FindObjectById(1);
+    ASSERT_EQ(old->childCount, 1u);
+    GraphicObject* arm = old->children[0];
+    ASSERT_TRUE(ReplaceObjectGraphic(1, c.to, c.flags)) << c.to << c.flags;
+    GraphicObject* now = FindObjectById(1);
+    ASSERT_EQ(now->childCount, c.children) << c.to << c.flags;
+    if (c.children) {
+      EXPECT_EQ(now->children[0] == arm, c.oldArmMoves) << c.to << c.flags;
+    }
+    EXPECT_EQ(old->childCount, 1u);  // the old frame still has its arm
+    EXPECT_NE(old->children[0], nullptr);
+  }
+  // Flag 4: the new pivot lands where the old one was.
+  DestroyAllObjects();
+  ASSERT_NE(CreateNamedObject("one", 3, 1, 0), 0);
+  GraphicObject* old = FindObjectById(1);
+  SetObjectPosition(old, 100, 100, 0);
+  ASSERT_TRUE(ReplaceObjectGraphic(1, "bare", kReplaceKeepPivotSpot));
+  GraphicObject* now = FindObjectById(1);
+  EXPECT_FLOAT_EQ(now->current.pivotX, 10);
+  EXPECT_FLOAT_EQ(now->current.x + now->current.pivotX, 120);
+  EXPECT_FLOAT_EQ(now->current.y + now->current.pivotY, 120);
+}
+
 }  // namespace
