@@ -180,7 +180,7 @@ const char* GetFileNameVariant(int32_t flag, int32_t n) {
   const char* name = GetFileNameEntry(n);
   if (!name || flag == 0) return name;
   // Each "." gains a "z" before it; a name without "." gets one at the end.
-  // Names are at most 32 bytes, so the copy always fits.
+  // A name of 32 dots would need 65 bytes; such a copy is cut to the buffer.
   size_t o = 0;
   bool dotted = false;
   for (const char* p = name; *p && o + 2 < sizeof(g_FileNameVariant); ++p) {
