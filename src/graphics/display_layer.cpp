@@ -31,8 +31,6 @@ namespace {
 
 constexpr int32_t kErrCreateFailed = gpu::kErrNotAvailable;
 
-bool IsFullscreenSetting() { return (g_SettingsFlags & 0x80000000u) != 0; }
-
 // A freed texture may come back at the same address: forget it here.
 void ForgetFreedTexture(DisplayTexture* texture) {
   if (g_BoundTexture == texture) g_BoundTexture = nullptr;
@@ -288,7 +286,7 @@ bool RecreateDeviceResources() {
     if (!g_D3D) return false;
     gpu::SetTextureFreedHook(&ForgetFreedTexture);
   }
-  bool ok = IsFullscreenSetting() ? CreateDeviceFullscreen() == 1 : CreateDeviceWindowed() == 0;
+  bool ok = IsFullScreenSetting() ? CreateDeviceFullscreen() == 1 : CreateDeviceWindowed() == 0;
   if (ok) {
     SetDrawMode(kDrawModeReset);
     gpu::Clear(0);
@@ -304,7 +302,7 @@ bool RecreateDeviceResources() {
 }
 
 void DrawScreenBorders() {
-  if (!g_D3DDevice || !IsFullscreenSetting() || g_FullscreenMode == 0 || g_BorderQuadCount == 0) return;
+  if (!g_D3DDevice || !IsFullScreenSetting() || g_FullscreenMode == 0 || g_BorderQuadCount == 0) return;
   SetDrawMode(0x13010000);
   BindTexture(nullptr);
   const int quads = g_BorderQuadCount == 4 ? 4 : 2;

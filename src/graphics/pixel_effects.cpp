@@ -1,8 +1,10 @@
 // Colour treatments, the rule cross-fade and the blend modes over ARGB pixels.
 #include "graphics/pixel_effects.h"
 
+#include <array>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 CrossFadeRamp g_CrossFadeRamp;
 
@@ -93,6 +95,21 @@ void BlendRows(PixelBuffer dst, int dx, int dy, ConstPixelBuffer src, int sx, in
     for (int i = 0; i < width; ++i) d[i] = BlendOne<Mode>(s[i], d[i]);
   }
 }
+
+// One instance of the pixel and row blends per mode, indexed by mode.
+constexpr int kBlendModeCount = 13;
+using BlendOneFn = uint32_t (*)(uint32_t, uint32_t);
+using BlendRowsFn = void (*)(PixelBuffer, int, int, ConstPixelBuffer, int, int, int, int);
+template <int... Modes>
+constexpr std::array<BlendOneFn, sizeof...(Modes)> BlendOnes(std::integer_sequence<int, Modes...>) {
+  return {&BlendOne<Modes>...};
+}
+template <int... Modes>
+constexpr std::array<BlendRowsFn, sizeof...(Modes)> BlendRowsTable(std::integer_sequence<int, Modes...>) {
+  return {&BlendRows<Modes>...};
+}
+constexpr auto kBlendOneByMode = BlendOnes(std::make_integer_sequence<int, kBlendModeCount>());
+constexpr auto kBlendRowsByMode = BlendRowsTable(std::make_integer_sequence<int, kBlendModeCount>());
 
 void BuildCrossFadeRamp() {
   for (int r = 0; r < 256; ++r) {
@@ -252,22 +269,8 @@ void MaskCrossFade(const uint32_t* oldFrame, const uint32_t* newFrame, const uin
 }
 
 uint32_t BlendPixel(uint32_t s, uint32_t d, int mode) {
-  switch (mode) {
-    case 0: return BlendOne<0>(s, d);
-    case 1: return BlendOne<1>(s, d);
-    case 2: return BlendOne<2>(s, d);
-    case 3: return BlendOne<3>(s, d);
-    case 4: return BlendOne<4>(s, d);
-    case 5: return BlendOne<5>(s, d);
-    case 6: return BlendOne<6>(s, d);
-    case 7: return BlendOne<7>(s, d);
-    case 8: return BlendOne<8>(s, d);
-    case 9: return BlendOne<9>(s, d);
-    case 10: return BlendOne<10>(s, d);
-    case 11: return BlendOne<11>(s, d);
-    case 12: return BlendOne<12>(s, d);
-    default: return d;
-  }
+  if (mode < 0 || mode >= kBlendModeCount) return d;
+  return kBlendOneByMode[mode](s, d);
 }
 
 bool ClipBlockCopy(int dw, int dh, int& dx, int& dy, int sw, int sh, int& sx, int& sy, int& width,
@@ -295,27 +298,12 @@ bool ClipBlockCopy(int dw, int dh, int& dx, int& dy, int sw, int sh, int& sx, in
 
 void BlendPixels(PixelBuffer destination, int dx, int dy, ConstPixelBuffer source, int sx, int sy,
                  int width, int height, int mode) {
-  if (mode < 0 || mode > 12) return;
+  if (mode < 0 || mode >= kBlendModeCount) return;
   if (!destination.pixels || !source.pixels) return;
   if (destination.strideBytes < destination.width * 4 || source.strideBytes < source.width * 4)
     return;
   if (!ClipBlockCopy(destination.width, destination.height, dx, dy, source.width, source.height,
                      sx, sy, width, height))
     return;
-  switch (mode) {
-    case 0: BlendRows<0>(destination, dx, dy, source, sx, sy, width, height); break;
-    case 1: BlendRows<1>(destination, dx, dy, source, sx, sy, width, height); break;
-    case 2: BlendRows<2>(destination, dx, dy, source, sx, sy, width, height); break;
-    case 3: BlendRows<3>(destination, dx, dy, source, sx, sy, width, height); break;
-    case 4: BlendRows<4>(destination, dx, dy, source, sx, sy, width, height); break;
-    case 5: BlendRows<5>(destination, dx, dy, source, sx, sy, width, height); break;
-    case 6: BlendRows<6>(destination, dx, dy, source, sx, sy, width, height); break;
-    case 7: BlendRows<7>(destination, dx, dy, source, sx, sy, width, height); break;
-    case 8: BlendRows<8>(destination, dx, dy, source, sx, sy, width, height); break;
-    case 9: BlendRows<9>(destination, dx, dy, source, sx, sy, width, height); break;
-    case 10: BlendRows<10>(destination, dx, dy, source, sx, sy, width, height); break;
-    case 11: BlendRows<11>(destination, dx, dy, source, sx, sy, width, height); break;
-    case 12: BlendRows<12>(destination, dx, dy, source, sx, sy, width, height); break;
-    default: break;
-  }
+  kBlendRowsByMode[mode](destination, dx, dy, source, sx, sy, width, height);
 }

@@ -17,9 +17,7 @@ namespace {
 constexpr float kGameWidth = static_cast<float>(kScreenWidth);
 constexpr float kGameHeight = static_cast<float>(kScreenHeight);
 
-bool IsFullscreen() { return (g_SettingsFlags & 0x80000000u) != 0; }
-
-bool MappingActive() { return g_ScreenMapSuspendCount == 0 && IsFullscreen(); }
+bool MappingActive() { return g_ScreenMapSuspendCount == 0 && IsFullScreenSetting(); }
 
 void SetBorderQuad(int index, float left, float top, float right, float bottom) {
   const float xs[4] = {left, right, left, right};
@@ -118,10 +116,10 @@ void GetCenteredSpanY(float* top, float* bottom, float height) {
 void MapMouseToGame(uint32_t position, int* x, int* y) {
   uint32_t lowBits = position & 0xFFFFu, highBits = (position >> 16) & 0xFFFFu;
   int mx, my;
-  if (IsFullscreen() && (g_FullscreenMode == 1 || g_FullscreenMode == 2)) {
+  if (IsFullScreenSetting() && (g_FullscreenMode == 1 || g_FullscreenMode == 2)) {
     mx = static_cast<int>((static_cast<float>(lowBits) - g_ScreenOffsetX) / g_ScreenScaleX);
     my = static_cast<int>((static_cast<float>(highBits) - g_ScreenOffsetY) / g_ScreenScaleY);
-  } else if (IsFullscreen() && g_FullscreenMode == 3) {
+  } else if (IsFullScreenSetting() && g_FullscreenMode == 3) {
     mx = static_cast<int>(static_cast<float>(lowBits) - g_ScreenOffsetX);
     my = static_cast<int>(static_cast<float>(highBits) - g_ScreenOffsetY);
   } else {
