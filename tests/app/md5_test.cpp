@@ -27,7 +27,7 @@ TEST(Md5, ReferenceVectors) {
   }
 }
 
-TEST(Md5, PiecewiseUpdatesMatchOneUpdate) {
+TEST(Md5, SplitUpdatesMatchOneUpdate) {
   std::string data;
   for (int i = 0; i < 1000; ++i) data += static_cast<char>(i * 7);
   char whole[33];
