@@ -5,6 +5,7 @@
 #include "graphics/objects.h"
 #include "layer_fixtures.h"
 #include "save/system_data.h"
+#include "script/commands_layers.h"
 #include "script/interpreter.h"
 #include "script/variable_banks.h"
 #include "support/scenario_assembler.h"
@@ -27,6 +28,8 @@ class LayerByKey : public layertest::LayerSceneTest {
     LayerSceneTest::SetUp();
     WriteImage("pic.epa", 20, 10, 0xFF808080);
     WriteDef("hero", "src = pic.epa\r\n");
+    WriteImage("bg.epa", 16, 16, 0xFF000000);
+    WriteDef("back", "src = bg.epa\r\ntype = background\r\n");
   }
   void TearDown() override {
     FreeSystemData();
@@ -70,6 +73,28 @@ TEST_F(LayerByKey, AFileThatMakesNoLayerLeavesZero) {
   h_.Run();
   EXPECT_EQ(g_VarBank1[1], 0);
   EXPECT_EQ(FindObjectById(9), nullptr);
+}
+
+TEST_F(LayerByKey, APendingReplacementTakesTheOldBackgroundAway) {
+  ScenarioAssembler first;
+  const int32_t back = first.File("back");
+  first.Op(kAddKeyFile, {back, Imm(1)}).Op(kCreateByKey, {Imm(1), Imm(1), Imm(3)}).End();
+  ASSERT_TRUE(h_.Install(first));
+  LoadSystemData(h_.Counts());
+  h_.Run();
+  ASSERT_NE(FindObjectById(1), nullptr);
+  FreeSystemData();
+
+  g_ReplaceBackgroundPending[0] = 1;
+  ScenarioAssembler second;
+  const int32_t again = second.File("back");
+  second.Op(kAddKeyFile, {again, Imm(1)}).Op(kCreateByKey, {Imm(2), Imm(1), Imm(3)}).End();
+  ASSERT_TRUE(h_.Install(second));
+  LoadSystemData(h_.Counts());
+  h_.Run();
+  EXPECT_EQ(g_ReplaceBackgroundPending[0], 0);
+  EXPECT_EQ(FindObjectById(1), nullptr);  // the old background went
+  EXPECT_NE(FindObjectById(2), nullptr);  // the new one stays
 }
 
 }  // namespace
