@@ -138,6 +138,7 @@ void DrawBands(int sel, int map, bool capture) {
     DrawGraphicObject(o, sel, map);
   }
   while (band < 4) CallBandHooks(band++, sel, map);
+  CloseOpenCaptures();
 }
 
 void ClearTarget(uint32_t colour) {
@@ -320,6 +321,7 @@ void DrawObjectRange(int32_t low, int32_t high) {
     GraphicObject* o = g_ObjectTable[i];
     if (o->priority >= low && o->priority < high) DrawGraphicObject(o, 1, 0);
   }
+  CloseOpenCaptures();
   BindTexture(nullptr);
   gpu::EndScene();
 }
@@ -340,6 +342,7 @@ int DrawThumbnailObjects(int width, int height) {
       DrawGraphicObjectScaled(o, sx, sy);
     }
   }
+  CloseOpenCaptures();
   BindTexture(nullptr);
   gpu::EndScene();
   return 1;

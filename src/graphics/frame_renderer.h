@@ -111,6 +111,8 @@ void RepaintFrameD3D(int fullscreen);
 // One object.
 void DrawGraphicObject(GraphicObject* object, int stateSelector, int map);
 void DrawGraphicObjectScaled(GraphicObject* object, float sx, float sy);
+// Ends the captures of this walk whose filter wrapper was not drawn.
+void CloseOpenCaptures();
 void ComputeObjectQuads(GraphicObject* object);
 void ComputePointQuad(GraphicObject* object);
 void ComputeMultiQuads(GraphicObject* object);

@@ -240,7 +240,30 @@ void MultiQuads(GraphicObject* o, ObjectState& s, const DrawContext& c) {
   }
 }
 
+// Captures opened in the current walk and not yet closed by their wrapper.
+// A wrapper that is not drawn (faded out, hidden, outside a priority window)
+// would otherwise leave the drawing redirected into the capture texture and
+// the screen mapping suspended for good.
+struct OpenCapture {
+  GraphicObject* object;
+  DrawContext context;
+};
+constexpr int kMaxOpenCaptures = 16;
+OpenCapture g_OpenCaptures[kMaxOpenCaptures];
+int g_OpenCaptureCount = 0;
+
+bool TakeOpenCapture(const GraphicObject* capture) {
+  for (int i = g_OpenCaptureCount - 1; i >= 0; --i) {
+    if (g_OpenCaptures[i].object != capture) continue;
+    for (int j = i; j + 1 < g_OpenCaptureCount; ++j) g_OpenCaptures[j] = g_OpenCaptures[j + 1];
+    --g_OpenCaptureCount;
+    return true;
+  }
+  return false;
+}
+
 void BeginCapture(GraphicObject* o, const DrawContext& c) {
+  if (g_OpenCaptureCount >= kMaxOpenCaptures) return;
   GraphicImage* image = o->image;
   DisplayTexture* t = GetObjectTileTexture(o, 0);
   const bool direct = c.scaled || (image && (image->flags & kImageDrawnDirectly));
@@ -252,6 +275,7 @@ void BeginCapture(GraphicObject* o, const DrawContext& c) {
     }
   }
   SuspendScreenMap();
+  g_OpenCaptures[g_OpenCaptureCount++] = OpenCapture{o, c};
 }
 
 void DrawFilter(GraphicObject* o, const DrawContext& c) {
@@ -266,7 +290,8 @@ void DrawFilter(GraphicObject* o, const DrawContext& c) {
     const gpu::GpuRect rect{0, 0, kScreenWidth, kScreenHeight};
     gpu::StretchRect(gpu::GetBackBuffer(), &rect, gpu::GetSurfaceLevel(t), &rect);
   }
-  ResumeScreenMap();
+  // Only the suspension this capture made is lifted.
+  if (TakeOpenCapture(capture)) ResumeScreenMap();
   if (!t) return;
   const ObjectState& cs = c.sel ? capture->current : capture->saved;
   BindTexture(t);
@@ -327,6 +352,28 @@ void DrawObject(GraphicObject* o, const DrawContext& c) {
 }
 
 }  // namespace
+
+void CloseOpenCaptures() {
+  while (g_OpenCaptureCount > 0) {
+    const OpenCapture open = g_OpenCaptures[--g_OpenCaptureCount];
+    GraphicObject* capture = open.object;
+    ResumeScreenMap();
+    if (!capture->savedRenderTarget) continue;  // drawn on the screen all along
+    // What followed the capture went into its texture: put it back on the
+    // screen unfiltered.
+    gpu::SetRenderTarget(capture->savedRenderTarget);
+    capture->savedRenderTarget = nullptr;
+    gpu::Clear(g_ClearColor);
+    DisplayTexture* t = GetObjectTileTexture(capture, 0);
+    if (!t) continue;
+    const ObjectState& cs = open.context.sel ? capture->current : capture->saved;
+    BindTexture(t);
+    SetDrawMode(capture->drawMode);
+    DrawQuadAt(open.context, cs.geometry.transformed[0], cs.geometry.uvs[0], cs.x - 0.5f, cs.y - 0.5f,
+               cs.vertexColour);
+    BindTexture(nullptr);
+  }
+}
 
 void ComputeObjectQuads(GraphicObject* object) {
   if (!object) return;
