@@ -2,7 +2,9 @@
 // multi-quads with zoom and three-axis rotation about the pivot, repeated
 // and waving images, capture objects and their filter wrappers, and the
 // scaled drawing of thumbnails.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "core/capacities.h"
 #include "graphics/frame_renderer.h"
@@ -26,6 +28,10 @@ struct DrawContext {
   bool scaled;
   float sx, sy;
 };
+
+int32_t Clamp32(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
 
 int Rows(const GraphicObject* o) {
   int rows = o->drawKind == kDrawPointQuad ? (o->quadCount + 3) / 4 : o->quadCount;
@@ -380,13 +386,11 @@ void ComputeObjectQuads(GraphicObject* object) {
   ObjectState& s = object->current;
   ObjectGeometry& g = s.geometry;
   if (object->dirty & kDirtyTexCoords) {
-    const PixelRect source{s.sourceX, s.sourceY, s.sourceX + object->width, s.sourceY + object->height};
-    const PixelRect view{s.viewLeft + s.sourceX, s.viewTop + s.sourceY, s.viewRight + s.sourceX,
-                         s.viewBottom + s.sourceY};
-    const PixelRect clip{source.left > view.left ? source.left : view.left,
-                         source.top > view.top ? source.top : view.top,
-                         source.right < view.right ? source.right : view.right,
-                         source.bottom < view.bottom ? source.bottom : view.bottom};
+    // Offsets and view edges are script values: add them without overflow.
+    const int64_t sx = s.sourceX, sy = s.sourceY;
+    const PixelRect clip{Clamp32(std::max(sx, s.viewLeft + sx)), Clamp32(std::max(sy, s.viewTop + sy)),
+                         Clamp32(std::min(sx + object->width, s.viewRight + sx)),
+                         Clamp32(std::min(sy + object->height, s.viewBottom + sy))};
     if (clip.left >= clip.right || clip.top >= clip.bottom) {
       s.visiblePart = 0;
       object->dirty = 0;

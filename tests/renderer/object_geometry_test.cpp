@@ -49,6 +49,27 @@ TEST(ObjectGeometry, ViewRectangleAndOffsetCutTheQuad) {
   EXPECT_EQ(l.o->current.visiblePart, 0);
 }
 
+TEST(ObjectGeometry, ExtremeOffsetsAndViewEdgesDoNotOverflow) {
+  struct Case {
+    int32_t sourceX, viewLeft, viewRight;
+    int visible;
+  };
+  const Case cases[] = {
+      {INT32_MAX - 50, 0, 200, 1},   // offset near the top of the range
+      {INT32_MIN + 50, -100, 200, 1},
+      {0, INT32_MIN, INT32_MAX, 1},  // a view wider than anything
+      {100, INT32_MAX, INT32_MAX, 0},
+  };
+  for (const Case& c : cases) {
+    Layer l;
+    l.o->current.sourceX = c.sourceX;
+    l.o->current.viewLeft = c.viewLeft;
+    l.o->current.viewRight = c.viewRight;
+    ComputeObjectQuads(l.o);
+    EXPECT_EQ(l.o->current.visiblePart, c.visible) << c.sourceX << " " << c.viewLeft;
+  }
+}
+
 TEST(ObjectGeometry, ZoomAboutThePivot) {
   Layer l;
   l.o->current.zoomX = 50.0f;
