@@ -159,6 +159,9 @@ bool FindGraphicDef(const char* name, GraphicDef* out) {
 }
 
 void InitGraphicPool() {
+  // A creator may have started the pool before the graphics start did: what
+  // it holds is freed, not forgotten.
+  if (g_GraphicPoolReady) ReleaseAllGraphicPoolEntries();
   ClearGraphicPoolEntries();
   InitGraphicDefCache();
   std::vector<char> bin;

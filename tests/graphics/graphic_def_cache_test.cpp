@@ -156,4 +156,16 @@ TEST_F(GraphicPoolStart, TruncatedGraphicBinLeavesTheCacheEmpty) {
   EXPECT_EQ(out.xsize, 5);
 }
 
+TEST_F(GraphicPoolStart, AStartOverImagesMadeEarlierFreesThem) {
+  // A creator starts the pool on first use; the graphics start that follows
+  // starts it again and must not lose what the first start holds.
+  InitGraphicPool();
+  ASSERT_NE(LoadMaskImage(0x00100010, "early", nullptr, nullptr), nullptr);
+  ASSERT_NE(LoadMaskImage(0x00200008, "later", nullptr, nullptr), nullptr);
+  InitGraphicPool();
+  int inUse = 0;
+  for (const GraphicImage& e : g_GraphicPool) inUse += e.inUse;
+  EXPECT_EQ(inUse, 0);
+}
+
 }  // namespace
