@@ -8,6 +8,13 @@ namespace {
 
 char FoldAsciiByte(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
+// The name table and the location table that follow the header.
+bool SplitTables(ByteReader& in, const ArchiveHeader& header, ByteReader* names, ByteReader* places) {
+  uint64_t name_bytes = static_cast<uint64_t>(header.count) * header.nameSize;
+  return name_bytes <= in.Remaining() && in.Sub(static_cast<size_t>(name_bytes), *names) &&
+         in.Sub(static_cast<size_t>(header.count) * 8, *places);
+}
+
 }  // namespace
 
 bool ParseArchiveHeader(ByteReader& in, uint64_t file_size, ArchiveHeader* out) {
@@ -29,11 +36,7 @@ bool ParseArchiveTables(ByteReader& in, const ArchiveHeader& header, uint64_t fi
                         std::vector<ArchiveEntry>* out) {
   ByteReader names;
   ByteReader places;
-  uint64_t name_bytes = static_cast<uint64_t>(header.count) * header.nameSize;
-  if (name_bytes > in.Remaining() || !in.Sub(static_cast<size_t>(name_bytes), names) ||
-      !in.Sub(static_cast<size_t>(header.count) * 8, places)) {
-    return false;
-  }
+  if (!SplitTables(in, header, &names, &places)) return false;
   std::vector<ArchiveEntry> entries(header.count);
   for (ArchiveEntry& e : entries) {
     if (!names.FixedString(header.nameSize, e.name) || !places.U32(e.offset) || !places.U32(e.size)) return false;
@@ -48,11 +51,7 @@ bool FindArchiveEntry(ByteReader& in, const ArchiveHeader& header, uint64_t file
                       ArchiveEntry* out) {
   ByteReader names;
   ByteReader places;
-  uint64_t name_bytes = static_cast<uint64_t>(header.count) * header.nameSize;
-  if (name_bytes > in.Remaining() || !in.Sub(static_cast<size_t>(name_bytes), names) ||
-      !in.Sub(static_cast<size_t>(header.count) * 8, places)) {
-    return false;
-  }
+  if (!SplitTables(in, header, &names, &places)) return false;
   // Names equal without regard to case have equal ASCII-folded bytes, so a
   // cheap folded comparison rejects most names before the exact rule.
   const size_t bare_len = std::strlen(bare);
