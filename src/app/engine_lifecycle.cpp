@@ -40,11 +40,11 @@ namespace {
 // A full-screen setting the display cannot honour would otherwise be written
 // back at shutdown and fail every later start: fall back to a window once.
 int StartGraphics(platform::WindowHandle window) {
-  const bool fullscreen = IsFullscreenSetting();
+  const bool fullscreen = IsFullScreenSetting();
   uint32_t mode = kGraphicsModeDevice | (fullscreen ? kGraphicsModeFullscreen : 0);
   if (InitGraphics(window, g_GameIni.caption, mode)) return 1;
   if (!fullscreen) return 0;
-  g_SettingsFlags &= ~kGraphicsModeFullscreen;
+  SetFullScreenSetting(false);
   platform::SetWindowFullscreen(window, false, kScreenWidth, kScreenHeight);
   return InitGraphics(window, g_GameIni.caption, kGraphicsModeDevice);
 }

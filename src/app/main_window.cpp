@@ -32,7 +32,6 @@ uint8_t g_PausedWhileInactive;
 
 namespace {
 
-constexpr uint32_t kFullscreenBit = 0x80000000u;
 constexpr uint32_t kPlayModeCtrlSkip = 0x4;
 constexpr uint32_t kPlayModeMessageSkip = 0x2;
 constexpr uint32_t kKeyRepeatBit = 1u << 30;
@@ -66,7 +65,7 @@ void RunKeyAction(platform::WindowHandle window, KeyAction action, uint32_t key)
       OnEnterKey();
       break;
     case KeyAction::kEscape:
-      if (OnEscapeKey() == 0) RunKeyAction(window, EscapeFallback(IsFullscreenSetting()), key);
+      if (OnEscapeKey() == 0) RunKeyAction(window, EscapeFallback(IsFullScreenSetting()), key);
       break;
     case KeyAction::kSpace:
       OnSpaceKey();
@@ -97,7 +96,7 @@ void OnCreate(platform::WindowHandle window) {
   g_ActivationClick = 0;
   // No input method until a part of the game asks for text.
   platform::SetTextInputEnabled(false);
-  if (IsFullscreenSetting()) {
+  if (IsFullScreenSetting()) {
     platform::SetWindowFullscreen(window, true, kScreenWidth, kScreenHeight);
     platform::ShowWindow(window, true);
   }
@@ -123,7 +122,7 @@ void OnDestroy() {
 }
 
 void OnMove(platform::WindowHandle window, LPARAM lParam) {
-  if (IsFullscreenSetting()) {
+  if (IsFullScreenSetting()) {
     // The full-screen window stays where it is; the move it causes is ignored.
     g_IgnoreNextMove = 1;
     return;
@@ -133,7 +132,7 @@ void OnMove(platform::WindowHandle window, LPARAM lParam) {
     return;
   }
   platform::WindowRect frame = platform::GetFrameInsets(window);
-  g_WindowPos = PackWindowPosition(GetXParam(lParam) - frame.left, GetYParam(lParam) - frame.top);
+  g_WindowPos = PackWindowPos(GetXParam(lParam) - frame.left, GetYParam(lParam) - frame.top);
 }
 
 // Shows or hides the cursor until the display count says so.
@@ -148,8 +147,6 @@ void SetCursorShown(bool shown) {
 }
 
 }  // namespace
-
-bool IsFullscreenSetting() { return (g_SettingsFlags & kFullscreenBit) != 0; }
 
 KeyAction ClassifyKeyDown(uint32_t key, bool repeat) {
   if (key == VK_RETURN) return KeyAction::kEnter;
@@ -198,7 +195,7 @@ void SuspendMedia(int suspend) {
 }
 
 void OnActivate(uint32_t active) {
-  const bool fullscreen = IsFullscreenSetting();
+  const bool fullscreen = IsFullScreenSetting();
   if ((active & 0xFFFF) == 0) {
     g_PlayModeFlags &= ~kPlayModeCtrlSkip;
     if (g_WindowActive) {
@@ -245,24 +242,24 @@ void OnActivate(uint32_t active) {
 }
 
 void ToggleFullscreen(platform::WindowHandle window) {
-  if (IsFullscreenSetting()) {
-    g_SettingsFlags &= ~kFullscreenBit;
-    int32_t x = WindowPositionX(g_WindowPos);
-    int32_t y = WindowPositionY(g_WindowPos);
+  if (IsFullScreenSetting()) {
+    SetFullScreenSetting(false);
+    int32_t x = WindowPosX(g_WindowPos);
+    int32_t y = WindowPosY(g_WindowPos);
     platform::SetWindowFullscreen(window, false, kScreenWidth, kScreenHeight);
     platform::SetWindowPosition(window, x, y);
     platform::ShowWindow(window, true);
     ResetDisplayDevice(1);
     if (PlaceAfterFullscreen(platform::GetDesktopRect(window), &x, &y)) {
-      g_WindowPos = PackWindowPosition(x, y);
+      g_WindowPos = PackWindowPos(x, y);
       platform::SetWindowPosition(window, x, y);
     }
     SetAllMenusAutoHide(0);
     return;
   }
   int32_t x = 0, y = 0;
-  if (platform::GetWindowPosition(window, &x, &y)) g_WindowPos = PackWindowPosition(x, y);
-  g_SettingsFlags |= kFullscreenBit;
+  if (platform::GetWindowPosition(window, &x, &y)) g_WindowPos = PackWindowPos(x, y);
+  SetFullScreenSetting(true);
   // Every full-screen mode is the desktop-sized window; the picture is scaled
   // into it, so the desktop is never filled by hand.
   platform::SetWindowFullscreen(window, true, kScreenWidth, kScreenHeight);
@@ -299,7 +296,7 @@ int ConfirmQuit(platform::WindowHandle window) {
 }
 
 int ShowAboutDialog() {
-  if (IsFullscreenSetting()) ToggleFullscreen(g_hWnd);
+  if (IsFullScreenSetting()) ToggleFullscreen(g_hWnd);
   SuspendMedia(1);
   platform::ShowCursor(true);
   // The dialog has one OK button; its end is the box's answer.
@@ -376,7 +373,7 @@ LRESULT MainWindowProc(platform::WindowHandle window, uint32_t msg, WPARAM wPara
     case WM_SYSKEYDOWN: {
       uint32_t key = static_cast<uint32_t>(wParam);
       RunKeyAction(window,
-                   ClassifySysKeyDown(key, (lParam & kKeyRepeatBit) != 0, IsFullscreenSetting()), key);
+                   ClassifySysKeyDown(key, (lParam & kKeyRepeatBit) != 0, IsFullScreenSetting()), key);
       return 0;
     }
     case WM_COMMAND:
@@ -431,7 +428,7 @@ LRESULT MainWindowProc(platform::WindowHandle window, uint32_t msg, WPARAM wPara
     case WM_KESTO_TOGGLE_FULLSCREEN:
       // The request names the state wanted, so two queued requests for the
       // same state do not cancel each other out.
-      if ((wParam != 0) != IsFullscreenSetting()) ToggleFromKeyboard(window);
+      if ((wParam != 0) != IsFullScreenSetting()) ToggleFromKeyboard(window);
       return 0;
     case WM_KESTO_CURSOR_VISIBILITY:
       SetCursorShown(wParam != 0);

@@ -52,4 +52,3 @@ KeyAction ClassifySysKeyDown(uint32_t key, bool repeat, bool fullscreen);
 // After the script has not taken Esc: ask, unless full screen makes it a no-op.
 KeyAction EscapeFallback(bool fullscreen);
 
-bool IsFullscreenSetting();

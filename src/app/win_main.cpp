@@ -124,11 +124,11 @@ int WinMain(int argc, char** argv) {
   g_ScenarioFormat = ScenarioFormatValue();
 
   platform::InitWindowSystem();
-  int32_t x = WindowPositionX(g_WindowPos);
-  int32_t y = WindowPositionY(g_WindowPos);
-  if (PlaceStartupWindow(platform::GetDesktopRect(0), &x, &y)) g_WindowPos = PackWindowPosition(x, y);
+  int32_t x = WindowPosX(g_WindowPos);
+  int32_t y = WindowPosY(g_WindowPos);
+  if (PlaceStartupWindow(platform::GetDesktopRect(0), &x, &y)) g_WindowPos = PackWindowPos(x, y);
   platform::WindowHandle window = platform::CreateMainWindow(
-      g_GameIni.caption, x, y, kScreenWidth, kScreenHeight, IsFullscreenSetting(), &MainWindowProc);
+      g_GameIni.caption, x, y, kScreenWidth, kScreenHeight, IsFullScreenSetting(), &MainWindowProc);
   if (window == 0) {
     StartupBox(kWindowErrorText, kStartupCaption);
     CloseInstanceLock();

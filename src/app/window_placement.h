@@ -7,12 +7,6 @@
 #include "platform/window.h"
 
 
-inline uint32_t PackWindowPosition(int32_t x, int32_t y) {
-  return (static_cast<uint32_t>(x & 0xFFFF) << 16) | static_cast<uint32_t>(y & 0xFFFF);
-}
-inline int32_t WindowPositionX(uint32_t packed) { return static_cast<int16_t>(packed >> 16); }
-inline int32_t WindowPositionY(uint32_t packed) { return static_cast<int16_t>(packed & 0xFFFF); }
-
 // At start: off the desktop when x or y is negative or not inside it; centred
 // with y at two fifths of the free height. Returns true when it re-centred.
 bool PlaceStartupWindow(const platform::WindowRect& desktop, int32_t* x, int32_t* y);

@@ -342,7 +342,7 @@ bool Op_ClearLaunch(ScriptInstruction&) {
 
 // External windows cannot be seen over a full-screen game.
 void LeaveFullscreen() {
-  if (IsFullscreenSetting()) ToggleFullscreen(g_hWnd);
+  if (IsFullScreenSetting()) ToggleFullscreen(g_hWnd);
 }
 
 // Shows a folder of the game in the file manager: the text names a folder

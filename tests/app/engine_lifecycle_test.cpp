@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 #include "core/capacities.h"
 #include "platform/message_box.h"
+#include "save/settings.h"
 #include "script/commands_layers.h"
 #include "script/commands_message_window.h"
 #include "script/commands_save.h"
@@ -96,6 +97,17 @@ TEST_F(EngineLifecycleTest, ShutdownFreesControlsLeftOpen) {
   platform::DestroyWindow(window);  // the leak checker sees anything not freed
   EXPECT_EQ(g_ScrollBars[0], nullptr);
   EXPECT_EQ(g_ScrollBars[15], nullptr);
+  EXPECT_EQ(g_hWnd, 0u);
+}
+
+TEST_F(EngineLifecycleTest, FullScreenStartThatCannotDrawFallsBackToAWindow) {
+  // A driver without an OpenGL 3.3 core context fails in either mode; the
+  // setting written back at shutdown must then no longer ask for full screen.
+  setenv("MESA_GL_VERSION_OVERRIDE", "3.0", 1);
+  setenv("MESA_GLSL_VERSION_OVERRIDE", "130", 1);
+  g_SettingsFlags |= 0x80000000u;
+  EXPECT_EQ(Create(), 0u);
+  EXPECT_FALSE(IsFullScreenSetting());
   EXPECT_EQ(g_hWnd, 0u);
 }
 

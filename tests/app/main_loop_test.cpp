@@ -122,10 +122,10 @@ TEST_F(MainLoopPassTest, EngineMessagesFromTheQueue) {
   platform::PostWindowMessage(window_, WM_KESTO_TOGGLE_FULLSCREEN, 1, 0);
   int32_t code = -1;
   EXPECT_EQ(platform::PumpMessages(&code), 1);
-  EXPECT_TRUE(IsFullscreenSetting());
+  EXPECT_TRUE(IsFullScreenSetting());
   platform::PostWindowMessage(window_, WM_KESTO_TOGGLE_FULLSCREEN, 0, 0);
   EXPECT_EQ(platform::PumpMessages(&code), 1);
-  EXPECT_FALSE(IsFullscreenSetting());
+  EXPECT_FALSE(IsFullScreenSetting());
 
   // Alt+F4 in full screen closes without asking.
   g_SettingsFlags |= 0x80000000u;

@@ -186,14 +186,14 @@ TEST(MainWindowMove, WindowedMovesAreStoredUnlessTheProgramMovedIt) {
   g_IgnoreNextMove = 0;
   g_WindowPos = 0;
   MainWindowProc(kNoRealWindow, WM_MOVE, 0, MakeLParam(-40, 300));
-  EXPECT_EQ(g_WindowPos, PackWindowPosition(-40, 300));
+  EXPECT_EQ(g_WindowPos, PackWindowPos(-40, 300));
   g_IgnoreNextMove = 1;
   MainWindowProc(kNoRealWindow, WM_MOVE, 0, MakeLParam(500, 500));
-  EXPECT_EQ(g_WindowPos, PackWindowPosition(-40, 300));
+  EXPECT_EQ(g_WindowPos, PackWindowPos(-40, 300));
   EXPECT_EQ(g_IgnoreNextMove, 0);
   g_SettingsFlags = 0x80000000u;  // full screen keeps the windowed position
   MainWindowProc(kNoRealWindow, WM_MOVE, 0, MakeLParam(0, 0));
-  EXPECT_EQ(g_WindowPos, PackWindowPosition(-40, 300));
+  EXPECT_EQ(g_WindowPos, PackWindowPos(-40, 300));
   EXPECT_EQ(g_IgnoreNextMove, 1);
   g_SettingsFlags = 0;
 }

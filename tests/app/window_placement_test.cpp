@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "save/settings.h"
+
 namespace {
 
 struct Case {
@@ -50,10 +52,10 @@ TEST(WindowPlacement, LeavingFullScreenAllowsPartlyLeftWindows) {
 }
 
 TEST(WindowPlacement, PackedPositionKeepsSigns) {
-  uint32_t p = PackWindowPosition(-1300, 25);
-  EXPECT_EQ(WindowPositionX(p), -1300);
-  EXPECT_EQ(WindowPositionY(p), 25);
-  EXPECT_EQ(PackWindowPosition(320, 144), (320u << 16) | 144u);
+  uint32_t p = PackWindowPos(-1300, 25);
+  EXPECT_EQ(WindowPosX(p), -1300);
+  EXPECT_EQ(WindowPosY(p), 25);
+  EXPECT_EQ(PackWindowPos(320, 144), (320u << 16) | 144u);
 }
 
 }  // namespace
