@@ -310,7 +310,8 @@ bool DestroyObjectRecord(GraphicObject* object, int now) {
     if (a && g_ObjectOwnedHooks.destroyAnim) g_ObjectOwnedHooks.destroyAnim(a);
     a = nullptr;
   }
-  if (!(object->flags & kObjectIsChild)) ReattachAttachedObjects(object);
+  // Children too: a layer can follow a child, and must not keep its pointer.
+  ReattachAttachedObjects(object);
   RemoveFromParent(object);
   LinkObjectAfter(object, nullptr);
   if (object->refs) {

@@ -90,9 +90,12 @@ int SwapChildForClone(GraphicObject* object, uint32_t index, GraphicObject* newP
   GraphicObject* child = object->children[index];
   object->children[index] = CopyTree(child, object);
   if (!GrowChildren(newParent)) {
-    // Keep the old child where it was rather than lose it.
-    DestroyObjectRecord(object->children[index], 1);
+    // Keep the old child where it was rather than lose it; the copy leaves
+    // without touching its parent's array.
+    GraphicObject* copy = object->children[index];
     object->children[index] = child;
+    copy->parent = nullptr;
+    DestroyObjectRecord(copy, 1);
     return -1;
   }
   child->parent = newParent;

@@ -235,6 +235,25 @@ TEST_F(ObjectTable, ChildrenAreFreedAtOnceAndOrderedByTheirFlags) {
   EXPECT_FALSE(parent->current.flags & kStateSweepChildren);  // swept once, then done
 }
 
+TEST_F(ObjectTable, LayersFollowingAFreedObjectTakeItsOwnAnchor) {
+  GraphicObject* anchor = Make(5);
+  GraphicObject* parent = Make(5);
+  GraphicObject* child = AllocGraphicObject();
+  ASSERT_EQ(AddChildObject(parent, child, 0), 1);
+  child->attachedTo = anchor;
+  GraphicObject* followsChild = Make(6);
+  followsChild->attachedTo = child;
+  GraphicObject* followsParent = Make(6);
+  followsParent->attachedTo = parent;
+  DeleteObjectDeferred(child);  // a child goes at once
+  EXPECT_EQ(followsChild->attachedTo, anchor);
+  DeleteObject(parent);
+  FrameEnd();
+  FrameEnd();
+  EXPECT_EQ(FindObjectTableIndex(followsParent), 2);
+  EXPECT_EQ(followsParent->attachedTo, nullptr);
+}
+
 TEST_F(ObjectTable, ChildArrayGrowsBeyondTenChildren) {
   GraphicObject* parent = Make(5);
   for (int i = 0; i < 25; ++i) ASSERT_EQ(AddChildObject(parent, AllocGraphicObject(), 0), 1);
