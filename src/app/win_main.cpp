@@ -136,6 +136,9 @@ int WinMain(int argc, char** argv) {
     return 0;
   }
   platform::ShowWindow(window, true);
+  // The stored position is the frame's corner, but a window is created by its
+  // client corner: once shown, its frame is known and the corner can be set.
+  if (!IsFullScreenSetting()) platform::SetWindowPosition(window, x, y);
   platform::SetForegroundWindow(window);
   return EndRun(RunMainLoop(window));
 }
