@@ -23,11 +23,22 @@ void ForChildren(GraphicObject* object, uint32_t inherit, Fn fn) {
   }
 }
 
+// Integer properties come from scripts and may take any 32-bit value: their
+// sums and differences wrap instead of overflowing.
+int32_t WrapAdd(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+int32_t WrapSub(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+float WrapAdd(float a, float b) { return a + b; }
+float WrapSub(float a, float b) { return a - b; }
+
 // A Set: relative 1 adds the change to the total, relative 0 clears it.
 template <typename T>
 void SetWithTotal(T& value, T& total, T next, int relative) {
   if (relative) {
-    total += next - value;
+    total = WrapAdd(total, WrapSub(next, value));
   } else {
     total = 0;
   }
@@ -37,8 +48,8 @@ void SetWithTotal(T& value, T& total, T next, int relative) {
 // An Add: only relative changes count into the total.
 template <typename T>
 void AddWithTotal(T& value, T& total, T delta, int relative) {
-  value += delta;
-  if (relative) total += delta;
+  value = WrapAdd(value, delta);
+  if (relative) total = WrapAdd(total, delta);
 }
 
 // Into [0, 360). Huge or endless values would make the stepping loop run
@@ -356,7 +367,7 @@ int32_t GetObjectAlpha(const GraphicObject* object) { return Usable(object) ? ob
 int SetObjectColor(GraphicObject* object, int32_t r, int32_t g, int32_t b, int relative) {
   if (!Usable(object)) return 0;
   ObjectState& s = object->current;
-  const int32_t dr = r - s.red, dg = g - s.green, db = b - s.blue;
+  const int32_t dr = WrapSub(r, s.red), dg = WrapSub(g, s.green), db = WrapSub(b, s.blue);
   ForChildren(object, kInheritColour, [&](GraphicObject* c) { AddObjectColor(c, dr, dg, db, relative); });
   SetWithTotal(s.red, s.totalRed, r, relative);
   SetWithTotal(s.green, s.totalGreen, g, relative);
@@ -451,16 +462,16 @@ int GetObjectTextureOrigin(const GraphicObject* object, float* x, float* y) {
 int CopyIntoObjectImage(GraphicObject* object, int32_t x, int32_t y, int32_t width, int32_t height,
                         int32_t sx, int32_t sy, const GraphicImage* source) {
   if (!Usable(object) || !object->image || !source) return 0;
-  CopyImageRect(object->image, x + object->current.sourceX, y + object->current.sourceY, width, height, source,
-                sx, sy);
+  CopyImageRect(object->image, WrapAdd(x, object->current.sourceX), WrapAdd(y, object->current.sourceY), width,
+                height, source, sx, sy);
   return 1;
 }
 
 int BlendIntoObjectImage(GraphicObject* object, int32_t x, int32_t y, int32_t width, int32_t height,
                          int32_t sx, int32_t sy, const GraphicImage* source, int32_t mode) {
   if (!Usable(object) || !object->image || !source) return 0;
-  BlendImageRect(object->image, x + object->current.sourceX, y + object->current.sourceY, width, height, source,
-                 sx, sy, mode);
+  BlendImageRect(object->image, WrapAdd(x, object->current.sourceX), WrapAdd(y, object->current.sourceY), width,
+                 height, source, sx, sy, mode);
   return 1;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "layer_fixtures.h"
 
 namespace {
@@ -55,6 +57,24 @@ TEST_F(Props, ColourRepacksTheVertexColourUnderItsAlpha) {
   GetObjectColor(o, &r, &g, &b);
   EXPECT_EQ(r, 0);
   EXPECT_EQ(g, 0x32);
+}
+
+// Script colours may be any 32-bit value: the change passed to children and
+// the totals wrap instead of overflowing.
+TEST_F(Props, ExtremeScriptColoursWrapAndClamp) {
+  GraphicObject* parent = Add(5);
+  GraphicObject* child = AllocGraphicObject();
+  child->current.red = child->current.green = child->current.blue = 255;
+  child->inheritFlags = kInheritColour;
+  ASSERT_TRUE(AddChildObject(parent, child, kInheritColour));
+  SetObjectColor(parent, INT32_MIN, INT32_MAX, 0, 0);
+  EXPECT_EQ(parent->current.vertexColour & 0xFFFFFFu, 0x00FF00u);
+  EXPECT_EQ(child->current.red, INT32_MIN);  // 255 moved by the parent's change
+  SetObjectColor(parent, INT32_MAX, INT32_MIN, 0, 1);
+  EXPECT_EQ(parent->current.vertexColour & 0xFFFFFFu, 0xFF0000u);
+  // What a save keeps, value - total, is the absolute set.
+  EXPECT_EQ(static_cast<uint32_t>(parent->current.red) - static_cast<uint32_t>(parent->current.totalRed),
+            static_cast<uint32_t>(INT32_MIN));
 }
 
 // value - total is what a save keeps: relative changes drop out of it.
