@@ -4,6 +4,8 @@
 // do nothing.
 #include "script/commands_layers.h"
 
+#include <cstdint>
+
 #include "graphics/frame_renderer.h"
 #include "graphics/motion_queue.h"
 #include "graphics/object_creation.h"
@@ -184,8 +186,11 @@ bool Op_FlattenLayers(ScriptInstruction& in) {
   if (!in.args.Int(id) || !in.args.Int(range)) return false;
   if (range == 0) range = kDefaultFlattenRange;
   const int32_t base = LevelBase();
-  DrawObjectRange(base, base + range);
-  DeleteObjectsInPriorityWindow(base, base + range);
+  // A huge range from the script reaches the top priority, not past it.
+  const int64_t wide = static_cast<int64_t>(base) + range;
+  const int32_t end = wide > INT32_MAX ? INT32_MAX : static_cast<int32_t>(wide);
+  DrawObjectRange(base, end);
+  DeleteObjectsInPriorityWindow(base, end);
   g_ScriptRegister = static_cast<int32_t>(CreateScreenCaptureObject(static_cast<uint32_t>(id), base));
   return true;
 }

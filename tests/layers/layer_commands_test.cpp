@@ -279,6 +279,25 @@ TEST_F(LayerCommands, FlatteningKeepsTheLowLayersAsOneSnapshot) {
   EXPECT_EQ(image->pixels[(100 + border) * image->stride + 100 + border] & 0xFFFFFF, 0x00FF00u);
 }
 
+// A range that would run past the top priority flattens everything above
+// the level's base.
+TEST_F(LayerCommands, AHugeFlatteningRangeStopsAtTheTopPriority) {
+  g_ContextLevel = 1;
+  ASSERT_NE(CreateColorScreenObject(0, 0xFF0000FFu, 45, 0), 0u);
+  ASSERT_NE(CreateColorScreenObject(0, 0xFF00FF00u, 5, 0), 0u);
+  g_VarBank1[0] = INT32_MAX;
+  EXPECT_EQ(h_.RunOne(0x04000b03, {Imm(60), Var(1, 0)}), kWaitEnd);
+  EXPECT_EQ(g_ScriptRegister, 60);
+  int32_t position = 0;
+  int live = 0;
+  while (GraphicObject* o = FindObjectInPriorityRange(0, INT32_MAX, &position)) {
+    ++live;
+    EXPECT_TRUE(o->id == 60 || o->priority == 5) << o->priority;
+  }
+  EXPECT_EQ(live, 2);
+  g_ContextLevel = 0;
+}
+
 // A scenario shows a background and a character picture from EPA files of
 // the game folder; the frame on the screen holds both.
 TEST_F(LayerCommands, AScenarioShowsItsBackgroundOnTheScreen) {
