@@ -643,9 +643,11 @@ GraphicObject* CreateObjectReplacing(const char* name, GraphicObject* old, uint3
   if (o->linkNext) o->linkNext->linkPrev = o;
   old->linkPrev = old->linkNext = nullptr;
 
+  // The new object takes old's referrers; old keeps the new object's own
+  // list (nobody refers to the new object yet) and frees it when it goes.
   if (old->refs && o->refs) {
     std::swap(o->refs, old->refs);
-    old->refs->Init(old);
+    old->refs->owner = old;
     o->refs->Retarget(o);
   }
   o->dirty = kDirtyAll;
