@@ -104,8 +104,11 @@ int SwapChildForClone(GraphicObject* object, uint32_t index, GraphicObject* newP
 }
 
 void LinkObjectAfter(GraphicObject* object, GraphicObject* other) {
-  if (!object) return;
+  if (!object || other == object) return;
   if (other) {
+    // An object is in one chain at a time: moving it takes it out of its
+    // old place first, so no chain can close into a loop.
+    LinkObjectAfter(other, nullptr);
     other->linkPrev = object;
     other->linkNext = object->linkNext;
     if (object->linkNext) object->linkNext->linkPrev = other;

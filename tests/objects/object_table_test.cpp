@@ -313,6 +313,23 @@ TEST_F(ObjectTable, LinkChains) {
   EXPECT_EQ(c->linkPrev, nullptr);
 }
 
+TEST_F(ObjectTable, RelinkingMovesAnObjectWithoutClosingALoop) {
+  GraphicObject* a = Make(1);
+  GraphicObject* b = Make(2);
+  GraphicObject* c = Make(3);
+  LinkObjectAfter(a, b);
+  LinkObjectAfter(b, c);  // a b c
+  LinkObjectAfter(c, b);  // a c b
+  LinkObjectAfter(a, a);  // nothing
+  const GraphicObject* expected[] = {a, c, b};
+  int n = 0;
+  for (const GraphicObject* o = a; o && n < 10; o = o->linkNext, ++n) EXPECT_EQ(o, expected[n]) << n;
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(a->linkPrev, nullptr);
+  EXPECT_EQ(c->linkPrev, a);
+  EXPECT_EQ(b->linkPrev, c);
+}
+
 TEST_F(ObjectTable, QuadsAndTheirAlpha) {
   GraphicObject* o = Make(7);
   o->current.alpha = 128;
