@@ -48,8 +48,9 @@ void Call(F* hook, A... args) {
 }
 
 void BuildSpiralTable() {
-  g_SpiralTileCount = kSpiralTiles;
+  // Without the table its users see no tiles rather than a count to read past.
   g_SpiralTable = new (std::nothrow) SpiralTile[kSpiralTiles]();
+  g_SpiralTileCount = g_SpiralTable ? kSpiralTiles : 0;
   if (!g_SpiralTable) return;
   int x = 0, y = -56, direction = 0;  // right, down, left, up
   int top = 8, left = 64, bottom = 656, right = 1216;
