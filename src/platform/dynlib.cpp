@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include "platform/files.h"
+
 namespace platform {
 
 struct DynLibObject {
@@ -28,7 +30,9 @@ DynLibHandle OpenDynLib(const std::string& folder, const std::string& file_name)
   if (name.empty() || folder.empty()) return nullptr;
   std::string path = folder;
   if (path.back() != '/') path += '/';
-  path += name;
+  // Module names in the configuration are matched without regard to case,
+  // like every other game file.
+  path = ResolvePath(path + name);
   // A path with a "/" keeps dlopen from searching the library path.
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;

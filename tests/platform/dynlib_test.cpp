@@ -38,9 +38,12 @@ TEST(DynLib, LooksOnlyInsideTheGivenFolder) {
   for (const char* name : refused) {
     EXPECT_EQ(platform::OpenDynLib(game.Path(), name), nullptr) << name;
   }
-  platform::DynLibHandle lib = platform::OpenDynLib(game.Path(), "fx.dll");
-  ASSERT_NE(lib, nullptr);
-  platform::CloseDynLib(lib);
+  // The configuration may spell the module in any case.
+  for (const char* name : {"fx.dll", "FX.DLL", "Fx.so"}) {
+    platform::DynLibHandle lib = platform::OpenDynLib(game.Path(), name);
+    ASSERT_NE(lib, nullptr) << name;
+    platform::CloseDynLib(lib);
+  }
   EXPECT_EQ(platform::FindDynLibSymbol(nullptr, "kesto_test_answer"), nullptr);
   platform::CloseDynLib(nullptr);
 }
