@@ -82,7 +82,8 @@ std::string BareFileName(const char* request) {
   size_t n = std::strlen(request);
   size_t start = 0;
   for (size_t i = 0; i < n; ++i) {
-    if (request[i] != '/' && IsLeadByteAt(request + i, n - i)) {
+    // "/" is never the trail byte of a double-byte character; "\" can be.
+    if (request[i] != '/' && IsLeadByteAt(request + i, n - i) && request[i + 1] != '/') {
       ++i;
       continue;
     }

@@ -196,7 +196,9 @@ TEST(ArchiveFormat, BareFileName) {
     const char* in;
     const char* out;
   } cases[] = {{"a\\b\\c.ogg", "c.ogg"}, {"/g/a/b.epa", "b.epa"}, {"plain", "plain"}, {"dir\\", ""},
-               {"x\\\xB1\x5C" "a", "\xB1\x5C" "a"}, {"", ""}};
+               {"x\\\xB1\x5C" "a", "\xB1\x5C" "a"}, {"", ""},
+               // a game folder whose name ends in a UTF-8 character: a slash is never a trail byte
+               {"/home/\xE6\xB8\xB8/archive.ini", "archive.ini"}};
   for (const Case& c : cases) EXPECT_EQ(BareFileName(c.in), c.out) << c.in;
   EXPECT_EQ(BareFileName(nullptr), "");
 }
