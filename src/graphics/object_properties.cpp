@@ -3,6 +3,7 @@
 #include "graphics/object_properties.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "graphics/frame_renderer.h"
@@ -209,10 +210,23 @@ int GetObjectPosition(const GraphicObject* object, float* x, float* y) {
   return 1;
 }
 
+namespace {
+
+// Toward zero; a position beyond the 32-bit range (scripts can put one
+// there) gives the nearest end of it, not an undefined conversion.
+int32_t TruncateToInt(float v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483648.0f) return INT32_MAX;
+  if (v <= -2147483648.0f) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
+}  // namespace
+
 int GetObjectPositionInt(const GraphicObject* object, int32_t* x, int32_t* y) {
   if (!Usable(object)) return 0;
-  if (x) *x = static_cast<int32_t>(object->current.x);
-  if (y) *y = static_cast<int32_t>(object->current.y);
+  if (x) *x = TruncateToInt(object->current.x);
+  if (y) *y = TruncateToInt(object->current.y);
   return 1;
 }
 

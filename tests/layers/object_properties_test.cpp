@@ -77,6 +77,23 @@ TEST_F(Props, ExtremeScriptColoursWrapAndClamp) {
             static_cast<uint32_t>(INT32_MIN));
 }
 
+TEST_F(Props, IntegerPositionsTruncateAndSaturate) {
+  GraphicObject* o = Add(5);
+  int32_t x = 0, y = 0;
+  SetObjectPosition(o, -2.75f, 3.5f, 0);
+  ASSERT_EQ(GetObjectPositionInt(o, &x, &y), 1);
+  EXPECT_EQ(x, -2);
+  EXPECT_EQ(y, 3);
+  SetObjectPosition(o, static_cast<float>(INT32_MAX), static_cast<float>(INT32_MIN), 0);
+  MoveObject(o, -1.0e10f, 0, 0);
+  ASSERT_EQ(GetObjectPositionInt(o, &x, &y), 1);
+  EXPECT_EQ(x, INT32_MIN);
+  EXPECT_EQ(y, INT32_MIN);
+  MoveObject(o, 3.0e10f, 0, 0);
+  GetObjectPositionInt(o, &x, nullptr);
+  EXPECT_EQ(x, INT32_MAX);
+}
+
 // value - total is what a save keeps: relative changes drop out of it.
 TEST_F(Props, RelativeChangesAddUpAndStayOutOfTheSavedValue) {
   GraphicObject* o = Add(5);
