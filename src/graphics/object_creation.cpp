@@ -722,7 +722,9 @@ uint32_t DuplicateAndRegisterObject(const GraphicObject* object, uint32_t id, in
   if (!object || TableNearlyFull(1)) return 0;
   GraphicObject* copy = DuplicateObject(object, flags);
   if (!copy) return 0;
-  copy->priority = object->priority + priorityOffset;
+  // The offset comes from scripts: the sum wraps rather than overflows.
+  copy->priority =
+      static_cast<int32_t>(static_cast<uint32_t>(object->priority) + static_cast<uint32_t>(priorityOffset));
   return RegisterObject(copy, id);
 }
 

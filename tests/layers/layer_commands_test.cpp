@@ -220,6 +220,12 @@ TEST_F(LayerCommands, DuplicatesGetTheirOwnId) {
   EXPECT_EQ(h_.RunOne(0x04001704, {Imm(22), Imm(55), Imm(0)}), kWaitEnd);
   EXPECT_EQ(g_ScriptRegister, 0);
   EXPECT_EQ(g_ObjectCount, 3);
+  // An offset of any size is taken, its sum wrapping.
+  g_VarBank1[0] = INT32_MAX;
+  EXPECT_EQ(h_.RunOne(0x04001704, {Imm(23), Imm(1), Var(1, 0)}), kWaitEnd);
+  EXPECT_EQ(g_ScriptRegister, 23);
+  ASSERT_NE(FindObjectById(23), nullptr);
+  EXPECT_EQ(FindObjectById(23)->priority, INT32_MIN + 4);
 }
 
 TEST_F(LayerCommands, ReplacingTheGraphicKeepsTheIdAndPlace) {
