@@ -573,6 +573,13 @@ GraphicObject* CreateObjectReplacing(const char* name, GraphicObject* old, uint3
   s.totalGreen = was.totalGreen;
   s.totalBlue = was.totalBlue;
   s.vertexColour = was.vertexColour;
+  // A coloured polygon draws its quads under the alpha it took over.
+  if (ObjectKind(o->drawMode) == kObjectKindColour) {
+    const int32_t e = static_cast<int32_t>(s.vertexColour >> 24);
+    for (int i = 0; i < o->quadCount && i < kMaxObjectQuads; ++i) {
+      ScaleQuadAlpha(s.geometry.quadColours[i], s.geometry.drawnColours[i], e);
+    }
+  }
   s.rotX = was.rotX;
   s.rotY = was.rotY;
   s.rotZ = was.rotZ;

@@ -199,6 +199,22 @@ TEST_F(Creation, ReplacementKeepsIdPlaceAndState) {
   now->refs->Release(kRefMotionQueue, &queue);
 }
 
+// A layer fading out and replaced by a coloured polygon goes on at the
+// same alpha: its quads are drawn under the alpha it took over.
+TEST_F(Creation, AReplacingPolygonDrawsUnderTheTakenAlpha) {
+  WriteImage("day.epa", 16, 16, 0xFFFFFFFF);
+  WriteDef("fan", "layer = p_none\r\nxsize = 10\r\nysize = 10\r\n"
+                  "vertex = 0,0,0xFFFF0000, 10,0,0xFFFF0000, 0,10,0xFFFF0000, 10,10,0xFFFF0000\r\n");
+  ASSERT_NE(CreateNamedObject("day", 3, 1, 0), 0);
+  SetObjectAlpha(FindObjectById(1), 51, 0);
+  ASSERT_TRUE(ReplaceObjectGraphic(1, "fan", 0));
+  const GraphicObject* now = FindObjectById(1);
+  ASSERT_NE(now, nullptr);
+  ASSERT_EQ(now->quadCount, 1);
+  EXPECT_EQ(now->current.alpha, 51);
+  for (uint32_t c : now->current.geometry.drawnColours[0]) EXPECT_EQ(c, 0x33FF0000u);
+}
+
 TEST_F(Creation, VariantsReloadInOtherColours) {
   WriteImage("face.epa", 4, 4, 0xFF3060C0);
   ASSERT_NE(CreateNamedObject("face", 3, 5, 0), 0);
