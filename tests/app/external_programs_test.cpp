@@ -23,15 +23,8 @@ namespace {
 
 class ExternalProgramsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string base = game_.Path() + "/";
-    std::memset(g_BaseDir, 0, sizeof g_BaseDir);
-    std::memcpy(g_BaseDir, base.data(), base.size());
-    // Only our stand-ins are on PATH.
-    game_.MakeFolder("bin");
-    setenv("PATH", game_.PathOf("bin").c_str(), 1);
-    ClearLaunchOnExit();
-  }
+  // Only our stand-ins are on PATH.
+  void SetUp() override { testing_support::UseFolderForPrograms(game_); }
   TempGameFolder game_;
 };
 

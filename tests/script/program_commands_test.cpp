@@ -67,14 +67,8 @@ TEST(ProgramCommands, AutoClickPostsOnceItsTimeHasCome) {
 
 class ProgramCommandsInGame : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string base = game_.Path() + "/";
-    std::memset(g_BaseDir, 0, sizeof g_BaseDir);
-    std::memcpy(g_BaseDir, base.data(), base.size());
-    game_.MakeFolder("bin");
-    setenv("PATH", game_.PathOf("bin").c_str(), 1);
-    ClearLaunchOnExit();
-  }
+  // Only our stand-ins are on PATH.
+  void SetUp() override { testing_support::UseFolderForPrograms(game_); }
   TempGameFolder game_;
   ScriptHarness h_;
 };
