@@ -92,6 +92,24 @@ void LoadConfiguredPlugins() {
   }
 }
 
+void DeleteMouseCursor() {
+  if (!g_MouseCursor) return;
+  g_MouseCursor->Shutdown();
+  delete g_MouseCursor;
+  g_MouseCursor = nullptr;
+}
+
+void DestroyGroupMotions() {
+  if (g_PersistentGroupMotion) {
+    DestroyMotionQueue(g_PersistentGroupMotion);
+    g_PersistentGroupMotion = nullptr;
+  }
+  if (g_KindGroupMotion) {
+    DestroyMotionQueue(g_KindGroupMotion);
+    g_KindGroupMotion = nullptr;
+  }
+}
+
 void FreeControls() {
   delete g_ChoiceMenu;
   g_ChoiceMenu = nullptr;
@@ -107,70 +125,74 @@ void FreeControls() {
 
 }  // namespace
 
+// COM has no counterpart here. The script machine is reset by the caller,
+// once every table it uses exists.
+EngineInitStep g_EngineInitSteps[kEngineInitSteps] = {
+    {"InitGraphics", &StartGraphics},
+    {"InitTextSystem", [](platform::WindowHandle) { InitTextSystem(); return 1; }},
+    {"StartSoundThread", [](platform::WindowHandle window) { StartSoundThread(window); return 1; }},
+    {"SetBgmVolume", [](platform::WindowHandle) { SetBgmVolume(g_BgmVolume); return 1; }},
+    {"SetSeGroupVolume", [](platform::WindowHandle) { SetSeGroupVolume(g_SeVolume, 0); return 1; }},
+    {"SetSeGroupVolume", [](platform::WindowHandle) { SetSeGroupVolume(g_SystemSeVolume, 1); return 1; }},
+    {"LoadMovieTextureLibrary", [](platform::WindowHandle window) { LoadMovieTextureLibrary(window, 1); return 1; }},
+    {"InitCallStack",
+     [](platform::WindowHandle) {
+       if (InitCallStack()) return 1;
+       FreeCallStack();
+       return 0;
+     }},
+    {"ResetScriptDrivenState", [](platform::WindowHandle) { ResetScriptDrivenState(); return 1; }},
+    {"InitEventHandlerTables", [](platform::WindowHandle) { InitEventHandlerTables(); return 1; }},
+    {"EmptyControlTables", [](platform::WindowHandle) { EmptyControlTables(); return 1; }},
+    {"ResetSaveBuffers", [](platform::WindowHandle) { ResetSaveBuffers(); return 1; }},
+    {"ResetBacklog", [](platform::WindowHandle) { ResetBacklog(); return 1; }},
+    {"SetAutoAdvanceWait", [](platform::WindowHandle) { SetAutoAdvanceWait(0, 0, 0); return 1; }},
+    {"FadeMessageWindowObjects", [](platform::WindowHandle) { FadeMessageWindowObjects(0, 0); return 1; }},
+    {"ClearMouseCursor", [](platform::WindowHandle) { g_MouseCursor = nullptr; return 1; }},
+    {"ResetPopupMenus", [](platform::WindowHandle) { ResetPopupMenus(); return 1; }},
+    {"ResetKeyMapList", [](platform::WindowHandle) { ResetKeyMapList(); return 1; }},
+    {"ResetHitRegions", [](platform::WindowHandle) { ResetHitRegions(); return 1; }},
+    {"ResetHoverAreas", [](platform::WindowHandle) { ResetHoverAreas(); return 1; }},
+    {"ResetScriptLists", [](platform::WindowHandle) { ResetScriptLists(); return 1; }},
+    {"ClearAutoReleaseTable", [](platform::WindowHandle) { ClearAutoReleaseTable(); return 1; }},
+    {"LoadEffectPlugin", [](platform::WindowHandle) { LoadConfiguredPlugins(); return 1; }},
+};
+
+// The system data is written while every subsystem whose state it keeps still
+// runs, and before the threads stop. COM has no counterpart here.
+EngineShutdownStep g_EngineShutdownSteps[kEngineShutdownSteps] = {
+    {"ClearSnow", &ClearSnow},
+    {"ClearPetals", &ClearPetals},
+    {"ClearRain", &ClearRain},
+    {"FreeScriptLists", &FreeScriptLists},
+    {"LeaveMenuContext", [] { if (g_InMenuContext) LeaveMenuContext(); }},
+    {"DeleteMouseCursor", &DeleteMouseCursor},
+    {"DestroyMotionQueue", &DestroyGroupMotions},
+    {"FreeControls", &FreeControls},
+    {"DeleteAllPopupMenus", &DeleteAllPopupMenus},
+    {"FreeKeyMapList", &FreeKeyMapList},
+    {"DeleteAllHoverAreas", &DeleteAllHoverAreas},
+    {"DestroyAllHitRegions", &DestroyAllHitRegions},
+    {"WriteSystemData", [] { WriteSystemData(); }},
+    {"StopSoundThread", &StopSoundThread},
+    {"ShutdownTextSystem", &ShutdownTextSystem},
+    {"ShutdownGraphics", &ShutdownGraphics},
+    {"UnloadMovieTextureLibrary", &UnloadMovieTextureLibrary},
+    {"FreeCallStack", &FreeCallStack},
+    {"FreeEventHandlerTables", &FreeEventHandlerTables},
+    {"FreeScenario", &FreeScenario},
+    {"FreeSystemData", &FreeSystemData},
+    {"FreeSaveBuffers", &FreeSaveBuffers},
+    {"ShutdownBacklog", &ShutdownBacklog},
+};
+
 int InitEngine(platform::WindowHandle window) {
-  // COM has no counterpart here.
-  if (!StartGraphics(window)) return 0;
-  InitTextSystem();
-  StartSoundThread(window);
-  SetBgmVolume(g_BgmVolume);
-  SetSeGroupVolume(g_SeVolume, 0);
-  SetSeGroupVolume(g_SystemSeVolume, 1);
-  LoadMovieTextureLibrary(window, 1);
-  if (!InitCallStack()) {
-    FreeCallStack();
-    return 0;
+  for (const EngineInitStep& step : g_EngineInitSteps) {
+    if (!step.run(window)) return 0;
   }
-  ResetScriptDrivenState();
-  InitEventHandlerTables();
-  EmptyControlTables();
-  ResetSaveBuffers();
-  ResetBacklog();
-  SetAutoAdvanceWait(0, 0, 0);
-  FadeMessageWindowObjects(0, 0);
-  g_MouseCursor = nullptr;
-  ResetPopupMenus();
-  ResetKeyMapList();
-  ResetHitRegions();
-  ResetHoverAreas();
-  ResetScriptLists();
-  ClearAutoReleaseTable();
-  LoadConfiguredPlugins();
   return 1;
 }
 
 void ShutdownEngine() {
-  ClearSnow();
-  ClearPetals();
-  ClearRain();
-  FreeScriptLists();
-  if (g_InMenuContext) LeaveMenuContext();
-  if (g_MouseCursor) {
-    g_MouseCursor->Shutdown();
-    delete g_MouseCursor;
-    g_MouseCursor = nullptr;
-  }
-  if (g_PersistentGroupMotion) {
-    DestroyMotionQueue(g_PersistentGroupMotion);
-    g_PersistentGroupMotion = nullptr;
-  }
-  if (g_KindGroupMotion) {
-    DestroyMotionQueue(g_KindGroupMotion);
-    g_KindGroupMotion = nullptr;
-  }
-  FreeControls();
-  DeleteAllPopupMenus();
-  FreeKeyMapList();
-  DeleteAllHoverAreas();
-  DestroyAllHitRegions();
-  WriteSystemData();
-  StopSoundThread();
-  ShutdownTextSystem();
-  ShutdownGraphics();
-  UnloadMovieTextureLibrary();
-  FreeCallStack();
-  FreeEventHandlerTables();
-  FreeScenario();
-  FreeSystemData();
-  FreeSaveBuffers();
-  ShutdownBacklog();
+  for (const EngineShutdownStep& step : g_EngineShutdownSteps) step.run();
 }

@@ -12,5 +12,20 @@
 constexpr uint32_t kGraphicsModeDevice = 1;
 constexpr uint32_t kGraphicsModeFullscreen = 0x80000000u;
 
+// The steps run in table order, each row named after what it calls. A start
+// step returns 0 to end the start with 0 at once.
+struct EngineInitStep {
+  const char* name;
+  int (*run)(platform::WindowHandle window);
+};
+struct EngineShutdownStep {
+  const char* name;
+  void (*run)();
+};
+constexpr int kEngineInitSteps = 23;
+constexpr int kEngineShutdownSteps = 23;
+extern EngineInitStep g_EngineInitSteps[kEngineInitSteps];
+extern EngineShutdownStep g_EngineShutdownSteps[kEngineShutdownSteps];
+
 int InitEngine(platform::WindowHandle window);
 void ShutdownEngine();
