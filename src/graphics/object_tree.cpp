@@ -64,6 +64,13 @@ GraphicObject* CopyTree(const GraphicObject* source, GraphicObject* parent) {
 
 int AddChildObject(GraphicObject* parent, GraphicObject* child, uint32_t flags) {
   if (!parent || !child) return 0;
+  // A tree is drawn, saved and freed by walking down from its root: the
+  // parent itself or one of its ancestors as a child would close a loop, and
+  // a record already in another child array would be freed twice.
+  if (child->parent) return 0;
+  for (const GraphicObject* up = parent; up; up = up->parent) {
+    if (up == child) return 0;
+  }
   if (!GrowChildren(parent)) return 0;
   child->parent = parent;
   child->flags |= kObjectIsChild;

@@ -254,6 +254,42 @@ TEST_F(ObjectTable, LayersFollowingAFreedObjectTakeItsOwnAnchor) {
   EXPECT_EQ(followsParent->attachedTo, nullptr);
 }
 
+TEST_F(ObjectTable, ChildThatWouldCloseALoopIsRefused) {
+  GraphicObject* root = Make(5);
+  GraphicObject* middle = AllocGraphicObject();
+  GraphicObject* leaf = AllocGraphicObject();
+  ASSERT_EQ(AddChildObject(root, middle, 0), 1);
+  ASSERT_EQ(AddChildObject(middle, leaf, 0), 1);
+  struct Case {
+    const char* what;
+    GraphicObject* parent;
+    GraphicObject* child;
+  };
+  const Case cases[] = {
+      {"itself", leaf, leaf},
+      {"its parent", leaf, middle},
+      {"the root", leaf, root},
+      {"already a child elsewhere", root, leaf},
+      {"already a child here", middle, leaf},
+  };
+  for (const Case& c : cases) {
+    const uint32_t before = c.parent->childCount;
+    const GraphicObject* oldParent = c.child->parent;
+    EXPECT_EQ(AddChildObject(c.parent, c.child, 0), 0) << c.what;
+    EXPECT_EQ(c.parent->childCount, before) << c.what;
+    EXPECT_EQ(c.child->parent, oldParent) << c.what;
+  }
+  EXPECT_EQ(root->flags & kObjectIsChild, 0u);
+  // The tree is as it was: saved, drawn and freed without end.
+  FrameEnd();
+  ObjectHandle hl = GetObjectHandle(leaf);
+  DeleteObject(root);
+  FrameEnd();
+  FrameEnd();
+  EXPECT_EQ(ResolveObjectHandle(hl), nullptr);
+  EXPECT_EQ(g_ObjectCount, 0);
+}
+
 TEST_F(ObjectTable, ChildArrayGrowsBeyondTenChildren) {
   GraphicObject* parent = Make(5);
   for (int i = 0; i < 25; ++i) ASSERT_EQ(AddChildObject(parent, AllocGraphicObject(), 0), 1);
