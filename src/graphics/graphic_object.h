@@ -121,6 +121,9 @@ struct ObjectState {
   uint32_t* softwarePixels;
   float textureOriginX, textureOriginY;
   ObjectWave wave;
+  // The record's quad count when this copy was taken: the saved copy is
+  // drawn with the rows it holds, whatever the count is now.
+  int32_t quadCount;
   ObjectGeometry geometry;
 };
 

@@ -33,10 +33,37 @@ int32_t Clamp32(int64_t v) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
-int Rows(const GraphicObject* o) {
-  int rows = o->drawKind == kDrawPointQuad ? (o->quadCount + 3) / 4 : o->quadCount;
+// The saved copy keeps the count it was taken with; the current state
+// goes by the record's.
+int QuadCountOf(const GraphicObject* o, const ObjectState& s) {
+  return &s == &o->saved ? s.quadCount : o->quadCount;
+}
+
+int Rows(const GraphicObject* o, const ObjectState& s) {
+  const int count = QuadCountOf(o, s);
+  int rows = o->drawKind == kDrawPointQuad ? (count + 3) / 4 : count;
   if (rows < 0) rows = 0;
   return rows > kMaxObjectQuads ? kMaxObjectQuads : rows;
+}
+
+int Rows(const GraphicObject* o) { return Rows(o, o->current); }
+
+DisplayTexture* TileTexture(GraphicObject* o, int count, int index) {
+  if (!o || index < 0) return nullptr;
+  switch (ObjectKind(o->drawMode)) {
+    case kObjectKindImage:
+      if (!o->textures || index >= count) return nullptr;
+      return o->textures[index];
+    case kObjectKindMovie:
+      if (index != 0 || !g_RenderHooks.movieFrameTexture) return nullptr;
+      return g_RenderHooks.movieFrameTexture(o);
+    default:
+      return nullptr;
+  }
+}
+
+DisplayTexture* TileTexture(GraphicObject* o, const ObjectState& s, int index) {
+  return TileTexture(o, QuadCountOf(o, s), index);
 }
 
 float& PointX(QuadRow* rows, int i) { return rows[i / 4].x[i % 4]; }
@@ -159,12 +186,12 @@ void WaveRows(GraphicObject* o, ObjectState& s, const DrawContext& c) {
   const bool lines = !c.map && !c.scaled && s.zoomY == 100.0f;
   float rowStart = w.phase, carried = w.phase;
   float lastTop = 0.0f;
-  const int rows = Rows(o);
+  const int rows = Rows(o, s);
   for (int i = 0; i < rows; ++i) {
     const QuadRow& q = g.quads[i];
     if (i == 0 || q.y[0] != lastTop) rowStart = carried;
     lastTop = q.y[0];
-    DisplayTexture* t = GetObjectTileTexture(o, i);
+    DisplayTexture* t = TileTexture(o, s, i);
     if (!t || !g.drawn[i]) continue;
     BindTexture(t);
     const QuadRow& tq = g.transformed[i];
@@ -200,10 +227,10 @@ void WaveRows(GraphicObject* o, ObjectState& s, const DrawContext& c) {
 void DrawTiles(GraphicObject* o, ObjectState& s, const DrawContext& c) {
   SetDrawMode(o->drawMode);
   const ObjectGeometry& g = s.geometry;
-  const int rows = Rows(o);
+  const int rows = Rows(o, s);
   if (o->repeat & 3) {
     for (int i = 0; i < rows; ++i) {
-      DisplayTexture* t = GetObjectTileTexture(o, i);
+      DisplayTexture* t = TileTexture(o, s, i);
       if (!t) continue;
       BindTexture(t);
       RepeatQuad(o, s, i, c);
@@ -215,7 +242,7 @@ void DrawTiles(GraphicObject* o, ObjectState& s, const DrawContext& c) {
     return;
   }
   for (int i = 0; i < rows; ++i) {
-    DisplayTexture* t = GetObjectTileTexture(o, i);
+    DisplayTexture* t = TileTexture(o, s, i);
     if (!t || !g.drawn[i]) continue;
     BindTexture(t);
     DrawQuadAt(c, g.transformed[i], g.uvs[i], s.x - 0.5f, s.y - 0.5f, s.vertexColour);
@@ -223,8 +250,8 @@ void DrawTiles(GraphicObject* o, ObjectState& s, const DrawContext& c) {
 }
 
 void DrawPoints(GraphicObject* o, ObjectState& s, const DrawContext& c) {
-  DisplayTexture* t = GetObjectTileTexture(o, 0);
-  if (!t || o->quadCount < 4) return;
+  DisplayTexture* t = TileTexture(o, s, 0);
+  if (!t || QuadCountOf(o, s) < 4) return;
   SetDrawMode(o->drawMode);
   BindTexture(t);
   const ObjectGeometry& g = s.geometry;
@@ -236,7 +263,7 @@ void MultiQuads(GraphicObject* o, ObjectState& s, const DrawContext& c) {
   BindTexture(nullptr);
   static const float kU[4] = {0, 1, 0, 1}, kV[4] = {0, 0, 1, 1};
   const ObjectGeometry& g = s.geometry;
-  const int rows = Rows(o);
+  const int rows = Rows(o, s);
   for (int i = 0; i < rows; ++i) {
     ScreenVertex* v = g_VertexScratch;
     for (int k = 0; k < 4; ++k) {
@@ -468,17 +495,7 @@ int GetObjectTileCount(GraphicObject* object) {
 }
 
 DisplayTexture* GetObjectTileTexture(GraphicObject* object, int index) {
-  if (!object || index < 0) return nullptr;
-  switch (ObjectKind(object->drawMode)) {
-    case kObjectKindImage:
-      if (!object->textures || index >= object->quadCount) return nullptr;
-      return object->textures[index];
-    case kObjectKindMovie:
-      if (index != 0 || !g_RenderHooks.movieFrameTexture) return nullptr;
-      return g_RenderHooks.movieFrameTexture(object);
-    default:
-      return nullptr;
-  }
+  return object ? TileTexture(object, object->quadCount, index) : nullptr;
 }
 
 void DrawGraphicObject(GraphicObject* object, int stateSelector, int map) {
@@ -519,8 +536,9 @@ void DrawThumbnailObject(GraphicObject* object, float sx, float sy) {
 
 // The plain and scaled forms of the repeat, wave and multi-quad paths.
 void DrawObjectRepeated(GraphicObject* object, int quad, int stateSelector, int map) {
-  if (!object || quad < 0 || quad >= Rows(object)) return;
+  if (!object) return;
   ObjectState& s = stateSelector ? object->current : object->saved;
+  if (quad < 0 || quad >= Rows(object, s)) return;
   RepeatQuad(object, s, quad, DrawContext{stateSelector ? 1 : 0, map, false, 1.0f, 1.0f});
 }
 

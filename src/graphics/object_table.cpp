@@ -102,6 +102,7 @@ void CopyState(const GraphicObject* object, const ObjectState& from, ObjectState
   uint32_t* keepPixels = to->softwarePixels;
   std::memcpy(to, &from, offsetof(ObjectState, geometry));
   to->softwarePixels = keepPixels;
+  to->quadCount = object->quadCount;
   int rows = object->quadCount;
   if (object->drawKind == kDrawPointQuad) rows = (rows + 3) / 4;
   if (rows < 1) rows = 1;
