@@ -46,8 +46,6 @@ const char kScenarioMissingText[] =
 const char kWindowErrorText[] =
     "\xA5\xA6\xA5\xA3\xA5\xF3\xA5\xC9\xA5\xA6\xD7\xF7\xB3\xC9\xA5\xA8\xA5\xE9\xA9`";
 
-const char* const kDataFolders[] = {"graph", "se", "voice", "bgm"};
-
 constexpr uint32_t kOldFormatValue = 990;
 constexpr uint32_t kCurrentFormatValue = 1000;
 
@@ -80,7 +78,42 @@ int32_t EndRun(int32_t code) {
   return code;
 }
 
+// Where the window opens; kept for placing it again once it is shown.
+platform::WindowHandle g_StartupWindow;
+int32_t g_StartupX;
+int32_t g_StartupY;
+
+int CreateStartupWindow() {
+  platform::InitWindowSystem();
+  g_StartupX = WindowPosX(g_WindowPos);
+  g_StartupY = WindowPosY(g_WindowPos);
+  if (PlaceStartupWindow(platform::GetDesktopRect(0), &g_StartupX, &g_StartupY)) {
+    g_WindowPos = PackWindowPos(g_StartupX, g_StartupY);
+  }
+  g_StartupWindow = platform::CreateMainWindow(g_GameIni.caption, g_StartupX, g_StartupY, kScreenWidth,
+                                               kScreenHeight, IsFullScreenSetting(), &MainWindowProc);
+  return g_StartupWindow != 0;
+}
+
 }  // namespace
+
+// The file layer comes before any file is read; a name found in several data
+// folders is taken from the earliest registered one.
+StartupStep g_StartupSteps[kStartupSteps] = {
+    {"InitFileLock", [] { InitFileLock(); return 1; }, nullptr, 0, 0},
+    {"CreateFileIndex", [] { CreateFileIndex(); return 1; }, nullptr, 0, 0},
+    {"RegisterDataFolder graph", [] { RegisterDataFolder("graph"); return 1; }, nullptr, 0, 0},
+    {"RegisterDataFolder se", [] { RegisterDataFolder("se"); return 1; }, nullptr, 0, 0},
+    {"RegisterDataFolder voice", [] { RegisterDataFolder("voice"); return 1; }, nullptr, 0, 0},
+    {"RegisterDataFolder bgm", [] { RegisterDataFolder("bgm"); return 1; }, nullptr, 0, 0},
+    {"InitArchives", [] { InitArchives(); return 1; }, nullptr, 0, 0},
+    {"LoadGameIni", [] { return LoadGameIni(&g_GameIni); }, kGameIniMissingText, 0, 0},
+    {"VerifyDataFileDigests", &VerifyDataFileDigests, kDigestMismatchText, 1, 1},
+    {"ResolveSaveFolder", [] { ResolveSaveFolder(); return 1; }, nullptr, 0, 0},
+    {"LoadScenario", &LoadScenario, kScenarioMissingText, 0, 1},
+    {"ScenarioFormatValue", [] { g_ScenarioFormat = ScenarioFormatValue(); return 1; }, nullptr, 0, 0},
+    {"CreateMainWindow", &CreateStartupWindow, kWindowErrorText, 0, 1},
+};
 
 int32_t ScenarioFormatValue() {
   int32_t value = 0;
@@ -105,40 +138,20 @@ int WinMain(int argc, char** argv) {
     return 0;
   }
 
-  InitFileLock();
-  CreateFileIndex();
-  for (const char* folder : kDataFolders) RegisterDataFolder(folder);
-  InitArchives();
-  if (!LoadGameIni(&g_GameIni)) StartupBox(kGameIniMissingText, kStartupCaption);
-  if (!VerifyDataFileDigests()) {
-    StartupBox(kDigestMismatchText, g_GameIni.caption);
-    CloseInstanceLock();
-    return 0;
-  }
-  ResolveSaveFolder();
-  if (!LoadScenario()) {
-    StartupBox(kScenarioMissingText, kStartupCaption);
-    CloseInstanceLock();
-    return 0;
-  }
-  g_ScenarioFormat = ScenarioFormatValue();
-
-  platform::InitWindowSystem();
-  int32_t x = WindowPosX(g_WindowPos);
-  int32_t y = WindowPosY(g_WindowPos);
-  if (PlaceStartupWindow(platform::GetDesktopRect(0), &x, &y)) g_WindowPos = PackWindowPos(x, y);
-  platform::WindowHandle window = platform::CreateMainWindow(
-      g_GameIni.caption, x, y, kScreenWidth, kScreenHeight, IsFullScreenSetting(), &MainWindowProc);
-  if (window == 0) {
-    StartupBox(kWindowErrorText, kStartupCaption);
+  for (const StartupStep& step : g_StartupSteps) {
+    if (step.run()) continue;
+    if (step.failureText) StartupBox(step.failureText, step.titleCaption ? g_GameIni.caption : kStartupCaption);
+    if (!step.stops) continue;
     CloseInstanceLock();
     platform::ShutdownWindowSystem();
     return 0;
   }
+
+  platform::WindowHandle window = g_StartupWindow;
   platform::ShowWindow(window, true);
   // The stored position is the frame's corner, but a window is created by its
   // client corner: once shown, its frame is known and the corner can be set.
-  if (!IsFullScreenSetting()) platform::SetWindowPosition(window, x, y);
+  if (!IsFullScreenSetting()) platform::SetWindowPosition(window, g_StartupX, g_StartupY);
   platform::SetForegroundWindow(window);
   return EndRun(RunMainLoop(window));
 }

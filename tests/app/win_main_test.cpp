@@ -3,15 +3,21 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/base_paths.h"
 #include "app/data_file_digests.h"
 #include "app/frame_clock.h"
+#include "app/game_ini.h"
 #include "app/main_window.h"
+#include "core/window_messages.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/single_instance.h"
@@ -182,6 +188,106 @@ TEST(ScenarioFormat, FormatRecordElseOldMarkerElseCurrent) {
     a.End();
     ASSERT_TRUE(harness.Install(a));
     EXPECT_EQ(ScenarioFormatValue(), c.expected) << c.kind;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The file layer first, then the configuration, the digest check, the save
+// folder and the scenario, and the window last.
+const std::vector<std::string> kStartupOrder = {
+    "InitFileLock",          "CreateFileIndex",       "RegisterDataFolder graph", "RegisterDataFolder se",
+    "RegisterDataFolder voice", "RegisterDataFolder bgm", "InitArchives",          "LoadGameIni",
+    "VerifyDataFileDigests", "ResolveSaveFolder",     "LoadScenario",          "ScenarioFormatValue",
+    "CreateMainWindow",
+};
+
+std::vector<std::string> g_Calls;
+std::vector<std::string> g_FailingSteps;
+
+template <size_t I>
+int RecordStartupStep() {
+  const char* name = g_StartupSteps[I].name;
+  g_Calls.push_back(name);
+  return std::find(g_FailingSteps.begin(), g_FailingSteps.end(), name) == g_FailingSteps.end();
+}
+
+template <size_t... I>
+void InstallRecorders(std::index_sequence<I...>) {
+  ((g_StartupSteps[I].run = &RecordStartupStep<I>), ...);
+}
+
+struct Box {
+  std::string text;
+  std::string caption;
+  bool operator==(const Box&) const = default;
+};
+
+class StartupStepOrderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    lockName_ = "kesto-test-startup-steps-" + std::to_string(getpid());
+    g_InstanceLockName = lockName_.c_str();
+    platform::UseRecordingMessageBoxes(true);
+    std::copy(std::begin(g_StartupSteps), std::end(g_StartupSteps), saved_);
+    InstallRecorders(std::make_index_sequence<kStartupSteps>());
+    std::strcpy(g_GameIni.caption, "My Game");
+  }
+  void TearDown() override {
+    std::copy(std::begin(saved_), std::end(saved_), g_StartupSteps);
+    platform::UseRecordingMessageBoxes(false);
+    EXPECT_EQ(chdir("/"), 0);
+  }
+  int Run() {
+    g_Calls.clear();
+    platform::ClearRecordedMessageBoxes();
+    std::string program = "kesto";
+    std::string folder = folder_.Path();
+    char* argv[] = {program.data(), folder.data(), nullptr};
+    return WinMain(2, argv);
+  }
+  static std::vector<Box> Boxes() {
+    std::vector<Box> boxes;
+    for (const auto& box : platform::RecordedMessageBoxes()) {
+      EXPECT_EQ(box.owner, 0u);
+      EXPECT_EQ(box.type, MB_OK);
+      boxes.push_back({box.text, box.caption});
+    }
+    return boxes;
+  }
+  std::string lockName_;
+  TempGameFolder folder_;
+  StartupStep saved_[kStartupSteps];
+};
+
+TEST_F(StartupStepOrderTest, FailuresShowTheirBoxesAndStopWhereTheyMust) {
+  struct Case {
+    std::vector<std::string> failing;
+    const char* lastStep;
+    std::vector<Box> boxes;
+  };
+  const Case cases[] = {
+      // Only the window fails: every step ran, in order.
+      {{"CreateMainWindow"}, "CreateMainWindow", {{kWindowError, "KESTO"}}},
+      // A missing configuration is shown, and start-up goes on.
+      {{"LoadGameIni", "CreateMainWindow"},
+       "CreateMainWindow",
+       {{kGameIniMissing, "KESTO"}, {kWindowError, "KESTO"}}},
+      // The title is known by the digest check.
+      {{"VerifyDataFileDigests"}, "VerifyDataFileDigests", {{"GGGGGG", "My Game"}}},
+      {{"LoadGameIni", "LoadScenario"},
+       "LoadScenario",
+       {{kGameIniMissing, "KESTO"}, {kScenarioMissing, "KESTO"}}},
+  };
+  for (const Case& c : cases) {
+    g_FailingSteps = c.failing;
+    EXPECT_EQ(Run(), 0) << c.lastStep;
+    auto end = std::find(kStartupOrder.begin(), kStartupOrder.end(), c.lastStep) + 1;
+    EXPECT_EQ(g_Calls, std::vector<std::string>(kStartupOrder.begin(), end)) << c.lastStep;
+    EXPECT_EQ(Boxes(), c.boxes) << c.lastStep;
+    EXPECT_FALSE(platform::HoldsInstanceLock()) << c.lastStep;
   }
 }
 
