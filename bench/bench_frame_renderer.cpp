@@ -1,7 +1,7 @@
 // One frame of a reference scene: 20 full-screen layers with alpha and 40
 // small sprites. RenderFrame is timed alone (the CPU side of a frame), and
 // with a one-pixel read-back that waits for the software rasteriser (the
-// whole frame time).
+// whole frame time), and an empty scene presented.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -62,7 +62,27 @@ void BM_RenderFrameFinished(benchmark::State& state) {
   ShutdownGraphics();
 }
 
+// An empty scene: the cleared back buffer drawn and presented, as the main
+// loop does every 17 ms before any layer exists.
+void BM_ClearedFramePresented(benchmark::State& state) {
+  g_SettingsFlags = 0;
+  if (InitGraphics(0, "bench", 1) != 1) {
+    state.SkipWithError("no GL device");
+    return;
+  }
+  uint32_t pixel = 0;
+  for (auto _ : state) {
+    RenderFrame(1, 1, 1);
+    PresentScreen(0);
+    CaptureBackBuffer();
+    ReadCapturedPixels(&pixel, 640, 360, 1, 1, 4);
+    benchmark::DoNotOptimize(pixel);
+  }
+  ShutdownGraphics();
+}
+
 BENCHMARK(BM_RenderFrameCpu)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RenderFrameFinished)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClearedFramePresented)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
