@@ -66,23 +66,6 @@ void SetCommonDefaults(GraphicObject* o) {
   o->saved.flags = kStateNew;
 }
 
-// A copy never keeps what only its source may own or free.
-void DropOwnedPointers(GraphicObject* copy) {
-  copy->pendingLoad = nullptr;
-  copy->movie = nullptr;
-  copy->chainedSuccessor = nullptr;
-  copy->flags &= ~kObjectChainedSuccessor;
-  copy->savedRenderTarget = nullptr;
-  copy->current.softwarePixels = nullptr;
-  copy->saved.softwarePixels = nullptr;
-  copy->parent = nullptr;
-  copy->attachedTo = nullptr;
-  copy->linkNext = copy->linkPrev = nullptr;
-  copy->children = nullptr;
-  copy->childCount = copy->childCapacity = 0;
-  for (CAnimController*& a : copy->anim) a = nullptr;
-}
-
 // A record with the source's fields, a fresh referrer list and handle, and
 // its own reference on the image.
 GraphicObject* CopyRecord(const GraphicObject* object) {

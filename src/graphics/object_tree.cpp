@@ -7,6 +7,23 @@
 #include "graphics/objects.h"
 
 
+// A copy never keeps what only its source may own or free.
+void DropOwnedPointers(GraphicObject* copy) {
+  copy->pendingLoad = nullptr;
+  copy->movie = nullptr;
+  copy->chainedSuccessor = nullptr;
+  copy->flags &= ~kObjectChainedSuccessor;
+  copy->savedRenderTarget = nullptr;
+  copy->current.softwarePixels = nullptr;
+  copy->saved.softwarePixels = nullptr;
+  copy->parent = nullptr;
+  copy->attachedTo = nullptr;
+  copy->linkNext = copy->linkPrev = nullptr;
+  copy->children = nullptr;
+  copy->childCount = copy->childCapacity = 0;
+  for (CAnimController*& a : copy->anim) a = nullptr;
+}
+
 namespace {
 
 constexpr uint32_t kGrowStep = 10;
@@ -38,17 +55,7 @@ GraphicObject* CopyTree(const GraphicObject* source, GraphicObject* parent) {
   // Only the image is shared (by its pool count); what else the source owns
   // stays with it.
   if (copy->image) AddRefGraphicImage(copy->image);
-  for (CAnimController*& a : copy->anim) a = nullptr;
-  copy->movie = nullptr;
-  copy->pendingLoad = nullptr;
-  copy->chainedSuccessor = nullptr;
-  copy->flags &= ~kObjectChainedSuccessor;
-  copy->savedRenderTarget = nullptr;
-  copy->current.softwarePixels = nullptr;
-  copy->saved.softwarePixels = nullptr;
-  copy->attachedTo = nullptr;
-  copy->linkNext = nullptr;
-  copy->linkPrev = nullptr;
+  DropOwnedPointers(copy);
   copy->parent = parent;
   // A deep copy gets an empty referrer list of its own.
   copy->refs = refs;

@@ -51,6 +51,9 @@ void SaveObjectState(GraphicObject* object);
 // Tree and chains.
 int AddChildObject(GraphicObject* parent, GraphicObject* child, uint32_t flags);
 GraphicObject* CloneObjectTree(const GraphicObject* object);
+// Clears in a copied record every pointer that only its source may own or
+// free (movie, pending load, render target, pixels, children, links).
+void DropOwnedPointers(GraphicObject* copy);
 int SwapChildForClone(GraphicObject* object, uint32_t index, GraphicObject* newParent);
 void LinkObjectAfter(GraphicObject* object, GraphicObject* other);
 // Dissolves the link chain through the object; null clears every link.
