@@ -6,7 +6,6 @@
 #include "graphics/graphic_pool.h"
 #include "graphics/objects.h"
 
-
 // A copy never keeps what only its source may own or free.
 void DropOwnedPointers(GraphicObject* copy) {
   copy->pendingLoad = nullptr;
