@@ -47,6 +47,19 @@ bool ParseArchiveTables(ByteReader& in, const ArchiveHeader& header, uint64_t fi
   return true;
 }
 
+bool CheckArchiveTables(ByteReader& in, const ArchiveHeader& header, uint64_t file_size) {
+  ByteReader names;
+  ByteReader places;
+  if (!SplitTables(in, header, &names, &places)) return false;
+  for (uint32_t i = 0; i < header.count; ++i) {
+    uint32_t offset = 0;
+    uint32_t size = 0;
+    if (!places.U32(offset) || !places.U32(size)) return false;
+    if (static_cast<uint64_t>(header.dataBase) + offset + size > file_size) return false;
+  }
+  return true;
+}
+
 bool FindArchiveEntry(ByteReader& in, const ArchiveHeader& header, uint64_t file_size, const char* bare,
                       ArchiveEntry* out) {
   ByteReader names;

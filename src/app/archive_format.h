@@ -35,6 +35,9 @@ bool ParseArchiveHeader(ByteReader& in, uint64_t file_size, ArchiveHeader* out);
 // false when an entry lies outside a file of file_size bytes.
 bool ParseArchiveTables(ByteReader& in, const ArchiveHeader& header, uint64_t file_size,
                         std::vector<ArchiveEntry>* out);
+// The same checks as ParseArchiveTables without copying any name: true when
+// both tables are there and every entry lies inside a file of file_size bytes.
+bool CheckArchiveTables(ByteReader& in, const ArchiveHeader& header, uint64_t file_size);
 
 // Finds the first entry whose name equals bare without regard to ASCII case,
 // reading the tables in place; false when none does or when that entry lies

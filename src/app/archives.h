@@ -4,6 +4,7 @@
 // upper-cased bare name, so requests ignore case and folders.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -27,6 +28,10 @@ class CArchiveManager {
 
   std::vector<std::string> archivePaths;
   std::map<std::string, int> entryMap;
+
+ private:
+  // RegisterEntry for each of count names of name_size-byte fields, in order.
+  void RegisterNameTable(int index, const uint8_t* names, uint32_t count, uint32_t name_size);
 };
 
 extern CArchiveManager* g_ArchiveManager;

@@ -191,6 +191,35 @@ TEST_F(ArchivesTest, NamesFillingTheirFieldAreBoundedByIt) {
   EXPECT_EQ(ReadGame("abcdefghijklmnop", "n.dat"), "x");
 }
 
+// The index of a whole archive equals registering its names one by one in
+// table order: unsorted names, repeats of one name in other cases (first
+// wins), double-byte names whose trail bytes are letters, a lead byte ending a
+// name, and a second archive sharing names with the first.
+TEST_F(ArchivesTest, ArchiveIndexEqualsRegisteringEachNameInTableOrder) {
+  const std::vector<std::vector<std::string>> archives = {
+      {"zeta.epa", "Alpha.epa", "\xB0" "a.txt", "mid.ogg", "ALPHA.EPA", "ab\xB0", "\x82\xFF" "b", "", "alpha.epa"},
+      {"alpha.EPA", "new.ogg", "\xB0" "A.txt", "zeta.EPA", "aaa", "new.OGG"},
+  };
+  CArchiveManager built;
+  CArchiveManager reference;
+  for (size_t a = 0; a < archives.size(); ++a) {
+    std::vector<DataFileSpec> entries;
+    for (const std::string& n : archives[a]) entries.push_back(TextEntry(n, n));
+    std::string name = "a" + std::to_string(a) + ".dat";
+    WriteArchive(game_, name, entries);
+    ASSERT_EQ(built.AddArchive(Base(name)), 1);
+    int index = reference.AddArchivePath(Base(name));
+    for (const std::string& n : archives[a]) {
+      if (!n.empty()) reference.RegisterEntry(index, n);
+    }
+  }
+  EXPECT_EQ(built.entryMap, reference.entryMap);
+  EXPECT_EQ(built.entryMap.count("\xB0" "a.TXT"), 1u);
+  EXPECT_EQ(built.entryMap.count("AB\xB0"), 1u);
+  EXPECT_EQ(built.entryMap.at("NEW.OGG"), 1);
+  EXPECT_EQ(built.entryMap.at("ZETA.EPA"), 0);
+}
+
 TEST(ArchiveFormat, BareFileName) {
   struct Case {
     const char* in;
