@@ -16,6 +16,17 @@
 #include "graphics/pixel_surfaces.h"
 #include "text/glyph_sprites.h"
 
+// Takes the image and its tiles into the object.
+void TakeImage(GraphicObject* o, GraphicImage* image, int width, int height, int tiles, int tileW, int tileH) {
+  o->image = image;
+  o->textures = image ? image->textures : nullptr;
+  o->width = width;
+  o->height = height;
+  o->quadCount = tiles;
+  o->textureWidth = tileW;
+  o->textureHeight = tileH;
+}
+
 namespace {
 
 constexpr uint32_t kLoadFlags = kImageShareable | kImageTiled;
@@ -37,17 +48,6 @@ uint32_t MapModeFlags(int32_t mode) {
     case 4: return 0x800;
     default: return 0;
   }
-}
-
-// Takes the image and its tiles into the object.
-void TakeImage(GraphicObject* o, GraphicImage* image, int width, int height, int tiles, int tileW, int tileH) {
-  o->image = image;
-  o->textures = image ? image->textures : nullptr;
-  o->width = width;
-  o->height = height;
-  o->quadCount = tiles;
-  o->textureWidth = tileW;
-  o->textureHeight = tileH;
 }
 
 // What every creator starts from.

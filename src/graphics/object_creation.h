@@ -30,6 +30,8 @@ constexpr uint32_t kFilterModeSepia = 0x60608;
 // Creators.
 GraphicObject* CreateObjectFromName(const char* name, int32_t code, GraphicObject* parent, uint32_t flags,
                                     uint8_t autoplay, const DefinitionBlock* block);
+// Takes a pool image and its tiles into the object (size, tile count, tile size).
+void TakeImage(GraphicObject* o, GraphicImage* image, int width, int height, int tiles, int tileW, int tileH);
 GraphicObject* CreateColorObject(DrawMode mode, int32_t width, int32_t height, uint32_t argb);
 GraphicObject* CreateObjectFromPixels(const uint32_t* pixels, int32_t width, int32_t height, int32_t priority,
                                       int shared);

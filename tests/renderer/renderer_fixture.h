@@ -9,6 +9,7 @@
 #include "graphics/frame_renderer.h"
 #include "graphics/gl_test_support.h"
 #include "graphics/graphic_pool.h"
+#include "graphics/object_creation.h"
 #include "graphics/objects.h"
 #include "platform/gl_device.h"
 #include "save/settings.h"
@@ -33,13 +34,7 @@ inline void ShowState(ObjectState& s, int w, int h, float x, float y) {
 // Gives the layer the pool image with its tiles and size.
 inline void AdoptImage(GraphicObject* o, GraphicImage* image, int w, int h, int tiles, int tw, int th) {
   EXPECT_NE(image, nullptr);
-  o->image = image;
-  o->textures = image ? image->textures : nullptr;
-  o->quadCount = tiles;
-  o->width = w;
-  o->height = h;
-  o->textureWidth = tw;
-  o->textureHeight = th;
+  TakeImage(o, image, w, h, tiles, tw, th);
 }
 
 class Renderer : public ::testing::Test {
