@@ -8,8 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/archives.h"
-#include "app/game_files.h"
+#include "base/archives.h"
+#include "base/game_files.h"
 #include "support/archive_writer.h"
 #include "support/temp_game_folder.h"
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "app/graphic_def.h"
+#include "base/graphic_def.h"
 
 namespace {
 

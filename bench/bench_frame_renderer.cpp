@@ -9,7 +9,7 @@
 #include "graphics/frame_renderer.h"
 #include "graphics/object_creation.h"
 #include "graphics/objects.h"
-#include "save/settings.h"
+#include "system_data/settings.h"
 
 namespace {
 

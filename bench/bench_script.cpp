@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "core/byte_io.h"
-#include "script/call_stack.h"
-#include "script/interpreter.h"
-#include "script/opcodes.h"
-#include "script/scenario.h"
-#include "script/variable_banks.h"
+#include "vm/call_stack.h"
+#include "vm/interpreter.h"
+#include "vm/opcodes.h"
+#include "vm/scenario.h"
+#include "vm/variable_banks.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/archive_format.h"
+#include "base/archive_format.h"
 #include "core/byte_io.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

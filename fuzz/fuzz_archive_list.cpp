@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/archives.h"
+#include "base/archives.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);

@@ -1,7 +1,7 @@
 // Section search, character counting and the number readers over arbitrary text.
 #include <cstring>
 
-#include "app/definition_text.h"
+#include "base/definition_text.h"
 #include "fuzz_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,7 +1,7 @@
 // Start-up configuration over arbitrary text.
 #include <memory>
 
-#include "app/game_ini.h"
+#include "base/game_ini.h"
 #include "fuzz_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -2,7 +2,7 @@
 // capacities and survive the "graphic.bin" round trip.
 #include <memory>
 
-#include "app/graphic_def.h"
+#include "base/graphic_def.h"
 #include "core/byte_io.h"
 #include "fuzz_text.h"
 

@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "core/byte_io.h"
-#include "script/call_stack.h"
-#include "script/context_levels.h"
-#include "script/interpreter.h"
-#include "script/scenario.h"
+#include "vm/call_stack.h"
+#include "vm/context_levels.h"
+#include "vm/interpreter.h"
+#include "vm/scenario.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;

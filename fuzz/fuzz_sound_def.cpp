@@ -1,5 +1,5 @@
 // Music definitions over arbitrary text.
-#include "app/sound_def.h"
+#include "base/sound_def.h"
 #include "fuzz_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "save/scrambler.h"
-#include "save/settings.h"
-#include "save/system_data.h"
-#include "save/voice_table.h"
-#include "script/scenario.h"
+#include "system_data/scrambler.h"
+#include "system_data/settings.h"
+#include "system_data/system_data.h"
+#include "system_data/voice_table.h"
+#include "vm/scenario.h"
 
 namespace {
 

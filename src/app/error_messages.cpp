@@ -1,6 +1,6 @@
 #include "app/error_messages.h"
 
-#include "app/game_ini.h"
+#include "base/game_ini.h"
 #include "app/main_window.h"
 #include "platform/message_box.h"
 

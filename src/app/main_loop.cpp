@@ -1,12 +1,12 @@
 #include "app/main_loop.h"
 
-#include "app/frame_clock.h"
+#include "base/frame_clock.h"
 #include "app/main_window.h"
 #include "graphics/display_layer.h"
 #include "graphics/frame_renderer.h"
 #include "platform/clock.h"
-#include "save/settings.h"
-#include "script/interpreter.h"
+#include "system_data/settings.h"
+#include "vm/interpreter.h"
 #include "script/input_handlers.h"
 #include "script/presentation_state.h"
 

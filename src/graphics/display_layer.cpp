@@ -6,7 +6,7 @@
 #include "graphics/frame_renderer.h"
 #include "graphics/screen_map.h"
 #include "platform/gl_device.h"
-#include "save/settings.h"
+#include "system_data/settings.h"
 
 namespace gpu = platform::gpu;
 

@@ -2,8 +2,8 @@
 // game-file layer (loose files first, then "archive.chs").
 #include <string>
 
-#include "app/base_paths.h"
-#include "app/game_files.h"
+#include "base/base_paths.h"
+#include "base/game_files.h"
 #include "graphics/graphic_pool.h"
 #include "graphics/image_formats.h"
 #include "platform/files.h"

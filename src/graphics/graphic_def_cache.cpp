@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/base_paths.h"
-#include "app/game_files.h"
+#include "base/base_paths.h"
+#include "base/game_files.h"
 #include "core/byte_io.h"
 #include "core/multibyte.h"
 #include "graphics/graphic_pool.h"

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/graphic_def.h"
+#include "base/graphic_def.h"
 #include "platform/threads.h"
 
 constexpr int kGraphicDefCacheStep = 1024;  // capacity grows in steps of this many records

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "app/graphic_def.h"
+#include "base/graphic_def.h"
 #include "graphics/display_layer.h"
 
 struct GraphicImage;

@@ -6,8 +6,8 @@
 #include <new>
 #include <vector>
 
-#include "app/graphic_def.h"
-#include "app/shared_routines.h"
+#include "base/graphic_def.h"
+#include "base/shared_routines.h"
 #include "graphics/graphic_def_cache.h"
 #include "graphics/image_border.h"
 #include "graphics/image_formats.h"

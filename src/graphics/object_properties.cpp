@@ -8,7 +8,7 @@
 
 #include "graphics/frame_renderer.h"
 #include "graphics/graphic_pool.h"
-#include "sound/movie_playback.h"
+#include "movie/movie_playback.h"
 
 namespace {
 

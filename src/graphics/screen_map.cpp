@@ -2,7 +2,7 @@
 #include "graphics/screen_map.h"
 
 #include "core/capacities.h"
-#include "save/settings.h"
+#include "system_data/settings.h"
 
 float g_ScreenScaleX = 1.0f;
 float g_ScreenScaleY = 1.0f;

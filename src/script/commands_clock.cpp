@@ -1,9 +1,9 @@
 // Commands of groups 0x0040 (local date and time) and 0x0041 (play time).
-#include "app/frame_clock.h"
+#include "base/frame_clock.h"
 #include "platform/local_time.h"
 #include "script/opcode_groups.h"
-#include "script/opcode_registry.h"
-#include "script/variable_banks.h"
+#include "vm/opcode_registry.h"
+#include "vm/variable_banks.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 #include "graphics/object_creation.h"
 #include "graphics/object_properties.h"
 #include "graphics/object_save_block.h"
-#include "save/system_data.h"
-#include "script/interpreter.h"
+#include "system_data/system_data.h"
+#include "vm/interpreter.h"
 #include "script/opcode_groups.h"
-#include "script/opcode_registry.h"
-#include "script/opcodes.h"
+#include "vm/opcode_registry.h"
+#include "vm/opcodes.h"
 #include "script/presentation_state.h"
-#include "script/scenario.h"
+#include "vm/scenario.h"
 
 int32_t g_ReplaceCharacterPending[kContextLevels];
 int32_t g_ReplaceBackgroundPending[kContextLevels];

@@ -2,16 +2,16 @@
 // numbers, layers made by key, and the named list.
 #include "graphics/object_creation.h"
 #include "graphics/object_properties.h"
-#include "save/system_data.h"
+#include "system_data/system_data.h"
 #include "script/commands_flow.h"
 #include "script/commands_layers.h"
-#include "script/interpreter.h"
+#include "vm/interpreter.h"
 #include "script/opcode_groups.h"
-#include "script/opcode_registry.h"
+#include "vm/opcode_registry.h"
 #include "script/presentation_state.h"
-#include "script/scenario.h"
+#include "vm/scenario.h"
 #include "script/script_lists.h"
-#include "script/variable_banks.h"
+#include "vm/variable_banks.h"
 
 namespace {
 

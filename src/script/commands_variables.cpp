@@ -2,10 +2,10 @@
 // (bank snapshots). The operations themselves live with the operands.
 #include <algorithm>
 
-#include "script/call_stack.h"
+#include "vm/call_stack.h"
 #include "script/opcode_groups.h"
-#include "script/opcode_registry.h"
-#include "script/operands.h"
+#include "vm/opcode_registry.h"
+#include "vm/operands.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // Register function; a new group file adds its line here.
 #include "script/opcode_groups.h"
 
-#include "script/opcode_registry.h"
+#include "vm/opcode_registry.h"
 
 int RegisterAllOpcodeGroups() {
   int ok = 1;

@@ -26,7 +26,7 @@ void ApplyKindGroupMotion(GraphicObject*) {}
 #include "script/commands_save.h"
 #include "script/commands_sound.h"
 #include "script/commands_text_windows.h"
-#include "script/scenario.h"
+#include "vm/scenario.h"
 
 
 

@@ -1,6 +1,6 @@
 // Stand-ins for text functions that are not built yet.
 #include "text/glyph_sprites.h"
-#include "text/history_screen.h"
+#include "ui/history_screen.h"
 #include "text/message_history.h"
 #include "text/text_reveal.h"
 #include "text/text_windows.h"

@@ -4,15 +4,15 @@
 
 #include <cstdlib>
 
-#include "app/frame_clock.h"
+#include "base/frame_clock.h"
 #include "app/main_window.h"
 #include "core/capacities.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "save/save_image.h"
-#include "save/settings.h"
-#include "save/system_data.h"
-#include "script/interpreter.h"
+#include "system_data/settings.h"
+#include "system_data/system_data.h"
+#include "vm/interpreter.h"
 #include "support/script_harness.h"
 
 namespace {

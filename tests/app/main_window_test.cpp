@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "app/frame_clock.h"
+#include "base/frame_clock.h"
 #include "app/main_loop.h"
 #include "app/window_placement.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
-#include "save/settings.h"
+#include "system_data/settings.h"
 #include "script/presentation_state.h"
 
 namespace {

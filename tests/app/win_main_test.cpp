@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/base_paths.h"
-#include "app/data_file_digests.h"
-#include "app/frame_clock.h"
-#include "app/game_ini.h"
+#include "base/base_paths.h"
+#include "base/data_file_digests.h"
+#include "base/frame_clock.h"
+#include "base/game_ini.h"
 #include "app/main_window.h"
 #include "core/window_messages.h"
 #include "platform/clock.h"

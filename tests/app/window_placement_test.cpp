@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "save/settings.h"
+#include "system_data/settings.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The device on real GL: start-up, conventions, read-back, threads, loss.
 #include <thread>
 
-#include "gl_test_support.h"
+#include "support/gl_test_support.h"
 
 namespace {
 

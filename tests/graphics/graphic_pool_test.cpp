@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/base_paths.h"
-#include "app/graphic_def.h"
+#include "base/base_paths.h"
+#include "base/graphic_def.h"
 #include "graphics/image_border.h"
 #include "graphics/pixel_effects.h"
 #include "graphics/pixel_surfaces.h"

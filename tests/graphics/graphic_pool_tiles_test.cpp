@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/base_paths.h"
-#include "gl_test_support.h"
+#include "base/base_paths.h"
+#include "support/gl_test_support.h"
 #include "graphics/graphic_pool.h"
 #include "support/image_writers.h"
 #include "support/temp_game_folder.h"

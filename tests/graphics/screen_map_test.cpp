@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "graphics/screen_map.h"
-#include "save/settings.h"
+#include "system_data/settings.h"
 
 namespace {
 

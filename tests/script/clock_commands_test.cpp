@@ -1,10 +1,10 @@
 // Local date and time and play-time views, read by the script into its register.
 #include <gtest/gtest.h>
 
-#include "app/frame_clock.h"
+#include "base/frame_clock.h"
 #include "platform/local_time.h"
-#include "script/interpreter.h"
-#include "script/variable_banks.h"
+#include "vm/interpreter.h"
+#include "vm/variable_banks.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "core/window_messages.h"
-#include "script/call_stack.h"
-#include "script/variable_banks.h"
-#include "script/context_levels.h"
-#include "script/interpreter.h"
+#include "vm/call_stack.h"
+#include "vm/variable_banks.h"
+#include "vm/context_levels.h"
+#include "vm/interpreter.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
 

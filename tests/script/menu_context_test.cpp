@@ -3,15 +3,15 @@
 #include <iterator>
 
 #include "core/byte_io.h"
-#include "script/call_stack.h"
-#include "script/context_levels.h"
-#include "script/interpreter.h"
+#include "vm/call_stack.h"
+#include "vm/context_levels.h"
+#include "vm/interpreter.h"
 #include "script/menu_context.h"
-#include "script/opcodes.h"
-#include "script/scenario.h"
+#include "vm/opcodes.h"
+#include "vm/scenario.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
-#include "text/history_screen.h"
+#include "ui/history_screen.h"
 #include "ui/button_group.h"
 #include "ui/scroll_bar.h"
 

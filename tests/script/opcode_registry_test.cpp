@@ -3,7 +3,7 @@
 #include <set>
 
 #include "script/opcode_groups.h"
-#include "script/opcode_registry.h"
+#include "vm/opcode_registry.h"
 
 namespace {
 

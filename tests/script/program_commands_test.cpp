@@ -10,14 +10,14 @@
 
 #include <gtest/gtest.h>
 
-#include "app/base_paths.h"
-#include "app/external_programs.h"
-#include "app/frame_clock.h"
+#include "base/base_paths.h"
+#include "base/external_programs.h"
+#include "base/frame_clock.h"
 #include "app/main_window.h"
 #include "platform/process.h"
 #include "platform/window.h"
-#include "script/interpreter.h"
-#include "script/variable_banks.h"
+#include "vm/interpreter.h"
+#include "vm/variable_banks.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
 #include "support/program_recorder.h"

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "script/interpreter.h"
+#include "vm/interpreter.h"
 #include "script/script_lists.h"
-#include "script/variable_banks.h"
+#include "vm/variable_banks.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
 

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "app/frame_clock.h"
+#include "base/frame_clock.h"
 #include "app/main_window.h"
-#include "save/settings.h"
-#include "script/interpreter.h"
+#include "system_data/settings.h"
+#include "vm/interpreter.h"
 #include "script/presentation_state.h"
-#include "script/variable_banks.h"
+#include "vm/variable_banks.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
 #include "ui/button_group.h"

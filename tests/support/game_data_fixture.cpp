@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "app/archives.h"
-#include "app/base_paths.h"
-#include "app/game_files.h"
+#include "base/archives.h"
+#include "base/base_paths.h"
+#include "base/game_files.h"
 
 namespace testing_support {
 

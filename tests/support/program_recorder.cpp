@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/base_paths.h"
-#include "app/external_programs.h"
+#include "base/base_paths.h"
+#include "base/external_programs.h"
 #include "support/temp_game_folder.h"
 
 namespace testing_support {

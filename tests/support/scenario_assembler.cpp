@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/byte_io.h"
-#include "script/scenario.h"
+#include "vm/scenario.h"
 #include "support/temp_game_folder.h"
 
 namespace testing_support {

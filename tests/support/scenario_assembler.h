@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "script/opcodes.h"
+#include "vm/opcodes.h"
 
 namespace testing_support {
 

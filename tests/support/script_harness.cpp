@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/frame_clock.h"
+#include "base/frame_clock.h"
 #include "core/byte_io.h"
 #include "core/capacities.h"
 #include "platform/clock.h"
-#include "save/settings.h"
-#include "script/call_stack.h"
-#include "script/context_levels.h"
+#include "system_data/settings.h"
+#include "vm/call_stack.h"
+#include "vm/context_levels.h"
 #include "script/input_handlers.h"
-#include "script/interpreter.h"
+#include "vm/interpreter.h"
 #include "script/presentation_state.h"
-#include "script/scenario.h"
-#include "script/variable_banks.h"
+#include "vm/scenario.h"
+#include "vm/variable_banks.h"
 
 namespace testing_support {
 

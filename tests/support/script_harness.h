@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "script/scenario.h"
+#include "vm/scenario.h"
 #include "support/scenario_assembler.h"
 
 namespace testing_support {

@@ -1,4 +1,0 @@
-#include "app/base_paths.h"
-
-char g_BaseDir[kMaxPathChars];
-char g_SaveFolder[kMaxPathChars];

@@ -1,0 +1,240 @@
+#include "base/archives.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <new>
+#include <string_view>
+
+#include "base/archive_format.h"
+#include "base/base_paths.h"
+#include "base/definition_text.h"
+#include "base/game_files.h"
+#include "core/multibyte.h"
+#include "platform/files.h"
+
+CArchiveManager* g_ArchiveManager = nullptr;
+std::set<std::string>* g_DataFolderSet = nullptr;
+std::map<std::string, std::string>* g_LooseFileIndex = nullptr;
+
+namespace {
+
+constexpr size_t kArchiveNameBuffer = 260;
+// Far more than any list of archives needs; a bigger "archive.ini" is no list.
+constexpr uint32_t kMaxArchiveListSize = 1u << 20;
+
+// MakeUpperKey into dst (room for n bytes); the trail byte of a double-byte
+// character stays as it is.
+void UpperInto(char* dst, const char* src, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    char c = src[i];
+    // IsLeadByteAt's rule, written out: this loop runs for every name of every
+    // archive at start-up.
+    if (i + 1 < n && (static_cast<uint8_t>(c) >= 0xA0 || static_cast<uint8_t>(src[i + 1]) == 0xFF)) {
+      dst[i] = c;
+      dst[i + 1] = src[i + 1];
+      ++i;
+      continue;
+    }
+    dst[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+  }
+}
+
+// The key of a request: its bare name, upper-cased in place.
+std::string RequestKey(const char* request) {
+  std::string key = BareFileName(request);
+  UpperInto(key.data(), key.data(), key.size());
+  return key;
+}
+
+}  // namespace
+
+int CArchiveManager::AddArchivePath(const std::string& path) {
+  archivePaths.push_back(path);
+  return static_cast<int>(archivePaths.size()) - 1;
+}
+
+int CArchiveManager::AddArchive(const std::string& path) {
+  int index = AddArchivePath(path);
+  platform::FileHandle file = platform::OpenFileForRead(path);
+  if (file == platform::kNoFile) return 0;
+  uint32_t file_size = 0;
+  uint8_t head[kArchiveHeaderSize];
+  uint32_t got = 0;
+  ArchiveHeader header;
+  bool ok = platform::GetFileSize(file, &file_size) && platform::ReadFile(file, head, sizeof head, &got) &&
+            got == sizeof head;
+  if (ok) {
+    ByteReader in(head, got);
+    ok = ParseArchiveHeader(in, file_size, &header);
+  }
+  // Both tables in one read; every byte is overwritten, so no zero fill.
+  std::unique_ptr<uint8_t[]> tables;
+  if (ok) {
+    tables.reset(new (std::nothrow) uint8_t[header.tableSize]);
+    ok = tables && platform::ReadFile(file, tables.get(), header.tableSize, &got) && got == header.tableSize;
+    ByteReader in(tables.get(), header.tableSize);
+    ok = ok && CheckArchiveTables(in, header, file_size);
+  }
+  platform::CloseFile(file);
+  if (!ok) return 0;
+  RegisterNameTable(index, tables.get(), header.count, header.nameSize);
+  return 1;
+}
+
+namespace {
+
+// One upper-cased name of a table being registered. prefix holds its first
+// eight bytes big-endian (zero-padded), so it orders like the text itself and
+// settles most comparisons without touching the text.
+struct TableKey {
+  uint64_t prefix;
+  const char* text;
+  uint32_t size;
+};
+
+inline bool KeyBefore(const TableKey& a, const TableKey& b) {
+  if (a.prefix != b.prefix) return a.prefix < b.prefix;
+  // Equal names of one archive map to the same index, so their order is free.
+  return std::string_view(a.text, a.size) < std::string_view(b.text, b.size);
+}
+
+}  // namespace
+
+void CArchiveManager::RegisterNameTable(int index, const uint8_t* names, uint32_t count, uint32_t name_size) {
+  // The same result as RegisterEntry for each name in table order, built from
+  // the sorted keys so that the map takes each one at a known place instead of
+  // searching the tree for it.
+  std::vector<char> upper(static_cast<size_t>(count) * name_size);
+  std::vector<TableKey> keys;
+  keys.reserve(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    const char* field = reinterpret_cast<const char*>(names) + static_cast<size_t>(i) * name_size;
+    size_t size = strnlen(field, name_size);
+    if (size == 0) continue;
+    char* key = upper.data() + static_cast<size_t>(i) * name_size;
+    UpperInto(key, field, size);
+    uint64_t prefix = 0;
+    for (size_t k = 0; k < 8; ++k) {
+      prefix = (prefix << 8) | (k < size ? static_cast<uint8_t>(key[k]) : 0u);
+    }
+    keys.push_back({prefix, key, static_cast<uint32_t>(size)});
+  }
+  // Archives are often stored in name order already.
+  auto before = [](const TableKey& a, const TableKey& b) { return KeyBefore(a, b); };
+  if (!std::is_sorted(keys.begin(), keys.end(), before)) std::sort(keys.begin(), keys.end(), before);
+  // Into an empty map every key goes last; otherwise the place after the
+  // previous key is the best guess.
+  const bool append = entryMap.empty();
+  auto hint = entryMap.end();
+  std::string_view last;
+  for (const TableKey& k : keys) {
+    std::string_view name(k.text, k.size);
+    if (name == last) continue;  // a later entry of a name already taken
+    last = name;
+    // try_emplace keeps a name an earlier archive holds.
+    auto it = entryMap.try_emplace(hint, std::string(name), index);
+    if (!append) hint = std::next(it);
+  }
+}
+
+bool CArchiveManager::RegisterEntry(int index, const std::string& name) {
+  if (index < 0 || index >= static_cast<int>(archivePaths.size())) return false;
+  entryMap.emplace(MakeUpperKey(name), index);
+  return true;
+}
+
+int CArchiveManager::FindArchive(const char* request, std::string* out) const {
+  auto it = entryMap.find(RequestKey(request));
+  if (it == entryMap.end()) return 0;
+  if (out) *out = archivePaths[static_cast<size_t>(it->second)];
+  return 1;
+}
+
+void CArchiveManager::Clear() {
+  archivePaths.clear();
+  entryMap.clear();
+}
+
+int ParseArchiveList(const char* text, std::vector<std::string>* list) {
+  return ForEachDefLine(text, [list](const char* line, int keyword) {
+    if (keyword != kKeyFile) return 1;
+    const char* value = FindLineValue(line);
+    if (!value) return 0;
+    char name[kArchiveNameBuffer];
+    ReadDefToken(name, sizeof name, value);
+    list->emplace_back(name);
+    return 1;
+  });
+}
+
+int InitArchives() {
+  ShutdownArchives();
+  g_ArchiveManager = new (std::nothrow) CArchiveManager();
+  if (!g_ArchiveManager) return 0;
+  g_ArchiveManager->Clear();
+  std::string base = g_BaseDir;
+  GameFile* file = OpenGameFileAt((base + "archive.ini").c_str(), (base + "archive.chs").c_str());
+  if (!file) return 1;
+  if (GetGameFileSize(file) > kMaxArchiveListSize) {
+    CloseGameFile(file);
+    return 1;
+  }
+  std::vector<char> text(GetGameFileSize(file) + 10, '\0');
+  int read = ReadGameFileBytes(file, text.data(), 0, GetGameFileSize(file));
+  CloseGameFile(file);
+  std::vector<std::string> names;
+  if (read && ParseArchiveList(text.data(), &names)) {
+    for (const std::string& name : names) {
+      // A listed name is a file of the game folder, never a path out of it.
+      if (platform::IsContainedName(name)) g_ArchiveManager->AddArchive(base + name);
+    }
+  }
+  return 1;
+}
+
+void ShutdownArchives() {
+  delete g_ArchiveManager;
+  g_ArchiveManager = nullptr;
+}
+
+int FindArchiveForFile(const char* request, std::string* out) {
+  return g_ArchiveManager ? g_ArchiveManager->FindArchive(request, out) : 0;
+}
+
+void CreateFileIndex() {
+  DestroyFileIndex();
+  g_DataFolderSet = new std::set<std::string>();
+  g_LooseFileIndex = new std::map<std::string, std::string>();
+}
+
+void DestroyFileIndex() {
+  delete g_DataFolderSet;
+  delete g_LooseFileIndex;
+  g_DataFolderSet = nullptr;
+  g_LooseFileIndex = nullptr;
+}
+
+void RegisterDataFolder(const char* name) {
+  if (!g_DataFolderSet || !g_LooseFileIndex || !name || !platform::IsContainedName(name)) return;
+  if (!g_DataFolderSet->insert(MakeUpperKey(name)).second) return;
+  IndexFolderTree(std::string(g_BaseDir) + name + "\\");
+}
+
+void IndexFolderTree(const std::string& folder) {
+  if (!g_LooseFileIndex) return;
+  platform::WalkFolderTree(folder, [](const std::string& path, const std::string& name) {
+    g_LooseFileIndex->emplace(MakeUpperKey(platform::DiskNameToGameName(name)), path);
+  });
+}
+
+std::string MakeUpperKey(const std::string& name) { return UpperAscii(name); }
+
+int LookupLooseFile(const char* request, std::string* out) {
+  if (!g_LooseFileIndex) return 0;
+  auto it = g_LooseFileIndex->find(RequestKey(request));
+  if (it == g_LooseFileIndex->end()) return 0;
+  if (out) *out = it->second;
+  return 1;
+}

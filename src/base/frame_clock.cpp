@@ -1,0 +1,80 @@
+#include "base/frame_clock.h"
+
+#include "platform/clock.h"
+
+FrameClock g_FrameClock;
+
+uint32_t g_TotalPlayMs;
+uint32_t g_TotalPlayHours;
+uint32_t g_SavePlayMs;
+uint32_t g_SavePlayHours;
+
+namespace {
+
+// The carry fires only above a full hour, so a counter may sit at exactly
+// 3,600,000 until its next step; saved play times depend on that.
+void AddPlayTime(uint32_t* ms, uint32_t* hours, uint32_t add) {
+  *ms += add;
+  if (*ms > kHourMs) {
+    *hours += 1;
+    *ms -= kHourMs;
+  }
+}
+
+int32_t MsAhead() {
+  FrameClock& c = g_FrameClock;
+  return static_cast<int32_t>(c.base + c.logicalTime + kFrameLengthMs - platform::TickMs());
+}
+
+}  // namespace
+
+void ResetFrameClock() {
+  g_FrameClock = FrameClock{};
+  g_FrameClock.base = platform::TickMs();
+}
+
+uint32_t GetFrameTime() { return g_FrameClock.logicalTime; }
+
+uint32_t GetRealElapsedTime() { return platform::TickMs() - g_FrameClock.base; }
+
+uint32_t NextFrameDeadline() {
+  FrameClock& c = g_FrameClock;
+  c.skippedFrames = 0;
+  while (MsAhead() < 3) {
+    c.skippedFrames += 1;
+    c.logicalTime += kFrameLengthMs;
+  }
+  return c.logicalTime + kFrameLengthMs;
+}
+
+uint32_t GetSkippedFrameCount() { return g_FrameClock.skippedFrames; }
+
+void AdvanceFrameClock() {
+  g_FrameClock.logicalTime += kFrameLengthMs;
+  AddPlayTime(&g_TotalPlayMs, &g_TotalPlayHours, kFrameLengthMs);
+  AddPlayTime(&g_SavePlayMs, &g_SavePlayHours, kFrameLengthMs);
+}
+
+void PauseFrameClock(int pause) {
+  FrameClock& c = g_FrameClock;
+  if (pause) {
+    if (!c.paused) {
+      c.pauseStart = platform::TickMs();
+      c.paused = 1;
+    }
+  } else if (c.paused) {
+    c.base += platform::TickMs() - c.pauseStart;
+    c.paused = 0;
+  }
+}
+
+void ResyncFrameClock() {
+  FrameClock& c = g_FrameClock;
+  uint32_t now = platform::TickMs();
+  int32_t gap = static_cast<int32_t>(now - c.logicalTime - c.base);
+  // Right after a step the logical time can be ahead of the real time; adding
+  // that negative gap to an unsigned counter would wrap it into thousands of
+  // hours, so only real catch-up time is counted.
+  if (gap > 0) AddPlayTime(&g_TotalPlayMs, &g_TotalPlayHours, static_cast<uint32_t>(gap));
+  c.logicalTime = now - c.base;
+}

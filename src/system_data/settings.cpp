@@ -1,0 +1,64 @@
+#include "system_data/settings.h"
+
+#include "core/byte_io.h"
+#include "core/capacities.h"
+
+uint32_t g_WindowPos = 0;
+uint32_t g_SettingsFlags = 0;
+int32_t g_ClickMarkFile = 0;
+uint32_t g_PlayOptions = 0;
+uint32_t g_InactiveOptions = 0;
+int32_t g_AutoClickMarkFile = 0;
+int32_t g_FullscreenMode = 0;
+int32_t g_MessageWindowAlpha = 0;
+int32_t g_SystemCursorKind = 0;
+int32_t g_CursorIdleFrames = 0;
+int32_t g_TextSpeed = 0;
+uint32_t g_AutoAdvanceSettings = 0;
+int32_t g_MovieVolume = 0;
+int32_t g_BgmVolume = 0;
+int32_t g_VoiceVolume = 0;
+int32_t g_SeVolume = 0;
+int32_t g_SystemSeVolume = 0;
+int32_t g_SecondVoiceVolume = 0;
+uint32_t g_WindowPos2 = 0;
+
+PlayerNameRecord g_PlayerName;
+uint32_t g_PConfigFlags = 0;
+
+namespace {
+
+constexpr int32_t kFullVolume = 10000;
+
+}  // namespace
+
+void ApplySettingsDefaults(int32_t desktopRight, int32_t desktopBottom) {
+  // Centred on the desktop; the second word sits lower by design.
+  const int32_t x = (desktopRight - kScreenWidth) / 2;
+  g_WindowPos = PackWindowPos(x, (desktopBottom - kScreenHeight) / 2);
+  g_WindowPos2 = PackWindowPos(x, (desktopBottom + kScreenHeight) / 2);
+  // Group motion, the default mark, pan from zone and fixed pan 3 on; full
+  // screen, auto-wait mode and text display mode off.
+  g_SettingsFlags = (g_SettingsFlags & 0x400FFF0F) | 0x30B00000;
+  g_ClickMarkFile = -1;
+  g_AutoClickMarkFile = -1;
+  g_PlayOptions |= kPlayClickEndsSkip | kPlayClickEndsAuto | (kVoiceActionStop << 4);
+  g_FullscreenMode = 1;
+  g_MessageWindowAlpha = 255;
+  g_SystemCursorKind = 0;
+  g_CursorIdleFrames = 0;
+  g_TextSpeed = 50;
+  g_AutoAdvanceSettings = (g_AutoAdvanceSettings & 0xFF000014) | 0x14;
+  g_MovieVolume = kFullVolume;
+  g_BgmVolume = kFullVolume;
+  g_VoiceVolume = kFullVolume;
+  g_SeVolume = kFullVolume;
+  g_SystemSeVolume = kFullVolume;
+}
+
+void SetPConfigFlagsFromFile(const uint8_t* bytes, size_t size) {
+  ByteReader in(bytes, size);
+  uint32_t word = 0;
+  if (!in.U32(word)) word = 0;
+  g_PConfigFlags = word | kPConfigLoaded;
+}

@@ -1,0 +1,91 @@
+#include "vm/interpreter.h"
+
+#include <cstdio>
+
+#include "vm/opcode_registry.h"
+#include "vm/scenario.h"
+
+uint32_t g_ScriptIP;
+int32_t g_WaitState;
+uint32_t g_PendingFx;
+int32_t g_ContextLevel;
+int32_t g_WaitDurationMs[kContextLevels];
+int32_t g_WaitStartTime[kContextLevels];
+int32_t g_MarkTime[kContextLevels];
+int32_t g_SelectedButtonGroup;
+int32_t g_AutoWaitMs;
+int32_t g_EffectSkippable = 1;
+int32_t g_SkipMarkShown;
+int32_t g_AutoMarkShown;
+
+namespace {
+
+#ifndef NDEBUG
+// Debug builds name each opcode that stops or is skipped, once per opcode.
+void ReportOnce(const char* what, uint32_t opcode, uint32_t ip) {
+  constexpr int kRemembered = 64;
+  static uint32_t seen[kRemembered];
+  static int seenCount;
+  for (int i = 0; i < seenCount; ++i) {
+    if (seen[i] == opcode) return;
+  }
+  if (seenCount < kRemembered) seen[seenCount++] = opcode;
+  std::fprintf(stderr, "script: %s 0x%08X at offset %u\n", what, opcode, ip);
+}
+#else
+inline void ReportOnce(const char*, uint32_t, uint32_t) {}
+#endif
+
+}  // namespace
+
+bool IsValidJumpTarget(int64_t offset) {
+  return offset >= kScenarioCodeStart && offset < static_cast<int64_t>(GetScenarioCodeEnd()) && offset % 4 == 0;
+}
+
+bool ScriptInstruction::JumpTo(int64_t target) {
+  if (!IsValidJumpTarget(target)) {
+    ReportOnce("jump outside the code from", opcode, ip);
+    return false;
+  }
+  next = static_cast<uint32_t>(target);
+  return true;
+}
+
+uint32_t ExecuteInstruction(uint32_t ip, int32_t* waitState, uint32_t* pendingFx) {
+  static const bool registryReady = InitOpcodeRegistry() != 0;
+  (void)registryReady;
+  const uint32_t end = GetScenarioCodeEnd();
+  if (ip < kScenarioCodeStart || ip % 4 != 0 || ip >= end || end - ip < 4) return 0;
+  const uint8_t* at = g_ScenarioData.code.data() + ip;
+  const uint32_t opcode = CodeWordAt(at);
+  const uint32_t len = opcode & 0xFF;
+  // Every instruction continues at its start plus its length, whatever its
+  // command reads; one that would run past the code ends the script.
+  if (len == 0 || len > (end - ip) / 4) return 0;
+  const OpcodeDef* def = FindOpcode(opcode);
+  if (!def || !def->handler) {
+    ReportOnce(def ? "skipped unbuilt" : "skipped unknown", opcode, ip);
+    return ip + 4 * len;
+  }
+  ScriptInstruction in;
+  in.ip = ip;
+  in.opcode = opcode;
+  in.next = ip + 4 * len;
+  in.args = OperandReader(at + 4, len - 1);
+  in.waitState = waitState;
+  in.pendingFx = pendingFx;
+  if (!def->handler(in)) {
+    ReportOnce("stopped by", opcode, ip);
+    return 0;
+  }
+  return in.next;
+}
+
+int RunScript() {
+  if (g_ScriptIP == 0) return 1;
+  while (g_WaitState == kWaitRun) {
+    g_ScriptIP = ExecuteInstruction(g_ScriptIP, &g_WaitState, &g_PendingFx);
+    if (g_ScriptIP == 0) return 1;
+  }
+  return 0;
+}

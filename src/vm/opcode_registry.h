@@ -1,0 +1,76 @@
+// The opcode registry: every command group registers one table of rows
+// {opcode, name, operand count, handler}, kept at the end of the group's file.
+// The interpreter looks opcode words up here; a row without a handler, and an
+// opcode no group knows, is skipped by its length.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/byte_io.h"
+#include "vm/operands.h"
+
+// Reads the operand words of one instruction. Words past the instruction's
+// length read as 0, so a command never reads into the next instruction.
+class OperandReader {
+ public:
+  OperandReader() = default;
+  OperandReader(const uint8_t* words, size_t count) : in_(words, count * 4) {}
+
+  // The next word as it stands.
+  uint32_t Raw() {
+    uint32_t w = 0;
+    in_.U32(w);
+    return w;
+  }
+  // The next word decoded as an operand; false for an invalid source.
+  bool Int(int32_t& out) { return EvalOperand(Raw(), &out) != 0; }
+  // The next word as a signed number taken raw.
+  int32_t RawInt() { return static_cast<int32_t>(Raw()); }
+  size_t WordsLeft() const { return in_.Remaining() / 4; }
+
+ private:
+  ByteReader in_;
+};
+
+// One instruction being executed: where it is, its operands, and where the
+// script goes on. A handler that returns false stops the script.
+struct ScriptInstruction {
+  uint32_t ip = 0;      // offset of the opcode word
+  uint32_t opcode = 0;
+  uint32_t next = 0;    // the following instruction unless a jump changes it
+  OperandReader args;
+  int32_t* waitState = nullptr;
+  uint32_t* pendingFx = nullptr;
+
+  // Continues at a byte offset of the code space; false (and no jump) for an
+  // offset that is no instruction position.
+  bool JumpTo(int64_t target);
+};
+
+using OpcodeHandler = bool (*)(ScriptInstruction& in);
+
+struct OpcodeDef {
+  uint32_t opcode;
+  const char* name;
+  int operandCount;
+  OpcodeHandler handler;  // null: recognised but not built yet
+};
+
+// Adds a group's rows; 0 (and nothing added) when a row's operand count does
+// not match its length byte or an opcode is already registered.
+int RegisterOpcodeGroup(const char* group, const OpcodeDef* rows, size_t count);
+template <size_t N>
+int RegisterOpcodeGroup(const char* group, const OpcodeDef (&rows)[N]) {
+  return RegisterOpcodeGroup(group, rows, N);
+}
+// Registers every command group once; later calls return the first result.
+int InitOpcodeRegistry();
+const OpcodeDef* FindOpcode(uint32_t opcode);
+size_t RegisteredOpcodeCount();
+// Row i of the registry in registration order (for checks and tools).
+const OpcodeDef* RegisteredOpcodeAt(size_t i);
+void ClearOpcodeRegistry();
+
+// Registration of each command group, called by InitOpcodeRegistry.
+int RegisterAllOpcodeGroups();

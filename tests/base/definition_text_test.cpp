@@ -1,0 +1,172 @@
+#include "base/definition_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+TEST(DefinitionText, TablesHaveTheirSizesAndNumbers) {
+  EXPECT_EQ(LookupDefKeyword("label"), 1);
+  EXPECT_EQ(LookupDefKeyword("vertex"), 25);
+  EXPECT_EQ(LookupDefKeyword("srclist"), 40);
+  EXPECT_EQ(LookupDefKeyword("ogg_outro_src"), 48);
+  EXPECT_EQ(LookupDefKeyword("module"), 53);
+  EXPECT_EQ(LookupDefKeyword("Type"), 0);  // keywords keep their case
+  EXPECT_EQ(LookupDefKeyword("types"), 0);
+  EXPECT_EQ(LookupDefKeyword(""), 0);
+  for (int i = 0; i < kDefKeywordCount; ++i) EXPECT_EQ(LookupDefKeyword(g_DefKeywords[i]), i + 1);
+  // Every constant name reads as its own value (no name hides behind a prefix).
+  int reachable = 0;
+  for (const DefConstant& c : g_DefConstants) {
+    int32_t v = -1;
+    ASSERT_EQ(ParseIntValue(c.name, &v), 1) << c.name;
+    if (static_cast<uint32_t>(v) == c.value) ++reachable;
+  }
+  EXPECT_EQ(reachable, kDefConstantCount);
+}
+
+TEST(DefinitionText, IntValues) {
+  struct Case {
+    const char* text;
+    int ok;
+    int32_t value;
+  } cases[] = {
+      {"0x80", 1, 128},
+      {"0X1f", 1, 31},
+      {"b1000", 1, 8},
+      {"b1000\r\n", 1, 8},
+      {"b102", 0, 0},          // not binary, and no constant of that name
+      {"b_none", 1, 0},        // not binary, but a constant
+      {"button2", 1, 31},
+      {"button,", 1, 29},
+      {"Background", 1, 1},    // names are matched without regard to case
+      {"forwardfilter", 1, 9}, // not "forward"
+      {"forward=", 1, 8},
+      {"forwardx", 0, 0},
+      {"l_alphamulti", 1, 0x201},
+      {"p_trueadd", 1, 0x13010007},
+      {"v_alphainvert", 1, 0x20000404},
+      {"point", 1, 0x3000000},
+      {"-12", 1, -12},
+      {"- 0x10", 1, -16},
+      {"-x", 0, 0},
+      {"12abc", 1, 12},        // digits stop at the first non-digit
+      {"4294967297", 1, 1},    // no overflow check: wraps
+      {"", 0, 0},
+      {"b", 0, 0},
+      {"\xB0\xA1", 0, 0},
+  };
+  for (const Case& c : cases) {
+    int32_t v = 0;
+    EXPECT_EQ(ParseIntValue(c.text, &v), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
+  }
+  int32_t v;
+  EXPECT_EQ(ParseIntValue(nullptr, &v), 0);
+}
+
+TEST(DefinitionText, FloatValues) {
+  struct Case {
+    const char* text;
+    int ok;
+    float value;
+  } cases[] = {
+      {"-12.5", 1, -12.5f}, {"0.25", 1, 0.25f},  {".5", 1, 0.5f},   {"3", 1, 3.0f},
+      {"0x10", 1, 16.0f},   {"-0x10", 1, -16.0f}, {"- 2.5", 1, -2.5f}, {"1.5x", 1, 1.5f},
+      {"b101", 0, 0.0f},    {"-", 0, 0.0f},       {".", 0, 0.0f},     {"face", 1, 18.0f},
+      {"p_none", 1, 318832640.0f},  // constants convert as unsigned numbers
+  };
+  for (const Case& c : cases) {
+    float v = 0;
+    EXPECT_EQ(ParseFloatValue(c.text, &v), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
+  }
+}
+
+TEST(DefinitionText, Tokens) {
+  struct Case {
+    const char* text;
+    size_t room;
+    int ok;
+    const char* token;
+  } cases[] = {
+      {"bg01.epa\r\n", 32, 1, "bg01.epa"},
+      {"bg01 epa", 32, 1, "bg01"},
+      {"\"My Game\" x", 32, 1, "My Game"},
+      {"a\"b c\"d", 32, 1, "ab cd"},
+      {"\"open end", 32, 0, "open end"},
+      {"\"a,b\"", 32, 0, "a"},
+      {"x=y", 32, 1, "x"},
+      {"abcdefgh", 5, 1, "abcd"},                // cut to the room, keeping a zero
+      {"ab\xB0\xA1\xB0\xA1", 5, 1, "ab\xB0\xA1"}, // double-byte characters stay whole
+      {"abc\xB0\xA1", 5, 1, "abc"},
+      {"", 8, 1, ""},
+  };
+  for (const Case& c : cases) {
+    char buf[40];
+    std::memset(buf, 'Z', sizeof buf);
+    EXPECT_EQ(ReadDefToken(buf, c.room, c.text), c.ok) << c.text;
+    EXPECT_STREQ(buf, c.token) << c.text;
+    for (size_t i = std::strlen(buf); i < c.room; ++i) EXPECT_EQ(buf[i], 0) << c.text;
+    EXPECT_EQ(buf[c.room], 'Z') << c.text;  // nothing written past the room
+  }
+}
+
+TEST(DefinitionText, LineNavigation) {
+  const char* text = "  a = 1\r\n\r\n\tb=2,\n c , 3";
+  const char* a = SkipBlanks(text);
+  EXPECT_EQ(*a, 'a');
+  EXPECT_STREQ(FindLineValue(a), "1\r\n\r\n\tb=2,\n c , 3");
+  const char* b = SkipBlanks(NextLine(a));
+  EXPECT_EQ(*b, 'b');
+  // A "," at the end of a line announces nothing: the next line stays apart.
+  EXPECT_EQ(NextListValue(FindLineValue(b)), nullptr);
+  const char* c = NextLine(b);
+  EXPECT_EQ(FindValueSeparator(c), nullptr);
+  EXPECT_EQ(FindLineValue(c), nullptr);
+  EXPECT_STREQ(NextListValue(c), "3");
+  EXPECT_EQ(NextLine(c), nullptr);
+  EXPECT_EQ(FindLineValue("x =   \r\ny = 2"), nullptr);  // nothing after "=" on its line
+  for (auto f : {SkipBlanks, FindValueSeparator, FindLineEnd, NextLine, FindLineValue, NextListValue}) {
+    EXPECT_EQ(f(nullptr), nullptr);
+  }
+  EXPECT_EQ(FindCharInLine(nullptr, ','), nullptr);
+}
+
+TEST(DefinitionText, FindIniSection) {
+  const std::string text =
+      "; [bgm01] is only a comment\r\n"
+      "// [bgm01] too\r\n"
+      "[other]\r\nsrc = other.wav\r\n"
+      "[BGM01]\r\nsrc = bgm01.wav ; tail\r\nloop = 4\r\n"
+      "[\xB2\xE2\xCA\xD4]\r\nsrc = cjk.wav\r\n";
+  char body[256];
+  ASSERT_EQ(FindIniSection(text.c_str(), "bgm01", body, sizeof body), 1);
+  EXPECT_STREQ(body, "\r\nsrc = bgm01.wav ; tail\r\nloop = 4\r\n");
+  ASSERT_EQ(FindIniSection(text.c_str(), "\xB2\xE2\xCA\xD4", body, sizeof body), 1);
+  EXPECT_STREQ(body, "\r\nsrc = cjk.wav\r\n");
+  EXPECT_EQ(FindIniSection(text.c_str(), "missing", body, sizeof body), 0);
+  EXPECT_EQ(FindIniSection("[open\r\nsrc = a]x", "open", body, sizeof body), 0);
+  // A small destination receives a cut body, still terminated.
+  char small[8];
+  ASSERT_EQ(FindIniSection(text.c_str(), "other", small, sizeof small), 1);
+  EXPECT_STREQ(small, "\r\nsrc =");
+}
+
+TEST(DefinitionText, CountTextChars) {
+  EXPECT_EQ(CountTextChars("abc"), 3);
+  EXPECT_EQ(CountTextChars("a\xB0\xA1" "b"), 3);
+  EXPECT_EQ(CountTextChars(""), 0);
+  EXPECT_EQ(CountTextChars(nullptr), 0);
+  // A lone lead byte at the end counts once and is not stepped over.
+  char lone[] = {'a', static_cast<char>(0xB0), 0, 'x', 'y', 0};
+  EXPECT_EQ(CountTextChars(lone), 2);
+  char lone_section[] = {'[', 's', ']', 'a', static_cast<char>(0xB0), 0, '[', 0};
+  char body[16];
+  ASSERT_EQ(FindIniSection(lone_section, "s", body, sizeof body), 1);
+  EXPECT_STREQ(body, "a\xB0");
+}

@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "graphics/screen_map.h"
+#include "support/renderer_fixture.h"
+
+namespace {
+
+using rendertest::NearRgb;
+
+constexpr uint32_t kBlue = 0xFF0000FFu;
+
+class FilterSkipped : public rendertest::Renderer {};
+
+// A filter whose wrapper is not drawn (faded out to alpha 0, or hidden)
+// while its capture is: the scene shows unfiltered, frame after frame,
+// and the screen mapping is back on for the overlays.
+TEST_F(FilterSkipped, SceneStaysVisibleWhenTheWrapperIsNotDrawn) {
+  enum Hide { kAlpha, kBits };
+  for (bool direct : {true, false}) {
+    for (Hide hide : {kAlpha, kBits}) {
+      std::vector<uint32_t> blue(64 * 64, kBlue);
+      ImageLayer(5, 64, 64, blue, 100, 100);
+      GraphicObject* wrapper = FilterPair(33, 0x60508);
+      GraphicObject* capture = wrapper->chainedSuccessor;
+      if (!direct) capture->image->flags &= ~kImageDrawnDirectly;
+      if (hide == kAlpha) wrapper->current.alpha = 0;
+      if (hide == kBits) wrapper->current.bits = 4;
+      for (int frame = 0; frame < 2; ++frame) {
+        RedrawScreen(0);
+        EXPECT_TRUE(NearRgb(Pixel(130, 130), kBlue, 2)) << direct << hide << frame;
+        EXPECT_TRUE(NearRgb(Pixel(20, 20), 0, 0)) << direct << hide << frame;
+        EXPECT_EQ(g_ScreenMapSuspendCount, 0) << direct << hide << frame;
+        EXPECT_EQ(capture->savedRenderTarget, nullptr) << direct << hide << frame;
+      }
+      // The same through a priority window that leaves the wrapper out.
+      DrawObjectRange(0, 10);
+      EXPECT_TRUE(NearRgb(Pixel(130, 130), kBlue, 2)) << direct << hide;
+      EXPECT_EQ(g_ScreenMapSuspendCount, 0) << direct << hide;
+      EXPECT_EQ(capture->savedRenderTarget, nullptr) << direct << hide;
+      DestroyAllObjects();
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,357 @@
+#include "graphics/object_creation.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "graphics/object_properties.h"
+#include "support/layer_fixtures.h"
+
+namespace {
+
+using Creation = layertest::LayerSceneTest;
+
+int ImagesInUse() {
+  int n = 0;
+  for (const GraphicImage& e : g_GraphicPool) n += e.inUse;
+  return n;
+}
+
+TEST_F(Creation, NamesWithoutDefinitionTryEpaThenTgaThenBmp) {
+  WriteImage("a.tga", 4, 2, 0xFF00FF00);
+  WriteImage("a.bmp", 8, 2, 0xFF0000FF);
+  WriteImage("b.bmp", 6, 2, 0xFF0000FF);
+  GraphicObject* a = CreateObjectFromName("a", 3, nullptr, 0, 1, nullptr);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->width, 4);
+  EXPECT_EQ(a->priority, 5);
+  EXPECT_FLOAT_EQ(a->current.x, 638);  // code 3: pivot at the screen centre
+  EXPECT_FLOAT_EQ(a->current.y, 359);
+  GraphicObject* b = CreateObjectFromName("b", 3, nullptr, 0, 1, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->width, 6);
+  EXPECT_EQ(CreateObjectFromName("missing", 3, nullptr, 0, 1, nullptr), nullptr);
+  DestroyObjectRecord(a, 1);
+  DestroyObjectRecord(b, 1);
+  EXPECT_EQ(ImagesInUse(), 0);
+}
+
+TEST_F(Creation, DefinitionValuesShapeTheLayer) {
+  WriteImage("hero.epa", 40, 20, 0xFFFFFFFF);
+  WriteDef("hero", "src = hero.epa\r\nname = Hero\r\nshow = 0\r\nalpha = 128\r\nrgbcolor = 0x102030\r\n"
+                   "scale = 50\r\nxpos = 10\r\nypos = 20\r\nzdegree = 30\r\n");
+  WriteDef("plain", "src = hero.epa\r\ntype = character\r\n");
+  GraphicObject* o = CreateObjectFromName("hero", 3, nullptr, 0, 1, nullptr);
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->priority, 5);  // no type: normal
+  EXPECT_EQ(o->current.bits, 4u);
+  EXPECT_STREQ(o->objectName, "Hero");
+  EXPECT_STREQ(o->block.name, "hero");
+  EXPECT_EQ(o->current.vertexColour, 0x80102030u);
+  EXPECT_EQ(o->current.red, 0x10);
+  EXPECT_FLOAT_EQ(o->current.zoomX, 50);
+  EXPECT_FLOAT_EQ(o->current.zoomY, 50);
+  EXPECT_FLOAT_EQ(o->current.x, 10);
+  EXPECT_FLOAT_EQ(o->current.y, 20);
+  EXPECT_FLOAT_EQ(o->block.initialX, 10);
+  EXPECT_FLOAT_EQ(o->current.rotZ, 30);
+  EXPECT_EQ(o->saved.flags, kStateNew);
+  GraphicObject* p = CreateObjectFromName("plain", 3, nullptr, 0, 1, nullptr);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->priority, 4);
+  EXPECT_EQ(p->current.bits, 7u);
+  DestroyObjectRecord(o, 1);
+  DestroyObjectRecord(p, 1);
+}
+
+TEST_F(Creation, ChildrenArePlacedByTheirFlagsAndSelfReferenceStops) {
+  WriteImage("body.epa", 100, 80, 0xFFFFFFFF);
+  WriteImage("arm.epa", 20, 10, 0xFFFFFFFF);
+  WriteDef("body", "src = body.epa\r\nxpos = 300\r\nypos = 100\r\nchild = arm, 3\r\nchild = hand, 2\r\n");
+  WriteDef("arm", "src = arm.epa\r\n");
+  WriteDef("hand", "src = arm.epa\r\nxpos = 5\r\nchild = hand, 2\r\n");  // refers to itself
+  GraphicObject* body = CreateObjectFromName("body", 3, nullptr, 0, 1, nullptr);
+  ASSERT_NE(body, nullptr);
+  ASSERT_EQ(body->childCount, 2u);
+  const GraphicObject* arm = body->children[0];
+  EXPECT_EQ(arm->flags & kObjectIsChild, kObjectIsChild);
+  EXPECT_EQ(arm->parent, body);
+  // Flags 1 and no xpos: the child's pivot lands on the parent's.
+  EXPECT_FLOAT_EQ(arm->current.x + arm->current.pivotX, body->current.x + body->current.pivotX);
+  EXPECT_FLOAT_EQ(arm->current.y + arm->current.pivotY, body->current.y + body->current.pivotY);
+  EXPECT_NE(arm->inheritFlags & kInheritPivot, 0u);
+  // Flags 2, screen placement with xpos: x as given.
+  const GraphicObject* hand = body->children[1];
+  EXPECT_FLOAT_EQ(hand->current.x, 5);
+  int depth = 0;
+  for (const GraphicObject* h = hand; h->childCount > 0; h = h->children[0]) ++depth;
+  EXPECT_EQ(depth, kMaxChildDepth - 1);
+  DestroyObjectRecord(body, 1);
+  EXPECT_EQ(ImagesInUse(), 0);
+}
+
+TEST_F(Creation, ColourObjectsAreNamedByTheirColour) {
+  struct Case {
+    uint32_t argb;
+    const char* name;
+  } cases[] = {{0xFF000000u, "COLORff000000"}, {0x80u, "COLOR80"}};
+  for (const Case& c : cases) {
+    GraphicObject* o = CreateColorObject(3, 10, 20, c.argb);
+    ASSERT_NE(o, nullptr);
+    EXPECT_STREQ(o->block.name, c.name);
+    EXPECT_EQ(o->drawMode, 0x13010003u);
+    EXPECT_EQ(o->drawKind, kDrawMultiQuad);
+    EXPECT_EQ(o->quadCount, 1);
+    EXPECT_FLOAT_EQ(o->current.pivotX, 128);
+    EXPECT_FLOAT_EQ(o->current.geometry.quads[0].x[3], 10);
+    EXPECT_FLOAT_EQ(o->current.geometry.quads[0].y[3], 20);
+    DestroyObjectRecord(o, 1);
+  }
+}
+
+TEST_F(Creation, RegisteringCreatorsRefuseWithOnePlaceLeft) {
+  WriteImage("dot.epa", 2, 2, 0xFFFFFFFF);
+  for (int i = 0; i < kCreateRefuseCount - 2; ++i) ASSERT_NE(CreateColorScreenObject(1, 0xFF000000u, 3, 0), 0u);
+  EXPECT_NE(CreateNamedObject("dot", 3, 0, 0), 0);
+  EXPECT_EQ(CreateColorFilter(kFilterModeMono, 33, 900), 0u);  // the pair needs two places
+  EXPECT_NE(CreateNamedObject("dot", 3, 0, 0), 0);
+  EXPECT_EQ(g_ObjectCount, kCreateRefuseCount);
+  EXPECT_EQ(CreateNamedObject("dot", 3, 0, 0), 0);
+  EXPECT_EQ(CreatePixelObject(nullptr, 1, 1, 5, 0), 0u);
+  EXPECT_EQ(g_ObjectCount, kCreateRefuseCount);
+}
+
+TEST_F(Creation, ColourFilterPairGoesTogether) {
+  const uint32_t id = CreateColorFilter(kFilterModeSepia, 33, 700);
+  ASSERT_EQ(id, 700u);
+  GraphicObject* wrapper = FindObjectById(700);
+  ASSERT_NE(wrapper, nullptr);
+  EXPECT_STREQ(wrapper->block.name, "COLORSEPIA");
+  ASSERT_NE(wrapper->chainedSuccessor, nullptr);
+  EXPECT_EQ(wrapper->chainedSuccessor->priority, 0);
+  EXPECT_EQ(g_ObjectCount, 2);
+  ASSERT_EQ(CreateColorFilter(kFilterModeMono, 33, 701), 701u);  // one filter at a time
+  CollectDeletedObjects();
+  SaveAllObjectStates();
+  CollectDeletedObjects();
+  EXPECT_EQ(g_ObjectCount, 2);
+  EXPECT_STREQ(FindObjectById(701)->block.name, "COLORMONO");
+}
+
+TEST_F(Creation, DuplicatesOwnTheirResources) {
+  WriteImage("pic.epa", 8, 8, 0xFF123456);
+  WriteImage("kid.epa", 4, 4, 0xFF123456);
+  WriteDef("pic", "src = pic.epa\r\nchild = kid, 2\r\n");
+  GraphicObject* source = CreateNamedObjectPtr("pic", 3, 10, 0);
+  ASSERT_NE(source, nullptr);
+  SetObjectPosition(source, 50, 60, 0);
+  const uint32_t copyId = DuplicateAndRegisterObject(source, 11, 2, kCopyChildren);
+  ASSERT_EQ(copyId, 11u);
+  GraphicObject* copy = FindObjectById(11);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy->refs, source->refs);
+  EXPECT_EQ(copy->refs->owner, copy);
+  EXPECT_EQ(copy->image, source->image);
+  EXPECT_EQ(source->image->refCount, 1);
+  EXPECT_EQ(copy->priority, 7);
+  ASSERT_EQ(copy->childCount, 1u);
+  EXPECT_NE(copy->children[0], source->children[0]);
+  EXPECT_EQ(copy->children[0]->parent, copy);
+  EXPECT_FLOAT_EQ(copy->block.initialX, 50);
+  // The source goes; the copy keeps its image and children.
+  DeleteObject(source);
+  SaveAllObjectStates();
+  CollectDeletedObjects();
+  EXPECT_EQ(FindObjectTableIndex(source), -1);
+  EXPECT_EQ(copy->image->inUse, 1);
+  EXPECT_EQ(copy->image->refCount, 0);
+  DestroyAllObjects();
+  EXPECT_EQ(ImagesInUse(), 0);
+}
+
+TEST_F(Creation, ReplacementKeepsIdPlaceAndState) {
+  WriteImage("day.epa", 16, 16, 0xFFFFFFFF);
+  WriteImage("night.epa", 32, 16, 0xFF000000);
+  WriteDef("night", "src = night.epa\r\nalpha = 10\r\n");
+  ASSERT_NE(CreateNamedObject("day", 3, 1, 0), 0);
+  GraphicObject* old = FindObjectById(1);
+  ASSERT_NE(CreateNamedObject("day", 3, 2, 0), 0);
+  SetObjectAlpha(old, 90, 0);
+  MoveObject(old, 7, 0, 1);
+  int queue = 0;
+  old->refs->AddRef(kRefMotionQueue, &queue);
+  ASSERT_TRUE(ReplaceObjectGraphic(1, "night", 0));
+  GraphicObject* now = FindObjectById(1);
+  ASSERT_NE(now, nullptr);
+  ASSERT_NE(now, old);
+  EXPECT_EQ(g_ObjectTable[0], now);  // the old one's place
+  EXPECT_EQ(g_ObjectTable[1], old);
+  EXPECT_EQ(now->width, 32);
+  EXPECT_EQ(now->current.alpha, 90);
+  EXPECT_FLOAT_EQ(now->current.totalX, 7);
+  EXPECT_FLOAT_EQ(now->current.x, old->current.x);
+  EXPECT_EQ(now->refs->owner, now);
+  EXPECT_NE(now->refs->Find(kRefMotionQueue, &queue), nullptr);
+  EXPECT_EQ(old->current.flags & kStateDeleted, kStateDeleted);
+  EXPECT_EQ(g_BackupObjectCount, 0);
+  EXPECT_FALSE(ReplaceObjectGraphic(99, "night", 0));
+  now->refs->Release(kRefMotionQueue, &queue);
+}
+
+// A layer fading out and replaced by a coloured polygon goes on at the
+// same alpha: its quads are drawn under the alpha it took over.
+TEST_F(Creation, AReplacingPolygonDrawsUnderTheTakenAlpha) {
+  WriteImage("day.epa", 16, 16, 0xFFFFFFFF);
+  WriteDef("fan", "layer = p_none\r\nxsize = 10\r\nysize = 10\r\n"
+                  "vertex = 0,0,0xFFFF0000, 10,0,0xFFFF0000, 0,10,0xFFFF0000, 10,10,0xFFFF0000\r\n");
+  ASSERT_NE(CreateNamedObject("day", 3, 1, 0), 0);
+  SetObjectAlpha(FindObjectById(1), 51, 0);
+  ASSERT_TRUE(ReplaceObjectGraphic(1, "fan", 0));
+  const GraphicObject* now = FindObjectById(1);
+  ASSERT_NE(now, nullptr);
+  ASSERT_EQ(now->quadCount, 1);
+  EXPECT_EQ(now->current.alpha, 51);
+  for (uint32_t c : now->current.geometry.drawnColours[0]) EXPECT_EQ(c, 0x33FF0000u);
+}
+
+TEST_F(Creation, VariantsReloadInOtherColours) {
+  WriteImage("face.epa", 4, 4, 0xFF3060C0);
+  ASSERT_NE(CreateNamedObject("face", 3, 5, 0), 0);
+  ASSERT_EQ(ReplaceObjectVariant(5, 1), 1);
+  GraphicObject* mono = FindObjectById(5);
+  ASSERT_NE(mono, nullptr);
+  EXPECT_EQ(mono->block.colourType, 1);
+  const uint32_t grey = mono->image->pixels[mono->image->stride + 1];
+  EXPECT_EQ((grey >> 16) & 0xFF, grey & 0xFF);
+  ASSERT_EQ(ReplaceObjectVariant(5, 0), 1);
+  GraphicObject* normal = FindObjectById(5);
+  EXPECT_EQ(normal->image->pixels[normal->image->stride + 1], 0xFF3060C0u);
+  // A colour layer has no image: it is copied as it is.
+  ASSERT_NE(CreateColorScreenObject(1, 0xFF00FF00u, 3, 6), 0u);
+  EXPECT_EQ(ReplaceObjectVariant(6, 2), 1);
+  EXPECT_EQ(ReplaceObjectVariant(77, 2), 0);
+}
+
+TEST_F(Creation, ChildObjectWithFlagsMinusOneIsALevelLayer) {
+  WriteImage("base.epa", 4, 4, 0xFFFFFFFF);
+  WriteDef("tag", "src = base.epa\r\ntype = character\r\n");
+  ASSERT_NE(CreateNamedObject("base", 3, 3, 40), 0);
+  GraphicObject* parent = FindObjectById(3);
+  ASSERT_EQ(parent->priority, 45);
+  GraphicObject* tag = CreateChildObject(parent, "tag", -1);
+  ASSERT_NE(tag, nullptr);
+  EXPECT_EQ(tag->priority, 44);
+  EXPECT_EQ(tag->attachedTo, parent);
+  EXPECT_GE(FindObjectTableIndex(tag), 0);
+}
+
+TEST_F(Creation, ClearingForALoadKeepsOnlyUnsavedClasses) {
+  struct Case {
+    int32_t priority;
+    bool stays;
+  } cases[] = {{35, true}, {23, true}, {0, true}, {5, false}, {45, false}, {1, false}};
+  for (const Case& c : cases) ASSERT_NE(CreateColorScreenObject(1, 0xFF000000u, c.priority, 0), 0u);
+  ClearObjectsForLoad();
+  EXPECT_EQ(g_ObjectCount, 3);
+  for (int i = 0; i < g_ObjectCount; ++i) {
+    const int32_t p = g_ObjectTable[i]->priority;
+    EXPECT_TRUE(p == 35 || p == 23 || p == 0) << p;
+  }
+}
+
+TEST_F(Creation, ADefinitionBlockOverridesTheDefinition) {
+  WriteImage("pic.epa", 8, 8, 0xFFFFFFFF);
+  WriteImage("kid.epa", 2, 2, 0xFFFFFFFF);
+  WriteDef("saved", "src = pic.epa\r\nxpos = 1\r\nypos = 2\r\n");
+  DefinitionBlock block{};
+  std::snprintf(block.name, sizeof block.name, "saved");
+  block.initialX = 11;
+  block.initialY = 22;
+  block.colourType = 2;
+  block.child[3].used = 1;
+  std::snprintf(block.child[3].fileName, sizeof block.child[3].fileName, "kid");
+  GraphicObject* o = CreateObjectFromName("another", 3, nullptr, 0, 1, &block);
+  ASSERT_NE(o, nullptr);
+  EXPECT_STREQ(o->block.name, "saved");
+  EXPECT_FLOAT_EQ(o->current.x, 11);
+  EXPECT_FLOAT_EQ(o->current.y, 22);
+  EXPECT_EQ(o->block.colourType, 2);
+  EXPECT_EQ(o->image->colourType, 2);
+  EXPECT_EQ(o->childCount, 1u);
+  EXPECT_EQ(o->block.child[3].used, 1);
+  DestroyObjectRecord(o, 1);
+}
+
+TEST_F(Creation, ScreenCapturesAreCountedSnapshotsAndSoAreTheirCopies) {
+  const uint32_t id = CreateScreenCaptureObject(30, 40);
+  ASSERT_EQ(id, 30u);
+  GraphicObject* capture = FindObjectById(30);
+  EXPECT_EQ(capture->priority, 41);
+  EXPECT_EQ(capture->width, 1280);
+  EXPECT_TRUE(HasSnapshotObjects());
+  ASSERT_EQ(DuplicateAndRegisterObject(capture, 31, 0, 0), 31u);
+  EXPECT_EQ(g_SnapshotObjectCount, 2);
+  DeleteObject(capture);
+  DeleteObject(FindObjectById(31));
+  EXPECT_FALSE(HasSnapshotObjects());
+}
+
+TEST_F(Creation, AReplacedLayerStaysInTheOldFrameUntilTheFrameEnds) {
+  WriteImage("day.epa", 4, 4, 0xFFFFFFFF);
+  WriteImage("dusk.epa", 4, 4, 0xFF000000);
+  ASSERT_NE(CreateNamedObject("day", 3, 1, 0), 0);
+  GraphicObject* old = FindObjectById(1);
+  SaveAllObjectStates();
+  ASSERT_TRUE(ReplaceObjectGraphic(1, "dusk", 0));
+  EXPECT_NE(FindObjectById(1), old);
+  ASSERT_EQ(g_BackupObjectCount, 1);
+  EXPECT_EQ(g_BackupObjectTable[0], old);
+  EXPECT_EQ(old->saved.flags & kStateDeleted, 0u);
+  SaveAllObjectStates();
+  CollectDeletedObjects();
+  EXPECT_EQ(g_ObjectCount, 1);
+  EXPECT_EQ(g_ObjectTable[0], FindObjectById(1));
+}
+
+TEST_F(Creation, ReplacementFlagsChooseChildrenAndPlacement) {
+  WriteImage("a.epa", 40, 40, 0xFFFFFFFF);
+  WriteImage("b.epa", 20, 20, 0xFFFFFFFF);
+  WriteImage("arm.epa", 4, 4, 0xFFFFFFFF);
+  WriteDef("one", "src = a.epa\r\nchild = arm, 2\r\n");
+  WriteDef("two", "src = b.epa\r\nchild = arm, 2\r\n");
+  WriteDef("bare", "src = b.epa\r\n");
+  struct Case {
+    const char* to;
+    uint32_t flags;
+    bool oldArmMoves;  // the old layer's own child goes over
+    uint32_t children;
+  } cases[] = {{"two", 0, true, 1}, {"bare", 1, true, 1}, {"two", 2, false, 1}, {"bare", 0, false, 0}};
+  for (const Case& c : cases) {
+    DestroyAllObjects();
+    ASSERT_NE(CreateNamedObject("one", 3, 1, 0), 0);
+    GraphicObject* old = FindObjectById(1);
+    ASSERT_EQ(old->childCount, 1u);
+    GraphicObject* arm = old->children[0];
+    ASSERT_TRUE(ReplaceObjectGraphic(1, c.to, c.flags)) << c.to << c.flags;
+    GraphicObject* now = FindObjectById(1);
+    ASSERT_EQ(now->childCount, c.children) << c.to << c.flags;
+    if (c.children) {
+      EXPECT_EQ(now->children[0] == arm, c.oldArmMoves) << c.to << c.flags;
+    }
+    EXPECT_EQ(old->childCount, 1u);  // the old frame still has its arm
+    EXPECT_NE(old->children[0], nullptr);
+  }
+  // Flag 4: the new pivot lands where the old one was.
+  DestroyAllObjects();
+  ASSERT_NE(CreateNamedObject("one", 3, 1, 0), 0);
+  GraphicObject* old = FindObjectById(1);
+  SetObjectPosition(old, 100, 100, 0);
+  ASSERT_TRUE(ReplaceObjectGraphic(1, "bare", kReplaceKeepPivotSpot));
+  GraphicObject* now = FindObjectById(1);
+  EXPECT_FLOAT_EQ(now->current.pivotX, 10);
+  EXPECT_FLOAT_EQ(now->current.x + now->current.pivotX, 120);
+  EXPECT_FLOAT_EQ(now->current.y + now->current.pivotY, 120);
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "graphics/screen_map.h"
+#include "support/renderer_fixture.h"
+
+namespace {
+
+using rendertest::NearRgb;
+
+constexpr uint32_t kRed = 0xFFFF0000u;
+constexpr uint32_t kGreen = 0xFF00FF00u;
+
+// 300 x 200: red left of x 150, green from there. Bordered tiles of 256
+// with a step of 254 make it two tiles wide.
+std::vector<uint32_t> SplitImage() {
+  std::vector<uint32_t> px(300 * 200);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 300; ++x) px[y * 300 + x] = x < 150 ? kRed : kGreen;
+  }
+  return px;
+}
+
+uint32_t Grey(uint32_t argb) {
+  const float r = ((argb >> 16) & 0xFF) / 255.0f, g = ((argb >> 8) & 0xFF) / 255.0f, b = (argb & 0xFF) / 255.0f;
+  const int y = static_cast<int>(std::lround((0.299f * r + 0.587f * g + 0.114f * b) * 255.0f));
+  return 0xFF000000u | (y << 16) | (y << 8) | y;
+}
+
+class Scene : public rendertest::Renderer {
+ protected:
+  // Screen point of an image pixel of the zoomed layer (zoom 200 about (0, 0)).
+  static int ScreenX(int ix) { return 10 + 2 * ix; }
+  static int ScreenY(int iy) { return 20 + 2 * iy; }
+
+  void BuildScene() {
+    image = ImageLayer(5, 300, 200, SplitImage(), 10, 20);
+    ASSERT_GE(image->quadCount, 2);
+    image->current.pivotX = image->current.pivotY = 0;
+    image->current.zoomX = image->current.zoomY = 200.0f;
+    colour = ColourLayer(40, 100, 50, 0x80FF0000u, 700, 500);
+  }
+  GraphicObject* image = nullptr;
+  GraphicObject* colour = nullptr;
+};
+
+TEST_F(Scene, ZoomedTiledImageAndColourQuad) {
+  BuildScene();
+  RedrawScreen(0);
+  EXPECT_TRUE(NearRgb(Pixel(ScreenX(40), ScreenY(50)), kRed, 2));
+  EXPECT_TRUE(NearRgb(Pixel(ScreenX(200), ScreenY(150)), kGreen, 2));
+  // Across the tile seam (image x 254) the picture goes on without a gap.
+  for (int ix : {252, 253, 254, 255, 256}) EXPECT_TRUE(NearRgb(Pixel(ScreenX(ix), ScreenY(100)), kGreen, 2)) << ix;
+  // The image ends at 10 + 600 and 20 + 400.
+  EXPECT_TRUE(NearRgb(Pixel(ScreenX(300) + 2, ScreenY(100)), 0, 0));
+  EXPECT_TRUE(NearRgb(Pixel(ScreenX(100), ScreenY(200) + 2), 0, 0));
+  // Half-transparent red over the cleared black: 255 * 128 / 255.
+  EXPECT_TRUE(NearRgb(Pixel(750, 525), 0xFF800000u, 2));
+  EXPECT_TRUE(NearRgb(Pixel(699, 525), 0, 0));
+  EXPECT_TRUE(NearRgb(Pixel(800, 525), 0, 0));
+}
+
+TEST_F(Scene, GreyFilterOverTheLayersBelowIt) {
+  for (bool direct : {true, false}) {
+    BuildScene();
+    GraphicObject* wrapper = FilterPair(33, 0x60508);
+    GraphicObject* capture = wrapper->chainedSuccessor;
+    if (!direct) capture->image->flags &= ~kImageDrawnDirectly;
+    RedrawScreen(0);
+    EXPECT_TRUE(NearRgb(Pixel(ScreenX(40), ScreenY(50)), Grey(kRed), 2)) << direct;
+    EXPECT_TRUE(NearRgb(Pixel(ScreenX(200), ScreenY(150)), Grey(kGreen), 2)) << direct;
+    // The colour layer lies above the filter and keeps its colour.
+    EXPECT_TRUE(NearRgb(Pixel(750, 525), 0xFF800000u, 2)) << direct;
+    EXPECT_EQ(g_ScreenMapSuspendCount, 0);
+    DestroyAllObjects();
+  }
+}
+
+TEST_F(Scene, RepeatedImageFillsTheRowFromItsStart) {
+  // 300 wide at x 100: copies start at -200, then 100, 400, 700, 1000.
+  GraphicObject* o = ImageLayer(5, 300, 8, SplitImage(), 100, 300);
+  o->repeat = 1;
+  RedrawScreen(0);
+  struct Probe {
+    int x;
+    uint32_t colour;
+  };
+  const Probe probes[] = {{20, kGreen}, {120, kRed}, {300, kGreen}, {450, kRed}, {1120, kRed}, {1270, kGreen}};
+  for (const Probe& p : probes) EXPECT_TRUE(NearRgb(Pixel(p.x, 304), p.colour, 2)) << p.x;
+}
+
+TEST_F(Scene, WaveShiftsTheRowsByItsSine) {
+  // Phase a quarter turn and no step: every row moves sin(pi / 2) * 10 right.
+  std::vector<uint32_t> red(64 * 16, kRed);
+  GraphicObject* o = ImageLayer(5, 64, 16, red, 100, 300);
+  o->current.wave.active = 1;
+  o->current.wave.amplitude = 10.0f;
+  o->current.wave.phase = 1.5707963f;
+  for (int map : {1, 0}) {  // strips on the screen, one line a row in game coordinates
+    RenderFrame(0, 1, map);
+    for (int row : {300, 307, 315}) {
+      EXPECT_TRUE(NearRgb(Pixel(108, row), 0, 0)) << map << " " << row;
+      EXPECT_TRUE(NearRgb(Pixel(112, row), kRed, 2)) << map << " " << row;
+      EXPECT_TRUE(NearRgb(Pixel(172, row), kRed, 2)) << map << " " << row;
+      EXPECT_TRUE(NearRgb(Pixel(176, row), 0, 0)) << map << " " << row;
+    }
+    EXPECT_TRUE(NearRgb(Pixel(140, 317), 0, 0)) << map;
+  }
+}
+
+TEST_F(Scene, DrawObjectRangeDrawsOnlyTheWindow) {
+  BuildScene();
+  DrawObjectRange(0, 10);
+  EXPECT_TRUE(NearRgb(Pixel(ScreenX(40), ScreenY(50)), kRed, 2));
+  EXPECT_TRUE(NearRgb(Pixel(750, 525), 0, 0));
+  DrawObjectRange(11, 50);
+  EXPECT_TRUE(NearRgb(Pixel(ScreenX(40), ScreenY(50)), 0, 0));
+  EXPECT_TRUE(NearRgb(Pixel(750, 525), 0xFF800000u, 2));
+}
+
+TEST_F(Scene, ThumbnailIsTheScaledScene) {
+  BuildScene();
+  ASSERT_EQ(DrawThumbnailObjects(320, 180), 1);
+  // A quarter of the size: the image's red part at (10 + 2 * 40) / 4.
+  EXPECT_TRUE(NearRgb(Pixel((10 + 80) / 4, (20 + 100) / 4), kRed, 4));
+  EXPECT_TRUE(NearRgb(Pixel((10 + 400) / 4, (20 + 300) / 4), kGreen, 4));
+  // Priority 40 and above stay out of thumbnails.
+  EXPECT_TRUE(NearRgb(Pixel(750 / 4, 525 / 4), 0, 0));
+}
+
+TEST_F(Scene, SameFrameAfterADeviceLoss) {
+  BuildScene();
+  FilterPair(33, 0x60508);
+  RedrawScreen(0);
+  const std::vector<uint32_t> before = ReadBack(0, 0, 1280, 720);
+  platform::gpu::SimulateDeviceLoss();
+  EXPECT_EQ(HandleDeviceLost(0), 0);  // still lost
+  EXPECT_EQ(HandleDeviceLost(0), 1);  // reset and restored
+  RedrawScreen(0);
+  const std::vector<uint32_t> after = ReadBack(0, 0, 1280, 720);
+  ASSERT_EQ(before.size(), after.size());
+  size_t differing = 0;
+  for (size_t i = 0; i < before.size(); ++i) differing += before[i] != after[i];
+  EXPECT_EQ(differing, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include "vm/call_stack.h"
+#include "vm/interpreter.h"
+#include "vm/context_levels.h"
+#include "vm/opcodes.h"
+#include "vm/variable_banks.h"
+#include "support/scenario_assembler.h"
+#include "support/script_harness.h"
+
+using namespace testing_support;
+
+namespace {
+
+TEST(Interpreter, ZeroLengthFirstInstructionEndsAtOnce) {
+  ScriptHarness h;
+  ScenarioAssembler a;
+  a.Word(0x7F123400);
+  ASSERT_TRUE(h.Install(a));
+  EXPECT_EQ(h.Run(), 1);
+  EXPECT_EQ(g_ScriptIP, 0u);
+}
+
+TEST(Interpreter, UnknownOpcodesAreSkippedByLength) {
+  ScriptHarness h;
+  ScenarioAssembler a;
+  a.Word(0x7F123403).Word(Var(1, 0)).Word(0xFFFFFFFF);  // unknown, length 3
+  a.Word((kOpAssign & ~0xFFu) | 0x04).Word(Var(1, 1)).Word(Imm(9)).Word(0);  // assignment with another length
+  a.Format(1000);  // header records are not commands
+  a.Set(Var(1, 2), Imm(5)).End();
+  ASSERT_TRUE(h.Install(a));
+  EXPECT_EQ(h.Run(), 0);
+  EXPECT_EQ(g_WaitState, kWaitEnd);
+  EXPECT_EQ(g_VarBank1[0], 0);
+  EXPECT_EQ(g_VarBank1[1], 0);
+  EXPECT_EQ(g_VarBank1[2], 5);
+}
+
+TEST(Interpreter, FailingInstructionsStopTheScript) {
+  struct Case {
+    const char* what;
+    uint32_t opcode;
+    uint32_t operands[2];
+  };
+  const Case cases[] = {
+      {"invalid source", kOpAssign, {Var(1, 0), 0x50000000}},
+      {"number as target", kOpAssign, {Imm(1), Imm(2)}},
+      {"bank index 2000", kOpAdd, {Var(1, 2000), Imm(2)}},
+      {"division by zero", kOpDivide, {Var(1, 0), Imm(0)}},
+      {"jump into the header", kOpJumpIfZero, {Imm(0), 16}},
+      {"jump past the code", kOpJumpIfZero, {Imm(0), 0x100000}},
+      {"jump off a word boundary", kOpJumpIfZero, {Imm(0), 34}},
+  };
+  for (const Case& c : cases) {
+    ScriptHarness h;
+    ScenarioAssembler a;
+    a.Op(c.opcode, {c.operands[0], c.operands[1]}).Set(Var(1, 5), Imm(1)).End();
+    ASSERT_TRUE(h.Install(a));
+    EXPECT_EQ(h.Run(), 1) << c.what;
+    EXPECT_EQ(g_ScriptIP, 0u) << c.what;
+    EXPECT_EQ(g_VarBank1[5], 0) << c.what;
+  }
+}
+
+TEST(Interpreter, InstructionRunningPastTheCodeEnds) {
+  ScriptHarness h;
+  ScenarioAssembler a;
+  a.Word(0x7F123410);  // claims 16 words
+  a.OmitTerminator();
+  ASSERT_TRUE(h.Install(a));
+  EXPECT_EQ(h.Run(), 1);
+}
+
+TEST(Interpreter, SkipTwoWordsLeavesItsWholeInstruction) {
+  ScriptHarness h;
+  ScenarioAssembler a;
+  a.Op(kOpSkipTwoWords, {kOpEnd, kOpEnd}).Set(Var(1, 0), Imm(3)).End();
+  ASSERT_TRUE(h.Install(a));
+  h.Run();
+  EXPECT_EQ(g_VarBank1[0], 3);
+}
+
+TEST(Interpreter, CallReturnAndConditionalJump) {
+  ScriptHarness h;
+  ScenarioAssembler a;
+  Label sub = a.NewLabel(), skip = a.NewLabel(), done = a.NewLabel();
+  a.Set(Var(1, 0), Imm(5)).Call(sub);
+  a.Set(Var(1, 1), Var(1, 0)).CmpEq(Var(1, 1), Imm(6));
+  a.JumpIfZero(Var(1, 1), skip).Set(Var(1, 2), Imm(1));  // taken: 6 == 6
+  a.Bind(skip).CmpEq(Var(1, 1), Imm(9)).JumpIfZero(Var(1, 1), done).Set(Var(1, 3), Imm(1));
+  a.Bind(done).End();
+  a.Bind(sub).Add(Var(1, 0), Imm(1)).Return();
+  ASSERT_TRUE(h.Install(a));
+  EXPECT_EQ(h.Run(), 0);
+  EXPECT_EQ(g_WaitState, kWaitEnd);
+  EXPECT_EQ(g_VarBank1[0], 6);
+  EXPECT_EQ(g_VarBank1[2], 1);
+  EXPECT_EQ(g_VarBank1[3], 0);
+  EXPECT_EQ(g_CallStack.count, 0);
+}
+
+TEST(Interpreter, RelativeJumpBackOverAFourWordInstruction) {
+  ScriptHarness h;
+  ScenarioAssembler a;
+  Label loop = a.NewLabel(), out = a.NewLabel();
+  a.Bind(loop).Op(kOpIndexedAdd, {Var(1, 0), Imm(0), Imm(0), Imm(1)});
+  a.Set(Var(1, 1), Var(1, 0)).CmpLess(Var(1, 1), Imm(3)).JumpIfZero(Var(1, 1), out);
+  a.RelativeJump(loop);
+  a.Bind(out).End();
+  ASSERT_TRUE(h.Install(a));
+  EXPECT_EQ(h.Run(), 0);
+  EXPECT_EQ(g_VarBank1[0], 3);
+
+  // The word count of the classic idle loop: back over a four-word instruction.
+  ScenarioAssembler b;
+  Label top = b.NewLabel();
+  b.Bind(top).Op(0x7F000004, {0, 0, 0}).RelativeJump(top);
+  ScenarioFiles files = b.Build();
+  EXPECT_EQ(files.scenario[32 + 20], 0xFA);  // -6
+}
+
+TEST(Interpreter, DeepCallsAndAFullStack) {
+  ScriptHarness h;
+  ScenarioAssembler a;
+  Label sub = a.NewLabel(), out = a.NewLabel();
+  a.Call(sub).End();
+  // Each level counts and calls itself; the 256th call does not fit, goes on
+  // in place, and the returns unwind every frame.
+  a.Bind(sub).Inc(Var(1, 0)).Set(Var(1, 1), Var(1, 0)).CmpLess(Var(1, 1), Imm(300));
+  a.JumpIfZero(Var(1, 1), out).Call(sub);
+  a.Bind(out).Return();
+  ASSERT_TRUE(h.Install(a));
+  EXPECT_EQ(h.Run(), 0);
+  EXPECT_EQ(g_WaitState, kWaitEnd);
+  EXPECT_EQ(g_VarBank1[0], 255);
+  EXPECT_EQ(g_CallStack.count, 0);
+}
+
+TEST(Interpreter, HaltAndEndSetTheirWaitStates) {
+  ScriptHarness h;
+  ScenarioAssembler a;
+  a.Halt().End();
+  ASSERT_TRUE(h.Install(a));
+  EXPECT_EQ(h.Run(), 0);
+  EXPECT_EQ(g_WaitState, kWaitHalt);
+  EXPECT_EQ(h.Run(), 0);  // not serviced
+  g_WaitState = kWaitRun;
+  EXPECT_EQ(h.Run(), 0);
+  EXPECT_EQ(g_WaitState, kWaitEnd);
+}
+
+TEST(Interpreter, NotRunningWithoutAScript) {
+  ScriptHarness h;
+  EXPECT_EQ(h.Run(), 1);
+  EXPECT_EQ(ExecuteInstruction(32, &g_WaitState, &g_PendingFx), 0u);
+}
+
+TEST(Interpreter, SnapshotsFromScript) {
+  ScriptHarness h;
+  ScenarioAssembler a;
+  a.Set(Var(1, 0), Imm(11)).PushBank(1).Set(Var(1, 0), Imm(22)).PopBank(2).PopBank(2).End();
+  ASSERT_TRUE(h.Install(a));
+  h.Run();
+  EXPECT_EQ(g_VarBank2[0], 11);
+  EXPECT_EQ(g_VarBank1[0], 22);
+  EXPECT_EQ(g_BankSnapshotCount, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Interpreter, LevelCallAndReturnFromLevel) {
+  ScriptHarness h;
+  ScenarioAssembler a;
+  Label menu = a.NewLabel(), inner = a.NewLabel();
+  a.LevelCall(menu).Set(Var(1, 2), Imm(1)).End();
+  // At level 1 a plain call and its return stay at the level; the return from
+  // the level pops both of the level's frames at once.
+  a.Bind(menu).Set(Var(1, 0), Imm(1)).Call(inner);
+  a.Set(Var(1, 9), Imm(9)).Return();  // never reached
+  a.Bind(inner).Set(Var(1, 1), Imm(1)).Op(kOpReturnFromLevel);
+  ASSERT_TRUE(h.Install(a));
+  EXPECT_EQ(h.Run(), 0);
+  EXPECT_EQ(g_WaitState, kWaitEnd);
+  EXPECT_EQ(g_VarBank1[0], 1);
+  EXPECT_EQ(g_VarBank1[1], 1);
+  EXPECT_EQ(g_VarBank1[2], 1);
+  EXPECT_EQ(g_VarBank1[9], 0);
+  EXPECT_EQ(g_ContextLevel, 0);
+  EXPECT_EQ(g_CallStack.count, 0);
+}
+
+TEST(Interpreter, LevelCallThatCannotRaiseTheLevelStops) {
+  struct Case {
+    const char* what;
+    int32_t level;
+    int frames;
+  };
+  const Case cases[] = {{"top level", 4, 0}, {"full stack", 0, 255}};
+  for (const Case& c : cases) {
+    ScriptHarness h;
+    ScenarioAssembler a;
+    Label target = a.NewLabel();
+    a.LevelCall(target).End();
+    a.Bind(target).End();
+    ASSERT_TRUE(h.Install(a));
+    g_ContextLevel = c.level;
+    for (int i = 0; i < c.frames; ++i) PushCallFrame(32, 0, 0, 0);
+    EXPECT_EQ(h.Run(), 1) << c.what;
+    EXPECT_EQ(g_ContextLevel, c.level) << c.what;
+  }
+}
+
+TEST(Interpreter, TimedWaitRunsOnTheFrameClock) {
+  ScriptHarness h;
+  ScenarioAssembler a;
+  a.TimedWait(Imm(100)).Set(Var(1, 0), Imm(1)).End();
+  ASSERT_TRUE(h.Install(a));
+  h.Run();
+  EXPECT_EQ(g_WaitState, kWaitTimed);
+  // Frame times 17 .. 119: past 100 ms on the seventh frame step.
+  EXPECT_EQ(h.StepUntilRunning(50), 7);
+  EXPECT_EQ(g_VarBank1[0], 1);
+  EXPECT_EQ(g_WaitState, kWaitEnd);
+}
+
+TEST(Interpreter, ClickWaitWithoutLimitHoldsUntilInput) {
+  ScriptHarness h;
+  ScenarioAssembler a;
+  a.ClickWait(Imm(0)).End();
+  ASSERT_TRUE(h.Install(a));
+  h.Run();
+  EXPECT_EQ(g_WaitState, kWaitClick);
+  EXPECT_EQ(h.StepFrames(300), 1);  // each frame is drawn
+  EXPECT_EQ(g_WaitState, kWaitClick);
+  EXPECT_EQ(h.Now(), 17u + 300u * 17u);
+}
+
+}  // namespace
