@@ -20,6 +20,7 @@
 #include "script/commands_sound.h"
 #include "script/commands_text_windows.h"
 #include "script/menu_context.h"
+#include "script/opcode_groups.h"
 #include "script/presentation_state.h"
 #include "script/script_lists.h"
 #include "movie/movie_playback.h"
@@ -135,6 +136,7 @@ EngineInitStep g_EngineInitSteps[kEngineInitSteps] = {
     {"SetSeGroupVolume", [](platform::WindowHandle) { SetSeGroupVolume(g_SeVolume, 0); return 1; }},
     {"SetSeGroupVolume", [](platform::WindowHandle) { SetSeGroupVolume(g_SystemSeVolume, 1); return 1; }},
     {"LoadMovieTextureLibrary", [](platform::WindowHandle window) { LoadMovieTextureLibrary(window, 1); return 1; }},
+    {"InitOpcodeRegistry", [](platform::WindowHandle) { return InitOpcodeRegistry(); }},
     {"InitCallStack",
      [](platform::WindowHandle) {
        if (InitCallStack()) return 1;

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "system_data/settings.h"
 #include "vm/interpreter.h"
+#include "script/wait_states.h"
 #include "script/input_handlers.h"
 #include "script/presentation_state.h"
 

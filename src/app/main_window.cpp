@@ -14,6 +14,7 @@
 #include "platform/message_box.h"
 #include "system_data/settings.h"
 #include "vm/interpreter.h"
+#include "script/wait_states.h"
 #include "script/input_handlers.h"
 #include "script/presentation_state.h"
 #include "movie/movie_playback.h"
@@ -21,9 +22,7 @@
 #include "ui/mouse_cursor.h"
 #include "ui/popup_menu.h"
 
-platform::WindowHandle g_hWnd;
 int g_IsWin7OrLater = 1;
-int g_WindowActive;
 int g_MediaSuspended;
 int g_IgnoreNextMove;
 int g_ActivationClick;
@@ -91,7 +90,7 @@ void RunKeyAction(platform::WindowHandle window, KeyAction action, uint32_t key)
 }
 
 void OnCreate(platform::WindowHandle window) {
-  g_hWnd = window;
+  SetMainWindowHandle(window);
   g_IgnoreNextMove = 0;
   g_ActivationClick = 0;
   // No input method until a part of the game asks for text.
@@ -107,6 +106,8 @@ void OnCreate(platform::WindowHandle window) {
     return;
   }
   ResetScriptMachine();
+  SetWindowActive(1);
+  g_MediaSuspended = 0;
   platform::SetForegroundWindow(window);
 }
 
@@ -117,7 +118,7 @@ void OnDestroy() {
   ShutdownArchives();
   DestroyFileIndex();
   DeleteFileLock();
-  g_hWnd = 0;
+  SetMainWindowHandle(0);
   platform::PostQuitMessage(0);
 }
 
@@ -199,7 +200,7 @@ void OnActivate(uint32_t active) {
   if ((active & 0xFFFF) == 0) {
     g_PlayModeFlags &= ~kPlayModeCtrlSkip;
     if (g_WindowActive) {
-      g_WindowActive = 0;
+      SetWindowActive(0);
       if (fullscreen) RestoreDisplayMode();
       if (g_InactiveOptions & kInactiveMute) {
         MuteAllSound(1);
@@ -217,7 +218,7 @@ void OnActivate(uint32_t active) {
   }
   if (g_WindowActive) return;
   if (fullscreen) {
-    g_WindowActive = ResetDisplayDevice(0);
+    SetWindowActive(ResetDisplayDevice(0));
     if (!g_WindowActive) return;
   } else {
     if (CheckDisplayDevice() != 0) {
@@ -227,7 +228,7 @@ void OnActivate(uint32_t active) {
         return;
       }
     }
-    g_WindowActive = 1;
+    SetWindowActive(1);
   }
   if (g_MutedWhileInactive) {
     MuteAllSound(0);

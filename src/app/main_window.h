@@ -4,13 +4,12 @@
 
 #include <cstdint>
 
+#include "base/main_window_state.h"
 #include "core/rect.h"
 #include "core/window_messages.h"
 #include "platform/window.h"
 
-extern platform::WindowHandle g_hWnd;
 extern int g_IsWin7OrLater;  // constant 1: Esc never asks in full screen, Alt+F4 closes at once
-extern int g_WindowActive;
 extern int g_MediaSuspended;
 extern int g_IgnoreNextMove;
 extern int g_ActivationClick;

@@ -13,8 +13,6 @@
 #include "graphics/screen_map.h"
 #include "platform/gl_device.h"
 #include "platform/message_box.h"
-#include "text/glyph_sprites.h"
-#include "ui/hit_regions.h"
 
 namespace gpu = platform::gpu;
 
@@ -271,7 +269,7 @@ void EndSceneWithBorders() {
 void FinishFrame() {
   CollectDeletedObjects();
   SaveAllObjectStates();
-  FreeDeletedTextSprites();
+  Call(g_RenderHooks.freeDeletedTextSprites);
 }
 
 void RedrawScreen(uint32_t skipped) {
@@ -284,7 +282,6 @@ void RedrawScreen(uint32_t skipped) {
 void FinishTransition() {
   if (!g_GraphicsReady) return;
   Call(g_RenderHooks.endTransition);
-  RemoveOwnerRegions(1, -1);
   FinishFrame();
 }
 

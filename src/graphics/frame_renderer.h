@@ -11,6 +11,7 @@
 #include "platform/window.h"
 
 struct GraphicObject;
+class CMoviePlayer;
 
 extern uint32_t g_RenderBackend;  // 1 device, 3 or 4 software; bit 31 full screen
 extern int g_GraphicsReady;
@@ -58,8 +59,10 @@ struct RenderHooks {
   // Overlays after band 5.
   void (*drawAllPopupMenus)();
   void (*drawCursorLayers)();
-  // Movie frames of movie layers.
+  // Movie layers: the frame to draw and the clip controls.
   DisplayTexture* (*movieFrameTexture)(GraphicObject* object);
+  int (*setMovieLoopMode)(CMoviePlayer* player, int32_t mode);
+  int (*jumpMovieClip)(CMoviePlayer* player, int32_t index);
   // Graphics start and stop.
   void (*startImageWorker)();
   void (*stopImageWorker)();
@@ -71,6 +74,8 @@ struct RenderHooks {
   void (*setUpFrameBars)(int a, int b, int c, int d);
   void (*freeFrameBars)(int which);
   void (*shutdownTextSprites)();
+  // Frees the glyph sprites marked for deletion (frame end and scene clearing).
+  void (*freeDeletedTextSprites)();
   void (*freeAnimRunList)();
   // Transition and screen-effect ends.
   void (*endTransition)();

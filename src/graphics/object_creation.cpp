@@ -14,7 +14,6 @@
 #include "graphics/image_buffers.h"
 #include "graphics/object_properties.h"
 #include "graphics/pixel_surfaces.h"
-#include "text/glyph_sprites.h"
 
 // Takes the image and its tiles into the object.
 void TakeImage(GraphicObject* o, GraphicImage* image, int width, int height, int tiles, int tileW, int tileH) {
@@ -788,6 +787,6 @@ void ClearObjectsForLoad() {
   }
   CollectDeletedObjects();
   SaveAllObjectStates();
-  FreeDeletedTextSprites();
+  if (g_RenderHooks.freeDeletedTextSprites) g_RenderHooks.freeDeletedTextSprites();
   FreeAllImageBuffers();
 }

@@ -8,7 +8,6 @@
 
 #include "graphics/frame_renderer.h"
 #include "graphics/graphic_pool.h"
-#include "movie/movie_playback.h"
 
 namespace {
 
@@ -667,14 +666,16 @@ int IsObjectLive(const GraphicObject* object) { return Usable(object) && FindObj
 
 int SetObjectMovieLoopMode(GraphicObject* object, int32_t mode) {
   if (!Usable(object) || ObjectKind(object->drawMode) != kObjectKindMovie || !object->movie) return 0;
-  const int32_t result = SetMovieLoopMode(object->movie, mode);
+  if (!g_RenderHooks.setMovieLoopMode) return 0;
+  const int32_t result = g_RenderHooks.setMovieLoopMode(object->movie, mode);
   if (result > 0) object->movieClip = result;
   return result;
 }
 
 int JumpObjectMovieClip(GraphicObject* object, int32_t clip, int32_t /*argument*/) {
   if (!Usable(object) || ObjectKind(object->drawMode) != kObjectKindMovie || !object->movie) return 0;
-  const int32_t result = JumpMovieClip(object->movie, clip);
+  if (!g_RenderHooks.jumpMovieClip) return 0;
+  const int32_t result = g_RenderHooks.jumpMovieClip(object->movie, clip);
   if (result > 0) object->movieClip = result;
   return result;
 }

@@ -8,7 +8,7 @@
 
 #include "base/external_programs.h"
 #include "base/frame_clock.h"
-#include "app/main_window.h"
+#include "base/main_window_state.h"
 #include "base/shared_routines.h"
 #include "core/multibyte.h"
 #include "graphics/motion_queue.h"
@@ -342,7 +342,7 @@ bool Op_ClearLaunch(ScriptInstruction&) {
 
 // External windows cannot be seen over a full-screen game.
 void LeaveFullscreen() {
-  if (IsFullScreenSetting()) ToggleFullscreen(g_hWnd);
+  if (IsFullScreenSetting()) platform::PostWindowMessage(g_hWnd, WM_KESTO_TOGGLE_FULLSCREEN, 0, 0);
 }
 
 // Shows a folder of the game in the file manager: the text names a folder

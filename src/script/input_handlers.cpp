@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/main_window.h"
+#include "base/main_window_state.h"
 #include "effects/frame_bars.h"
 #include "graphics/frame_renderer.h"
 #include "graphics/motion_queue.h"
@@ -13,6 +13,7 @@
 #include "script/commands_message_window.h"
 #include "vm/context_levels.h"
 #include "vm/interpreter.h"
+#include "script/wait_states.h"
 #include "script/menu_context.h"
 #include "script/presentation_state.h"
 #include "script/script_lists.h"
@@ -574,7 +575,7 @@ void AdvanceWaitByClick(int byEnter) {
     case kWaitTransition:
       EndModes();
       if (cut) {
-        FinishTransition();
+        CompleteTransition();
         g_WaitState = kWaitSkipFrame;
       }
       break;

@@ -4,7 +4,8 @@
 
 #include "vm/opcode_registry.h"
 
-int RegisterAllOpcodeGroups() {
+int InitOpcodeRegistry() {
+  ClearOpcodeRegistry();
   int ok = 1;
   ok &= RegisterClockCommands();
   ok &= RegisterFlowCommands();

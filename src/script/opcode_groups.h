@@ -1,6 +1,10 @@
 // Registration functions of the command groups, one per group file.
 #pragma once
 
+// Empties the registry and registers every command group; 1 when every
+// group's table was taken. A start step of the engine.
+int InitOpcodeRegistry();
+
 // Groups 0x0040 and 0x0041 (local time, play time).
 int RegisterClockCommands();
 // Groups 0x0100 (flow control and waits).

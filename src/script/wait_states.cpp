@@ -1,9 +1,11 @@
 // The frame step: each frame services what the script waits for, ends the
 // wait when its condition holds, and draws. Nothing here blocks.
+#include "script/wait_states.h"
+
 #include <algorithm>
 
 #include "base/frame_clock.h"
-#include "app/main_window.h"
+#include "base/main_window_state.h"
 #include "effects/frame_bars.h"
 #include "effects/screen_effect.h"
 #include "effects/transitions.h"
@@ -14,6 +16,7 @@
 #include "script/commands_flow.h"
 #include "vm/context_levels.h"
 #include "vm/interpreter.h"
+#include "script/wait_states.h"
 #include "script/menu_context.h"
 #include "script/presentation_state.h"
 #include "vm/scenario.h"
@@ -24,6 +27,7 @@
 #include "text/message_history.h"
 #include "text/text_reveal.h"
 #include "ui/button_group.h"
+#include "ui/hit_regions.h"
 #include "ui/scroll_bar.h"
 
 namespace {
@@ -253,7 +257,7 @@ int ServiceWaitState(uint32_t now, uint32_t skipped) {
     case kWaitTransition:
       // The finishing frame is drawn by the finish call, not here.
       if (Cut() || StepTransition(g_WaitStartTime[LevelIndex()], static_cast<int32_t>(now))) {
-        FinishTransition();
+        CompleteTransition();
         g_WaitState = kWaitRun;
       }
       return 1;
@@ -316,11 +320,14 @@ void ResetScriptMachine() {
   g_SelectedButtonGroup = 0;
   g_SkipMarkShown = 0;
   g_AutoMarkShown = 0;
-  g_WindowActive = 1;
-  g_MediaSuspended = 0;
   ControlSkipMode(0, 1);
   ControlAutoMode(0, 0);
   g_InMenuContext = 0;
   g_MenuButtons = nullptr;
   g_BacklogScrollBar = nullptr;
+}
+
+void CompleteTransition() {
+  FinishTransition();
+  RemoveOwnerRegions(1, -1);
 }

@@ -9,9 +9,7 @@
 #include "system_data/scrambler.h"
 #include "system_data/settings.h"
 #include "system_data/voice_table.h"
-#include "script/commands_message_window.h"
-#include "vm/scenario.h"
-#include "vm/variable_banks.h"
+#include "system_data/system_variables.h"
 
 uint8_t* g_SystemData = nullptr;
 uint32_t g_SystemDataSize = 1024;
@@ -261,8 +259,7 @@ bool AdoptStoredSystemData(const uint8_t* stream, size_t size) {
 
 void ApplySystemDataDefaults(int32_t desktopRight, int32_t desktopBottom) {
   ApplySettingsDefaults(desktopRight, desktopBottom);
-  g_MessageFlags &= ~kMessageFlagAppend;
-  std::memset(g_VarBank2, 0, sizeof(g_VarBank2));
+  ResetSystemVariables();
   ClearVoiceTable();
 }
 

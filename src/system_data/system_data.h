@@ -9,8 +9,13 @@
 #include <cstdint>
 #include <vector>
 
-// Sizes handed over by the scenario loader (script/scenario.h).
-struct SystemDataCounts;
+// Sizes handed over by the scenario loader.
+struct SystemDataCounts {
+  int32_t systemVariables = 0;
+  int32_t messageIds = 0;
+  int32_t fileNames = 0;
+  int32_t branchFlags = 0;
+};
 
 constexpr char kSystemDataMagic[] = "KZSYSDAT_Rev1.00";  // stored without its zero
 constexpr size_t kSystemDataMagicSize = 16;
@@ -76,7 +81,7 @@ bool AllocateSystemData(const SystemDataCounts& counts);
 // bank 2, the settings, the player name and the voice table. False, with
 // nothing changed, when the stream is refused.
 bool AdoptStoredSystemData(const uint8_t* stream, size_t size);
-// First-run state: the settings defaults for the desktop, append mode off,
+// First-run state: the settings defaults for the desktop, (append mode is the message flags' own start state),
 // bank 2 and the voice table cleared.
 void ApplySystemDataDefaults(int32_t desktopRight, int32_t desktopBottom);
 // Brings bank 2 and the settings into the block and scrambles it; false

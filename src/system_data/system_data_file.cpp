@@ -9,7 +9,6 @@
 #include "platform/window.h"
 #include "system_data/settings.h"
 #include "system_data/system_data.h"
-#include "vm/scenario.h"
 
 namespace {
 

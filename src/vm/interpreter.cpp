@@ -52,8 +52,6 @@ bool ScriptInstruction::JumpTo(int64_t target) {
 }
 
 uint32_t ExecuteInstruction(uint32_t ip, int32_t* waitState, uint32_t* pendingFx) {
-  static const bool registryReady = InitOpcodeRegistry() != 0;
-  (void)registryReady;
   const uint32_t end = GetScenarioCodeEnd();
   if (ip < kScenarioCodeStart || ip % 4 != 0 || ip >= end || end - ip < 4) return 0;
   const uint8_t* at = g_ScenarioData.code.data() + ip;

@@ -18,7 +18,6 @@ struct Slot {
 
 Slot g_Slots[kSlotCount];
 std::vector<const OpcodeDef*> g_Rows;
-int g_RegistryState = 0;  // 0 not built, 1 built, -1 a group was refused
 
 inline size_t SlotOf(uint32_t opcode) { return (opcode * 0x9E3779B1u) >> 21; }
 
@@ -54,11 +53,6 @@ int RegisterOpcodeGroup(const char* group, const OpcodeDef* rows, size_t count) 
   return 1;
 }
 
-int InitOpcodeRegistry() {
-  if (g_RegistryState == 0) g_RegistryState = RegisterAllOpcodeGroups() ? 1 : -1;
-  return g_RegistryState == 1 ? 1 : 0;
-}
-
 const OpcodeDef* FindOpcode(uint32_t opcode) {
   if (opcode == 0) return nullptr;
   size_t i = SlotOf(opcode);
@@ -77,5 +71,4 @@ const OpcodeDef* RegisteredOpcodeAt(size_t i) { return i < g_Rows.size() ? g_Row
 void ClearOpcodeRegistry() {
   for (Slot& s : g_Slots) s = Slot{0, nullptr};
   g_Rows.clear();
-  g_RegistryState = 0;
 }

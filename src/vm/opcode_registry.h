@@ -64,13 +64,9 @@ template <size_t N>
 int RegisterOpcodeGroup(const char* group, const OpcodeDef (&rows)[N]) {
   return RegisterOpcodeGroup(group, rows, N);
 }
-// Registers every command group once; later calls return the first result.
-int InitOpcodeRegistry();
 const OpcodeDef* FindOpcode(uint32_t opcode);
 size_t RegisteredOpcodeCount();
 // Row i of the registry in registration order (for checks and tools).
 const OpcodeDef* RegisteredOpcodeAt(size_t i);
+// Empties the registry (the state before the command groups register).
 void ClearOpcodeRegistry();
-
-// Registration of each command group, called by InitOpcodeRegistry.
-int RegisterAllOpcodeGroups();

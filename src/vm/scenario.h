@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/byte_io.h"
+#include "system_data/system_data.h"
 
 constexpr uint32_t kScenarioHeaderSize = 32;
 constexpr uint32_t kScenarioCodeStart = 32;
@@ -51,14 +52,6 @@ struct TextData {
   uint32_t size = 0;  // bytes of the file
 };
 
-// Handed to the system data so that its bitmaps match the scenario.
-struct SystemDataCounts {
-  int32_t systemVariables = 0;
-  int32_t messageIds = 0;
-  int32_t fileNames = 0;
-  int32_t branchFlags = 0;
-};
-
 // Instruction words appended after the image's zero pad.
 constexpr int kMenuIdleProgramWords = 6;
 extern const uint32_t MenuIdleProgram[kMenuIdleProgramWords];
@@ -73,6 +66,7 @@ bool ParseFileNameTable(ByteReader& in, FileNameTable* out);
 bool ParseTextData(ByteReader& in, uint8_t seed, TextData* out);
 // Unscrambles bytes in place with the text-data key stream.
 void XorDescramble(uint8_t* buffer, size_t length, uint8_t seed);
+// Sizes for the system data, so that its bitmaps match the scenario.
 SystemDataCounts ComputeSystemDataCounts(const ScenarioImage& image, const FileNameTable& names);
 
 // Makes the three parsed files the running scenario.

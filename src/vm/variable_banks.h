@@ -5,8 +5,11 @@
 #include <cstdint>
 
 #include "core/capacities.h"
+#include "system_data/system_variables.h"
 
 extern int32_t g_VarBank1[kVariableBankSize];
-extern int32_t g_VarBank2[kVariableBankSize];
 extern int32_t g_VarBank3[kVariableBankSize];
 extern int32_t g_ScriptRegister;
+
+// Clears banks 1 and 3 and the register.
+void ResetVariableBanks();

@@ -19,7 +19,7 @@ namespace {
 const std::vector<std::string> kStartOrder = {
     "InitGraphics",          "InitTextSystem",         "StartSoundThread",
     "SetBgmVolume",          "SetSeGroupVolume",       "SetSeGroupVolume",
-    "LoadMovieTextureLibrary", "InitCallStack",        "ResetScriptDrivenState",
+    "LoadMovieTextureLibrary", "InitOpcodeRegistry", "InitCallStack",        "ResetScriptDrivenState",
     "InitEventHandlerTables", "EmptyControlTables",    "ResetSaveBuffers",
     "ResetBacklog",          "SetAutoAdvanceWait",     "FadeMessageWindowObjects",
     "ClearMouseCursor",      "ResetPopupMenus",        "ResetKeyMapList",

@@ -11,6 +11,7 @@
 #include "system_data/system_data.h"
 #include "script/commands_layers.h"
 #include "vm/interpreter.h"
+#include "script/opcode_groups.h"
 #include "vm/opcode_registry.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"

@@ -6,6 +6,7 @@
 #include "vm/call_stack.h"
 #include "vm/context_levels.h"
 #include "vm/interpreter.h"
+#include "script/wait_states.h"
 #include "script/menu_context.h"
 #include "vm/opcodes.h"
 #include "vm/scenario.h"

@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "system_data/settings.h"
 #include "vm/interpreter.h"
+#include "script/wait_states.h"
 #include "script/presentation_state.h"
 #include "vm/variable_banks.h"
 #include "support/scenario_assembler.h"
@@ -214,8 +215,6 @@ TEST(WaitStates, ResetPutsTheMachineAtTheStart) {
   g_WaitState = kWaitHalt;
   g_PendingFx = 1;
   g_SkipMarkShown = 1;
-  g_WindowActive = 0;
-  g_MediaSuspended = 1;
   h.AdvanceRealTime(5000);
   ResetScriptMachine();
   EXPECT_EQ(g_ScriptIP, 32u);
@@ -224,8 +223,6 @@ TEST(WaitStates, ResetPutsTheMachineAtTheStart) {
   EXPECT_EQ(g_SkipMarkShown, 0);
   EXPECT_EQ(GetFrameTime(), 17u);
   EXPECT_EQ(g_MarkTime[0], 17);
-  EXPECT_EQ(g_WindowActive, 1);
-  EXPECT_EQ(g_MediaSuspended, 0);
 }
 
 TEST(WaitStates, ScriptRunsFrameByFrameToItsEnd) {

@@ -11,7 +11,9 @@
 #include "vm/call_stack.h"
 #include "vm/context_levels.h"
 #include "script/input_handlers.h"
+#include "script/opcode_groups.h"
 #include "vm/interpreter.h"
+#include "script/wait_states.h"
 #include "script/presentation_state.h"
 #include "vm/scenario.h"
 #include "vm/variable_banks.h"
@@ -51,6 +53,7 @@ ScriptHarness::ScriptHarness() {
   platform::UseManualClock(true, 0);
   FreeScenario();
   ResetScriptTables();
+  InitOpcodeRegistry();
 }
 
 ScriptHarness::~ScriptHarness() {

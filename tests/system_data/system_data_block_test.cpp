@@ -11,7 +11,6 @@
 #include "system_data/settings.h"
 #include "system_data/system_data.h"
 #include "system_data/voice_table.h"
-#include "script/commands_message_window.h"
 #include "vm/scenario.h"
 #include "vm/variable_banks.h"
 
@@ -322,7 +321,6 @@ TEST(SystemDataBlock, StringsFromTheFileEndInsideTheirFields) {
 }
 
 TEST(SystemDataBlock, DefaultsOfAFirstRun) {
-  g_MessageFlags = kMessageFlagAppend | kMessageFlagShowWindowFirst;
   g_VarBank2[3] = 9;
   SetVoiceTableEntry("x", 1, 1);
   ApplySystemDataDefaults(1920, 1080);
@@ -335,7 +333,6 @@ TEST(SystemDataBlock, DefaultsOfAFirstRun) {
   EXPECT_EQ(g_PlayOptions, 0x13u);
   EXPECT_EQ(g_SettingsFlags, 0x30B00000u);
   EXPECT_EQ(g_AutoAdvanceSettings, 0x14u);
-  EXPECT_EQ(g_MessageFlags, kMessageFlagShowWindowFirst);
   EXPECT_EQ(WindowPosX(g_WindowPos), 320);
   EXPECT_EQ(WindowPosY(g_WindowPos), 180);
   EXPECT_EQ(WindowPosX(g_WindowPos2), 320);

@@ -12,7 +12,6 @@
 #include "system_data/settings.h"
 #include "system_data/system_data.h"
 #include "system_data/voice_table.h"
-#include "script/commands_message_window.h"
 #include "vm/scenario.h"
 #include "vm/variable_banks.h"
 #include "support/temp_game_folder.h"
@@ -93,7 +92,6 @@ class SystemDataFile : public ::testing::Test {
 };
 
 TEST_F(SystemDataFile, FirstRunUsesTheDefaults) {
-  g_MessageFlags = kMessageFlagAppend;
   EXPECT_EQ(LoadSystemData(Counts(100)), 0);
   EXPECT_NE(g_SystemData, nullptr);
   EXPECT_EQ(g_TextSpeed, 50);
@@ -103,7 +101,6 @@ TEST_F(SystemDataFile, FirstRunUsesTheDefaults) {
   EXPECT_EQ(g_MessageWindowAlpha, 255);
   EXPECT_EQ(g_ClickMarkFile, -1);
   EXPECT_EQ(g_VoiceVolume, 10000);
-  EXPECT_EQ(g_MessageFlags & kMessageFlagAppend, 0u);
   EXPECT_FALSE(IsTextRead(0));
 }
 

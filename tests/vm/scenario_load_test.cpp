@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "vm/interpreter.h"
+#include "script/wait_states.h"
 #include "vm/scenario.h"
 #include "vm/variable_banks.h"
 #include "support/archive_writer.h"

@@ -1,0 +1,11 @@
+// Variable bank 2: the script's persistent variables, kept in the system data.
+#pragma once
+
+#include <cstdint>
+
+#include "core/capacities.h"
+
+extern int32_t g_VarBank2[kVariableBankSize];
+
+// Clears bank 2 (the state before the system data is read).
+void ResetSystemVariables();

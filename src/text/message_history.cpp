@@ -1,0 +1,6 @@
+// Stand-ins until the message history exists.
+#include "text/message_history.h"
+
+void CompleteBacklogEntry() {}
+void ResetBacklog() {}
+void ShutdownBacklog() {}
