@@ -12,5 +12,17 @@ int InitOpcodeRegistry() {
   ok &= RegisterVariableCommands();
   ok &= RegisterScriptListCommands();
   ok &= RegisterLayerCommands();
+  ok &= RegisterSettingsCommands();
+  ok &= RegisterMessageWindowCommands();
+  ok &= RegisterSaveCommands();
+  ok &= RegisterControlCommands();
+  ok &= RegisterMenuCommands();
+  ok &= RegisterMotionCommands();
+  ok &= RegisterTextWindowCommands();
+  ok &= RegisterHistoryCommands();
+  ok &= RegisterSoundCommands();
+  ok &= RegisterTransitionCommands();
+  ok &= RegisterWeatherCommands();
+  ok &= RegisterSprite3dCommands();
   return ok;
 }
