@@ -12,6 +12,9 @@
 #include "vm/scenario.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Random code meets a new unknown opcode every few words; naming each one
+  // would spend the run writing to stderr.
+  SetOpcodeReports(false);
   if (size < 2) return 0;
   const size_t body = size - 2;
   size_t a = data[0] * body / 255, b = data[1] * body / 255;

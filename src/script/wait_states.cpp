@@ -308,6 +308,7 @@ int ServiceWaitState(uint32_t now, uint32_t skipped) {
 }
 
 void ResetScriptMachine() {
+  ResetOpcodeReports();
   ResetFrameClock();
   NextFrameDeadline();
   AdvanceFrameClock();

@@ -13,7 +13,8 @@ void FinishClickWait(int32_t voiceAction);
 // The frame step: services the wait state and draws. 1 when a frame was drawn
 // (present it), 0 when nothing was drawn, -1 when the program must quit.
 int ServiceWaitState(uint32_t now, uint32_t skipped);
-// Puts the machine at the start of the scenario with a fresh frame clock.
+// Puts the machine at the start of the scenario with a fresh frame clock;
+// the opcodes already reported are reported again in the new run.
 void ResetScriptMachine();
 
 // Ends a transition that has run its course or was cut, and drops the hit

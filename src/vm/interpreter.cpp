@@ -1,6 +1,7 @@
 #include "vm/interpreter.h"
 
 #include <cstdio>
+#include <unordered_set>
 
 #include "vm/opcode_registry.h"
 #include "vm/scenario.h"
@@ -20,23 +21,33 @@ int32_t g_AutoMarkShown;
 
 namespace {
 
-#ifndef NDEBUG
-// Debug builds name each opcode that stops or is skipped, once per opcode.
-void ReportOnce(const char* what, uint32_t opcode, uint32_t ip) {
-  constexpr int kRemembered = 64;
-  static uint32_t seen[kRemembered];
-  static int seenCount;
-  for (int i = 0; i < seenCount; ++i) {
-    if (seen[i] == opcode) return;
-  }
-  if (seenCount < kRemembered) seen[seenCount++] = opcode;
-  std::fprintf(stderr, "script: %s 0x%08X at offset %u\n", what, opcode, ip);
-}
+#ifdef NDEBUG
+constexpr bool kDebugBuild = false;
 #else
-inline void ReportOnce(const char*, uint32_t, uint32_t) {}
+constexpr bool kDebugBuild = true;
 #endif
 
+// Every opcode named since the last reset, so that each one is named once
+// however many different ones a scenario meets.
+std::unordered_set<uint32_t> g_ReportedOpcodes;
+bool g_OpcodeReportsOn = true;
+
+// Debug builds name each opcode that stops or is skipped, once per opcode.
+void ReportOnce(const char* what, const OpcodeDef* def, uint32_t opcode, uint32_t ip) {
+  if (!kDebugBuild || !g_OpcodeReportsOn) return;
+  if (!g_ReportedOpcodes.insert(opcode).second) return;
+  if (def && def->name) {
+    std::fprintf(stderr, "script: %s %s (0x%08X) at offset %u\n", what, def->name, opcode, ip);
+  } else {
+    std::fprintf(stderr, "script: %s 0x%08X at offset %u\n", what, opcode, ip);
+  }
+}
+
 }  // namespace
+
+void SetOpcodeReports(bool on) { g_OpcodeReportsOn = on; }
+
+void ResetOpcodeReports() { g_ReportedOpcodes.clear(); }
 
 bool IsValidJumpTarget(int64_t offset) {
   return offset >= kScenarioCodeStart && offset < static_cast<int64_t>(GetScenarioCodeEnd()) && offset % 4 == 0;
@@ -44,7 +55,7 @@ bool IsValidJumpTarget(int64_t offset) {
 
 bool ScriptInstruction::JumpTo(int64_t target) {
   if (!IsValidJumpTarget(target)) {
-    ReportOnce("jump outside the code from", opcode, ip);
+    ReportOnce("jump outside the code from", FindOpcode(opcode), opcode, ip);
     return false;
   }
   next = static_cast<uint32_t>(target);
@@ -62,7 +73,7 @@ uint32_t ExecuteInstruction(uint32_t ip, int32_t* waitState, uint32_t* pendingFx
   if (len == 0 || len > (end - ip) / 4) return 0;
   const OpcodeDef* def = FindOpcode(opcode);
   if (!def || !def->handler) {
-    ReportOnce(def ? "skipped unbuilt" : "skipped unknown", opcode, ip);
+    ReportOnce(def ? "skipped unbuilt" : "skipped unknown", def, opcode, ip);
     return ip + 4 * len;
   }
   ScriptInstruction in;
@@ -73,7 +84,7 @@ uint32_t ExecuteInstruction(uint32_t ip, int32_t* waitState, uint32_t* pendingFx
   in.waitState = waitState;
   in.pendingFx = pendingFx;
   if (!def->handler(in)) {
-    ReportOnce("stopped by", opcode, ip);
+    ReportOnce("stopped by", def, opcode, ip);
     return 0;
   }
   return in.next;

@@ -60,6 +60,14 @@ uint32_t ExecuteInstruction(uint32_t ip, int32_t* waitState, uint32_t* pendingFx
 // Runs instructions until one sets a wait state (0) or the script ends (1).
 int RunScript();
 
+// Debug builds name on stderr, once per opcode, each unknown opcode and each
+// command without a handler that the script meets, and each instruction that
+// stops it. On by default; a host that runs scripts by the thousand (the
+// fuzzer) turns it off. Release builds never report.
+void SetOpcodeReports(bool on);
+// Forgets the opcodes already named, so that a new run names them again.
+void ResetOpcodeReports();
+
 // g_ContextLevel as an index of the per-level arrays.
 inline int32_t LevelIndex() {
   return g_ContextLevel < 0 ? 0 : (g_ContextLevel >= kContextLevels ? kContextLevels - 1 : g_ContextLevel);

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "vm/call_stack.h"
 #include "vm/interpreter.h"
 #include "vm/context_levels.h"
+#include "vm/opcode_registry.h"
 #include "vm/opcodes.h"
 #include "vm/variable_banks.h"
 #include "support/scenario_assembler.h"
@@ -235,6 +238,54 @@ TEST(Interpreter, ClickWaitWithoutLimitHoldsUntilInput) {
   EXPECT_EQ(h.StepFrames(300), 1);  // each frame is drawn
   EXPECT_EQ(g_WaitState, kWaitClick);
   EXPECT_EQ(h.Now(), 17u + 300u * 17u);
+}
+
+// Debug builds name each unbuilt or unknown opcode a scenario meets on stderr,
+// once per opcode however many there are, and again after a reset.
+TEST(Interpreter, NamesEachUnrunnableOpcodeOncePerRun) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "release builds do not report";
+#endif
+  struct ReportsBackOn {
+    ~ReportsBackOn() { SetOpcodeReports(true); }
+  } restore;
+  ScriptHarness h;
+  static const OpcodeDef kUnbuilt[] = {{0x7E000102, "TestUnbuilt", 1, nullptr}};
+  ASSERT_EQ(RegisterOpcodeGroup("test", kUnbuilt), 1);
+  ScenarioAssembler a;
+  constexpr uint32_t kUnknownCount = 100;
+  for (int pass = 0; pass < 2; ++pass) {
+    a.Word(0x7E000102).Word(0);
+    for (uint32_t i = 0; i < kUnknownCount; ++i) a.Word(0x7F000001 | (i << 8));
+  }
+  a.Set(Var(1, 0), Imm(7)).End();
+
+  auto run = [&] {
+    g_VarBank1[0] = 0;
+    testing::internal::CaptureStderr();
+    const bool installed = h.Install(a);
+    if (installed) h.Run();
+    std::string err = testing::internal::GetCapturedStderr();
+    return installed ? err : std::string("not installed");
+  };
+  auto lines = [](const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  };
+
+  for (int round = 0; round < 2; ++round) {
+    const std::string err = run();
+    EXPECT_EQ(lines(err, "\n"), kUnknownCount + 1) << err;
+    EXPECT_EQ(lines(err, "skipped unbuilt TestUnbuilt (0x7E000102) at offset 32"), 1u) << err;
+    EXPECT_EQ(lines(err, "skipped unknown 0x7F000001 at offset 40"), 1u) << err;
+    EXPECT_EQ(lines(err, "skipped unknown 0x7F006301 "), 1u) << err;
+    EXPECT_EQ(g_VarBank1[0], 7);
+  }
+
+  SetOpcodeReports(false);
+  EXPECT_EQ(run(), "");
+  EXPECT_EQ(g_VarBank1[0], 7);
 }
 
 }  // namespace
