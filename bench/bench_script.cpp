@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/byte_io.h"
+#include "script/opcode_groups.h"
 #include "vm/call_stack.h"
 #include "vm/interpreter.h"
 #include "vm/opcodes.h"
@@ -40,6 +41,7 @@ void BM_VariableLoop(benchmark::State& state) {
   ByteReader r(file);
   ParseScenarioImage(r, &image);
   InstallScenario(std::move(image), FileNameTable(), TextData());
+  InitOpcodeRegistry();
   InitCallStack();
   uint64_t instructions = 0;
   for (auto _ : state) {

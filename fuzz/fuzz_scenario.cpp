@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/byte_io.h"
+#include "script/opcode_groups.h"
 #include "vm/call_stack.h"
 #include "vm/context_levels.h"
 #include "vm/interpreter.h"
@@ -15,6 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Random code meets a new unknown opcode every few words; naming each one
   // would spend the run writing to stderr.
   SetOpcodeReports(false);
+  // The command tables, so that random code reaches the handlers.
+  static const int registered = InitOpcodeRegistry();
+  (void)registered;
   if (size < 2) return 0;
   const size_t body = size - 2;
   size_t a = data[0] * body / 255, b = data[1] * body / 255;
