@@ -1,5 +1,6 @@
 #include "vm/scenario.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -34,6 +35,20 @@ void WalkInstructions(const ScenarioImage& image, Visit visit) {
   }
 }
 
+// Every message id belongs to one message instruction of seven words, and
+// the compiler numbers messages from 0, so a real scenario has fewer ids than
+// its code has words. Eight ids for every code byte (a read-text bitmap no
+// larger than the code itself) leaves room for any numbering with gaps, and
+// keeps a damaged header from sizing the system data beyond the file's size.
+uint32_t MaxMessageIdCount(uint32_t imageSize) {
+  const uint64_t codeBytes = imageSize - kScenarioCodeStart;
+  return static_cast<uint32_t>(std::min<uint64_t>(8 * codeBytes, 0x7FFFFFFFu));
+}
+
+// A flag number reaches the choice through an immediate operand, so none is
+// above 0x07FFFFFF; a word with bit 27 set is a negative number, no flag.
+bool IsBranchFlagNumber(uint32_t w) { return w <= kMaxBranchFlagNumber; }
+
 // Word w of the instruction at ip, or 0 when the instruction is shorter.
 uint32_t InstructionWord(const ScenarioImage& image, uint32_t ip, uint32_t len, uint32_t w) {
   if (w >= len) return 0;
@@ -61,9 +76,10 @@ bool ParseScenarioImage(ByteReader& in, ScenarioImage* out) {
   image.idleProgramOffset = aligned + 4;
   image.code.assign(image.idleProgramOffset + sizeof(MenuIdleProgram), 0);
   if (!in.Bytes(image.code.data(), size)) return false;
-  uint32_t lastMessageId = CodeWordAt(&image.code[12]);
-  if (lastMessageId >= 0x7FFFFFFFu) return false;
-  image.messageIdCount = lastMessageId + 1;
+  // The header holds the last message id; 0xFFFFFFFF (none) gives 0 ids.
+  const uint32_t messageIds = CodeWordAt(&image.code[12]) + 1;
+  if (messageIds > MaxMessageIdCount(image.imageSize)) return false;
+  image.messageIdCount = messageIds;
   uint8_t* idle = &image.code[image.idleProgramOffset];
   for (uint32_t w : MenuIdleProgram) {
     for (int b = 0; b < 4; ++b) *idle++ = static_cast<uint8_t>(w >> (8 * b));
@@ -125,16 +141,23 @@ SystemDataCounts ComputeSystemDataCounts(const ScenarioImage& image, const FileN
   counts.systemVariables = kSystemVariableCount;
   counts.messageIds = static_cast<int32_t>(image.messageIdCount);
   counts.fileNames = names.count + 1;
-  int32_t highest = 0;
-  if (FindHeaderRecordValueIn(image, kOpBranchFlagCount, 0, &highest)) {
-    // A negative or absurd record cannot size a bitmap: fall back to the minimum.
-    counts.branchFlags = (highest >= 0 && highest < 0x7FFFFFFF) ? highest + 1 : kMinBranchFlagCount;
-  } else {
-    // The choice instruction carries its branch-flag number in its third operand.
-    uint32_t m = MaxHeaderRecordValueIn(image, kOpChoiceWithBranchFlag, 2);
-    counts.branchFlags = m >= static_cast<uint32_t>(kMinBranchFlagCount) ? static_cast<int32_t>(m) + 1
-                                                                        : kMinBranchFlagCount;
+  int32_t record = 0;
+  if (FindHeaderRecordValueIn(image, kOpBranchFlagCount, 0, &record) &&
+      IsBranchFlagNumber(static_cast<uint32_t>(record))) {
+    counts.branchFlags = record + 1;
+    return counts;
   }
+  // A record that names no flag a choice could carry is taken as absent: the
+  // choices' own flags (their third operand) size the bitmap then.
+  uint32_t m = 0;
+  WalkInstructions(image, [&](uint32_t ip, uint32_t op, uint32_t len) {
+    if (op != kOpChoiceWithBranchFlag) return true;
+    const uint32_t flag = InstructionWord(image, ip, len, 3);
+    if (IsBranchFlagNumber(flag) && flag > m) m = flag;
+    return true;
+  });
+  counts.branchFlags = m >= static_cast<uint32_t>(kMinBranchFlagCount) ? static_cast<int32_t>(m) + 1
+                                                                      : kMinBranchFlagCount;
   return counts;
 }
 

@@ -14,12 +14,16 @@
 #include "core/byte_io.h"
 #include "system_data/system_data.h"
 
+constexpr char kScenarioFileName[] = "scenario.dat";
 constexpr uint32_t kScenarioHeaderSize = 32;
 constexpr uint32_t kScenarioCodeStart = 32;
 constexpr uint32_t kFileNameHeaderSize = 16;
 constexpr uint32_t kFileNameEntrySize = 32;
 constexpr int32_t kSystemVariableCount = 2000;
 constexpr int32_t kMinBranchFlagCount = 1024;
+// The largest number an immediate operand holds, and so the largest flag a
+// choice can name.
+constexpr uint32_t kMaxBranchFlagNumber = 0x07FFFFFF;
 // Scramble key of "textdata.bin": the key byte starts at the seed and grows by
 // the step after every byte. The data tools use the same pair.
 constexpr uint8_t kTextDataSeed = 0x5B;
@@ -60,13 +64,15 @@ extern ScenarioImage g_ScenarioData;
 extern FileNameTable g_FileNameTable;
 extern TextData g_TextData;
 
-// Parsers: pure functions from file bytes to records.
+// Parsers: pure functions from file bytes to records. The scenario image is
+// refused when its header counts more message ids than its code could hold.
 bool ParseScenarioImage(ByteReader& in, ScenarioImage* out);
 bool ParseFileNameTable(ByteReader& in, FileNameTable* out);
 bool ParseTextData(ByteReader& in, uint8_t seed, TextData* out);
 // Unscrambles bytes in place with the text-data key stream.
 void XorDescramble(uint8_t* buffer, size_t length, uint8_t seed);
-// Sizes for the system data, so that its bitmaps match the scenario.
+// Sizes for the system data, so that its bitmaps match the scenario; the
+// branch flags never exceed what a choice's operand can name.
 SystemDataCounts ComputeSystemDataCounts(const ScenarioImage& image, const FileNameTable& names);
 
 // Makes the three parsed files the running scenario.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/byte_io.h"
 #include "vm/opcodes.h"
@@ -107,23 +108,97 @@ TEST(ScenarioFiles, TruncatedFilesAreRefused) {
 TEST(ScenarioFiles, BranchFlagCounts) {
   struct Case {
     const char* what;
-    int32_t record;        // -1: no 0x01010902 record
+    bool hasRecord;     // a 0x01010902 record
+    uint32_t record;
     uint32_t choiceFlags[2];
     int32_t expected;
   };
   const Case cases[] = {
-      {"record", 500, {0, 0}, 501},
-      {"small choice flags", -1, {40, 7}, 1024},
-      {"large choice flag", -1, {3000, 12}, 3001},
-      {"exactly 1024", -1, {1024, 0}, 1025},
-      {"non-immediate operand ignored", -1, {0x10000FFF, 5}, 1024},
+      {"record", true, 500, {0, 0}, 501},
+      {"small choice flags", false, 0, {40, 7}, 1024},
+      {"large choice flag", false, 0, {3000, 12}, 3001},
+      {"exactly 1024", false, 0, {1024, 0}, 1025},
+      {"non-immediate operand ignored", false, 0, {0x10000FFF, 5}, 1024},
+      // A choice names its flag by an immediate operand: 134,217,727 at most.
+      {"largest immediate flag", false, 0, {0x07FFFFFF, 3}, 0x08000000},
+      {"negative immediate names no flag", false, 0, {0x0FFFFFFF, 3000}, 3001},
+      {"record of the largest flag", true, 0x07FFFFFF, {0, 0}, 0x08000000},
+      {"record beyond every flag is ignored", true, 0x08000000, {3000, 0}, 3001},
+      {"negative record is ignored", true, 0xFFFFFFFF, {40, 0}, 1024},
+      {"record of 0x7FFFFFFE is ignored", true, 0x7FFFFFFE, {0, 0}, 1024},
   };
   for (const Case& c : cases) {
     ScenarioAssembler a;
-    if (c.record >= 0) a.BranchMax(c.record);
+    if (c.hasRecord) a.Op(kOpBranchFlagCount, {c.record});
     for (uint32_t flag : c.choiceFlags) a.Op(kOpChoiceWithBranchFlag, {0x7FFFFFu, 99999u, flag});
     a.End();
     EXPECT_EQ(CountsOf(a).branchFlags, c.expected) << c.what;
+  }
+}
+
+// The header word at offset 12 is the last message id; 0xFFFFFFFF means none.
+// A count that the code could never reach is refused before any bitmap is
+// sized from it.
+TEST(ScenarioFiles, MessageIdCountsFromTheHeader) {
+  ScenarioAssembler base;
+  for (int i = 0; i < 15; ++i) base.Nop();
+  base.End();
+  const uint32_t codeBytes = static_cast<uint32_t>(base.Build().scenario.size()) - 32;  // 16 words + the zero word
+  ASSERT_EQ(codeBytes, 68u);
+  struct Case {
+    const char* what;
+    uint32_t header;
+    bool accepted;
+    uint32_t count;
+  };
+  const Case cases[] = {
+      {"no message ids", 0xFFFFFFFFu, true, 0},
+      {"one id", 0, true, 1},
+      {"42 ids", 41, true, 42},
+      {"eight ids for every code byte", 8 * 68 - 1, true, 8 * 68},
+      {"one more than that", 8 * 68, false, 0},
+      {"largest signed count", 0x7FFFFFFEu, false, 0},
+      {"0x7FFFFFFF", 0x7FFFFFFFu, false, 0},
+      {"0x80000000", 0x80000000u, false, 0},
+      {"one short of none", 0xFFFFFFFEu, false, 0},
+  };
+  for (const Case& c : cases) {
+    ScenarioAssembler a = base;
+    a.SetLastMessageId(c.header);
+    ScenarioFiles files = a.Build();
+    ScenarioImage image;
+    ByteReader s(files.scenario);
+    ASSERT_EQ(ParseScenarioImage(s, &image), c.accepted) << c.what;
+    if (!c.accepted) continue;
+    EXPECT_EQ(image.messageIdCount, c.count) << c.what;
+    FileNameTable names;
+    EXPECT_EQ(ComputeSystemDataCounts(image, names).messageIds, static_cast<int32_t>(c.count)) << c.what;
+  }
+}
+
+// Random bytes never size the system data beyond what the image could hold.
+TEST(ScenarioFiles, RandomImagesGetBoundedCounts) {
+  uint32_t state = 12345;
+  auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return static_cast<uint8_t>(state >> 16);
+  };
+  for (int round = 0; round < 200; ++round) {
+    std::vector<uint8_t> bytes(4096);
+    for (uint8_t& b : bytes) b = next();
+    // Every other image gets a small header so that its code is walked too.
+    if (round % 2) bytes[12] = bytes[13] = bytes[14] = bytes[15] = 0;
+    ScenarioImage image;
+    ByteReader s(bytes);
+    if (!ParseScenarioImage(s, &image)) {
+      EXPECT_EQ(round % 2, 0) << round;
+      continue;
+    }
+    FileNameTable names;
+    SystemDataCounts c = ComputeSystemDataCounts(image, names);
+    EXPECT_LE(c.messageIds, 8 * (4096 - 32)) << round;
+    EXPECT_GE(c.branchFlags, 1) << round;
+    EXPECT_LE(c.branchFlags, 0x08000000) << round;
   }
 }
 

@@ -4,6 +4,7 @@
 #include "script/wait_states.h"
 #include "vm/scenario.h"
 #include "vm/variable_banks.h"
+#include "system_data/system_data.h"
 #include "support/archive_writer.h"
 #include "support/game_data_fixture.h"
 #include "support/scenario_assembler.h"
@@ -82,6 +83,29 @@ TEST_F(ScenarioLoad, MissingOrBadFilesFailTheLoad) {
   game_.WriteFile("filename.dat", files.filenames);
   game_.WriteFile("textdata.bin", files.textdata);
   EXPECT_EQ(LoadScenario(), 0);
+}
+
+TEST_F(ScenarioLoad, HeaderCountBeyondTheCodeIsRefusedBeforeAnythingIsSized) {
+  ScriptHarness h;
+  ScenarioFiles files = ScenarioAssembler().End().Build();
+  // 4 KB of noise whose message-id word asks for 1.7 billion bits.
+  std::vector<uint8_t> noise(4096);
+  uint32_t state = 99;
+  for (uint8_t& b : noise) {
+    state = state * 1103515245u + 12345u;
+    b = static_cast<uint8_t>(state >> 16);
+  }
+  noise[12] = 0x00;
+  noise[13] = 0x00;
+  noise[14] = 0x00;
+  noise[15] = 0x65;
+  game_.WriteFile("scenario.dat", noise);
+  game_.WriteFile("filename.dat", files.filenames);
+  game_.WriteFile("textdata.bin", files.textdata);
+  FreeSystemData();
+  EXPECT_EQ(LoadScenario(), 0);
+  EXPECT_EQ(g_SystemData, nullptr);
+  EXPECT_EQ(g_SystemDataSize, 1024u);
 }
 
 }  // namespace
