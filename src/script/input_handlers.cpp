@@ -280,8 +280,10 @@ int ProcessQueuedMouseMove() {
     if (code == kInputScrollValue) {
       if (CScrollBar* bar = BarAt(value)) ApplyScrollChange(bar);
     } else if (code == kInputHoverLabel) {
-      // Each label pushes its own frame: the last one runs first and returns
-      // into the one before it.
+      // A label that is no instruction position is dropped; only a full call
+      // stack keeps the rest queued. Each label pushes its own frame: the last
+      // one runs first and returns into the one before it.
+      if (!IsValidJumpTarget(value)) continue;
       if (CallScriptHandler(value) == -1) return -1;
     }
   }

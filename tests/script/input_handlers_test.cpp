@@ -273,6 +273,41 @@ TEST(InputHandlers, TwoHoverLabelsInOnePassRunLastFirst) {
   DestroyAllHitRegions();
 }
 
+TEST(InputHandlers, HoverLabelThatIsNoPositionIsDroppedAndTheNextOneRuns) {
+  ScriptHarness h;
+  ScenarioAssembler a;
+  Label first = a.NewLabel(), second = a.NewLabel();
+  a.Halt().End();
+  a.Bind(first).Set(Var(1, 0), Imm(1)).Return();
+  a.Bind(second).Set(Var(1, 1), Imm(2)).Return();
+  ASSERT_TRUE(h.Install(a));
+  h.Run();
+  ResetHitRegions();
+  // Between two good labels: one off the word grid and one past the code.
+  HoverArea areas[4];
+  areas[0].enterLabel = static_cast<int32_t>(a.OffsetOf(first));
+  areas[1].enterLabel = static_cast<int32_t>(a.OffsetOf(first)) + 2;
+  areas[2].enterLabel = 0x100000;
+  areas[3].enterLabel = static_cast<int32_t>(a.OffsetOf(second));
+  for (HoverArea& area : areas) {
+    HitRegion* r = CreateHitRegion(17, 0);
+    r->SetOwner(kOwnerHoverArmed, OwnerOf(&area));
+    ASSERT_TRUE(r->SetType(kRegionRectList, nullptr));
+    ASSERT_TRUE(r->SetRect({0, 0, 200, 200}, 0));
+  }
+  QueueMouseMove(0, At(50, 50));
+  // Only a full call stack keeps events for later: both good labels run now.
+  EXPECT_EQ(ProcessQueuedMouseMove(), 0);
+  EXPECT_EQ(g_CallStack.count, 2);
+  int32_t value = 0;
+  EXPECT_EQ(PopInputEvent(&value), 0);
+  h.Run();
+  EXPECT_EQ(g_VarBank1[0], 1);
+  EXPECT_EQ(g_VarBank1[1], 2);
+  EXPECT_EQ(g_CallStack.count, 0);
+  DestroyAllHitRegions();
+}
+
 // Controls that decide through the pointer, standing in for the real ones.
 struct Decision {
   int code;
