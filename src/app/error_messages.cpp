@@ -1,8 +1,11 @@
 #include "app/error_messages.h"
 
+#include <cstdio>
+
 #include "base/game_ini.h"
 #include "app/main_window.h"
 #include "platform/message_box.h"
+#include "vm/scenario.h"
 
 namespace {
 
@@ -58,6 +61,24 @@ const char kUnknownErrorText[] =
     "\xBA\xCE\xA4\xE9\xA4\xAB\xA4\xCE\xA5\xA8\xA5\xE9\xA9`\xA4\xAC\xB0k\xC9\xFA\xA4\xB7\xA4\xDE\xA4"
     "\xB7\xA4\xBF\xA1\xA3";
 
+// For the developer reading stderr: why the script stopped there.
+const char* StopReason(ScriptStopKind kind) {
+  switch (kind) {
+    case ScriptStopKind::kFailed: return "the instruction failed on an invalid operand or target";
+    case ScriptStopKind::kUnknownCommand: return "no command has this opcode, and it has no length";
+    case ScriptStopKind::kEndOfCode: return "the code ends here without an end instruction";
+    case ScriptStopKind::kOutsideCode: return "this is no instruction position";
+    case ScriptStopKind::kNone: break;
+  }
+  return "";
+}
+
+std::string Hex32(uint32_t v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", v);
+  return text;
+}
+
 }  // namespace
 
 std::string FormatErrorMessage(uint32_t code, const char* fileName) {
@@ -80,4 +101,26 @@ int ShowErrorMessage(uint32_t code, const char* fileName) {
   platform::MessageBox(g_hWnd, text.c_str(), g_GameIni.caption, MB_OKCANCEL);
   platform::ShowCursor(false);
   return 0;
+}
+
+std::string FormatScriptStopMessage(const ScriptStop& stop) {
+  // An opcode that is no command has the engine's own text; any other stop
+  // the general one.
+  std::string text = FormatErrorMessage(
+      stop.kind == ScriptStopKind::kUnknownCommand ? kErrorScriptUnknownCommand : 0u, nullptr);
+  text += "\r\n FILENAME : ";
+  text += kScenarioFileName;
+  text += "\r\n OFFSET : " + Hex32(stop.offset);
+  return text;
+}
+
+void ReportScriptStop(const ScriptStop& stop) {
+  if (stop.kind == ScriptStopKind::kNone) return;
+  std::fprintf(stderr, "kesto: the script stopped at offset %s of %s (opcode %s): %s\n", Hex32(stop.offset).c_str(),
+               kScenarioFileName, Hex32(stop.opcode).c_str(), StopReason(stop.kind));
+  g_QuitExitCode = kExitScriptStopped;
+  std::string text = FormatScriptStopMessage(stop);
+  platform::ShowCursor(true);
+  platform::MessageBox(g_hWnd, text.c_str(), g_GameIni.caption, MB_OK | MB_ICONERROR);
+  platform::ShowCursor(false);
 }

@@ -1,6 +1,7 @@
 #include "app/main_loop.h"
 
 #include "base/frame_clock.h"
+#include "app/error_messages.h"
 #include "app/main_window.h"
 #include "graphics/display_layer.h"
 #include "graphics/frame_renderer.h"
@@ -59,6 +60,8 @@ int RunFramePass(platform::WindowHandle window) {
   // Nothing may run on an engine that has just been shut down.
   if (!platform::IsWindow(window)) return 0;
   if (RunScript() != 0) {
+    // The game ends either way; a script that stopped short says where.
+    ReportScriptStop(g_ScriptStop);
     platform::DestroyWindow(window);
     return 0;
   }

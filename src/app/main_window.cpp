@@ -28,6 +28,7 @@ int g_IgnoreNextMove;
 int g_ActivationClick;
 uint8_t g_MutedWhileInactive;
 uint8_t g_PausedWhileInactive;
+int32_t g_QuitExitCode;
 
 namespace {
 
@@ -91,6 +92,7 @@ void RunKeyAction(platform::WindowHandle window, KeyAction action, uint32_t key)
 
 void OnCreate(platform::WindowHandle window) {
   SetMainWindowHandle(window);
+  g_QuitExitCode = 0;
   g_IgnoreNextMove = 0;
   g_ActivationClick = 0;
   // No input method until a part of the game asks for text.
@@ -119,7 +121,7 @@ void OnDestroy() {
   DestroyFileIndex();
   DeleteFileLock();
   SetMainWindowHandle(0);
-  platform::PostQuitMessage(0);
+  platform::PostQuitMessage(g_QuitExitCode);
 }
 
 void OnMove(platform::WindowHandle window, LPARAM lParam) {

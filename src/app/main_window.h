@@ -15,6 +15,9 @@ extern int g_IgnoreNextMove;
 extern int g_ActivationClick;
 extern uint8_t g_MutedWhileInactive;
 extern uint8_t g_PausedWhileInactive;
+// The code the quit message carries when the window goes: 0 unless something
+// made the run fail.
+extern int32_t g_QuitExitCode;
 
 // The command that sets the skip bit when something sends it.
 constexpr uint32_t kCommandMessageSkip = 40004;

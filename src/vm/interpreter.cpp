@@ -18,6 +18,7 @@ int32_t g_AutoWaitMs;
 int32_t g_EffectSkippable = 1;
 int32_t g_SkipMarkShown;
 int32_t g_AutoMarkShown;
+ScriptStop g_ScriptStop;
 
 namespace {
 
@@ -64,13 +65,23 @@ bool ScriptInstruction::JumpTo(int64_t target) {
 
 uint32_t ExecuteInstruction(uint32_t ip, int32_t* waitState, uint32_t* pendingFx) {
   const uint32_t end = GetScenarioCodeEnd();
-  if (ip < kScenarioCodeStart || ip % 4 != 0 || ip >= end || end - ip < 4) return 0;
+  if (ip < kScenarioCodeStart || ip % 4 != 0 || ip >= end || end - ip < 4) {
+    g_ScriptStop = ScriptStop{ScriptStopKind::kOutsideCode, ip, 0};
+    return 0;
+  }
   const uint8_t* at = g_ScenarioData.code.data() + ip;
   const uint32_t opcode = CodeWordAt(at);
   const uint32_t len = opcode & 0xFF;
   // Every instruction continues at its start plus its length, whatever its
   // command reads; one that would run past the code ends the script.
-  if (len == 0 || len > (end - ip) / 4) return 0;
+  if (opcode == 0 || len > (end - ip) / 4) {
+    g_ScriptStop = ScriptStop{ScriptStopKind::kEndOfCode, ip, opcode};
+    return 0;
+  }
+  if (len == 0) {
+    g_ScriptStop = ScriptStop{ScriptStopKind::kUnknownCommand, ip, opcode};
+    return 0;
+  }
   const OpcodeDef* def = FindOpcode(opcode);
   if (!def || !def->handler) {
     ReportOnce(def ? "skipped unbuilt" : "skipped unknown", def, opcode, ip);
@@ -85,6 +96,7 @@ uint32_t ExecuteInstruction(uint32_t ip, int32_t* waitState, uint32_t* pendingFx
   in.pendingFx = pendingFx;
   if (!def->handler(in)) {
     ReportOnce("stopped by", def, opcode, ip);
+    g_ScriptStop = ScriptStop{ScriptStopKind::kFailed, ip, opcode};
     return 0;
   }
   return in.next;
@@ -92,6 +104,7 @@ uint32_t ExecuteInstruction(uint32_t ip, int32_t* waitState, uint32_t* pendingFx
 
 int RunScript() {
   if (g_ScriptIP == 0) return 1;
+  g_ScriptStop = ScriptStop{};
   while (g_WaitState == kWaitRun) {
     g_ScriptIP = ExecuteInstruction(g_ScriptIP, &g_WaitState, &g_PendingFx);
     if (g_ScriptIP == 0) return 1;

@@ -49,13 +49,31 @@ extern int32_t g_EffectSkippable;
 extern int32_t g_SkipMarkShown;
 extern int32_t g_AutoMarkShown;
 
+// Why the script stopped short of its end instruction, so that the player can
+// be told where the scenario is damaged.
+enum class ScriptStopKind {
+  kNone,            // still running, or ended by its end instruction
+  kFailed,          // an instruction failed (an invalid operand or target)
+  kUnknownCommand,  // an opcode that is no command and has no length
+  kEndOfCode,       // the code ran out: a zero word, or an instruction cut short
+  kOutsideCode,     // the position is no instruction position
+};
+struct ScriptStop {
+  ScriptStopKind kind = ScriptStopKind::kNone;
+  uint32_t offset = 0;  // of the instruction where the script stopped
+  uint32_t opcode = 0;  // its opcode word (0 when none could be read)
+};
+// Written when an instruction stops the script; RunScript clears it each time
+// it starts running.
+extern ScriptStop g_ScriptStop;
+
 // True for an offset the script may continue at: inside the code space after
 // the header, on a word boundary.
 bool IsValidJumpTarget(int64_t offset);
 
 // Executes the instruction at ip; returns the offset to continue at, or 0 to
 // stop the script (a failed instruction, a length of 0, or code that runs off
-// the end).
+// the end), noting why in g_ScriptStop.
 uint32_t ExecuteInstruction(uint32_t ip, int32_t* waitState, uint32_t* pendingFx);
 // Runs instructions until one sets a wait state (0) or the script ends (1).
 int RunScript();

@@ -21,7 +21,7 @@ bool ReadScenarioFile(const char* name, std::vector<uint8_t>* out) {
 
 int LoadScenario() {
   std::vector<uint8_t> scenario, names, text;
-  if (!ReadScenarioFile("scenario.dat", &scenario) || !ReadScenarioFile("filename.dat", &names) ||
+  if (!ReadScenarioFile(kScenarioFileName, &scenario) || !ReadScenarioFile("filename.dat", &names) ||
       !ReadScenarioFile("textdata.bin", &text)) {
     return 0;
   }

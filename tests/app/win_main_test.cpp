@@ -28,6 +28,7 @@
 namespace {
 
 using testing_support::ScenarioAssembler;
+using testing_support::ScenarioFiles;
 using testing_support::ScriptHarness;
 using testing_support::Imm;
 using testing_support::TempGameFolder;
@@ -167,6 +168,45 @@ TEST_F(WinMainTest, RunsFramesUntilTheScriptEnds) {
   // 200 ms of frame time went by in frames of 17 ms, never faster than real time.
   EXPECT_GE(GetFrameTime(), 17u + 200u);
   EXPECT_LE(GetFrameTime(), static_cast<uint32_t>(took.count()) + 34u);
+}
+
+// A damaged scenario still ends the game, but says where it is damaged, on
+// the screen and on stderr, and the program does not report success.
+TEST_F(WinMainTest, DamagedScenarioNamesTheFileAndOffsetAndFails) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> scenario;
+    const char* offset;
+  };
+  ScenarioFiles good = ScenarioAssembler().TimedWait(Imm(10)).TimedWait(Imm(10)).End().Build();
+  std::vector<uint8_t> cut = good.scenario;
+  cut.resize(50);  // half of the end instruction is left: the script runs off the code
+  ScenarioFiles badOperand =
+      ScenarioAssembler().TimedWait(Imm(10)).Set(testing_support::Var(1, 0), testing_support::BadSource(7)).End().Build();
+  ScenarioFiles noise = ScenarioAssembler().Word(0x0BADC000).Word(0x5EED0000).Build();
+  const Case cases[] = {
+      {"cut to 50 bytes", cut, "0x00000034"},
+      {"invalid operand", badOperand.scenario, "0x00000028"},
+      {"random code", noise.scenario, "0x00000020"},
+  };
+  for (const Case& c : cases) {
+    platform::ClearRecordedMessageBoxes();
+    folder_.WriteFile("scenario.dat", c.scenario);
+    folder_.WriteFile("filename.dat", good.filenames);
+    folder_.WriteFile("textdata.bin", good.textdata);
+    platform::UseManualClock(false);
+    testing::internal::CaptureStderr();
+    EXPECT_NE(Run(folder_.Path()), 0) << c.what;
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("scenario.dat"), std::string::npos) << c.what << ": " << err;
+    EXPECT_NE(err.find(c.offset), std::string::npos) << c.what << ": " << err;
+    const auto& boxes = platform::RecordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 2u) << c.what;  // the missing "GAME.ini", then the script's stop
+    EXPECT_NE(boxes[1].text.find("scenario.dat"), std::string::npos) << c.what << ": " << boxes[1].text;
+    EXPECT_NE(boxes[1].text.find(c.offset), std::string::npos) << c.what << ": " << boxes[1].text;
+    EXPECT_NE(boxes[1].owner, 0u) << c.what;  // over the game's window
+    EXPECT_EQ(g_hWnd, 0u) << c.what;
+  }
 }
 
 }  // namespace

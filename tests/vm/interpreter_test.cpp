@@ -65,6 +65,61 @@ TEST(Interpreter, FailingInstructionsStopTheScript) {
   }
 }
 
+// Where and why the script stopped short of its end, for the message that
+// tells the player the scenario is damaged.
+TEST(Interpreter, StopsAreRecordedWithTheirPlace) {
+  struct Case {
+    const char* what;
+    ScenarioAssembler code;
+    ScriptStopKind kind;
+    uint32_t offset;
+    uint32_t opcode;
+  };
+  auto build = [](auto fill) {
+    ScenarioAssembler a;
+    a.Nop();
+    fill(a);
+    return a;
+  };
+  const uint32_t assign = kOpAssign;
+  Case cases[] = {
+      {"invalid operand", build([](ScenarioAssembler& a) { a.Set(Var(1, 0), BadSource(5)).End(); }),
+       ScriptStopKind::kFailed, 36, assign},
+      {"no command and no length", build([](ScenarioAssembler& a) { a.Word(0x12345600).End(); }),
+       ScriptStopKind::kUnknownCommand, 36, 0x12345600},
+      {"runs into the end of the code", build([](ScenarioAssembler& a) { a.Nop(); }),
+       ScriptStopKind::kEndOfCode, 40, 0},
+      {"instruction cut short", build([](ScenarioAssembler& a) {
+         a.Word(0x010000FF);
+         a.OmitTerminator();
+       }),
+       ScriptStopKind::kEndOfCode, 36, 0x010000FF},
+  };
+  for (Case& c : cases) {
+    ScriptHarness h;
+    ASSERT_TRUE(h.Install(c.code)) << c.what;
+    EXPECT_EQ(h.Run(), 1) << c.what;
+    EXPECT_EQ(g_ScriptStop.kind, c.kind) << c.what;
+    EXPECT_EQ(g_ScriptStop.offset, c.offset) << c.what;
+    EXPECT_EQ(g_ScriptStop.opcode, c.opcode) << c.what;
+  }
+
+  // An end instruction is no stop, and running again starts with a clean record.
+  ScriptHarness h;
+  ASSERT_TRUE(h.Install(ScenarioAssembler().Nop().End()));
+  g_ScriptStop = ScriptStop{ScriptStopKind::kFailed, 99, 99};
+  EXPECT_EQ(h.Run(), 0);
+  EXPECT_EQ(g_WaitState, kWaitEnd);
+  EXPECT_EQ(g_ScriptStop.kind, ScriptStopKind::kNone);
+
+  // A position outside the code.
+  g_ScriptIP = 16;
+  g_WaitState = kWaitRun;
+  EXPECT_EQ(RunScript(), 1);
+  EXPECT_EQ(g_ScriptStop.kind, ScriptStopKind::kOutsideCode);
+  EXPECT_EQ(g_ScriptStop.offset, 16u);
+}
+
 TEST(Interpreter, InstructionRunningPastTheCodeEnds) {
   ScriptHarness h;
   ScenarioAssembler a;
