@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
 TEST(DefinitionText, TablesHaveTheirSizesAndNumbers) {
@@ -23,6 +24,78 @@ TEST(DefinitionText, TablesHaveTheirSizesAndNumbers) {
     if (static_cast<uint32_t>(v) == c.value) ++reachable;
   }
   EXPECT_EQ(reachable, kDefConstantCount);
+}
+
+// The keyword numbers and named values as the definition texts of every game
+// use them, written out here rather than taken from the engine's tables.
+TEST(DefinitionText, KeywordNumbersAreTheFixedOnes) {
+  struct Row {
+    const char* keyword;
+    int number;
+    int named;  // the engine's constant for it
+  };
+  const Row rows[] = {
+      {"label", 1, kKeyLabel}, {"type", 2, kKeyType}, {"src", 3, kKeySrc}, {"anime", 4, kKeyAnime},
+      {"xpos", 5, kKeyXpos}, {"ypos", 6, kKeyYpos}, {"xcenter", 7, kKeyXcenter}, {"ycenter", 8, kKeyYcenter},
+      {"scale", 9, kKeyScale}, {"rotate", 10, kKeyRotate}, {"name", 11, kKeyName}, {"layer", 12, kKeyLayer},
+      {"xsize", 13, kKeyXsize}, {"ysize", 14, kKeyYsize}, {"alpha", 15, kKeyAlpha}, {"show", 16, kKeyShow},
+      {"xdegree", 17, kKeyXdegree}, {"ydegree", 18, kKeyYdegree}, {"zdegree", 19, kKeyZdegree},
+      {"filepos", 20, kKeyFilepos}, {"color", 21, kKeyColor}, {"child", 22, kKeyChild},
+      {"thumb", 23, kKeyThumb}, {"comb", 24, kKeyComb}, {"vertex", 25, kKeyVertex},
+      {"uvmap4", 26, kKeyUvmap4}, {"chain", 27, kKeyChain}, {"rgbcolor", 28, kKeyRgbcolor},
+      {"polygonmask", 29, kKeyPolygonmask}, {"blend", 30, kKeyBlend}, {"mapmode", 31, kKeyMapmode},
+      {"clip", 32, kKeyClip}, {"functionpass", 33, kKeyFunctionpass}, {"funcpass", 34, kKeyFuncpass},
+      {"raster", 35, kKeyRaster}, {"samplingmode", 36, kKeySamplingmode}, {"zoomcenter", 37, kKeyZoomcenter},
+      {"calcpointmode", 38, kKeyCalcpointmode}, {"fillcolor", 39, kKeyFillcolor},
+      {"srclist", 40, kKeySrclist}, {"lcount", 41, kKeyLcount}, {"start", 42, kKeyStart},
+      {"loop", 43, kKeyLoop}, {"end", 44, kKeyEnd}, {"is_ogg", 45, kKeyIsOgg},
+      {"ogg_intro_src", 46, kKeyOggIntroSrc}, {"ogg_loop_src", 47, kKeyOggLoopSrc},
+      {"ogg_outro_src", 48, kKeyOggOutroSrc}, {"file", 49, kKeyFile}, {"gametitle", 50, kKeyGametitle},
+      {"title", 51, kKeyTitle}, {"icon", 52, kKeyIcon}, {"module", 53, kKeyModule},
+  };
+  ASSERT_EQ(std::size(rows), static_cast<size_t>(kDefKeywordCount));
+  for (const Row& r : rows) {
+    EXPECT_EQ(LookupDefKeyword(r.keyword), r.number) << r.keyword;
+    EXPECT_EQ(r.named, r.number) << r.keyword;
+    EXPECT_STREQ(g_DefKeywords[r.number - 1], r.keyword) << r.number;
+  }
+}
+
+TEST(DefinitionText, NamedValuesAreTheFixedOnes) {
+  struct Row {
+    const char* name;
+    uint32_t value;
+  };
+  // In search order.
+  const Row rows[] = {
+      {"background", 1}, {"bgfilter", 2}, {"bgcolor", 3}, {"character", 4}, {"charactor", 4}, {"normal", 5},
+      {"filter", 6}, {"color", 7}, {"forward", 8}, {"forwardfilter", 9}, {"forwardcolor", 10}, {"backface", 17},
+      {"face", 18}, {"forwardface", 19}, {"backwindow", 11}, {"backncwindow", 12}, {"window", 13},
+      {"ncwindow", 14}, {"button", 29}, {"button2", 31}, {"clickmark", 28}, {"selectwindow", 32},
+      {"allfilter", 33}, {"allcolor", 34}, {"otback", 35}, {"otnormal", 36}, {"otforward", 37},
+      {"otbutton", 38}, {"otwindow", 39}, {"l_none", 0}, {"l_multi", 1}, {"l_screen", 2}, {"l_dodge", 3},
+      {"l_invert", 4}, {"l_add", 5}, {"l_sub", 6}, {"l_trueadd", 7}, {"l_alphamulti", 0x201},
+      {"l_alphascreen", 0x102}, {"l_alphadodge", 0x303}, {"l_alphaadd", 0x105}, {"l_alphasub", 0x206},
+      {"l_alphatrueadd", 0x107}, {"l_rgbadd", 0x700}, {"p_none", 0x13010000}, {"p_multi", 0x13010001},
+      {"p_screen", 0x13010002}, {"p_dodge", 0x13010003}, {"p_invert", 0x13010004}, {"p_add", 0x13010005},
+      {"p_sub", 0x13010006}, {"p_trueadd", 0x13010007}, {"v_none", 0x20000000}, {"v_multi", 0x20000001},
+      {"v_screen", 0x20000002}, {"v_dodge", 0x20000003}, {"v_invert", 0x20000004}, {"v_add", 0x20000005},
+      {"v_sub", 0x20000006}, {"v_trueadd", 0x20000007}, {"v_alphamulti", 0x20000201},
+      {"v_alphascreen", 0x20000102}, {"v_alphadodge", 0x20000303}, {"v_alphainvert", 0x20000404},
+      {"v_alphaadd", 0x20000105}, {"v_alphasub", 0x20000206}, {"v_alphatrueadd", 0x20000107}, {"b_none", 0},
+      {"b_normal", 0}, {"b_multi", 1}, {"b_screen", 2}, {"b_dodge", 3}, {"b_invert", 4}, {"b_add", 5},
+      {"b_sub", 6}, {"b_trueadd", 7}, {"b_back", 8}, {"b_write", 9}, {"ba_write", 10}, {"ba_multi", 11},
+      {"c_normal", 0}, {"c_mono", 1}, {"c_sepia", 2}, {"invert", 1}, {"true", 1}, {"false", 0}, {"xchain", 1},
+      {"ychain", 2}, {"xychain", 3}, {"point", 0x3000000}, {"liner", 0}, {"eraseborder", 4},
+  };
+  ASSERT_EQ(std::size(rows), static_cast<size_t>(kDefConstantCount));
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    EXPECT_STREQ(g_DefConstants[i].name, rows[i].name) << i;
+    EXPECT_EQ(g_DefConstants[i].value, rows[i].value) << rows[i].name;
+    int32_t v = -1;
+    ASSERT_EQ(ParseIntValue(rows[i].name, &v), 1) << rows[i].name;
+    EXPECT_EQ(static_cast<uint32_t>(v), rows[i].value) << rows[i].name;
+  }
 }
 
 TEST(DefinitionText, IntValues) {
