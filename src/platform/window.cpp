@@ -106,6 +106,11 @@ bool InitWindowSystem() {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // Message boxes draw in software straight to their window. Left to itself
+  // SDL would put their pixels through a GL texture and load the GL driver
+  // for the rest of the process, whose thread-local storage then trips the
+  // leak checker at exit.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
   g_videoUp = true;
   SDL_StopTextInput();

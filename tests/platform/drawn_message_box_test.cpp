@@ -2,15 +2,30 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+
 #include "platform/codepage.h"
 #include "platform/message_box.h"
 #include "platform/window.h"
+#include "support/thread_count.h"
 
 namespace {
 
 using platform::BoxButton;
 
 const std::vector<BoxButton> kOkCancel = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
+
+// A GL driver mapped into the process. One loaded for a box would stay to the
+// exit, where its thread-local storage trips the leak checker.
+bool GlDriverLoaded() {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    if (line.find("libGLX") != std::string::npos || line.find("_dri.so") != std::string::npos) return true;
+  }
+  return false;
+}
 
 // Pixels darker than the face colour: ink of text or frames.
 int InkIn(const std::vector<uint32_t>& pixels, int width, int x0, int y0, int x1, int y1) {
@@ -45,6 +60,8 @@ TEST(DrawnMessageBox, LongTextWrapsIntoMoreLines) {
 }
 
 TEST(DrawnMessageBox, KeysAnswerTheBox) {
+  const int threads = testing_support::ProcessThreadCount();
+  const bool glBefore = GlDriverLoaded();  // other tests of the process may draw with GL
   ASSERT_TRUE(platform::InitWindowSystem());
   struct Case {
     SDL_Keycode key;
@@ -60,6 +77,11 @@ TEST(DrawnMessageBox, KeysAnswerTheBox) {
     EXPECT_EQ(platform::MessageBox(0, "\xD2\xAA", "KESTO", MB_OKCANCEL), c.answer);
   }
   platform::ShutdownWindowSystem();
+  // A box draws in software: no GL driver, no thread that could outlive it.
+  if (!glBefore) {
+    EXPECT_FALSE(GlDriverLoaded());
+  }
+  EXPECT_TRUE(testing_support::WaitForThreadCount(threads, 10000));
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
 #include "platform/process.h"
 
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -32,6 +37,12 @@ TEST(PlatformProcess, ExitCodesAndFailures) {
   EXPECT_EQ(platform::StartProcess({}, false), 0);
   EXPECT_EQ(platform::StartProcess({"true"}, false), 1);  // reaped by a later call
   EXPECT_EQ(platform::StartProcess({"true"}, true), 1);
+  // Nothing started here outlives the test: the child not waited for ends too.
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!(waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD) && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
 }
 
 TEST(PlatformProcess, FindsFirstProgramOnPath) {

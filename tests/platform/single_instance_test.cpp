@@ -17,7 +17,8 @@ TEST(SingleInstance, SecondStartIsRefusedAndAsksTheHolderToRaise) {
 
   EXPECT_EQ(platform::AcquireInstanceLock(name.c_str()), platform::kInstanceRaisedOther);
   int raised = 0;
-  for (int i = 0; i < 50 && raised == 0; ++i) {
+  // Bounded by time, not by tries: a loaded machine may be slow to deliver.
+  for (int waited = 0; waited < 5000 && raised == 0; waited += 2) {
     raised = platform::TakeRaiseRequests();
     if (raised == 0) usleep(2000);
   }

@@ -7,9 +7,22 @@
 #include <thread>
 #include <vector>
 
+#include "support/thread_count.h"
+
 namespace {
 
 using platform::ThreadMessage;
+
+// Every test ends with the threads it had: what a test starts, it joins or
+// sees end, so that nothing runs on while the process exits.
+class Threads : public ::testing::Test {
+ protected:
+  void SetUp() override { before_ = testing_support::ProcessThreadCount(); }
+  void TearDown() override {
+    EXPECT_TRUE(testing_support::WaitForThreadCount(before_, 10000)) << "a thread of the test is still running";
+  }
+  int before_ = 0;
+};
 
 uint32_t ElapsedMs(std::chrono::steady_clock::time_point since) {
   return static_cast<uint32_t>(
@@ -30,7 +43,7 @@ int EchoThread(void*) {
   }
 }
 
-TEST(Threads, MessagesArriveInPostingOrderAndThreadEnds) {
+TEST_F(Threads, MessagesArriveInPostingOrderAndThreadEnds) {
   uint32_t id = 0;
   platform::ThreadHandle t = platform::StartThread(&EchoThread, nullptr, &id);
   ASSERT_NE(t, nullptr);
@@ -49,16 +62,16 @@ TEST(Threads, MessagesArriveInPostingOrderAndThreadEnds) {
   }
   ASSERT_EQ(platform::PostThreadMessage(id, 0x500, 0, 0), 1);
   int code = 0;
-  EXPECT_EQ(platform::JoinThread(t, 3000, &code), 1);
+  EXPECT_EQ(platform::JoinThread(t, 10000, &code), 1);
   EXPECT_EQ(code, 7);
   platform::CloseThread(t);
 }
 
-TEST(Threads, PostToEndedThreadFailsAfterAllAttempts) {
+TEST_F(Threads, PostToEndedThreadFailsAfterAllAttempts) {
   uint32_t id = 0;
   platform::ThreadHandle t = platform::StartThread([](void*) { return 0; }, nullptr, &id);
   ASSERT_NE(t, nullptr);
-  ASSERT_EQ(platform::JoinThread(t, 3000), 1);
+  ASSERT_EQ(platform::JoinThread(t, 10000), 1);
   platform::CloseThread(t);
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(platform::PostThreadMessage(id, 0x503, 0, 0, 5, 10), 0);
@@ -82,7 +95,7 @@ int GatedThread(void* arg) {
   return 0;
 }
 
-TEST(Threads, FullQueueRefusesUntilDrained) {
+TEST_F(Threads, FullQueueRefusesUntilDrained) {
   GatedConsumer consumer;
   uint32_t id = 0;
   platform::ThreadHandle t = platform::StartThread(&GatedThread, &consumer, &id, 2);
@@ -95,13 +108,13 @@ TEST(Threads, FullQueueRefusesUntilDrained) {
   // With retries the post gets through once the consumer starts reading.
   platform::SetAutoEvent(consumer.gate);
   EXPECT_EQ(platform::PostThreadMessage(id, 0x505, 3, 0, 100, 10), 1);
-  EXPECT_EQ(platform::JoinThread(t, 3000), 1);
+  EXPECT_EQ(platform::JoinThread(t, 10000), 1);
   EXPECT_EQ(consumer.received.load(), 3);
   platform::CloseThread(t);
   platform::CloseAutoEvent(consumer.gate);
 }
 
-TEST(Threads, GetTimesOutAndPeekFiltersByNumber) {
+TEST_F(Threads, GetTimesOutAndPeekFiltersByNumber) {
   ThreadMessage m;
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(platform::GetThreadMessage(&m, 30), 0);
@@ -123,7 +136,7 @@ TEST(Threads, GetTimesOutAndPeekFiltersByNumber) {
   EXPECT_EQ(platform::GetThreadMessage(&m, 0), 0);
 }
 
-TEST(Threads, AutoEventResetsAfterOneWait) {
+TEST_F(Threads, AutoEventResetsAfterOneWait) {
   platform::EventHandle e = platform::CreateAutoEvent();
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(platform::WaitAutoEvent(e, 0), 0);
@@ -155,7 +168,7 @@ int ReplyThread(void*) {
   return 0;
 }
 
-TEST(Threads, NamedEventsMeetByName) {
+TEST_F(Threads, NamedEventsMeetByName) {
   EXPECT_EQ(platform::OpenAutoEvent("DSEGETInfo"), nullptr);
   platform::EventHandle reply = platform::CreateAutoEvent("DSEGETInfo");
   ASSERT_NE(reply, nullptr);
@@ -167,7 +180,7 @@ TEST(Threads, NamedEventsMeetByName) {
   EXPECT_EQ(platform::WaitAutoEvent(reply, 3000), 1);
   EXPECT_EQ(answer, 1);
   int code = -1;
-  EXPECT_EQ(platform::JoinThread(t, 3000, &code), 1);
+  EXPECT_EQ(platform::JoinThread(t, 10000, &code), 1);
   EXPECT_EQ(code, 0);
   platform::CloseThread(t);
 
@@ -179,7 +192,7 @@ TEST(Threads, NamedEventsMeetByName) {
   EXPECT_EQ(platform::OpenAutoEvent("DSEGETInfo"), nullptr);  // gone with its last handle
 }
 
-TEST(Threads, CombinedWaitReportsEventOrMessage) {
+TEST_F(Threads, CombinedWaitReportsEventOrMessage) {
   platform::EventHandle events[3] = {platform::CreateAutoEvent(), platform::CreateAutoEvent(),
                                      platform::CreateAutoEvent()};
   EXPECT_EQ(platform::WaitForEventsOrMessage(events, 3, true, 20), platform::kWaitTimeout);
@@ -202,7 +215,7 @@ int BlockedThread(void* arg) {
   return 5;
 }
 
-TEST(Threads, JoinTimesOutAndGivingUpLeavesThreadRunning) {
+TEST_F(Threads, JoinTimesOutAndGivingUpLeavesThreadRunning) {
   platform::EventHandle release = platform::CreateAutoEvent();
   uint32_t id = 0;
   platform::ThreadHandle t = platform::StartThread(&BlockedThread, release, &id);
@@ -212,7 +225,7 @@ TEST(Threads, JoinTimesOutAndGivingUpLeavesThreadRunning) {
   EXPECT_GE(ElapsedMs(start), 45u);
   platform::SetAutoEvent(release);
   int code = 0;
-  EXPECT_EQ(platform::JoinThread(t, 3000, &code), 1);
+  EXPECT_EQ(platform::JoinThread(t, 10000, &code), 1);
   EXPECT_EQ(code, 5);
   platform::CloseThread(t);
 
@@ -227,10 +240,12 @@ TEST(Threads, JoinTimesOutAndGivingUpLeavesThreadRunning) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_EQ(platform::PostThreadMessage(id, 0x501, 0, 0), 0);  // its queue went with it
+  // The queue goes just before the thread itself: see it end before returning.
+  EXPECT_TRUE(testing_support::WaitForThreadCount(before_, 10000));
   platform::CloseAutoEvent(release);
 }
 
-TEST(Threads, CriticalSectionIsRecursiveAndExclusive) {
+TEST_F(Threads, CriticalSectionIsRecursiveAndExclusive) {
   platform::CriticalSection lock;
   lock.Enter();
   {
@@ -250,7 +265,7 @@ TEST(Threads, CriticalSectionIsRecursiveAndExclusive) {
           return 0;
         },
         &probe, &id);
-    ASSERT_EQ(platform::JoinThread(t, 3000), 1);
+    ASSERT_EQ(platform::JoinThread(t, 10000), 1);
     platform::CloseThread(t);
     EXPECT_EQ(other.load(), 0);
   }
