@@ -504,17 +504,12 @@ GraphicObject* DuplicateObjectWithColorType(const GraphicObject* object, int32_t
     if (child && !AddChildObject(copy, child, child->inheritFlags)) DestroyObjectRecord(child, 1);
   }
   // Colour and movie layers have no image to recolour: they are copied as
-  // they are. An image is loaded again in the new colours from its file, so
-  // that going back to normal colours does not start from recoloured pixels.
+  // they are. An image is recoloured from its own pixels, never loaded again
+  // by name: pixel layers and captures all share one name, and the parts
+  // blended onto a definition's image are only in its pixels.
   if (copy->image) {
     GraphicImage* old = copy->image;
-    int w = 0, h = 0, tiles = 0, tw = 0, th = 0;
-    GraphicImage* image = nullptr;
-    if (old->name[0]) {
-      image = LoadGraphicImage(old->loadFlags, old->name, nullptr, &w, &h, nullptr, &tiles, &tw, &th, colourType,
-                               0, nullptr);
-    }
-    if (!image) image = CreateRecolouredImage(old, nullptr, colourType);
+    GraphicImage* image = CreateRecolouredImage(old, nullptr, colourType);
     if (!image) {
       DestroyObjectRecord(copy, 1);
       return nullptr;
