@@ -26,6 +26,7 @@ DisplayTexture* g_BoundTexture = nullptr;
 int g_RenderTargetLevel = 0;
 uint8_t g_PresentParity = 0;
 uint32_t g_AntialiasedLines = 0;
+uint8_t g_DeviceRestorePending = 0;
 
 namespace {
 
@@ -87,6 +88,7 @@ void ReleaseEverything() {
   ReleaseCaptureSurface();
   ReleaseContext();
   gpu::ClipCursor(nullptr);
+  g_DeviceRestorePending = 0;
 }
 
 }  // namespace
@@ -270,7 +272,10 @@ void ResetPresentParity() { g_PresentParity = 1; }
 
 int32_t TestDeviceCooperative() {
   if (!g_D3DDevice) return gpu::kErrDeviceNotReset;
-  return gpu::TestCooperativeLevel();
+  const int32_t level = gpu::TestCooperativeLevel();
+  // A reset whose restore failed is not over, whatever the device says.
+  if (level == gpu::kOk && g_DeviceRestorePending) return gpu::kErrDeviceNotReset;
+  return level;
 }
 
 void ReleaseDeviceResources() {

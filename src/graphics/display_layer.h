@@ -91,6 +91,10 @@ extern DisplayTexture* g_BoundTexture;
 extern int g_RenderTargetLevel;
 extern uint8_t g_PresentParity;
 extern uint32_t g_AntialiasedLines;
+// Set from the start of a device reset until every resource is back; the
+// device reports itself not reset meanwhile, so that the reset is asked for
+// again.
+extern uint8_t g_DeviceRestorePending;
 
 // Start and stop. InitDirect3D: 0 ready, 1 device unsuitable, 2 failed.
 int InitDirect3D(int fullscreen);

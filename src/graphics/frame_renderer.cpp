@@ -45,6 +45,19 @@ void Call(F* hook, A... args) {
   if (hook) hook(args...);
 }
 
+// A forced reset of a device that lost nothing (a full-screen toggle): the
+// back buffer takes the new mode's size and the picture its placement, and
+// every texture stays as it is. Should the device not come back, the full
+// reset is left to be asked for.
+int ChangePresentation() {
+  SetDrawMode(kDrawModeReset);
+  BindTexture(nullptr);
+  ReleaseDeviceResources();
+  if (RecreateDeviceResources()) return 1;
+  g_DeviceRestorePending = 1;
+  return 0;
+}
+
 void BuildSpiralTable() {
   // Without the table its users see no tiles rather than a count to read past.
   g_SpiralTable = new (std::nothrow) SpiralTile[kSpiralTiles]();
@@ -347,11 +360,12 @@ int DrawThumbnailObjects(int width, int height) {
 }
 
 int HandleDeviceLost(int force) {
-  if (!force) {
-    const int32_t level = TestDeviceCooperative();
-    if (level == gpu::kErrDeviceLost) return 0;
-    if (level == gpu::kOk) return 1;
-  }
+  const int32_t level = TestDeviceCooperative();
+  if (!force && level == gpu::kErrDeviceLost) return 0;
+  if (level == gpu::kOk) return force ? ChangePresentation() : 1;
+  // From here until the last restore the device counts as not reset: a
+  // step that fails leaves the reset to be asked for again.
+  g_DeviceRestorePending = 1;
   const RenderHooks& h = g_RenderHooks;
   if (g_D3DDevice) {
     SetDrawMode(kDrawModeReset);
@@ -367,5 +381,6 @@ int HandleDeviceLost(int force) {
   if (h.restoreGlyphAtlasTextures && !h.restoreGlyphAtlasTextures()) return 0;
   if (h.restoreTransitionAfterDeviceReset && !h.restoreTransitionAfterDeviceReset()) return 0;
   if (h.restoreMoviesAfterDeviceReset && !h.restoreMoviesAfterDeviceReset()) return 0;
+  g_DeviceRestorePending = 0;
   return 1;
 }

@@ -81,6 +81,13 @@ int ParseForDestination(const uint8_t* file, size_t size, const uint8_t* destina
 
 // --- uncompressed formats -------------------------------------------------
 
+// One channel of a 32-bit pixel word given by a mask of contiguous bits.
+struct ChannelMask {
+  uint32_t mask = 0;
+  int shift = 0;
+  uint32_t max = 0;  // the field's largest value; 0 when the channel is absent
+};
+
 struct RawImage {
   int width = 0;
   int height = 0;
@@ -89,17 +96,65 @@ struct RawImage {
   size_t rowBytes = 0;    // stored bytes of one row, padding included
   bool bottomUp = true;
   bool isThumb = false;
+  bool masked = false;    // 32-bit words split by the channel masks below
+  ChannelMask red, green, blue, alpha;
 };
+
+// BMP compression values: plain rows, and words whose channels are given
+// by masks (read for 32-bit pixels). Anything else (runs, JPEG, PNG) is
+// refused rather than shown as noise.
+constexpr uint32_t kBmpPlain = 0;
+constexpr uint32_t kBmpBitFields = 3;
+constexpr uint32_t kBmpInfoHeader = 40;  // colour masks follow it with bit fields
+constexpr uint32_t kBmpHeaderWithAlpha = 56;
+constexpr size_t kBmpMasksAt = 54;
+
+bool MakeChannelMask(uint32_t mask, ChannelMask* out) {
+  *out = ChannelMask{};
+  if (mask == 0) return true;
+  const int shift = std::countr_zero(mask);
+  const uint32_t field = mask >> shift;
+  if ((field & (field + 1)) != 0) return false;  // not one run of bits
+  *out = ChannelMask{mask, shift, field};
+  return true;
+}
+
+// The channel scaled to 8 bits; an absent channel reads as `absent`.
+inline uint32_t ChannelValue(uint32_t word, const ChannelMask& c, uint32_t absent) {
+  if (c.max == 0) return absent;
+  const uint64_t v = (word & c.mask) >> c.shift;
+  return static_cast<uint32_t>((v * 255 + c.max / 2) / c.max);
+}
+
+// The channel masks of a bit-field BMP: red, green and blue right after the
+// 40-byte header (or inside a longer one), alpha only in a header that
+// holds it.
+bool ParseBmpMasks(ByteReader& r, uint32_t headerSize, RawImage* img) {
+  uint32_t red, green, blue, alpha = 0;
+  if (!r.Seek(kBmpMasksAt) || !r.U32(red) || !r.U32(green) || !r.U32(blue)) return false;
+  if (headerSize >= kBmpHeaderWithAlpha && !r.U32(alpha)) return false;
+  img->masked = true;
+  return MakeChannelMask(red, &img->red) && MakeChannelMask(green, &img->green) &&
+         MakeChannelMask(blue, &img->blue) && MakeChannelMask(alpha, &img->alpha);
+}
 
 bool ParseBmp(const uint8_t* file, size_t size, RawImage* img) {
   ByteReader r(file, size);
-  uint32_t offset, width, height;
+  uint32_t offset, headerSize, width, height, compression;
   uint16_t bpp;
-  if (!r.Seek(10) || !r.U32(offset) || !r.Seek(18) || !r.U32(width) || !r.U32(height) ||
+  if (!r.Seek(10) || !r.U32(offset) || !r.U32(headerSize) || !r.U32(width) || !r.U32(height) ||
       !r.Seek(28) || !r.U16(bpp))
     return false;
   if (!ImageSizeAllowed(width, height)) return false;
   if (bpp != 8 && bpp != 24 && bpp != 32) return false;
+  // The oldest headers end before the compression field: plain rows.
+  compression = kBmpPlain;
+  if (headerSize >= kBmpInfoHeader && !r.U32(compression)) return false;
+  if (compression == kBmpBitFields) {
+    if (bpp != 32 || !ParseBmpMasks(r, headerSize, img)) return false;
+  } else if (compression != kBmpPlain) {
+    return false;
+  }
   img->width = static_cast<int>(width);
   img->height = static_cast<int>(height);
   img->bitsPerPixel = bpp;
@@ -159,7 +214,15 @@ void DecodeRawPixels(const uint8_t* file, const RawImage& img, uint32_t* out) {
   for (int y = 0; y < img.height; ++y) {
     const uint8_t* src = RawRow(file, img, y);
     uint32_t* dst = out + static_cast<size_t>(y) * w;
-    if (img.bitsPerPixel == 32) {
+    if (img.masked) {
+      for (size_t x = 0; x < w; ++x) {
+        const uint32_t word = static_cast<uint32_t>(src[4 * x]) | static_cast<uint32_t>(src[4 * x + 1]) << 8 |
+                              static_cast<uint32_t>(src[4 * x + 2]) << 16 |
+                              static_cast<uint32_t>(src[4 * x + 3]) << 24;
+        dst[x] = ChannelValue(word, img.alpha, 255) << 24 | ChannelValue(word, img.red, 0) << 16 |
+                 ChannelValue(word, img.green, 0) << 8 | ChannelValue(word, img.blue, 0);
+      }
+    } else if (img.bitsPerPixel == 32) {
       std::memcpy(dst, src, w * 4);
     } else {
       for (size_t x = 0; x < w; ++x) {

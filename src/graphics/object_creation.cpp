@@ -3,9 +3,11 @@
 // forms, and the scene clearing before a load.
 #include "graphics/object_creation.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "core/multibyte.h"
 #include "graphics/frame_renderer.h"
@@ -14,6 +16,8 @@
 #include "graphics/image_buffers.h"
 #include "graphics/object_properties.h"
 #include "graphics/pixel_surfaces.h"
+#include "graphics/screen_map.h"
+#include "system_data/settings.h"
 
 // Takes the image and its tiles into the object.
 void TakeImage(GraphicObject* o, GraphicImage* image, int width, int height, int tiles, int tileW, int tileH) {
@@ -504,17 +508,12 @@ GraphicObject* DuplicateObjectWithColorType(const GraphicObject* object, int32_t
     if (child && !AddChildObject(copy, child, child->inheritFlags)) DestroyObjectRecord(child, 1);
   }
   // Colour and movie layers have no image to recolour: they are copied as
-  // they are. An image is loaded again in the new colours from its file, so
-  // that going back to normal colours does not start from recoloured pixels.
+  // they are. An image is recoloured from its own pixels, never loaded again
+  // by name: pixel layers and captures all share one name, and the parts
+  // blended onto a definition's image are only in its pixels.
   if (copy->image) {
     GraphicImage* old = copy->image;
-    int w = 0, h = 0, tiles = 0, tw = 0, th = 0;
-    GraphicImage* image = nullptr;
-    if (old->name[0]) {
-      image = LoadGraphicImage(old->loadFlags, old->name, nullptr, &w, &h, nullptr, &tiles, &tw, &th, colourType,
-                               0, nullptr);
-    }
-    if (!image) image = CreateRecolouredImage(old, nullptr, colourType);
+    GraphicImage* image = CreateRecolouredImage(old, nullptr, colourType);
     if (!image) {
       DestroyObjectRecord(copy, 1);
       return nullptr;
@@ -691,13 +690,55 @@ uint32_t CreatePixelObject(const uint32_t* pixels, int32_t width, int32_t height
   return Register(CreateObjectFromPixelsDefault(pixels, width, height, priority), id);
 }
 
+namespace {
+
+// Where the game picture lies in the back buffer: the whole 1280 x 720 of
+// a window, or the scaled or centred picture of full screen.
+PixelRect ScreenPictureRect() {
+  if (!IsFullScreenSetting()) return PixelRect{0, 0, kScreenWidth, kScreenHeight};
+  float width = static_cast<float>(kScreenWidth), height = static_cast<float>(kScreenHeight);
+  float left = 0.0f, top = 0.0f;
+  if (g_FullscreenMode == 1 || g_FullscreenMode == 2) {
+    width *= g_ScreenScaleX;
+    height *= g_ScreenScaleY;
+  }
+  if (g_FullscreenMode >= 1 && g_FullscreenMode <= 3) {
+    left = g_ScreenOffsetX;
+    top = g_ScreenOffsetY;
+  }
+  // Rounded to whole pixels, inside the back buffer of the mode.
+  auto edge = [](float v, uint32_t limit) {
+    const long e = std::lround(v);
+    return static_cast<int>(e < 0 ? 0 : (e > static_cast<long>(limit) ? static_cast<long>(limit) : e));
+  };
+  return PixelRect{edge(left, g_BackBufferWidth), edge(top, g_BackBufferHeight), edge(left + width, g_BackBufferWidth),
+                   edge(top + height, g_BackBufferHeight)};
+}
+
+// The captured back buffer's game picture as 1280 x 720 pixels, resampled
+// when full screen shows it at another size.
+bool ReadScreenPicture(uint32_t* pixels) {
+  const PixelRect r = ScreenPictureRect();
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  if (w == kScreenWidth && h == kScreenHeight) {
+    return ReadCapturedPixels(pixels, r.left, r.top, w, h, kScreenWidth * 4);
+  }
+  if (w <= 0 || h <= 0) return false;
+  std::vector<uint32_t> shown(static_cast<size_t>(w) * h);
+  if (!ReadCapturedPixels(shown.data(), r.left, r.top, w, h, w * 4)) return false;
+  ResamplePixels32(shown.data(), w, h, pixels, kScreenWidth, kScreenHeight);
+  return true;
+}
+
+}  // namespace
+
 uint32_t CreateScreenCaptureObject(uint32_t id, int32_t priorityOffset) {
   if (TableNearlyFull(1) || !g_GraphicsReady) return 0;
   PixelSurface* surface = CreateMemorySurface(0, 0, kScreenWidth, kScreenHeight);
   if (!surface) return 0;
   CaptureBackBuffer();
   GraphicObject* o = nullptr;
-  if (ReadCapturedPixels(surface->pixels, 0, 0, kScreenWidth, kScreenHeight, kScreenWidth * 4)) {
+  if (ReadScreenPicture(surface->pixels)) {
     o = CreateObjectFromPixelsDefault(surface->pixels, kScreenWidth, kScreenHeight, 1 + priorityOffset);
   }
   FreeSurface(surface);

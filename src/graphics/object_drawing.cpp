@@ -66,8 +66,15 @@ DisplayTexture* TileTexture(GraphicObject* o, const ObjectState& s, int index) {
   return TileTexture(o, QuadCountOf(o, s), index);
 }
 
-float& PointX(QuadRow* rows, int i) { return rows[i / 4].x[i % 4]; }
-float& PointY(QuadRow* rows, int i) { return rows[i / 4].y[i % 4]; }
+// Point i of a point quad: (x, y) pairs laid over each row's eight floats,
+// the row's x corners holding points 0 and 1, its y corners points 2 and 3.
+float& PointCell(QuadRow* rows, int i, int axis) {
+  QuadRow& row = rows[i / 4];
+  const int at = (i % 4) * 2 + axis;
+  return at < 4 ? row.x[at] : row.y[at - 4];
+}
+float& PointX(QuadRow* rows, int i) { return PointCell(rows, i, 0); }
+float& PointY(QuadRow* rows, int i) { return PointCell(rows, i, 1); }
 
 void CopyQuadsToTransformed(GraphicObject* o) {
   ObjectGeometry& g = o->current.geometry;
@@ -254,8 +261,14 @@ void DrawPoints(GraphicObject* o, ObjectState& s, const DrawContext& c) {
   if (!t || QuadCountOf(o, s) < 4) return;
   SetDrawMode(o->drawMode);
   BindTexture(t);
-  const ObjectGeometry& g = s.geometry;
-  DrawQuadAt(c, g.transformed[0], g.uvs[0], s.x - 0.5f, s.y - 0.5f, s.vertexColour);
+  // The first four points are the strip's corners.
+  ObjectGeometry& g = s.geometry;
+  ScreenVertex* v = g_VertexScratch;
+  for (int k = 0; k < 4; ++k) {
+    v[k] = Vertex(c, PointX(g.transformed, k) + s.x - 0.5f, PointY(g.transformed, k) + s.y - 0.5f, s.vertexColour,
+                  PointX(g.uvs, k), PointY(g.uvs, k));
+  }
+  DrawStrip(v);
 }
 
 void MultiQuads(GraphicObject* o, ObjectState& s, const DrawContext& c) {

@@ -212,8 +212,9 @@ void SepiaPixels(const uint32_t* source, int width, int height, uint32_t* destin
   if (!n || !source || !destination) return;
   for (size_t i = 0; i < n; ++i) {
     uint32_t p = source[i];
-    float y = 0.299f * static_cast<float>(Red(p)) + 0.587f * static_cast<float>(Green(p)) +
-              0.114f * static_cast<float>(Blue(p));
+    // The luma is summed in double and rounded to single precision once:
+    // a rounding after each product moves some colours by one.
+    const float y = static_cast<float>(0.299 * Red(p) + 0.587 * Green(p) + 0.114 * Blue(p));
     int r = static_cast<int>(y * 0.866f);
     int g = static_cast<int>(y * 0.768f);
     int b = static_cast<int>(y * 0.647f);

@@ -3,16 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "base/frame_clock.h"
 #include "app/main_window.h"
 #include "core/capacities.h"
+#include "graphics/object_creation.h"
+#include "graphics/object_properties.h"
+#include "graphics/screen_map.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
+#include "platform/window.h"
 #include "save/save_image.h"
 #include "system_data/settings.h"
 #include "system_data/system_data.h"
 #include "vm/interpreter.h"
+#include "support/gl_test_support.h"
 #include "support/script_harness.h"
 
 namespace {
@@ -55,6 +61,8 @@ class MainLoopPassTest : public ::testing::Test {
     setenv("LP_NUM_THREADS", "0", 0);
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
     platform::UseRecordingMessageBoxes(true);
+    // A window closed by an earlier test leaves its quit message behind.
+    platform::ResetMessageQueue();
     ScenarioAssembler a;
     a.ClickWait(Imm(0)).End();
     ASSERT_TRUE(harness_.Install(a));
@@ -136,6 +144,33 @@ TEST_F(MainLoopPassTest, EngineMessagesFromTheQueue) {
   g_SettingsFlags = 0;
   EXPECT_EQ(platform::PumpMessages(&code), 0);
   EXPECT_EQ(code, 0);
+}
+
+// Alt+Enter changes how the picture is shown and nothing else: a layer
+// keeps its texture and what it holds (a texture made again from the pool's
+// pixels would be red, not the green written straight into it).
+TEST_F(MainLoopPassTest, FullScreenToggleKeepsTheLayersTextures) {
+  const std::vector<uint32_t> red(64 * 64, 0xFFFF0000u), green(66 * 66, 0xFF00FF00u);
+  ASSERT_NE(CreatePixelObject(red.data(), 64, 64, 5, 7), 0u);
+  GraphicObject* layer = FindObjectById(7);
+  ASSERT_NE(layer, nullptr);
+  SetObjectPosition(layer, 100, 100, 0);
+  DisplayTexture* texture = layer->textures[0];
+  ASSERT_TRUE(UploadPixels(green.data(), texture, PixelRect{0, 0, 66, 66}, PixelPoint{0, 0}, 66 * 4));
+  const int32_t mode = g_FullscreenMode;
+  g_FullscreenMode = 2;
+  for (bool fullscreen : {true, false}) {
+    MainWindowProc(window_, WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
+    ASSERT_EQ(IsFullScreenSetting(), fullscreen);
+    EXPECT_EQ(CheckDisplayDevice(), 0);
+    EXPECT_EQ(layer->textures[0], texture) << fullscreen;
+    RedrawScreen(0);
+    float x = 132, y = 132;  // the layer's centre
+    MapPointToScreen(&x, &y);
+    const uint32_t seen = gltest::ReadPixel(static_cast<int>(x), static_cast<int>(y));
+    EXPECT_TRUE(gltest::NearColour(seen, 0xFF00FF00u, 2, false)) << fullscreen;
+  }
+  g_FullscreenMode = mode;
 }
 
 TEST_F(MainLoopPassTest, CloseMessageDestroysAtOnce) {

@@ -236,16 +236,18 @@ TEST_F(Bands, DeviceLossChainStopsAtTheFirstFailedRestore) {
     return true;
   };
   g_Calls.clear();
+  platform::gpu::SimulateDeviceLoss();
   EXPECT_EQ(HandleDeviceLost(1), 0);
   EXPECT_EQ(g_Calls, (std::vector<std::string>{"prepareMovies", "releaseTransition", "releaseGlyphs",
                                                 "restoreGlyphs"}));
   glyphsOk = true;
   g_Calls.clear();
-  EXPECT_EQ(HandleDeviceLost(1), 1);
+  EXPECT_EQ(HandleDeviceLost(1), 1);  // the failed restore is done again
   EXPECT_EQ(g_Calls, (std::vector<std::string>{"prepareMovies", "releaseTransition", "releaseGlyphs",
                                                 "restoreGlyphs", "restoreTransition", "restoreMovies"}));
   g_Calls.clear();
   EXPECT_EQ(HandleDeviceLost(0), 1);  // a working device asks nothing
+  EXPECT_EQ(HandleDeviceLost(1), 1);  // and a forced reset only changes the presentation
   EXPECT_TRUE(g_Calls.empty());
 }
 

@@ -393,6 +393,79 @@ TEST(RawImages, BmpRowsArePaddedAndDamageIsRefused) {
   for (const Case& c : cases) EXPECT_FALSE(Decode(c.bytes, 0, nullptr, nullptr, nullptr)) << c.what;
 }
 
+// 32-bit BMPs whose channels sit where their masks say: two pixels per
+// file, stored words on the left, the colours a player should see on the
+// right.
+TEST(RawImages, BmpChannelMasksPlaceTheColours) {
+  using testing_support::BmpMaskLayout;
+  using testing_support::BuildBmpWords;
+  struct Case {
+    const char* what;
+    BmpMaskLayout layout;
+    uint32_t stored[2];
+    uint32_t expected[2];
+  } cases[] = {
+      {"plain 8-8-8 masks after the header", {40, 3}, {0x00112233, 0x80FFFFFF}, {0xFF112233, 0xFFFFFFFF}},
+      {"x-b-g-r", {40, 3, 0x000000FF, 0x0000FF00, 0x00FF0000}, {0x00332211, 0x000000FF}, {0xFF112233, 0xFFFF0000}},
+      {"r-g-b-x", {40, 3, 0xFF000000, 0x00FF0000, 0x0000FF00}, {0x11223300, 0x000000FF}, {0xFF112233, 0xFF000000}},
+      {"7-1-8 bits and 7 of alpha in the header",
+       {124, 3, 0xFE000000, 0x01000000, 0x00FF0000, 0x0000FE00},
+       {0xFF80FE00, 0x0001FE00},
+       {0xFFFFFF80, 0xFF000001}},
+      {"10-10-10 bits and 2 of alpha", {56, 3, 0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000},
+       {0xFFF00000 | (0x201u << 10), 0x000003FF}, {0xFFFF8000, 0x000000FF}},
+      {"a-r-g-b masks of a version 4 header", {108, 3}, {0x80112233, 0x00FFFFFF}, {0x80112233, 0x00FFFFFF}},
+      {"no alpha mask in a version 4 header", {108, 3, 0x00FF0000, 0x0000FF00, 0x000000FF, 0},
+       {0x00112233, 0x40445566}, {0xFF112233, 0xFF445566}},
+      // Without bit fields the masks of the header do not count.
+      {"uncompressed version 5 header", {124, 0, 0x000000FF, 0x0000FF00, 0x00FF0000, 0},
+       {0x80112233, 0x00445566}, {0x80112233, 0x00445566}},
+  };
+  for (const Case& c : cases) {
+    // Two rows of one pixel: the first stored row is the bottom one.
+    const std::vector<uint8_t> file = BuildBmpWords({c.stored[0], c.stored[1]}, 1, 2, c.layout);
+    int w = 0, h = 0, bpp = 0;
+    Pixels px = Decode(file, kBorderNone, &w, &h, &bpp);
+    ASSERT_TRUE(px) << c.what;
+    EXPECT_EQ(bpp, 32) << c.what;
+    EXPECT_EQ(AsVector(px.get(), w, h), (std::vector<uint32_t>{c.expected[0], c.expected[1]})) << c.what;
+  }
+}
+
+TEST(RawImages, BmpOfAnotherCompressionIsRefused) {
+  using testing_support::BmpMaskLayout;
+  using testing_support::BuildBmpWords;
+  auto compressed = [](std::vector<uint8_t> f, uint32_t kind) {
+    for (int i = 0; i < 4; ++i) f[30 + i] = static_cast<uint8_t>(kind >> (8 * i));
+    return f;
+  };
+  const std::vector<uint32_t> px = {0xFF102030, 0xFF405060};
+  const std::vector<uint8_t> rgb = BuildBmp(px, 2, 1, 24), rgba = BuildBmp(px, 2, 1, 32);
+  BmpMaskLayout split;
+  split.red = 0x00F0F000u;  // not one run of bits
+  BmpMaskLayout v5;
+  v5.headerSize = 124;
+  const std::vector<uint8_t> masked = BuildBmpWords(px, 2, 1, BmpMaskLayout{});
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"run-length 8", compressed(rgba, 1)},
+      {"run-length 4", compressed(rgba, 2)},
+      {"JPEG inside", compressed(rgba, 4)},
+      {"PNG inside", compressed(rgba, 5)},
+      {"alpha bit fields", compressed(BuildBmpWords(px, 2, 1, v5), 6)},
+      {"bit fields on 24 bits", compressed(rgb, 3)},
+      {"a mask of two runs", BuildBmpWords(px, 2, 1, split)},
+      {"masks cut off", std::vector<uint8_t>(masked.begin(), masked.begin() + 60)},
+  };
+  for (const Case& c : cases) EXPECT_FALSE(Decode(c.bytes, 0, nullptr, nullptr, nullptr)) << c.what;
+  // A mask image coded in runs is refused too.
+  std::vector<uint8_t> runs = compressed(BuildBmp8({1, 2, 3, 4}, 2, 2), 1);
+  int w, h, bpp;
+  EXPECT_FALSE(Mask(DecodeMaskImage(runs.data(), runs.size(), &w, &h, &bpp)));
+}
+
 TEST(RawImages, TgaAndThumb) {
   std::vector<uint32_t> px(160 * 90);
   for (size_t i = 0; i < px.size(); ++i) px[i] = 0x80000000u | static_cast<uint32_t>(i);

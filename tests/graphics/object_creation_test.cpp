@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "graphics/object_properties.h"
 #include "support/layer_fixtures.h"
@@ -215,22 +216,68 @@ TEST_F(Creation, AReplacingPolygonDrawsUnderTheTakenAlpha) {
   for (uint32_t c : now->current.geometry.drawnColours[0]) EXPECT_EQ(c, 0x33FF0000u);
 }
 
-TEST_F(Creation, VariantsReloadInOtherColours) {
+// The first interior pixel of a bordered layer image.
+uint32_t FirstPixel(const GraphicObject* o) { return o->image->pixels[o->image->stride + 1]; }
+
+TEST_F(Creation, VariantsRecolourInOtherColours) {
   WriteImage("face.epa", 4, 4, 0xFF3060C0);
   ASSERT_NE(CreateNamedObject("face", 3, 5, 0), 0);
+  GraphicObject* first = FindObjectById(5);
   ASSERT_EQ(ReplaceObjectVariant(5, 1), 1);
   GraphicObject* mono = FindObjectById(5);
   ASSERT_NE(mono, nullptr);
+  EXPECT_NE(mono, first);
   EXPECT_EQ(mono->block.colourType, 1);
-  const uint32_t grey = mono->image->pixels[mono->image->stride + 1];
+  EXPECT_EQ(mono->image->colourType, 1);
+  const uint32_t grey = FirstPixel(mono);
   EXPECT_EQ((grey >> 16) & 0xFF, grey & 0xFF);
+  // A variant starts from the picture the layer shows: back to colour type
+  // 0, the grey picture stays as it is.
   ASSERT_EQ(ReplaceObjectVariant(5, 0), 1);
   GraphicObject* normal = FindObjectById(5);
-  EXPECT_EQ(normal->image->pixels[normal->image->stride + 1], 0xFF3060C0u);
+  EXPECT_EQ(normal->block.colourType, 0);
+  EXPECT_EQ(FirstPixel(normal), grey);
   // A colour layer has no image: it is copied as it is.
   ASSERT_NE(CreateColorScreenObject(1, 0xFF00FF00u, 3, 6), 0u);
   EXPECT_EQ(ReplaceObjectVariant(6, 2), 1);
   EXPECT_EQ(ReplaceObjectVariant(77, 2), 0);
+}
+
+// Pixel layers all carry the same image name: a variant of one must not
+// pick up another's picture.
+TEST_F(Creation, AVariantOfAPixelLayerKeepsItsOwnPicture) {
+  const std::vector<uint32_t> red(16, 0xFFFF0000u), blue(16, 0xFF0000FFu);
+  ASSERT_NE(CreatePixelObject(red.data(), 4, 4, 5, 1), 0u);
+  struct Case {
+    int32_t colourType;
+    uint32_t expected;  // of blue
+  } cases[] = {{0, 0xFF0000FFu}, {1, 0xFF181818u}, {2, 0xFF191612u}, {static_cast<int32_t>(0xFF00FF00u), 0xFF00FF00u}};
+  uint32_t id = 10;
+  for (const Case& c : cases) {
+    ASSERT_NE(CreatePixelObject(blue.data(), 4, 4, 6, id), 0u);
+    ASSERT_EQ(ReplaceObjectVariant(id, c.colourType), 1) << c.colourType;
+    EXPECT_EQ(FirstPixel(FindObjectById(id)), c.expected) << c.colourType;
+    ++id;
+  }
+  EXPECT_EQ(FirstPixel(FindObjectById(1)), 0xFFFF0000u);
+  // Screen captures are pixel layers too.
+  ASSERT_NE(CreateScreenCaptureObject(30, 0), 0u);
+  const uint32_t captured = FirstPixel(FindObjectById(30));
+  ASSERT_EQ(ReplaceObjectVariant(30, 0), 1);
+  EXPECT_EQ(FirstPixel(FindObjectById(30)), captured);
+}
+
+// Parts blended onto a definition's image are part of its picture.
+TEST_F(Creation, AVariantKeepsTheBlendedParts) {
+  WriteImage("base.epa", 8, 8, 0xFFFFFFFF);
+  WriteImage("dot.epa", 2, 2, 0xFFFF0000);
+  WriteDef("face", "src = base.epa\r\nblend = dot.epa, 0, 0, 0, 0, 0, 0, 9\r\n");
+  ASSERT_NE(CreateNamedObject("face", 3, 5, 0), 0);
+  ASSERT_EQ(FirstPixel(FindObjectById(5)), 0xFFFF0000u);
+  ASSERT_EQ(ReplaceObjectVariant(5, 1), 1);
+  const GraphicImage* image = FindObjectById(5)->image;
+  EXPECT_EQ(image->pixels[image->stride + 1], 0xFF4C4C4Cu);  // the red dot in grey: 77 * 255 >> 8
+  EXPECT_EQ(image->pixels[image->stride * 5 + 5], 0xFFFFFFFFu);
 }
 
 TEST_F(Creation, ChildObjectWithFlagsMinusOneIsALevelLayer) {

@@ -125,15 +125,22 @@ TEST(ObjectGeometry, PointQuadTextureCoordinates) {
   rendertest::ShowState(o->current, 64, 64, 0, 0);
   o->current.textureOriginX = 8;
   o->current.textureOriginY = 4;
-  const float px[4] = {8, 40, 8, 40}, py[4] = {4, 4, 36, 36};
+  // Points are (x, y) pairs over the row's eight floats, and so are their
+  // texture coordinates.
+  const float points[8] = {8, 4, 40, 4, 8, 36, 40, 36};
+  QuadRow& row = o->current.geometry.quads[0];
   for (int i = 0; i < 4; ++i) {
-    o->current.geometry.quads[0].x[i] = px[i];
-    o->current.geometry.quads[0].y[i] = py[i];
+    row.x[i] = points[i];
+    row.y[i] = points[4 + i];
   }
   o->quadCount = 4;
   ComputePointQuad(o);
-  EXPECT_FLOAT_EQ(o->current.geometry.uvs[0].x[1], 0.5f);
-  EXPECT_FLOAT_EQ(o->current.geometry.uvs[0].y[2], 0.5f);
+  const QuadRow& uv = o->current.geometry.uvs[0];
+  EXPECT_FLOAT_EQ(uv.x[0], 0.0f);
+  EXPECT_FLOAT_EQ(uv.x[2], 0.5f);  // point 1: u
+  EXPECT_FLOAT_EQ(uv.x[3], 0.0f);  // point 1: v
+  EXPECT_FLOAT_EQ(uv.y[1], 0.5f);  // point 2: v
+  EXPECT_FLOAT_EQ(uv.y[2], 0.5f);  // point 3: u
   EXPECT_EQ(o->current.visiblePart, 1);
   DestroyObjectRecord(o, 1);
 }

@@ -57,6 +57,34 @@ TEST(PixelEffects, MonoSepiaAndChannelEffect) {
   EXPECT_EQ(c, 0x11441422u);  // red and blue swapped, green 0x33 * 2 / 5
 }
 
+// Sepia takes the luma once in single precision, then each channel as a
+// fixed share of it truncated. The colours in the second row are the ones
+// that a luma rounded after every product would move by one.
+TEST(PixelEffects, SepiaFollowsTheLumaRoundedOnce) {
+  const std::vector<uint32_t> colours = {
+      0xFFFFFFFF, 0xFF000000, 0xFFFF0000, 0xFF00FF00, 0x800000FF, 0x12808080,
+      0xFF02C824, 0xFF02E66B, 0x400DFCB0, 0xFF126551, 0xFFE2D7F5, 0xFFF8F6E1, 0xFF9DC2A2, 0xFFC850A0,
+  };
+  auto part = [](uint32_t p) {
+    const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    const float y = static_cast<float>(0.299 * r + 0.587 * g + 0.114 * b);
+    const uint32_t sr = static_cast<uint32_t>(y * 0.866f), sg = static_cast<uint32_t>(y * 0.768f),
+                   sb = static_cast<uint32_t>(y * 0.647f);
+    return (p & 0xFF000000u) | (sr << 16) | (sg << 8) | sb;
+  };
+  std::vector<uint32_t> out(colours.size());
+  SepiaPixels(colours.data(), static_cast<int>(colours.size()), 1, out.data());
+  for (size_t i = 0; i < colours.size(); ++i) {
+    EXPECT_EQ(out[i], part(colours[i])) << std::hex << colours[i];
+  }
+  // White, as a player sees it.
+  EXPECT_EQ(out[0], 0xFFDCC3A4u);
+  // In place gives the same.
+  std::vector<uint32_t> same = colours;
+  SepiaPixels(same.data(), static_cast<int>(same.size()), 1, same.data());
+  EXPECT_EQ(same, out);
+}
+
 TEST(PixelEffects, BlendModesAgainstHandComputedPixels) {
   const uint32_t s = 0x80C86432;  // A 128, R 200, G 100, B 50
   const uint32_t d = 0xC0648C1E;  // A 192, R 100, G 140, B 30

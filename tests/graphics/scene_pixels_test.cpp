@@ -3,8 +3,11 @@
 #include <cmath>
 #include <vector>
 
+#include "graphics/object_creation.h"
+#include "graphics/object_properties.h"
 #include "graphics/screen_map.h"
 #include "support/renderer_fixture.h"
+#include "system_data/settings.h"
 
 namespace {
 
@@ -144,6 +147,129 @@ TEST_F(Scene, SameFrameAfterADeviceLoss) {
   size_t differing = 0;
   for (size_t i = 0; i < before.size(); ++i) differing += before[i] != after[i];
   EXPECT_EQ(differing, 0u);
+}
+
+// Puts the window and its mode back however a test ends.
+struct WindowedAfterwards {
+  int32_t mode = g_FullscreenMode;
+  ~WindowedAfterwards() {
+    g_FullscreenMode = mode;
+    SetFullScreenSetting(false);
+  }
+};
+
+// Counts the steps of the device-reset chain that the subsystems hook in.
+int g_ResetSteps = 0;
+int g_MovieRestores = 0;
+int g_GlyphFailuresLeft = 0;
+
+void CountResetSteps() {
+  RenderHooks& h = g_RenderHooks;
+  g_ResetSteps = g_MovieRestores = 0;
+  h.prepareMoviesForDeviceReset = [] { ++g_ResetSteps; };
+  h.releaseTransitionForDeviceReset = [] { ++g_ResetSteps; };
+  h.releaseGlyphAtlasTextures = [] { ++g_ResetSteps; };
+  h.restoreGlyphAtlasTextures = [] {
+    ++g_ResetSteps;
+    if (g_GlyphFailuresLeft <= 0) return true;
+    --g_GlyphFailuresLeft;
+    return false;
+  };
+  h.restoreTransitionAfterDeviceReset = [] {
+    ++g_ResetSteps;
+    return true;
+  };
+  h.restoreMoviesAfterDeviceReset = [] {
+    ++g_ResetSteps;
+    ++g_MovieRestores;
+    return true;
+  };
+}
+
+// Going to full screen and back changes how the picture is shown, nothing
+// else: the layers keep their textures and what those hold.
+TEST_F(Scene, AFullScreenToggleKeepsEveryTexture) {
+  CountResetSteps();
+  std::vector<uint32_t> red(64 * 64, kRed);
+  GraphicObject* o = ImageLayer(5, 64, 64, red, 100, 100);
+  ASSERT_EQ(o->quadCount, 1);
+  DisplayTexture* texture = o->textures[0];
+  // Green written straight into the texture: a texture made again from the
+  // pool's pixels would be red.
+  const std::vector<uint32_t> green(66 * 66, kGreen);
+  ASSERT_TRUE(UploadPixels(green.data(), texture, PixelRect{0, 0, 66, 66}, PixelPoint{0, 0}, 66 * 4));
+  WindowedAfterwards windowed;
+  uint32_t desktopW = 0, desktopH = 0;
+  ASSERT_TRUE(platform::gpu::GetDesktopSize(&desktopW, &desktopH));
+  g_FullscreenMode = 2;
+  for (bool fullscreen : {true, false}) {
+    SetFullScreenSetting(fullscreen);
+    ASSERT_EQ(ResetDisplayDevice(1), 1) << fullscreen;
+    EXPECT_EQ(platform::gpu::BackBufferWidth(), fullscreen ? static_cast<int>(desktopW) : 1280) << fullscreen;
+    EXPECT_EQ(o->textures[0], texture);
+    EXPECT_EQ(g_ResetSteps, 0) << fullscreen;
+    RedrawScreen(0);
+    float x = 132, y = 132;  // the layer's centre
+    MapPointToScreen(&x, &y);
+    EXPECT_TRUE(NearRgb(Pixel(static_cast<int>(x), static_cast<int>(y)), kGreen, 2)) << fullscreen;
+  }
+  // A real loss does run the chain, and the texture is made again.
+  platform::gpu::SimulateDeviceLoss();
+  EXPECT_EQ(ResetDisplayDevice(1), 1);
+  EXPECT_EQ(g_ResetSteps, 6);
+  RedrawScreen(0);
+  EXPECT_TRUE(NearRgb(Pixel(132, 132), kRed, 2));
+}
+
+// A reset whose restore fails leaves the device not reset: the main loop
+// goes on skipping frames and asks again until everything is back.
+TEST_F(Scene, ARestoreThatFailsIsTriedAgain) {
+  CountResetSteps();
+  g_GlyphFailuresLeft = 1;
+  BuildScene();
+  RedrawScreen(0);
+  const std::vector<uint32_t> before = ReadBack(0, 0, 1280, 720);
+  platform::gpu::SimulateDeviceLoss();
+  EXPECT_EQ(CheckDisplayDevice(), platform::gpu::kErrDeviceLost);
+  EXPECT_EQ(CheckDisplayDevice(), platform::gpu::kErrDeviceNotReset);
+  EXPECT_EQ(HandleDeviceLost(0), 0);  // the glyph restore fails
+  EXPECT_EQ(g_MovieRestores, 0);
+  EXPECT_EQ(CheckDisplayDevice(), platform::gpu::kErrDeviceNotReset);
+  EXPECT_EQ(HandleDeviceLost(0), 1);
+  EXPECT_EQ(g_MovieRestores, 1);
+  EXPECT_EQ(CheckDisplayDevice(), 0);
+  RedrawScreen(0);
+  EXPECT_EQ(ReadBack(0, 0, 1280, 720), before);
+}
+
+// A screen capture holds the game picture at 1280 x 720 however large the
+// full-screen picture is shown.
+TEST_F(Scene, AFullScreenCaptureHoldsTheGamePicture) {
+  // Quadrants: red, green / blue, white.
+  ColourLayer(5, 640, 360, kRed, 0, 0);
+  ColourLayer(5, 640, 360, kGreen, 640, 0);
+  ColourLayer(5, 640, 360, 0xFF0000FFu, 0, 360);
+  ColourLayer(5, 640, 360, 0xFFFFFFFFu, 640, 360);
+  WindowedAfterwards windowed;
+  g_FullscreenMode = 2;
+  SetFullScreenSetting(true);
+  ASSERT_EQ(ResetDisplayDevice(1), 1);
+  RedrawScreen(0);
+  ASSERT_NE(CreateScreenCaptureObject(30, 40), 0u);
+  const GraphicObject* capture = FindObjectById(30);
+  ASSERT_NE(capture, nullptr);
+  ASSERT_EQ(capture->width, 1280);
+  ASSERT_EQ(capture->height, 720);
+  const GraphicImage* image = capture->image;
+  auto at = [&](int x, int y) { return image->pixels[static_cast<size_t>(y + 1) * image->stride + x + 1]; };
+  struct Probe {
+    int x, y;
+    uint32_t colour;
+  } probes[] = {
+      {300, 150, kRed}, {700, 100, kGreen}, {100, 500, 0xFF0000FFu}, {700, 400, 0xFFFFFFFFu},
+      {2, 2, kRed}, {1277, 2, kGreen}, {2, 717, 0xFF0000FFu}, {1277, 717, 0xFFFFFFFFu},
+  };
+  for (const Probe& p : probes) EXPECT_TRUE(NearRgb(at(p.x, p.y), p.colour, 2)) << p.x << "," << p.y;
 }
 
 }  // namespace

@@ -153,6 +153,38 @@ std::vector<uint8_t> BuildBmp8(const std::vector<uint8_t>& indices, int width, i
   return w.Take();
 }
 
+std::vector<uint8_t> BuildBmpWords(const std::vector<uint32_t>& words, int width, int height,
+                                   const BmpMaskLayout& layout) {
+  const bool trailingMasks = layout.headerSize == 40 && layout.compression == 3;
+  const uint32_t offset = 14 + layout.headerSize + (trailingMasks ? 12 : 0);
+  const uint32_t rowBytes = static_cast<uint32_t>(width) * 4;
+  ByteWriter w;
+  w.U8('B');
+  w.U8('M');
+  w.U32(offset + rowBytes * height);
+  w.U32(0);
+  w.U32(offset);
+  w.U32(layout.headerSize);
+  w.U32(static_cast<uint32_t>(width));
+  w.U32(static_cast<uint32_t>(height));
+  w.U16(1);
+  w.U16(32);
+  w.U32(layout.compression);
+  w.U32(rowBytes * height);
+  w.Zeros(16);  // resolution and palette counts
+  if (trailingMasks || layout.headerSize >= 52) {
+    w.U32(layout.red);
+    w.U32(layout.green);
+    w.U32(layout.blue);
+  }
+  if (layout.headerSize >= 56) w.U32(layout.alpha);
+  if (layout.headerSize > 56) w.Zeros(layout.headerSize - 56);  // colour space and the rest
+  for (int y = height - 1; y >= 0; --y) {
+    for (int x = 0; x < width; ++x) w.U32(words[static_cast<size_t>(y) * width + x]);
+  }
+  return w.Take();
+}
+
 std::vector<uint8_t> BuildTga(const std::vector<uint32_t>& argb, int width, int height, int bpp) {
   ByteWriter w;
   w.U8(0);

@@ -35,6 +35,18 @@ std::vector<uint8_t> EpaFromPixels(const std::vector<uint32_t>& argb, int width,
 // Uncompressed files of ARGB pixels, rows top first on input.
 std::vector<uint8_t> BuildBmp(const std::vector<uint32_t>& argb, int width, int height, int bpp);
 std::vector<uint8_t> BuildBmp8(const std::vector<uint8_t>& indices, int width, int height);
+
+// A 32-bit BMP of stored words (rows top first on input) with the header and
+// channel masks of the layout: a 40-byte header followed by the three colour
+// masks when the compression is bit fields (3), or a 52-, 56-, 108- or
+// 124-byte header that holds the masks itself (alpha from 56 bytes on).
+struct BmpMaskLayout {
+  uint32_t headerSize = 40;
+  uint32_t compression = 3;
+  uint32_t red = 0x00FF0000u, green = 0x0000FF00u, blue = 0x000000FFu, alpha = 0xFF000000u;
+};
+std::vector<uint8_t> BuildBmpWords(const std::vector<uint32_t>& words, int width, int height,
+                                   const BmpMaskLayout& layout);
 std::vector<uint8_t> BuildTga(const std::vector<uint32_t>& argb, int width, int height, int bpp);
 std::vector<uint8_t> BuildThumb(const std::vector<uint32_t>& argb, int width, int height);
 
