@@ -1,4 +1,10 @@
-// Stand-in until plug-ins load: no slot takes a module.
+// Stand-in until plug-ins load: no slot takes a module. The call reports the
+// slot.
 #include "effects/transition_plugins.h"
 
-int LoadEffectPlugin(int32_t, const char*) { return 0; }
+#include "core/stand_in_calls.h"
+
+int LoadEffectPlugin(int32_t slot, const char*) {
+  RecordStandInCall("LoadEffectPlugin", slot);
+  return 0;
+}

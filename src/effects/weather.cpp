@@ -1,6 +1,8 @@
-// Stand-ins until weather exists.
+// Stand-ins until weather exists; each call reports itself.
 #include "effects/weather.h"
 
-void ClearSnow() {}
-void ClearPetals() {}
-void ClearRain() {}
+#include "core/stand_in_calls.h"
+
+void ClearSnow() { RecordStandInCall("ClearSnow"); }
+void ClearPetals() { RecordStandInCall("ClearPetals"); }
+void ClearRain() { RecordStandInCall("ClearRain"); }

@@ -1,4 +1,6 @@
-// Stand-in until the script's image buffers exist.
+// Stand-in until the script's image buffers exist; the call reports itself.
 #include "graphics/image_buffers.h"
 
-void FreeAllImageBuffers() {}
+#include "core/stand_in_calls.h"
+
+void FreeAllImageBuffers() { RecordStandInCall("FreeAllImageBuffers"); }

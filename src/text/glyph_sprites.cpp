@@ -1,4 +1,6 @@
-// Stand-in until glyph sprites exist.
+// Stand-in until glyph sprites exist; the call reports itself.
 #include "text/glyph_sprites.h"
 
-void FreeDeletedTextSprites() {}
+#include "core/stand_in_calls.h"
+
+void FreeDeletedTextSprites() { RecordStandInCall("FreeDeletedTextSprites"); }

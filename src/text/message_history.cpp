@@ -1,6 +1,8 @@
-// Stand-ins until the message history exists.
+// Stand-ins until the message history exists; each call reports itself.
 #include "text/message_history.h"
 
-void CompleteBacklogEntry() {}
-void ResetBacklog() {}
-void ShutdownBacklog() {}
+#include "core/stand_in_calls.h"
+
+void CompleteBacklogEntry() { RecordStandInCall("CompleteBacklogEntry"); }
+void ResetBacklog() { RecordStandInCall("ResetBacklog"); }
+void ShutdownBacklog() { RecordStandInCall("ShutdownBacklog"); }

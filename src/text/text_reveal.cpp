@@ -1,5 +1,11 @@
-// Stand-ins until text reveal exists: nothing is ever being revealed.
+// Stand-ins until text reveal exists: nothing is ever being revealed. Each
+// call reports itself.
 #include "text/text_reveal.h"
 
-void FinishAllTextReveals() {}
-int IsAnyTextRevealRunning() { return 0; }
+#include "core/stand_in_calls.h"
+
+void FinishAllTextReveals() { RecordStandInCall("FinishAllTextReveals"); }
+int IsAnyTextRevealRunning() {
+  RecordStandInCall("IsAnyTextRevealRunning");
+  return 0;
+}

@@ -1,20 +1,45 @@
 // Stand-ins until button groups exist. A group keeps the hover state it is
-// given so that pointer dispatch behaves, and decides nothing.
+// given so that pointer dispatch behaves, and decides nothing. Each call
+// reports itself with the group's id first.
 #include "ui/button_group.h"
+
+#include "core/stand_in_calls.h"
 
 CButton* g_ButtonGroups[kMaxButtonGroups];
 
-int CButton::IsDecideAnimDone() { return 1; }
-void CButton::Hide() {}
-void CButton::Lock() {}
-int CButton::HasHover() { return hover != -1; }
-void CButton::SetHover(int32_t index) { hover = index == -2 ? (hover == -1 ? 0 : hover) : index; }
-int32_t CButton::DecideHover(int32_t) { return -1; }
-void CButton::DropHoverChildren() {}
-int32_t CButton::GetButtonValue(int32_t) { return 0; }
-int CButton::IsActive() { return 1; }
-int32_t CButton::OnKey(uint32_t, int32_t* pressed) {
+int CButton::IsDecideAnimDone() {
+  RecordStandInCall("CButton::IsDecideAnimDone", groupId);
+  return 1;
+}
+void CButton::Hide() { RecordStandInCall("CButton::Hide", groupId); }
+void CButton::Lock() { RecordStandInCall("CButton::Lock", groupId); }
+int CButton::HasHover() {
+  RecordStandInCall("CButton::HasHover", groupId);
+  return hover != -1;
+}
+void CButton::SetHover(int32_t index) {
+  RecordStandInCall("CButton::SetHover", groupId, index);
+  hover = index == -2 ? (hover == -1 ? 0 : hover) : index;
+}
+int32_t CButton::DecideHover(int32_t index) {
+  RecordStandInCall("CButton::DecideHover", groupId, index);
+  return -1;
+}
+void CButton::DropHoverChildren() { RecordStandInCall("CButton::DropHoverChildren", groupId); }
+int32_t CButton::GetButtonValue(int32_t index) {
+  RecordStandInCall("CButton::GetButtonValue", groupId, index);
+  return 0;
+}
+int CButton::IsActive() {
+  RecordStandInCall("CButton::IsActive", groupId);
+  return 1;
+}
+int32_t CButton::OnKey(uint32_t key, int32_t* pressed) {
+  RecordStandInCall("CButton::OnKey", groupId, key);
   if (pressed != nullptr) *pressed = 0;
   return -1;
 }
-int32_t CButton::FindValueById(int32_t) { return 0; }
+int32_t CButton::FindValueById(int32_t id) {
+  RecordStandInCall("CButton::FindValueById", groupId, id);
+  return 0;
+}
