@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/frame_clock.h"
+#include "core/capacities.h"
 #include "graphics/motion_queue.h"
 #include "vm/call_stack.h"
 #include "script/commands_flow.h"
@@ -283,6 +284,36 @@ TEST(FlowCommands, ElapsedSinceTheMarkOfALevel) {
     g_ScriptRegister = 77;
     h.Run();
     EXPECT_EQ(g_ScriptRegister, c.expected) << c.level << " " << c.k;
+  }
+}
+
+TEST(FlowCommands, MarkStartsTheWaitSinceTheMark) {
+  ScriptHarness h;
+  ScenarioAssembler a;
+  a.Mark().WaitSinceMark(Imm(100)).Set(Var(1, 0), Imm(1)).End();
+  ASSERT_TRUE(h.Install(a));
+  h.AdvanceRealTime(1000);  // real time runs on while no frame is drawn
+  h.Run();
+  ASSERT_EQ(g_WaitState, kWaitSinceMark);
+  EXPECT_EQ(g_MarkTime[0], static_cast<int32_t>(GetRealElapsedTime()));
+  // A drawn frame moves the real clock by 17 ms: the seventh frame step sees
+  // 102 ms since the mark, the first past 100.
+  EXPECT_EQ(h.StepUntilRunning(20), 7);
+  EXPECT_EQ(g_VarBank1[0], 1);
+}
+
+TEST(FlowCommands, MarkKeepsTheTimeOfItsOwnLevel) {
+  for (int32_t level = 0; level < kContextLevels; ++level) {
+    ScriptHarness h;
+    h.AdvanceRealTime(700);
+    for (int32_t& t : g_MarkTime) t = 5;
+    g_ContextLevel = level;
+    EXPECT_EQ(h.RunOne(kOpMark), kWaitEnd);
+    for (int32_t other = 0; other < kContextLevels; ++other) {
+      EXPECT_EQ(g_MarkTime[other], other == level ? static_cast<int32_t>(GetRealElapsedTime()) : 5)
+          << "marked at " << level << ", level " << other;
+    }
+    EXPECT_GE(g_MarkTime[level], 700) << level;
   }
 }
 

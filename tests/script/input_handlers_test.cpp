@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/capacities.h"
+
 #include "app/main_window.h"
 #include "core/window_messages.h"
 #include "graphics/motion_queue.h"
@@ -10,10 +12,14 @@
 #include "vm/context_levels.h"
 #include "vm/interpreter.h"
 #include "script/menu_context.h"
+#include "script/commands_message_window.h"
 #include "script/presentation_state.h"
+#include "script/script_lists.h"
+#include "system_data/settings.h"
 #include "vm/variable_banks.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
+#include "support/stand_in_recorder.h"
 #include "ui/button_group.h"
 #include "ui/choice_menu.h"
 #include "ui/hit_regions.h"
@@ -484,6 +490,204 @@ TEST(InputHandlers, EscapeReportsWhetherAHandlerTookIt) {
   while (PushCallFrame(40, 0, 0, 0)) {
   }
   EXPECT_EQ(OnEscapeKey(), 0);  // a full stack takes nothing
+}
+
+// Click and Enter in turn, as the window procedure hands them over.
+void ClickOrEnter(bool enter) {
+  if (enter) {
+    OnEnterKey();
+  } else {
+    OnLeftButtonUp(0, At(10, 10));
+  }
+}
+
+const char* InputName(bool enter) { return enter ? "Enter" : "click"; }
+
+TEST(InputHandlers, ClickOrEnterEndingAClickWaitStopsTheVoiceAsTheOptionsSay) {
+  struct Case {
+    uint32_t options;  // voice action in bits 4-7
+    CallArgs stops;
+  };
+  const Case cases[] = {
+      {0x00, {}}, {0x10, {{0, -1}}}, {0x20, {{1000, -1}}}, {0x13, {{0, -1}}}, {0x30, {}}, {0xF0, {}},
+  };
+  for (const Case& c : cases) {
+    for (bool enter : {false, true}) {
+      ScriptHarness h;
+      InstallWithMarkingLabel(h);
+      g_PlayOptions = c.options;
+      g_ClickMarkFile = 2;
+      g_WaitState = kWaitClick;
+      StandInRecorder calls;
+      ClickOrEnter(enter);
+      EXPECT_EQ(g_WaitState, kWaitRun);
+      EXPECT_EQ(calls.Calls("StopVoice"), c.stops) << std::hex << c.options << " / " << InputName(enter);
+      EXPECT_EQ(calls.Calls("ShowClickMark"), (CallArgs{{0}})) << InputName(enter);
+      EXPECT_EQ(calls.Count("CompleteBacklogEntry"), 1) << InputName(enter);
+      EXPECT_EQ(calls.Calls("SetAutoAdvanceWait"), (CallArgs{{0, 0, 0}})) << InputName(enter);
+    }
+  }
+}
+
+TEST(InputHandlers, ClickOrEnterReleasesThePageLayersAtLevelZeroOnly) {
+  for (int32_t level = 0; level < kContextLevels; ++level) {
+    for (bool enter : {false, true}) {
+      ScriptHarness h;
+      InstallWithMarkingLabel(h);
+      ClearAutoReleaseTable();
+      ASSERT_EQ(RegisterAutoRelease(101, 0, 0, 1), 1);  // the page's layer
+      ASSERT_EQ(RegisterAutoRelease(102, 0, 0, 2), 1);  // released by another event
+      g_ContextLevel = level;
+      g_WaitState = kWaitClick;
+      ClickOrEnter(enter);
+      EXPECT_EQ(g_WaitState, kWaitRun);
+      EXPECT_EQ(g_AutoReleaseTable[0].used != 0, level != 0) << "level " << level << " / " << InputName(enter);
+      EXPECT_EQ(g_AutoReleaseTable[1].used, 1) << "level " << level << " / " << InputName(enter);
+      ClearAutoReleaseTable();
+    }
+  }
+}
+
+TEST(InputHandlers, ClickEndsSkipAndAutoAsTheOptionsSay) {
+  const int32_t states[] = {kWaitRun, kWaitClick, kWaitTimed, kWaitReveal, kWaitTransition, kWaitWindowSettle};
+  for (uint32_t options : {0x0u, 0x1u, 0x2u, 0x3u, 0xFCu}) {
+    for (int32_t state : states) {
+      for (bool enter : {false, true}) {
+        ScriptHarness h;
+        InstallWithMarkingLabel(h);
+        g_PlayOptions = options;
+        g_EffectSkippable = 0;
+        g_WaitState = state;
+        StandInRecorder calls;
+        ClickOrEnter(enter);
+        const CallArgs skipEnd = (options & 1) ? CallArgs{{4, 0}} : CallArgs{};
+        const CallArgs autoEnd = (options & 2) ? CallArgs{{5, 0}} : CallArgs{};
+        EXPECT_EQ(calls.Calls("ControlSkipMode"), skipEnd)
+            << "options " << options << ", state " << state << " / " << InputName(enter);
+        EXPECT_EQ(calls.Calls("ControlAutoMode"), autoEnd)
+            << "options " << options << ", state " << state << " / " << InputName(enter);
+      }
+    }
+  }
+}
+
+TEST(InputHandlers, WaitsThatAClickOrEnterLeavesInMode) {
+  struct Case {
+    const char* what;
+    int32_t state;
+    bool clickEnds;
+    bool enterEnds;
+  };
+  const Case cases[] = {
+      {"choice", kWaitChoice, false, false},
+      {"movie", kWaitMovie, false, false},
+      {"button group 0", kWaitButtonGroup, false, false},
+      {"decide animation", kWaitDecideAnimation, true, false},
+      {"history step", kWaitHistoryBack, true, false},
+  };
+  for (const Case& c : cases) {
+    for (bool enter : {false, true}) {
+      ScriptHarness h;
+      InstallWithMarkingLabel(h);
+      g_PlayOptions = 0x3;
+      g_WaitState = c.state;
+      StandInRecorder calls;
+      ClickOrEnter(enter);
+      const bool ends = enter ? c.enterEnds : c.clickEnds;
+      EXPECT_EQ(calls.Count("ControlSkipMode"), ends ? 1 : 0) << c.what << " / " << InputName(enter);
+      EXPECT_EQ(calls.Count("ControlAutoMode"), ends ? 1 : 0) << c.what << " / " << InputName(enter);
+    }
+  }
+}
+
+TEST(InputHandlers, InARevealAClickCompletesTheHistoryEntryAndEnterDoesNot) {
+  struct Case {
+    const char* what;
+    int32_t state;
+    bool enter;
+    int completions;
+    CallArgs marks;
+    int32_t after;
+  };
+  const Case cases[] = {
+      {"reveal, click", kWaitReveal, false, 1, {}, kWaitRun},
+      {"reveal, Enter", kWaitReveal, true, 0, {}, kWaitRun},
+      {"reveal then click, click", kWaitRevealThenClick, false, 0, {{1}}, kWaitClick},
+      {"reveal then click, Enter", kWaitRevealThenClick, true, 0, {{1}}, kWaitClick},
+  };
+  for (const Case& c : cases) {
+    ScriptHarness h;
+    InstallWithMarkingLabel(h);
+    g_ClickMarkFile = 2;
+    g_WaitState = c.state;
+    StandInRecorder calls;
+    ClickOrEnter(c.enter);
+    EXPECT_EQ(g_WaitState, c.after) << c.what;
+    EXPECT_EQ(calls.Count("FinishAllTextReveals"), 1) << c.what;
+    EXPECT_EQ(calls.Count("CompleteBacklogEntry"), c.completions) << c.what;
+    EXPECT_EQ(calls.Calls("ShowClickMark"), c.marks) << c.what;
+    EXPECT_EQ(calls.Count("StopVoice"), 0) << c.what;
+  }
+}
+
+TEST_F(PointerDecisions, SkipAndAutoButtonsSeeTheMouseSkipBits) {
+  const int32_t kSkip1 = static_cast<int32_t>(0xFFFF0001u), kSkip2 = static_cast<int32_t>(0xFFFF0002u);
+  const int32_t kSkip3 = static_cast<int32_t>(0xFFFF0003u), kSkip4 = static_cast<int32_t>(0xFFFF0004u);
+  const int32_t kAuto = static_cast<int32_t>(0xFFFF0101u);
+  struct Case {
+    const char* what;
+    int32_t button;
+    uint32_t modes;
+    CallArgs skip;
+    CallArgs autoMode;
+    bool runsValue;  // the button's value runs as a handler once the mode starts
+  };
+  const Case cases[] = {
+      {"skipping by kind 1 ends skip", kSkip1, 0x01, {{5, 0}}, {}, false},
+      {"skipping by kind 2 ends skip", kSkip3, 0x02, {{5, 0}}, {}, false},
+      {"skip bit 0x40 is seen by the mouse", kSkip2, 0x40, {{5, 0}}, {}, false},
+      {"skip bit 0x80 is seen by the mouse", kSkip4, 0x80, {{5, 0}}, {}, false},
+      {"held Ctrl is not seen", kSkip1, 0x04, {{kSkip1, 0}}, {}, true},
+      {"skip kind 8 is not seen", kSkip2, 0x08, {{kSkip2, 0}}, {}, true},
+      {"not skipping starts the kind", kSkip4, 0x800, {{kSkip4, 0}}, {}, true},
+      {"auto on ends auto", kAuto, 0x801, {}, {{5, 0}}, false},
+      {"auto off starts auto", kAuto, 0xC3, {}, {{kAuto, 0}}, true},
+  };
+  for (const Case& c : cases) {
+    DestroyAllHitRegions();
+    ClearCallStack();
+    delete g_ButtonGroups[3];
+    g_ButtonGroups[3] = new CButton(3, 0, nullptr);
+    g_PlayModeFlags = c.modes;
+    g_WaitState = kWaitClick;
+    InstallDeciding(kOwnerButtonGroup, {kDecideButton, {3, 0, c.button, label_}});
+    StandInRecorder calls;
+    OnLeftButtonUp(0, At(10, 10));
+    EXPECT_EQ(calls.Calls("ControlSkipMode"), c.skip) << c.what;
+    EXPECT_EQ(calls.Calls("ControlAutoMode"), c.autoMode) << c.what;
+    EXPECT_EQ(g_CallStack.count, c.runsValue ? 1 : 0) << c.what;
+    EXPECT_EQ(g_WaitState, c.runsValue ? kWaitRun : kWaitClick) << c.what;
+  }
+  g_PlayModeFlags = 0;
+}
+
+TEST_F(PointerDecisions, DecidedChoiceHidesEveryNameAndMessageWindow) {
+  for (int slot = 0; slot < kWindowSlots; ++slot) {
+    g_NameWindowIds[slot] = 10 + slot;
+    g_MessageWindowIds[slot] = 20 + slot;
+  }
+  g_ChoiceMenu = new CTextBrunch;
+  g_WaitState = kWaitChoice;
+  InstallDeciding(kOwnerChoiceMenu, {kDecideChoice, {0, 1, label_, 0}});
+  StandInRecorder calls;
+  EXPECT_EQ(OnLeftButtonUp(0, At(10, 10)), 1);
+  CallArgs hidden;
+  for (int slot = 0; slot < kWindowSlots; ++slot) {
+    hidden.push_back({10 + slot, 0});
+    hidden.push_back({20 + slot, 0});
+  }
+  EXPECT_EQ(calls.Calls("SetTextWindowVisible"), hidden);
+  for (int slot = 0; slot < kWindowSlots; ++slot) g_NameWindowIds[slot] = g_MessageWindowIds[slot] = 0;
 }
 
 }  // namespace

@@ -1,14 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "base/frame_clock.h"
+#include "core/capacities.h"
+#include "graphics/motion_queue.h"
 #include "app/main_window.h"
 #include "system_data/settings.h"
 #include "vm/interpreter.h"
 #include "script/wait_states.h"
 #include "script/presentation_state.h"
+#include "script/script_lists.h"
+#include "vm/context_levels.h"
 #include "vm/variable_banks.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
+#include "support/stand_in_recorder.h"
 #include "ui/button_group.h"
 
 using namespace testing_support;
@@ -168,11 +176,14 @@ TEST(WaitStates, DecisionAnimationAppliesTheAfterAction) {
   struct Case {
     int32_t action;
     bool kept;
+    int hides;
+    int locks;
   };
-  const Case cases[] = {{0, false}, {1, true}, {2, true}, {3, true}};
+  const Case cases[] = {{0, false, 0, 0}, {1, true, 0, 0}, {2, true, 1, 0}, {3, true, 0, 1}, {9, true, 0, 0}};
   for (const Case& c : cases) {
     ScriptHarness h;
     InstallIdle(h);
+    StandInRecorder calls;
     CButton* group = new CButton(5, 0, nullptr);
     group->afterDecideAction = c.action;
     g_ButtonGroups[5] = group;
@@ -181,6 +192,8 @@ TEST(WaitStates, DecisionAnimationAppliesTheAfterAction) {
     EXPECT_EQ(ServiceWaitState(GetFrameTime(), 0), 0);
     EXPECT_EQ(g_WaitState, kWaitRun);
     EXPECT_EQ(g_ButtonGroups[5] != nullptr, c.kept) << c.action;
+    EXPECT_EQ(calls.Calls("CButton::Hide"), CallArgs(c.hides, {5})) << c.action;
+    EXPECT_EQ(calls.Calls("CButton::Lock"), CallArgs(c.locks, {5})) << c.action;
     delete g_ButtonGroups[5];
     g_ButtonGroups[5] = nullptr;
   }
@@ -216,7 +229,11 @@ TEST(WaitStates, ResetPutsTheMachineAtTheStart) {
   g_PendingFx = 1;
   g_SkipMarkShown = 1;
   h.AdvanceRealTime(5000);
+  StandInRecorder calls;
   ResetScriptMachine();
+  // Skip and auto mode are switched off.
+  EXPECT_EQ(calls.Calls("ControlSkipMode"), (CallArgs{{0, 1}}));
+  EXPECT_EQ(calls.Calls("ControlAutoMode"), (CallArgs{{0, 0}}));
   EXPECT_EQ(g_ScriptIP, 32u);
   EXPECT_EQ(g_WaitState, kWaitRun);
   EXPECT_EQ(g_PendingFx, 0u);
@@ -260,6 +277,144 @@ TEST(WaitStates, InjectedClickOrEnterEndsAClickWait) {
     h.Step();
     EXPECT_EQ(g_VarBank1[0], 1) << enter;
     EXPECT_EQ(g_WaitState, kWaitEnd) << enter;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WaitStates, EndOfAClickWaitStopsTheVoiceAsTheOptionsSay) {
+  struct Case {
+    const char* what;
+    int32_t limit;
+    uint32_t modes;
+    uint32_t options;  // voice action in bits 4-7
+    int32_t clickMark;
+    CallArgs stops;
+    CallArgs marks;
+  };
+  const Case cases[] = {
+      {"limit, the voice plays on", 1500, 0, 0x00, 4, {}, {{0}}},
+      {"limit, the voice stops at once", 1500, 0, 0x10, 4, {{0, -1}}, {{0}}},
+      {"limit, the voice fades over a second", 1500, 0, 0x20, 4, {{1000, -1}}, {{0}}},
+      {"limit, the fade beside other options", 1500, 0, 0x23, 4, {{1000, -1}}, {{0}}},
+      {"limit, action 3 lets it play", 1500, 0, 0x30, 4, {}, {{0}}},
+      {"limit, action 15 lets it play", 1500, 0, 0xF0, 4, {}, {{0}}},
+      {"limit without a click mark", 1500, 0, 0x20, -1, {{1000, -1}}, {}},
+      {"skip stops it at once", 0, 0x1, 0x20, 4, {{0, -1}}, {{0}}},
+      {"auto stops it at once", 0, kPlayModeAuto, 0x20, 4, {{0, -1}}, {{0}}},
+  };
+  for (const Case& c : cases) {
+    ScriptHarness h;
+    InstallIdle(h);
+    g_PlayModeFlags = c.modes;
+    g_PlayOptions = c.options;
+    g_ClickMarkFile = c.clickMark;
+    BeginWait(kWaitClick, c.limit);
+    StandInRecorder calls;
+    h.StepUntilRunning(100);
+    EXPECT_EQ(h.LastServicedState(), kWaitRun) << c.what;
+    EXPECT_EQ(calls.Calls("StopVoice"), c.stops) << c.what;
+    EXPECT_EQ(calls.Calls("ShowClickMark"), c.marks) << c.what;
+    EXPECT_EQ(calls.Count("CompleteBacklogEntry"), 1) << c.what;
+    // The auto-advance wait starts over for the next page.
+    const CallArgs waits = calls.Calls("SetAutoAdvanceWait");
+    ASSERT_FALSE(waits.empty()) << c.what;
+    EXPECT_EQ(waits.back(), (std::vector<int32_t>{0, 0, 0})) << c.what;
+  }
+}
+
+// A page layer (released with key 1) and a layer of another key.
+constexpr int32_t kPageLayer = 101;
+constexpr int32_t kOtherLayer = 102;
+
+void RegisterPageLayers() {
+  ClearAutoReleaseTable();
+  ASSERT_EQ(RegisterAutoRelease(kPageLayer, 0, 0, 1), 1);
+  ASSERT_EQ(RegisterAutoRelease(kOtherLayer, 0, 0, 2), 1);
+}
+
+bool Registered(int32_t layerId) {
+  for (const AutoReleaseEntry& e : g_AutoReleaseTable) {
+    if (e.used && e.layerId == layerId) return true;
+  }
+  return false;
+}
+
+TEST(WaitStates, ClickWaitReleasesThePageLayersAtLevelZeroOnly) {
+  struct Ending {
+    const char* what;
+    int32_t limit;
+    uint32_t modes;
+  };
+  const Ending endings[] = {{"time limit", 100, 0}, {"skip", 0, 0x1}, {"auto", 0, kPlayModeAuto}};
+  for (const Ending& e : endings) {
+    for (int32_t level = 0; level < kContextLevels; ++level) {
+      ScriptHarness h;
+      InstallIdle(h);
+      ASSERT_NO_FATAL_FAILURE(RegisterPageLayers());
+      g_ContextLevel = level;
+      g_PlayModeFlags = e.modes;
+      BeginWait(kWaitClick, e.limit);
+      h.StepUntilRunning(20);
+      EXPECT_EQ(h.LastServicedState(), kWaitRun) << e.what << ", level " << level;
+      EXPECT_EQ(Registered(kPageLayer), level != 0) << e.what << ", level " << level;
+      EXPECT_TRUE(Registered(kOtherLayer)) << e.what << ", level " << level;
+    }
+  }
+  ClearAutoReleaseTable();
+}
+
+TEST(WaitStates, RevealEndsBySkipOrWhenItsTextIsOut) {
+  const std::vector<std::string> watched = {"FinishAllTextReveals", "StopVoice", "CompleteBacklogEntry",
+                                            "ShowClickMark"};
+  const std::vector<std::string> bySkip = {"FinishAllTextReveals", "StopVoice", "CompleteBacklogEntry"};
+  struct Case {
+    const char* what;
+    int32_t state;
+    uint32_t modes;
+    std::vector<std::string> sequence;
+    int32_t after;
+  };
+  const Case cases[] = {
+      {"reveal, skip", kWaitReveal, 0x1, bySkip, kWaitRun},
+      {"reveal, its text is out", kWaitReveal, 0, {"CompleteBacklogEntry"}, kWaitRun},
+      {"reveal then click, skip", kWaitRevealThenClick, 0x8, bySkip, kWaitRun},
+      {"reveal then click, its text is out", kWaitRevealThenClick, 0, {"ShowClickMark"}, kWaitClick},
+  };
+  for (const Case& c : cases) {
+    ScriptHarness h;
+    InstallIdle(h);
+    g_PlayModeFlags = c.modes;
+    g_ClickMarkFile = 4;
+    BeginWait(c.state, 0);
+    StandInRecorder calls;
+    EXPECT_EQ(ServiceWaitState(GetFrameTime(), 0), 1) << c.what;
+    EXPECT_EQ(g_WaitState, c.after) << c.what;
+    EXPECT_EQ(calls.Sequence(watched), c.sequence) << c.what;
+    if (calls.Count("StopVoice") != 0) {
+      EXPECT_EQ(calls.Calls("StopVoice"), (CallArgs{{0, -1}})) << c.what;
+    }
+    if (calls.Count("ShowClickMark") != 0) {
+      EXPECT_EQ(calls.Calls("ShowClickMark"), (CallArgs{{1}})) << c.what;
+    }
+  }
+}
+
+TEST(WaitStates, WindowFadeRestoresTheObjectsAndHidesTheWindow) {
+  for (bool withQueue : {false, true}) {
+    ScriptHarness h;
+    InstallIdle(h);
+    CMotionQueue motion;
+    g_KindGroupMotion = withQueue ? &motion : nullptr;
+    BeginWait(kWaitWindowFade, 0);
+    StandInRecorder calls;
+    EXPECT_EQ(ServiceWaitState(GetFrameTime(), 0), withQueue ? 1 : 0);
+    EXPECT_EQ(g_WaitState, kWaitRun);
+    EXPECT_EQ(calls.Calls("FadeMessageWindowObjects"), (CallArgs{{2, 0}})) << withQueue;
+    EXPECT_EQ(calls.Calls("ShowMessageWindow"), (CallArgs{{0, 1, 0}})) << withQueue;
+    g_KindGroupMotion = nullptr;
   }
 }
 

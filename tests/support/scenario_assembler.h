@@ -93,6 +93,8 @@ class ScenarioAssembler {
   ScenarioAssembler& CmpLess(uint32_t target, uint32_t source) { return Op(kOpLess, {target, source}); }
   ScenarioAssembler& TimedWait(uint32_t ms) { return Op(kOpTimedWait, {ms}); }
   ScenarioAssembler& ClickWait(uint32_t ms) { return Op(kOpClickWait, {ms}); }
+  ScenarioAssembler& Mark() { return Op(kOpMark); }
+  ScenarioAssembler& WaitSinceMark(uint32_t ms) { return Op(kOpWaitSinceMark, {ms}); }
   ScenarioAssembler& BindHandler(uint32_t slot, Label l) { return Op(kOpBindHandler, {slot, AtImm(l)}); }
   ScenarioAssembler& LevelCall(Label l) { return Op(kOpLevelCall, {AtImm(l)}); }
   ScenarioAssembler& PushBank(int32_t bank) { return Op(kOpPushBank, {Imm(bank)}); }
