@@ -13,7 +13,6 @@
 #include "base/base_paths.h"
 #include "base/game_files.h"
 #include "core/byte_io.h"
-#include "core/multibyte.h"
 #include "fuzz_folder.h"
 
 namespace {
