@@ -2,10 +2,12 @@
 // are bmp files.
 #include <cstdint>
 
+#include "fuzz_image.h"
 #include "graphics/image_border.h"
 #include "graphics/image_formats.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (!SmallEnoughToDecode(data, size)) return 0;
   for (int mode = 0; mode < 3; ++mode) {
     int w, h, bpp;
     FreeImagePixels(DecodeImageFile(mode, data, size, &w, &h, &bpp));

@@ -1,14 +1,16 @@
 // EPA header, decompressor, full decodes and the differential overlay over
-// arbitrary bytes.
+// arbitrary bytes (full decodes of images of at most kFuzzMaxPixels).
 #include <cstdint>
 #include <vector>
 
+#include "fuzz_image.h"
 #include "graphics/image_border.h"
 #include "graphics/image_formats.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   EpaInfo info;
-  if (ParseEpaHeader(data, size, &info) == kEpaOk) {
+  const bool small = SmallEnoughToDecode(data, size);
+  if (ParseEpaHeader(data, size, &info) == kEpaOk && small) {
     std::vector<uint8_t> out(static_cast<size_t>(info.width) * info.height * 4);
     DecodeEpaToBgra(data, size, out.data(), out.size());
     DecodeEpaIndexed(data, size, out.data(), out.size());
@@ -23,7 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A differential image and a base taken from the two halves.
   size_t half = size / 2;
   int w, h;
-  FreeImagePixels(DecodeDifferentialEpa(data, half, data + half, size - half, &w, &h));
+  if (SmallEnoughToDecode(data, half) && SmallEnoughToDecode(data + half, size - half))
+    FreeImagePixels(DecodeDifferentialEpa(data, half, data + half, size - half, &w, &h));
+  if (!small) return 0;
   for (int mode = 0; mode < 3; ++mode)
     FreeImagePixels(DecodeImageFile(mode, data, size, &w, &h, nullptr));
   return 0;

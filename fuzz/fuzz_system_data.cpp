@@ -11,9 +11,11 @@
 
 namespace {
 
+// Small live counts (make_seeds.cpp builds its plain images with the same),
+// so that a whole image stays below libFuzzer's default input length.
 bool Ready() {
   SystemDataCounts counts;
-  counts.systemVariables = 2000;
+  counts.systemVariables = 64;
   counts.messageIds = 300;
   counts.fileNames = 50;
   counts.branchFlags = 1024;

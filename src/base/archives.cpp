@@ -74,12 +74,17 @@ int CArchiveManager::AddArchive(const std::string& path) {
   if (ok) {
     tables.reset(new (std::nothrow) uint8_t[header.tableSize]);
     ok = tables && platform::ReadFile(file, tables.get(), header.tableSize, &got) && got == header.tableSize;
-    ByteReader in(tables.get(), header.tableSize);
-    ok = ok && CheckArchiveTables(in, header, file_size);
   }
   platform::CloseFile(file);
-  if (!ok) return 0;
-  RegisterNameTable(index, tables.get(), header.count, header.nameSize);
+  return ok ? AddArchiveTables(index, header, tables.get(), file_size) : 0;
+}
+
+int CArchiveManager::AddArchiveTables(int index, const ArchiveHeader& header, const uint8_t* tables,
+                                      uint64_t file_size) {
+  if (index < 0 || index >= static_cast<int>(archivePaths.size()) || (!tables && header.tableSize)) return 0;
+  ByteReader in(tables, header.tableSize);
+  if (!CheckArchiveTables(in, header, file_size)) return 0;
+  RegisterNameTable(index, tables, header.count, header.nameSize);
   return 1;
 }
 
@@ -224,9 +229,12 @@ void RegisterDataFolder(const char* name) {
 
 void IndexFolderTree(const std::string& folder) {
   if (!g_LooseFileIndex) return;
-  platform::WalkFolderTree(folder, [](const std::string& path, const std::string& name) {
-    g_LooseFileIndex->emplace(MakeUpperKey(platform::DiskNameToGameName(name)), path);
-  });
+  platform::WalkFolderTree(folder, [](const std::string& path, const std::string& name) { AddLooseFile(path, name); });
+}
+
+void AddLooseFile(const std::string& path, const std::string& disk_name) {
+  if (!g_LooseFileIndex) return;
+  g_LooseFileIndex->emplace(MakeUpperKey(platform::DiskNameToGameName(disk_name)), path);
 }
 
 std::string MakeUpperKey(const std::string& name) { return UpperAscii(name); }

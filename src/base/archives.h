@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/archive_format.h"
+
 class CArchiveManager {
  public:
   virtual ~CArchiveManager() = default;
@@ -19,6 +21,11 @@ class CArchiveManager {
   // Adds the path and registers every entry name of the archive; 1, or 0 when
   // the file cannot be opened or is no valid archive (the path stays listed).
   int AddArchive(const std::string& path);
+  // The checks and the name registration of AddArchive, on the two tables
+  // (header.tableSize bytes) of an archive at index whose header was read
+  // from a file of file_size bytes; 1, or 0 with nothing registered when an
+  // entry lies outside the file or the index is not listed.
+  int AddArchiveTables(int index, const ArchiveHeader& header, const uint8_t* tables, uint64_t file_size);
   // Maps the upper-cased name to the archive unless the name is known already;
   // false for an index outside the list.
   bool RegisterEntry(int index, const std::string& name);
@@ -57,6 +64,9 @@ void RegisterDataFolder(const char* name);
 // Walks a folder (with a trailing separator) into g_LooseFileIndex; the first
 // file of a name met wins.
 void IndexFolderTree(const std::string& folder);
+// Enters one file that a walk met, under its bare name as stored on disk
+// (keyed in the game's multibyte form, upper-cased), unless the name is known.
+void AddLooseFile(const std::string& path, const std::string& disk_name);
 // Upper-cased copy of a name (ASCII letters only).
 std::string MakeUpperKey(const std::string& name);
 // Full path of the request's bare name in the loose-file index; 1 when known.

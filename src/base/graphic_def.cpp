@@ -345,6 +345,7 @@ bool ReadGraphicDefRecord(ByteReader& r, GraphicDef* out) {
 }
 
 void WriteGraphicDefRecord(ByteWriter& w, const GraphicDef& def) {
+  w.Reserve(kGraphicDefSize);
   GraphicDef d = def;
   auto ints = [&](int32_t* p, int n) {
     for (int i = 0; i < n; ++i) w.I32(p[i]);

@@ -4,6 +4,7 @@
 // outside the buffer. Writers build the engine's 32-bit layouts field by field.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -136,6 +137,12 @@ class ByteWriter {
     buffer().insert(buffer().end(), p, p + n);
   }
   void Zeros(size_t n) { buffer().insert(buffer().end(), n, 0); }
+  // Room for n more bytes in one step (still growing geometrically), for a
+  // writer that knows the size of the record it is about to write.
+  void Reserve(size_t n) {
+    std::vector<uint8_t>& b = buffer();
+    if (b.capacity() - b.size() < n) b.reserve(std::max(b.size() + n, 2 * b.capacity()));
+  }
   // Writes text into a fixed field of n bytes, cut to n - 1 bytes so that the
   // field always ends with a zero, the rest padded with zeros.
   void FixedString(const std::string& s, size_t n) {

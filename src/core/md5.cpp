@@ -1,6 +1,7 @@
 #include "core/md5.h"
 
 #include <cstring>
+#include <utility>
 
 #include "core/byte_io.h"
 
@@ -19,35 +20,49 @@ constexpr uint32_t kSine[64] = {
 };
 // Rotation amounts, four per round.
 constexpr int kShift[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
+// The message word each step adds.
+constexpr uint8_t kWordOf[64] = {
+    0, 1, 2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+    1, 6, 11, 0,  5,  10, 15, 4,  9,  14, 3,  8,  13, 2,  7,  12,
+    5, 8, 11, 14, 1,  4,  7,  10, 13, 0,  3,  6,  9,  12, 15, 2,
+    0, 7, 14, 5,  12, 3,  10, 1,  8,  15, 6,  13, 4,  11, 2,  9,
+};
 
-uint32_t Rotl(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
+constexpr uint32_t Rotl(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
+
+// One step: a takes the mix of b, c and d with a message word.
+template <int I>
+inline void Step(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, const uint32_t* m) {
+  constexpr int kRound = I / 16;
+  uint32_t f;
+  if constexpr (kRound == 0) {
+    f = (b & c) | (~b & d);
+  } else if constexpr (kRound == 1) {
+    f = (d & b) | (~d & c);
+  } else if constexpr (kRound == 2) {
+    f = b ^ c ^ d;
+  } else {
+    f = c ^ (b | ~d);
+  }
+  a = b + Rotl(a + f + kSine[I] + m[kWordOf[I]], kShift[kRound][I % 4]);
+}
+
+// The 64 steps written out: step i changes the word that was "a" i steps
+// before, so no words are moved between steps. This is the hot loop of the
+// start-up check and of every build with coverage counters.
+template <int... I>
+inline void Steps(uint32_t (&v)[4], const uint32_t* m, std::integer_sequence<int, I...>) {
+  (Step<I>(v[(64 - I) % 4], v[(65 - I) % 4], v[(66 - I) % 4], v[(67 - I) % 4], m), ...);
+}
 
 }  // namespace
 
 void Md5Transform(uint32_t state[4], const uint8_t block[64]) {
   uint32_t m[16];
   for (int i = 0; i < 16; ++i) m[i] = LoadU32LE(block + 4 * i);
-  uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
-  for (int i = 0; i < 64; ++i) {
-    int round = i / 16;
-    uint32_t f;
-    int g;
-    switch (round) {
-      case 0: f = (b & c) | (~b & d); g = i; break;
-      case 1: f = (d & b) | (~d & c); g = (5 * i + 1) % 16; break;
-      case 2: f = b ^ c ^ d; g = (3 * i + 5) % 16; break;
-      default: f = c ^ (b | ~d); g = (7 * i) % 16; break;
-    }
-    uint32_t next = b + Rotl(a + f + kSine[i] + m[g], kShift[round][i % 4]);
-    a = d;
-    d = c;
-    c = b;
-    b = next;
-  }
-  state[0] += a;
-  state[1] += b;
-  state[2] += c;
-  state[3] += d;
+  uint32_t v[4] = {state[0], state[1], state[2], state[3]};
+  Steps(v, m, std::make_integer_sequence<int, 64>());
+  for (int i = 0; i < 4; ++i) state[i] += v[i];
 }
 
 void Md5Init(Md5Context* ctx) {

@@ -24,14 +24,13 @@ constexpr size_t kMinDefTextBuffer = 268;
 std::unique_ptr<GraphicDef[]> g_Defs;
 int g_DefCount = 0;
 int g_DefCapacity = 0;
+int g_DefStep = kGraphicDefCacheStep;
 
 // Names are kept and compared in their stored form: at most 31 bytes, so
 // that a long name found once is found again instead of parsed anew.
 std::string BoundedName(const char* name) { return std::string(name, strnlen(name, kDefNameChars - 1)); }
 
-int RoundUpToStep(int64_t count) {
-  return static_cast<int>((count + kGraphicDefCacheStep - 1) / kGraphicDefCacheStep * kGraphicDefCacheStep);
-}
+int RoundUpToStep(int64_t count, int step) { return static_cast<int>((count + step - 1) / step * step); }
 
 GraphicDef* FindCached(const std::string& name) {
   for (int i = 0; i < g_DefCount; ++i) {
@@ -72,6 +71,7 @@ void InitGraphicDefCache() {
   g_Defs.reset();
   g_DefCount = 0;
   g_DefCapacity = 0;
+  g_DefStep = kGraphicDefCacheStep;
 }
 
 void FreeGraphicDefCache() {
@@ -79,10 +79,12 @@ void FreeGraphicDefCache() {
   g_Defs.reset();
   g_DefCount = 0;
   g_DefCapacity = 0;
+  g_DefStep = kGraphicDefCacheStep;
 }
 
-bool LoadGraphicDefTable(const uint8_t* contents, size_t size) {
+bool LoadGraphicDefTable(const uint8_t* contents, size_t size, int step) {
   platform::ScopedLock lock(g_GraphicDefLock);
+  g_DefStep = std::clamp(step, 1, kGraphicDefCacheStep);
   ByteReader r(contents, size);
   uint32_t count = 0;
   bool ok = r.Seek(12) && r.U32(count) &&
@@ -90,7 +92,7 @@ bool LoadGraphicDefTable(const uint8_t* contents, size_t size) {
   std::unique_ptr<GraphicDef[]> defs;
   int capacity = 0;
   if (ok) {
-    capacity = RoundUpToStep(count);
+    capacity = RoundUpToStep(count, g_DefStep);
     defs.reset(new (std::nothrow) GraphicDef[capacity]());
     ok = defs != nullptr;
   }
@@ -111,7 +113,7 @@ bool LoadGraphicDefTable(const uint8_t* contents, size_t size) {
 
 bool GrowGraphicDefCache() {
   platform::ScopedLock lock(g_GraphicDefLock);
-  const int capacity = g_DefCapacity + kGraphicDefCacheStep;
+  const int capacity = g_DefCapacity + g_DefStep;
   std::unique_ptr<GraphicDef[]> defs(new (std::nothrow) GraphicDef[capacity]());
   if (!defs) return false;
   if (g_DefCount > 0) std::memcpy(defs.get(), g_Defs.get(), sizeof(GraphicDef) * g_DefCount);
@@ -138,6 +140,7 @@ GraphicDef* AddGraphicDef(const char* name, const char* text) {
 
 int GraphicDefCount() { return g_DefCount; }
 int GraphicDefCapacity() { return g_DefCapacity; }
+int GraphicDefStep() { return g_DefStep; }
 
 bool FindGraphicDef(const char* name, GraphicDef* out) {
   if (!out || !name) return false;

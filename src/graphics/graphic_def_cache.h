@@ -21,7 +21,13 @@ void InitGraphicDefCache();
 void FreeGraphicDefCache();
 // Replaces the cache with the records of a "graphic.bin" image; false (and
 // an empty cache) when the image is truncated or the array cannot be had.
-bool LoadGraphicDefTable(const uint8_t* contents, size_t size);
+// The array holds the records rounded up to a multiple of step, and later
+// growth goes in the same steps until the cache is started again. The program
+// uses the full step; a smaller one (1 sizes the array to the records the
+// image holds) serves callers that load many small tables. The step is kept
+// within 1 to kGraphicDefCacheStep.
+bool LoadGraphicDefTable(const uint8_t* contents, size_t size, int step = kGraphicDefCacheStep);
+// Adds one step of room; false when the larger array cannot be had.
 bool GrowGraphicDefCache();
 // Parses `text` into the next record and names it; null when it does not parse.
 GraphicDef* AddGraphicDef(const char* name, const char* text);
@@ -31,3 +37,5 @@ bool FindGraphicDef(const char* name, GraphicDef* out);
 
 int GraphicDefCount();
 int GraphicDefCapacity();
+// The records the array grows by.
+int GraphicDefStep();

@@ -197,6 +197,16 @@ void SyncFolderOf(const std::string& path) {
 std::string ResolvePath(const std::string& path) {
   std::string p = ToSlashes(path);
   if (p.empty() || Exists(p)) return p;
+  // The folders up to the deepest one that exists as written need no lookup.
+  // Most requests name a file missing from a folder that is there (a loose
+  // file tried before the archive), so searching from the end is one call.
+  size_t known = 0;
+  for (size_t slash = p.rfind('/'); slash != std::string::npos && slash > 0; slash = p.rfind('/', slash - 1)) {
+    if (Exists(p.substr(0, slash))) {
+      known = slash;
+      break;
+    }
+  }
   std::string out;
   size_t pos = 0;
   if (p[0] == '/') {
@@ -211,7 +221,7 @@ std::string ResolvePath(const std::string& path) {
     std::string component = p.substr(pos, next - pos);
     if (!component.empty()) {
       std::string candidate = out + component;
-      if (!lost && !Exists(candidate)) {
+      if (!lost && next > known && !Exists(candidate)) {
         std::string match;
         if (FindNoCase(out, component, &match)) {
           candidate = out + match;

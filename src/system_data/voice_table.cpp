@@ -18,11 +18,12 @@ size_t BoundedLength(const char* text, size_t limit) {
   return n;
 }
 
-// The name as a table entry holds it: at most 31 bytes.
+// The name as a table entry holds it: at most 31 bytes, then zeros to the end
+// of the field (entries are saved as they are).
 void CutName(const char* name, char (&out)[kVoiceNameBytes]) {
   size_t n = BoundedLength(name, kVoiceNameBytes - 1);
+  std::memset(out, 0, sizeof out);
   std::memcpy(out, name, n);
-  out[n] = 0;
 }
 
 // Index of the named entry whose name equals key ignoring case, or -1; stops

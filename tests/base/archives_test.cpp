@@ -220,6 +220,37 @@ TEST_F(ArchivesTest, ArchiveIndexEqualsRegisteringEachNameInTableOrder) {
   EXPECT_EQ(built.entryMap.at("ZETA.EPA"), 0);
 }
 
+// The tables of an archive in memory register as the file would; damaged
+// tables or an unlisted index register nothing.
+TEST_F(ArchivesTest, TablesFromBytesRegisterLikeTheFile) {
+  std::vector<uint8_t> bytes = BuildArchive({TextEntry("b.ogg", "12"), TextEntry("A.EPA", "3")});
+  ByteReader in(bytes);
+  ArchiveHeader h;
+  ASSERT_TRUE(ParseArchiveHeader(in, bytes.size(), &h));
+  CArchiveManager m;
+  EXPECT_EQ(m.AddArchiveTables(0, h, bytes.data() + kArchiveHeaderSize, bytes.size()), 0);  // nothing listed
+  m.AddArchivePath("/x/a.dat");
+  EXPECT_EQ(m.AddArchiveTables(0, h, bytes.data() + kArchiveHeaderSize, bytes.size() - 1), 0);  // past the end
+  EXPECT_TRUE(m.entryMap.empty());
+  ASSERT_EQ(m.AddArchiveTables(0, h, bytes.data() + kArchiveHeaderSize, bytes.size()), 1);
+  game_.WriteFile("a.dat", bytes);
+  CArchiveManager fromFile;
+  ASSERT_EQ(fromFile.AddArchive(Base("a.dat")), 1);
+  EXPECT_EQ(m.entryMap, fromFile.entryMap);
+  EXPECT_EQ(m.FindArchive("graph\\a.epa", nullptr), 1);
+}
+
+TEST_F(ArchivesTest, LooseFilesAreKeyedByTheirGameNameAndTheFirstStays) {
+  AddLooseFile("/g/se/\xE6\xB8\xB8.ogg", "\xE6\xB8\xB8.ogg");  // UTF-8 on disk
+  AddLooseFile("/g/bg/a.epa", "a.epa");
+  AddLooseFile("/g/other/A.EPA", "A.EPA");
+  std::string path;
+  ASSERT_EQ(LookupLooseFile("se\\\xD3\xCE.OGG", &path), 1);  // its GB2312 form
+  EXPECT_EQ(path, "/g/se/\xE6\xB8\xB8.ogg");
+  ASSERT_EQ(LookupLooseFile("A.epa", &path), 1);
+  EXPECT_EQ(path, "/g/bg/a.epa");
+}
+
 TEST(ArchiveFormat, BareFileName) {
   struct Case {
     const char* in;

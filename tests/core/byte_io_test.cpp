@@ -67,3 +67,14 @@ TEST(ByteWriter, WritesFieldsAndPatches) {
   const std::vector<uint8_t> expected = {0x44, 0x33, 0x22, 0x11, 0xFF, 0xFF, 'L', 'O', 'N', 0, 'a', 'b', 0, 0};
   EXPECT_EQ(w.Bytes(), expected);
 }
+
+TEST(ByteWriter, ReservingRoomKeepsWhatIsWritten) {
+  std::vector<uint8_t> out = {9};
+  ByteWriter w(&out);
+  w.Reserve(100);
+  EXPECT_GE(out.capacity(), 101u);
+  EXPECT_EQ(w.Size(), 1u);
+  w.U16(0x0201);
+  w.Reserve(0);
+  EXPECT_EQ(out, (std::vector<uint8_t>{9, 1, 2}));
+}

@@ -56,6 +56,39 @@ TEST_F(GraphicDefCache, CapacityIsTheCountRoundedUpToSteps) {
   }
 }
 
+TEST_F(GraphicDefCache, ASmallerStepSizesTheArrayAndItsGrowth) {
+  const struct {
+    uint32_t count;
+    int step;
+    int capacity;
+    int grown;  // after one more record is added
+  } cases[] = {
+      {0, 1, 0, 1},       {2, 1, 2, 3},          {3, 4, 4, 4},          {4, 4, 4, 8},
+      {2, 0, 2, 3},  // below 1: one record at a time
+      {2, 5000, 1024, 1024},  // the program's step is the most
+  };
+  for (const auto& c : cases) {
+    InitGraphicDefCache();
+    std::vector<uint8_t> bin = GraphicBin(c.count);
+    ASSERT_TRUE(LoadGraphicDefTable(bin.data(), bin.size(), c.step)) << c.count << " " << c.step;
+    EXPECT_EQ(GraphicDefCapacity(), c.capacity) << c.count << " " << c.step;
+    ASSERT_NE(AddGraphicDef("extra", "xsize = 3\n"), nullptr);
+    EXPECT_EQ(GraphicDefCapacity(), c.grown) << c.count << " " << c.step;
+    GraphicDef out{};
+    ASSERT_TRUE(FindGraphicDef("EXTRA", &out));
+    EXPECT_EQ(out.xsize, 3);
+    if (c.count > 0) {
+      ASSERT_TRUE(FindGraphicDef("def0", &out));
+      EXPECT_EQ(out.xsize, 0);
+    }
+  }
+  // A new start goes back to the program's step.
+  InitGraphicDefCache();
+  EXPECT_EQ(GraphicDefStep(), 1024);
+  ASSERT_NE(AddGraphicDef("first", "xsize = 1\n"), nullptr);
+  EXPECT_EQ(GraphicDefCapacity(), 1024);
+}
+
 TEST_F(GraphicDefCache, TruncatedOrHostileTablesAreRefused) {
   std::vector<uint8_t> bin = GraphicBin(2);
   std::vector<uint8_t> cut(bin.begin(), bin.end() - 1);

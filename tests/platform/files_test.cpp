@@ -64,6 +64,24 @@ TEST(PlatformFiles, UnmatchedTailIsKeptAsWrittenForCreation) {
   EXPECT_EQ(resolved, game.Path() + "/Save/New/a.sav");
 }
 
+TEST(PlatformFiles, OnlyTheComponentsPastTheFoldersThatAreThereAreLookedUp) {
+  TempGameFolder game;
+  game.WriteText("graph/sub/x.txt", "x");
+  const std::string base = game.Path() + "/";
+  const struct {
+    const char* request;
+    const char* resolved;  // below the game folder
+  } cases[] = {
+      {"graph/missing.epa", "graph/missing.epa"},
+      {"graph//missing.epa", "graph/missing.epa"},
+      {"GRAPH\\SUB\\X.TXT", "graph/sub/x.txt"},
+      {"graph/SUB/x.TXT", "graph/sub/x.txt"},
+      {"graph/sub/../sub/X.TXT", "graph/sub/../sub/x.txt"},
+      {"graph/new/deeper/a.sav", "graph/new/deeper/a.sav"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::ResolvePath(base + c.request), base + c.resolved) << c.request;
+}
+
 TEST(PlatformFiles, DoubleByteTrailBackslashIsNotASeparator) {
   TempGameFolder game;
   // 0xB1 0x5C is one double-byte character whose second byte is "\".

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -85,6 +86,26 @@ TEST(VoiceTable, LongNamesAreCutTo31Bytes) {
   EXPECT_EQ(g_VoiceTable[2].name[0], 0);
   int32_t id = 0;
   EXPECT_EQ(LookupVoiceVolume((longName + ".ogg").c_str(), &id), 4500);
+}
+
+}  // namespace
+
+namespace {
+
+// Leaves non-zero bytes where the next call's locals will be.
+[[gnu::noinline]] void DirtyTheStack() {
+  char junk[512];
+  std::memset(junk, 0x5A, sizeof junk);
+  asm volatile("" : : "r"(junk) : "memory");
+}
+
+// The table is saved as it is in the system data, so a stored name carries
+// nothing but zeros after its terminator.
+TEST(VoiceTable, ANewEntryIsZeroPastItsName) {
+  ClearVoiceTable();
+  DirtyTheStack();
+  ASSERT_EQ(SetVoiceTableEntry("aoi", 8000, 1), 1);
+  for (int i = 3; i < kVoiceNameBytes; ++i) EXPECT_EQ(g_VoiceTable[1].name[i], 0) << i;
 }
 
 }  // namespace

@@ -1,0 +1,191 @@
+// Writes the built seed corpora of the fuzz targets from the engine's own
+// writers and the test builders, so that every seed can be made again from
+// our sources:
+//   make_fuzz_seeds CORPUS_DIR          writes the seeds
+//   make_fuzz_seeds --check CORPUS_DIR  fails when a committed seed differs
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/byte_io.h"
+#include "support/archive_writer.h"
+#include "system_data/settings.h"
+#include "system_data/system_data.h"
+#include "system_data/system_variables.h"
+#include "system_data/voice_table.h"
+
+namespace {
+
+using testing_support::BuildArchive;
+using testing_support::DataFileSpec;
+using testing_support::kNarrowNames;
+using testing_support::TextEntry;
+
+using Bytes = std::vector<uint8_t>;
+
+std::filesystem::path g_Root;
+bool g_Check = false;
+int g_Failures = 0;
+
+void Seed(const std::string& corpus, const std::string& name, const Bytes& bytes) {
+  const std::filesystem::path path = g_Root / corpus / name;
+  if (g_Check) {
+    std::ifstream in(path, std::ios::binary);
+    Bytes stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) stored.clear();
+    if (stored != bytes) {
+      std::fprintf(stderr, "seed %s differs from what make_fuzz_seeds writes\n", path.string().c_str());
+      ++g_Failures;
+    }
+    return;
+  }
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) {
+    std::fprintf(stderr, "cannot write %s\n", path.string().c_str());
+    ++g_Failures;
+  }
+}
+
+void Seed(const std::string& corpus, const std::string& name, const std::string& text) {
+  Seed(corpus, name, Bytes(text.begin(), text.end()));
+}
+
+// Archives for the index and for reading entries at run time.
+void ArchiveSeeds() {
+  std::vector<std::pair<std::string, Bytes>> seeds;
+  seeds.push_back({"wide", BuildArchive({TextEntry("BG01.EPA", "EP\x01\x02"), TextEntry("se01.ogg", "OggS"),
+                                         TextEntry("Title.def", "xsize = 1\r\n")})});
+  seeds.push_back({"narrow", BuildArchive({TextEntry("ABCDEFGHIJKLMNOPQRST", "cut to the field"),
+                                           TextEntry("bg01.epa", "narrow")},
+                                          kNarrowNames)});
+  // Names repeated in other cases, and names the archive listed before holds.
+  seeds.push_back({"repeats", BuildArchive({TextEntry("zeta.txt", "z"), TextEntry("bg01.epa", "first"),
+                                            TextEntry("BG01.EPA", "second"), TextEntry("Se01.OGG", "s"),
+                                            TextEntry("alpha", "a")})});
+  // Double-byte names: a trail byte that is a backslash or a letter, a lead
+  // byte ending the name, and a UTF-8 name as a file on disk would have it.
+  seeds.push_back({"double_byte", BuildArchive({TextEntry("\xB0\xA1.txt", "1"), TextEntry("a\xB1\x5C" "b", "2"),
+                                                TextEntry("\x82\xFF" "b", "3"), TextEntry("ab\xB0", "4"),
+                                                TextEntry("\xE6\xB8\xB8.ogg", "5")})});
+  // An empty name, folders in names, a step up, the archive's own name and an
+  // empty entry.
+  seeds.push_back({"odd_names", BuildArchive({TextEntry("", "none"), TextEntry("sub\\x.ogg", "in a folder"),
+                                              TextEntry("..\\up.ogg", "up"), TextEntry("data.arc", "self"),
+                                              TextEntry("empty.txt", "")})});
+  Bytes damaged = BuildArchive({TextEntry("BG01.EPA", "abc"), TextEntry("b.txt", "d")});
+  StoreU32LE(&damaged[16 + 2 * 32 + 8 + 4], 9);  // the second entry runs past the end of the file
+  seeds.push_back({"damaged", damaged});
+  for (const auto& [name, bytes] : seeds) {
+    Seed("archive_index", name, bytes);
+    Seed("archive_entry", name, bytes);
+  }
+}
+
+void InstallIniSeeds() {
+  Seed("install_ini", "relative", "save=mysaves\r\n");
+  Seed("install_ini", "nested", "save=data/saves/\n");
+  Seed("install_ini", "spaces", "save=my saves  \r\n\r\n");
+  Seed("install_ini", "drive", "save=D:\\Saves\r\n");
+  Seed("install_ini", "unc", "save=\\\\server\\share");
+  Seed("install_ini", "step_up", "save=saves\\..\\..\\outside");
+  Seed("install_ini", "zero_inside", std::string("save=saves\0junk", 15));
+  Seed("install_ini", "no_prefix", "folder=saves\r\n");
+  Seed("install_ini", "long", "save=" + std::string(300, 'a'));
+  Seed("install_ini", "double_byte", "save=\xB1\x5C" "folder");
+}
+
+void PConfigSeeds() {
+  Seed("pconfig", "antialiased", Bytes{0x01, 0, 0, 0});
+  Seed("pconfig", "plain_glyphs_and_more", Bytes{0x11, 0, 0, 0x80, 0xAA, 0xBB});
+  Seed("pconfig", "short", Bytes{0x01, 0});
+}
+
+void CodepageSeeds() {
+  Seed("codepage", "gb2312", "\xD3\xCE\xCF\xB7 text");                 // two GB2312 characters
+  Seed("codepage", "shift_jis", "\x83\x65\x83\x58\x83\x67");           // three Shift-JIS characters
+  Seed("codepage", "utf8_name", "\xE6\xB8\xB8\xE6\x88\x8F.ogg");       // a UTF-8 name on disk
+  Seed("codepage", "half_width", "\xB1\xB2\xB3");                      // half-width kana in Shift-JIS
+  Seed("codepage", "lone_lead", "abc\xB0");
+  Seed("codepage", "bad_utf8", "\xC0\x80\xED\xA0\x80\xF4\x90\x80\x80");  // overlong, surrogate, past U+10FFFF
+  Seed("codepage", "edges", "\x80\x81\x40\xFE\xFE\xFF\x7F");
+}
+
+void DigestSeeds() {
+  Seed("data_file_digests", "game_ini", "[GAME]\r\ngametitle = Kesto\r\nmodule = fade.dll\r\n");
+  Bytes longer(8200);
+  for (size_t i = 0; i < longer.size(); ++i) longer[i] = static_cast<uint8_t>(i * 31 + 7);
+  Seed("data_file_digests", "past_the_digested_bytes", longer);
+  Seed("data_file_digests", "digest_text", "0123456789abcdef0123456789abcdef");
+}
+
+void DefNameSeeds() {
+  Seed("def_names", "cached", "Title\n\xB0\xA1" "BTN\nface\nFACE\n");
+  Seed("def_names", "files", "sub\\deep\nsub/deep\nbroken\narcdef\nx\\arcdef\n");
+  Seed("def_names", "escapes", "..\\outside\n../outside\n/outside\nC:outside\ngraph\\..\\..\\outside\n");
+  Seed("def_names", "music", "TITLE\n\xB0\xA1theme\nbattle\nhidden\n");
+  Seed("def_names", "long", std::string(40, 'f') + "\n" + std::string(31, 'g'));
+}
+
+// Plain system-data images (the target scrambles them): one with the target's
+// own counts, one whose sections all differ in size from them.
+Bytes PlainSystemData(const SystemDataCounts& counts) {
+  if (!AllocateSystemData(counts)) return {};
+  ApplySystemDataDefaults(1920, 1080);
+  for (int i = 0; i < counts.systemVariables; ++i) g_VarBank2[i] = i * 3 - 7;
+  for (int i = 0; i < counts.branchFlags; i += 5) SetBranchFlag(i);
+  for (int i = 1; i < counts.fileNames; i += 3) MarkFileSeen(i);
+  std::strcpy(g_PlayerName.currentName, "\xB0\xA1name");
+  SetVoiceTableEntry("speaker_0001.ogg", 5000, 1);
+  std::vector<uint8_t> stream;
+  Bytes plain;
+  if (BuildSystemDataStream(&stream)) plain.assign(g_SystemData, g_SystemData + g_SystemDataSize);
+  FreeSystemData();
+  return plain;
+}
+
+void SystemDataSeeds() {
+  // The live counts of fuzz_system_data.cpp.
+  SystemDataCounts live;
+  live.systemVariables = 64;
+  live.messageIds = 300;
+  live.fileNames = 50;
+  live.branchFlags = 1024;
+  Seed("system_data", "plain_small", PlainSystemData(live));
+  SystemDataCounts other;
+  other.systemVariables = 65;
+  other.messageIds = 32;
+  other.fileNames = 3200;
+  other.branchFlags = 1056;
+  Seed("system_data", "plain_grown", PlainSystemData(other));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int arg = 1;
+  if (argc == 3 && std::strcmp(argv[1], "--check") == 0) {
+    g_Check = true;
+    arg = 2;
+  } else if (argc != 2) {
+    std::fprintf(stderr, "usage: %s [--check] CORPUS_DIR\n", argv[0]);
+    return 2;
+  }
+  g_Root = argv[arg];
+  ArchiveSeeds();
+  InstallIniSeeds();
+  PConfigSeeds();
+  CodepageSeeds();
+  DigestSeeds();
+  DefNameSeeds();
+  SystemDataSeeds();
+  if (g_Failures) return 1;
+  std::printf("%s seeds %s\n", g_Check ? "checked" : "wrote", g_Root.string().c_str());
+  return 0;
+}
