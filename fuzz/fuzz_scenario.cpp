@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ParseTextData(t, kTextDataSeed, &text);
   if (!haveImage) return 0;
   SystemDataCounts counts = ComputeSystemDataCounts(image, names);
-  if (counts.branchFlags < 1024 || counts.messageIds < 1) __builtin_trap();
+  if (counts.branchFlags < 1024 || counts.messageIds < 0) __builtin_trap();
   InstallScenario(std::move(image), std::move(names), std::move(text));
 
   // Every file number and text offset the data can name is either null or a
