@@ -7,3 +7,6 @@ constexpr int kMaxPathChars = 260;
 extern char g_BaseDir[kMaxPathChars];
 // The save folder with a trailing separator: prefix of every save path.
 extern char g_SaveFolder[kMaxPathChars];
+
+// Both folders empty, as before the start-up sets them.
+void ResetBasePaths();

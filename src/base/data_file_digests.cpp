@@ -53,11 +53,13 @@ constexpr DigestTable kBuiltDigests = ParseDigestSetting(KESTO_DATA_FILE_DIGESTS
 static_assert(kBuiltDigests.valid, "KESTO_DATA_FILE_DIGESTS must be empty or five comma-separated MD5 hex digests");
 
 [[maybe_unused]] const bool kDigestsFilled = [] {
-  std::memcpy(g_DataFileDigests, kBuiltDigests.hex, sizeof g_DataFileDigests);
+  ResetDataFileDigests();
   return true;
 }();
 
 }  // namespace
+
+void ResetDataFileDigests() { std::memcpy(g_DataFileDigests, kBuiltDigests.hex, sizeof g_DataFileDigests); }
 
 int MatchesDataFileDigest(const uint8_t* data, size_t n, const char* expected) {
   if (!expected || (!data && n)) return 0;

@@ -14,6 +14,8 @@ constexpr size_t kDigestedBytes = 8192;
 extern const char* const g_DataFileNames[kDataFileCount + 1];
 // One 32-character lowercase hex digest per file, or "" for no check.
 extern char g_DataFileDigests[kDataFileCount][33];
+// Puts back the digests this build was made with.
+void ResetDataFileDigests();
 
 // 1 when every file with a digest opens, reads and matches; else 0.
 int VerifyDataFileDigests();

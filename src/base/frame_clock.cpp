@@ -33,6 +33,11 @@ void ResetFrameClock() {
   g_FrameClock.base = platform::TickMs();
 }
 
+void ResetPlayTime() {
+  g_TotalPlayMs = g_TotalPlayHours = 0;
+  g_SavePlayMs = g_SavePlayHours = 0;
+}
+
 uint32_t GetFrameTime() { return g_FrameClock.logicalTime; }
 
 uint32_t GetRealElapsedTime() { return platform::TickMs() - g_FrameClock.base; }

@@ -26,6 +26,8 @@ constexpr uint32_t kFrameLengthMs = 17;
 constexpr uint32_t kHourMs = 3600000;
 
 void ResetFrameClock();
+// All four play-time counters back to 0 (the system data then loads the total).
+void ResetPlayTime();
 uint32_t GetFrameTime();
 uint32_t GetRealElapsedTime();
 // Drops every frame whose deadline is less than 3 ms away and returns the

@@ -69,3 +69,5 @@ int LoadGameIni(GameIniData* data) {
 }
 
 int ReleaseGameIni(GameIniData* /*data*/) { return 1; }
+
+void ResetGameIni() { g_GameIni = GameIniData{}; }

@@ -21,3 +21,5 @@ int ParseGameIni(const char* text, GameIniData* data);
 int LoadGameIni(GameIniData* data);
 // Counterpart of LoadGameIni; the record keeps its own copies, so nothing to free.
 int ReleaseGameIni(GameIniData* data);
+// g_GameIni empty, as before LoadGameIni.
+void ResetGameIni();

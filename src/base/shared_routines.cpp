@@ -72,6 +72,11 @@ int EngineRand() {
 
 void EngineSeedRand(uint32_t seed) { g_RandState = seed; }
 
+void ResetEngineRand() {
+  g_RandState = 1;
+  g_RandomCounter = 1;
+}
+
 int RandomInt(int n) {
   uint32_t mixed = (platform::TickMs() & 0xFFFFu) + static_cast<uint32_t>(EngineRand()) + g_RandomCounter;
   ++g_RandomCounter;

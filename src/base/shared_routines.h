@@ -17,6 +17,8 @@ constexpr int kEngineRandMax = 0x7FFF;
 // so that runs repeat on every machine.
 int EngineRand();
 void EngineSeedRand(uint32_t seed);
+// The generator and the RandomInt counter as at process start.
+void ResetEngineRand();
 // A number in [0, n) mixed from the clock, the generator and a call counter;
 // 0 for n <= 0.
 int RandomInt(int n);

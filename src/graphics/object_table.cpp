@@ -356,6 +356,13 @@ void DestroyAllObjects() {
   ResetSnapshotObjectCount();
 }
 
+void ResetObjectTable() {
+  DestroyAllObjects();
+  g_ObjectIdSerial = 0;
+  // The handle slots keep their generations: a handle kept from before
+  // must not come to name a new object.
+}
+
 void CollectDeletedObjects() {
   if (!g_GraphicsReady) return;
   for (int i = 0; i < g_ObjectCount;) {

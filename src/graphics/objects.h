@@ -42,6 +42,8 @@ void DeleteFilterObjects();
 void DeleteObjectChildren(GraphicObject* object);
 bool DestroyObjectRecord(GraphicObject* object, int now);
 void DestroyAllObjects();
+// No object and ids counted from 0 again; handles taken before stay dead.
+void ResetObjectTable();
 
 // Frame end.
 void CollectDeletedObjects();

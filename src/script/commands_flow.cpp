@@ -18,6 +18,7 @@
 #include "vm/call_stack.h"
 #include "vm/context_levels.h"
 #include "vm/interpreter.h"
+#include "script/menu_context.h"
 #include "script/opcode_groups.h"
 #include "vm/opcode_registry.h"
 #include "script/presentation_state.h"
@@ -31,6 +32,12 @@
 uint32_t g_AutoClickTime;
 int32_t g_SaveInfoValues[kSaveInfoValueCount];
 char g_SaveTitle[kSaveTitleSize];
+
+void ResetFlowCommands() {
+  g_AutoClickTime = 0;
+  for (int32_t& value : g_SaveInfoValues) value = 0;
+  std::memset(g_SaveTitle, 0, sizeof g_SaveTitle);
+}
 
 namespace {
 

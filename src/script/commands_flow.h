@@ -11,6 +11,8 @@ constexpr int kSaveInfoValueCount = 8;  // entries 0-6 are used
 constexpr int kSaveTitleSize = 256;
 extern int32_t g_SaveInfoValues[kSaveInfoValueCount];
 extern char g_SaveTitle[kSaveTitleSize];
+// No auto-click time, save-info values or save title.
+void ResetFlowCommands();
 
 // The comparison kind of 0x01002803 that compares the save title.
 constexpr int32_t kCompareSaveTitleKind = 0x1000D;

@@ -22,6 +22,13 @@
 int32_t g_ReplaceCharacterPending[kContextLevels];
 int32_t g_ReplaceBackgroundPending[kContextLevels];
 
+void ResetLayerCommands() {
+  for (int level = 0; level < kContextLevels; ++level) {
+    g_ReplaceCharacterPending[level] = 0;
+    g_ReplaceBackgroundPending[level] = 0;
+  }
+}
+
 namespace {
 
 constexpr int32_t kLevelPriorityStep = 40;

@@ -7,6 +7,8 @@
 
 extern int32_t g_ReplaceCharacterPending[kContextLevels];
 extern int32_t g_ReplaceBackgroundPending[kContextLevels];
+// No replacement pending at any level.
+void ResetLayerCommands();
 
 struct GraphicObject;
 // After a layer was made: deletes the older background or character layers

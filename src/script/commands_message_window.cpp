@@ -12,6 +12,16 @@ int32_t g_MessageWindowHoverAreas[kMessageWindowHoverAreas];
 int32_t g_NameWindowIds[kWindowSlots];
 int32_t g_MessageWindowIds[kWindowSlots];
 
+void ResetMessageWindowCommands() {
+  g_MessageFlags = 0;
+  g_MessageWindowButtonGroup = 0;
+  for (int32_t& area : g_MessageWindowHoverAreas) area = 0;
+  for (int i = 0; i < kWindowSlots; ++i) {
+    g_NameWindowIds[i] = -1;
+    g_MessageWindowIds[i] = -1;
+  }
+}
+
 namespace {
 
 const OpcodeDef kMessageWindowOps[] = {

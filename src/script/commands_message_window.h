@@ -15,3 +15,5 @@ extern int32_t g_MessageWindowButtonGroup;
 extern int32_t g_MessageWindowHoverAreas[kMessageWindowHoverAreas];
 extern int32_t g_NameWindowIds[kWindowSlots];
 extern int32_t g_MessageWindowIds[kWindowSlots];
+// No flags, no button group or hover areas, every window slot -1.
+void ResetMessageWindowCommands();

@@ -9,6 +9,11 @@
 int32_t g_ResumeMarkerId;
 ThumbnailSize g_ThumbnailSize;
 
+void ResetSaveCommands() {
+  g_ResumeMarkerId = 0;
+  g_ThumbnailSize = ThumbnailSize{160, 90};
+}
+
 namespace {
 
 const OpcodeDef kSaveOps[] = {

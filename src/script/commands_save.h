@@ -10,3 +10,5 @@ struct ThumbnailSize {
 
 extern int32_t g_ResumeMarkerId;
 extern ThumbnailSize g_ThumbnailSize;
+// No resume marker; thumbnails of 160 x 90.
+void ResetSaveCommands();

@@ -9,6 +9,14 @@ int32_t g_CurrentBgm;
 int32_t g_LoopingSeFiles[kLoopingSeEntries];
 int32_t g_LoopingSeIds[kLoopingSeEntries];
 
+void ResetSoundCommands() {
+  g_CurrentBgm = 0;
+  for (int i = 0; i < kLoopingSeEntries; ++i) {
+    g_LoopingSeFiles[i] = 0;
+    g_LoopingSeIds[i] = -1;
+  }
+}
+
 namespace {
 
 const OpcodeDef kMusicOps[] = {

@@ -8,6 +8,8 @@
 
 int32_t g_DefaultGlyphFontSetting;
 
+void ResetTextWindowCommands() { g_DefaultGlyphFontSetting = 0; }
+
 namespace {
 
 const OpcodeDef kTextWindowOps[] = {

@@ -4,3 +4,4 @@
 #include <cstdint>
 
 extern int32_t g_DefaultGlyphFontSetting;
+void ResetTextWindowCommands();

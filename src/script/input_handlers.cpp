@@ -259,6 +259,13 @@ void QueueKey(uint32_t key) {
   g_KeyQueued = true;
 }
 
+void ClearQueuedInput() {
+  g_QueuedMousePosition = 0;
+  g_MouseMoveQueued = false;
+  g_QueuedKey = 0;
+  g_KeyQueued = false;
+}
+
 void PollSkipKey() {
   if (g_WindowActive && platform::IsKeyDown(VK_CONTROL)) {
     g_PlayModeFlags |= kCtrlSkipBit;

@@ -14,6 +14,8 @@
 // the next pass of the main loop; both are ignored during a full-screen movie.
 void QueueMouseMove(WPARAM wParam, LPARAM position);
 void QueueKey(uint32_t key);
+// Drops the queued move and key.
+void ClearQueuedInput();
 
 // Once per main-loop pass, in this order, before the frame step.
 void PollSkipKey();

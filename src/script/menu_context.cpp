@@ -10,6 +10,11 @@
 #include "ui/hit_regions.h"
 #include "ui/scroll_bar.h"
 
+int32_t g_MenuContextLevel;
+int32_t g_InMenuContext;
+CButton* g_MenuButtons;
+CScrollBar* g_BacklogScrollBar;
+
 namespace {
 
 constexpr int32_t kScreenHeightPx = 720;
@@ -111,4 +116,11 @@ void LeaveMenuContext() {
   CloseBacklogScreen();
   ShowMessageWindow(1, 1, 0);
   g_InMenuContext = 0;
+}
+
+void ResetMenuContext() {
+  DeleteMenuButtons();
+  g_BacklogScrollBar = nullptr;
+  g_InMenuContext = 0;
+  g_MenuContextLevel = 0;
 }

@@ -4,10 +4,27 @@
 
 #include "core/stand_in_calls.h"
 #include "graphics/graphic_object.h"
+#include "graphics/motion_queue.h"
 
 uint32_t g_PlayModeFlags = 0;
 CMotionQueue* g_KindGroupMotion = nullptr;
 CMotionQueue* g_PersistentGroupMotion = nullptr;
+
+void DestroyGroupMotions() {
+  if (g_PersistentGroupMotion) {
+    DestroyMotionQueue(g_PersistentGroupMotion);
+    g_PersistentGroupMotion = nullptr;
+  }
+  if (g_KindGroupMotion) {
+    DestroyMotionQueue(g_KindGroupMotion);
+    g_KindGroupMotion = nullptr;
+  }
+}
+
+void ResetPresentationState() {
+  g_PlayModeFlags = 0;
+  DestroyGroupMotions();
+}
 
 int StartKindGroupMotion(int32_t code, int32_t direction, int32_t amplitude, int32_t fourth, int32_t duration) {
   RecordStandInCall("StartKindGroupMotion", code, direction, amplitude, fourth, duration);

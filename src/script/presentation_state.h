@@ -15,6 +15,10 @@ constexpr uint32_t kPlayModeAuto = 0x800;
 // one that runs beside the script.
 extern CMotionQueue* g_KindGroupMotion;
 extern CMotionQueue* g_PersistentGroupMotion;
+// Destroys both group motions.
+void DestroyGroupMotions();
+// Neither skip nor auto mode, and no group motion.
+void ResetPresentationState();
 
 int StartKindGroupMotion(int32_t code, int32_t direction, int32_t amplitude, int32_t fourth, int32_t duration);
 void ShowClickMark(int32_t show);

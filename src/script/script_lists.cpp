@@ -61,11 +61,7 @@ int32_t NamedValue(const char* name, int i) {
 
 }  // namespace
 
-void ResetScriptLists() {
-  g_PairList = nullptr;
-  g_NamedList = nullptr;
-  g_PlainList = nullptr;
-}
+void ResetScriptLists() { FreeScriptLists(); }
 
 void FreeScriptLists() {
   FreeList(&g_PairList);

@@ -34,7 +34,7 @@ struct AutoReleaseEntry {
 
 extern AutoReleaseEntry g_AutoReleaseTable[kAutoReleaseEntries];
 
-// Forgets the lists without freeing them (engine start).
+// Empties the lists; a restart must not leak what the last run left.
 void ResetScriptLists();
 // Frees every node of the three lists (engine shutdown).
 void FreeScriptLists();

@@ -323,9 +323,7 @@ void ResetScriptMachine() {
   g_AutoMarkShown = 0;
   ControlSkipMode(0, 1);
   ControlAutoMode(0, 0);
-  g_InMenuContext = 0;
-  g_MenuButtons = nullptr;
-  g_BacklogScrollBar = nullptr;
+  ResetMenuContext();
 }
 
 void CompleteTransition() {

@@ -5,10 +5,10 @@
 
 uint32_t g_WindowPos = 0;
 uint32_t g_SettingsFlags = 0;
-int32_t g_ClickMarkFile = 0;
+int32_t g_ClickMarkFile = -1;
 uint32_t g_PlayOptions = 0;
 uint32_t g_InactiveOptions = 0;
-int32_t g_AutoClickMarkFile = 0;
+int32_t g_AutoClickMarkFile = -1;
 int32_t g_FullscreenMode = 0;
 int32_t g_MessageWindowAlpha = 0;
 int32_t g_SystemCursorKind = 0;
@@ -54,6 +54,17 @@ void ApplySettingsDefaults(int32_t desktopRight, int32_t desktopBottom) {
   g_VoiceVolume = kFullVolume;
   g_SeVolume = kFullVolume;
   g_SystemSeVolume = kFullVolume;
+}
+
+void ResetSettings() {
+  g_WindowPos = g_SettingsFlags = g_PlayOptions = g_InactiveOptions = 0;
+  g_ClickMarkFile = g_AutoClickMarkFile = -1;
+  g_FullscreenMode = g_MessageWindowAlpha = g_SystemCursorKind = g_CursorIdleFrames = g_TextSpeed = 0;
+  g_AutoAdvanceSettings = 0;
+  g_MovieVolume = g_BgmVolume = g_VoiceVolume = g_SeVolume = g_SystemSeVolume = g_SecondVoiceVolume = 0;
+  g_WindowPos2 = 0;
+  g_PlayerName = PlayerNameRecord{};
+  g_PConfigFlags = 0;
 }
 
 void SetPConfigFlagsFromFile(const uint8_t* bytes, size_t size) {

@@ -50,6 +50,9 @@ constexpr int kSettingWordCount = 23;
 // bottom edges are given. Words marked "unchanged" keep their value and some
 // words keep part of their bits.
 void ApplySettingsDefaults(int32_t desktopRight, int32_t desktopBottom);
+// Every setting word, the player name and the option word back to 0 (the
+// click marks to -1, none), as before the system data is loaded.
+void ResetSettings();
 
 // Reads the option word from the bytes of "pconfig.dat" (null when the file
 // did not open); bit 6 is always set afterwards.

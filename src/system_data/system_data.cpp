@@ -282,6 +282,8 @@ bool BuildSystemDataStream(std::vector<uint8_t>* stream) {
   return true;
 }
 
+void ResetTextMarkCount() { g_TextMarksSinceWrite = 0; }
+
 bool IsTextRead(int32_t messageId) { return TestBit(g_ReadTextBits, g_ReadTextBitCount, messageId); }
 
 int MarkTextRead(int32_t messageId) {

@@ -70,6 +70,8 @@ int WriteSystemData();
 
 // Frees the block at shutdown.
 void FreeSystemData();
+// Starts the count of read marks towards the next write over.
+void ResetTextMarkCount();
 
 // --- the parts LoadSystemData and WriteSystemData are made of ---
 

@@ -7,6 +7,13 @@
 
 CButton* g_ButtonGroups[kMaxButtonGroups];
 
+void FreeButtonGroups() {
+  for (CButton*& group : g_ButtonGroups) {
+    delete group;
+    group = nullptr;
+  }
+}
+
 int CButton::IsDecideAnimDone() {
   RecordStandInCall("CButton::IsDecideAnimDone", groupId);
   return 1;

@@ -41,3 +41,5 @@ class CButton {
 };
 
 extern CButton* g_ButtonGroups[kMaxButtonGroups];
+// Deletes every group and empties the table.
+void FreeButtonGroups();

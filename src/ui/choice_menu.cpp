@@ -7,6 +7,11 @@
 
 CTextBrunch* g_ChoiceMenu = nullptr;
 
+void DeleteChoiceMenu() {
+  delete g_ChoiceMenu;
+  g_ChoiceMenu = nullptr;
+}
+
 int CTextBrunch::HasSelection() {
   RecordStandInCall("CTextBrunch::HasSelection");
   return selection != -1;

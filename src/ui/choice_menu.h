@@ -23,3 +23,4 @@ class CTextBrunch {
 };
 
 extern CTextBrunch* g_ChoiceMenu;
+void DeleteChoiceMenu();

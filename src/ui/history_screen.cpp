@@ -7,6 +7,11 @@
 int32_t g_BacklogLayout[kBacklogLayoutWords];
 int32_t g_BacklogScrollBarIndex = -1;
 
+void ResetBacklogScreenLayout() {
+  for (int32_t& word : g_BacklogLayout) word = 0;
+  g_BacklogScrollBarIndex = -1;
+}
+
 namespace {
 
 // The group stands for itself by its id; -1 for none.

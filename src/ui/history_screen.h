@@ -13,6 +13,8 @@ constexpr int kBacklogLayoutWords = 32;
 extern int32_t g_BacklogLayout[kBacklogLayoutWords];
 // The scroll-bar slot bound to the history screen.
 extern int32_t g_BacklogScrollBarIndex;
+// An empty layout and no bound scroll bar.
+void ResetBacklogScreenLayout();
 
 // Builds the screen at scroll position 0 with its buttons in the group at the
 // priority base; the total height + 130, or 0 when there is no entry.

@@ -6,6 +6,13 @@
 
 CMouseCursor* g_MouseCursor = nullptr;
 
+void DeleteMouseCursor() {
+  if (!g_MouseCursor) return;
+  g_MouseCursor->Shutdown();
+  delete g_MouseCursor;
+  g_MouseCursor = nullptr;
+}
+
 void CMouseCursor::Shutdown() { RecordStandInCall("CMouseCursor::Shutdown"); }
 void CMouseCursor::SetModalShown(int32_t shown) { RecordStandInCall("CMouseCursor::SetModalShown", shown); }
 void CMouseCursor::OnMove(int32_t x, int32_t y) { RecordStandInCall("CMouseCursor::OnMove", x, y); }

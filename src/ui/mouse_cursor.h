@@ -19,3 +19,5 @@ class CMouseCursor {
 };
 
 extern CMouseCursor* g_MouseCursor;
+// Shuts the controller down and deletes it; nothing without one.
+void DeleteMouseCursor();

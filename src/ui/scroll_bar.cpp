@@ -6,6 +6,13 @@
 
 CScrollBar* g_ScrollBars[kMaxScrollBars];
 
+void FreeScrollBars() {
+  for (CScrollBar*& bar : g_ScrollBars) {
+    delete bar;
+    bar = nullptr;
+  }
+}
+
 int CScrollBar::GetSteps(int32_t* line, int32_t* page) {
   RecordStandInCall("CScrollBar::GetSteps");
   *line = *page = 0;

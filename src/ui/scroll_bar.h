@@ -46,3 +46,5 @@ class CScrollBar {
 
 constexpr int kMaxScrollBars = 16;
 extern CScrollBar* g_ScrollBars[kMaxScrollBars];
+// Deletes every bar and empties the table.
+void FreeScrollBars();

@@ -9,10 +9,6 @@
 
 EventHandlerTable g_EventHandlerBlock[kContextLevels];
 EventHandlerTable* g_EventHandlers[kContextLevels];
-int32_t g_MenuContextLevel;
-int32_t g_InMenuContext;
-CButton* g_MenuButtons;
-CScrollBar* g_BacklogScrollBar;
 
 namespace {
 

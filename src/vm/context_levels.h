@@ -7,9 +7,6 @@
 
 #include "core/capacities.h"
 
-class CButton;
-class CScrollBar;
-
 constexpr int kEventHandlerSlots = 19;
 
 // Slots of an event-handler table.
@@ -39,10 +36,6 @@ struct EventHandlerTable {
 extern EventHandlerTable g_EventHandlerBlock[kContextLevels];
 extern EventHandlerTable* g_EventHandlers[kContextLevels];
 
-extern int32_t g_MenuContextLevel;
-extern int32_t g_InMenuContext;
-extern CButton* g_MenuButtons;
-extern CScrollBar* g_BacklogScrollBar;
 
 void InitEventHandlerTables();
 void FreeEventHandlerTables();

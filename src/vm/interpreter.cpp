@@ -50,6 +50,20 @@ void SetOpcodeReports(bool on) { g_OpcodeReportsOn = on; }
 
 void ResetOpcodeReports() { g_ReportedOpcodes.clear(); }
 
+void ResetInterpreterState() {
+  g_ScriptIP = 0;
+  g_WaitState = kWaitRun;
+  g_PendingFx = 0;
+  g_ContextLevel = 0;
+  for (int i = 0; i < kContextLevels; ++i) g_WaitDurationMs[i] = g_WaitStartTime[i] = g_MarkTime[i] = 0;
+  g_SelectedButtonGroup = 0;
+  g_AutoWaitMs = 0;
+  g_EffectSkippable = 1;
+  g_SkipMarkShown = 0;
+  g_AutoMarkShown = 0;
+  g_ScriptStop = ScriptStop{};
+}
+
 bool IsValidJumpTarget(int64_t offset) {
   return offset >= kScenarioCodeStart && offset < static_cast<int64_t>(GetScenarioCodeEnd()) && offset % 4 == 0;
 }

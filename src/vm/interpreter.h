@@ -67,6 +67,10 @@ struct ScriptStop {
 // it starts running.
 extern ScriptStop g_ScriptStop;
 
+// No script position, no wait, level 0, every timer at 0 and effects
+// skippable, no stop recorded: the interpreter before a scenario runs.
+void ResetInterpreterState();
+
 // True for an offset the script may continue at: inside the code space after
 // the header, on a word boundary.
 bool IsValidJumpTarget(int64_t offset);

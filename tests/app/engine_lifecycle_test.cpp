@@ -15,6 +15,7 @@
 #include "script/commands_text_windows.h"
 #include "vm/interpreter.h"
 #include "support/script_harness.h"
+#include "ui/mouse_cursor.h"
 #include "ui/scroll_bar.h"
 
 namespace {
@@ -60,6 +61,9 @@ TEST_F(EngineLifecycleTest, StartResetsScriptDrivenState) {
   g_ReplaceCharacterPending[1] = 1;
   g_ReplaceBackgroundPending[3] = 1;
   g_ContextLevel = 3;
+  // Controls left open are freed, not forgotten (the leak checker sees them).
+  g_ScrollBars[2] = new CScrollBar();
+  g_MouseCursor = new CMouseCursor();
 
   platform::WindowHandle window = Create();
   ASSERT_NE(window, 0u);
@@ -83,6 +87,8 @@ TEST_F(EngineLifecycleTest, StartResetsScriptDrivenState) {
   EXPECT_EQ(g_ReplaceCharacterPending[1], 0);
   EXPECT_EQ(g_ReplaceBackgroundPending[3], 0);
   EXPECT_EQ(g_ContextLevel, 0);
+  EXPECT_EQ(g_ScrollBars[2], nullptr);
+  EXPECT_EQ(g_MouseCursor, nullptr);
   // The script machine starts only once the tables exist: at the first instruction.
   EXPECT_EQ(g_ScriptIP, kScenarioCodeStart);
   EXPECT_EQ(g_WindowActive, 1);
@@ -103,12 +109,19 @@ TEST_F(EngineLifecycleTest, ShutdownFreesControlsLeftOpen) {
 TEST_F(EngineLifecycleTest, FullScreenStartThatCannotDrawFallsBackToAWindow) {
   // A driver without an OpenGL 3.3 core context fails in either mode; the
   // setting written back at shutdown must then no longer ask for full screen.
-  setenv("MESA_GL_VERSION_OVERRIDE", "3.0", 1);
-  setenv("MESA_GLSL_VERSION_OVERRIDE", "130", 1);
-  g_SettingsFlags |= 0x80000000u;
-  EXPECT_EQ(Create(), 0u);
-  EXPECT_FALSE(IsFullScreenSetting());
-  EXPECT_EQ(g_hWnd, 0u);
+  // The driver takes its version override only in a process that has not
+  // loaded it yet, so this start runs in a fresh process of its own.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("MESA_GL_VERSION_OVERRIDE", "3.0", 1);
+        setenv("MESA_GLSL_VERSION_OVERRIDE", "130", 1);
+        g_SettingsFlags |= 0x80000000u;
+        const bool fellBack = Create() == 0 && !IsFullScreenSetting() && g_hWnd == 0;
+        platform::ShutdownWindowSystem();
+        std::exit(fellBack ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -7,24 +7,29 @@
 #include <utility>
 #include <vector>
 
+#include "app/app_state.h"
 #include "app/engine_lifecycle.h"
 #include "app/main_window.h"
 #include "core/capacities.h"
 #include "platform/message_box.h"
+#include "platform/platform_state.h"
 
 namespace {
 
-// The order a start must keep: the script tables come only after graphics,
-// text and sound, and everything the script machine touches is reset last.
+// The order a start must keep: the play state of every folder is reset only
+// after graphics, text, sound, the opcode tables and the call stack exist.
 const std::vector<std::string> kStartOrder = {
-    "InitGraphics",          "InitTextSystem",         "StartSoundThread",
-    "SetBgmVolume",          "SetSeGroupVolume",       "SetSeGroupVolume",
-    "LoadMovieTextureLibrary", "InitOpcodeRegistry", "InitCallStack",        "ResetScriptDrivenState",
-    "InitEventHandlerTables", "EmptyControlTables",    "ResetSaveBuffers",
-    "ResetBacklog",          "SetAutoAdvanceWait",     "FadeMessageWindowObjects",
-    "ClearMouseCursor",      "ResetPopupMenus",        "ResetKeyMapList",
-    "ResetHitRegions",       "ResetHoverAreas",        "ResetScriptLists",
-    "ClearAutoReleaseTable", "LoadEffectPlugin",
+    "InitGraphics",       "InitTextSystem",          "StartSoundThread",
+    "SetBgmVolume",       "SetSeGroupVolume",        "SetSeGroupVolume",
+    "LoadMovieTextureLibrary", "InitOpcodeRegistry", "InitCallStack",
+    "ResetEngineState",   "SetAutoAdvanceWait",      "FadeMessageWindowObjects",
+    "LoadEffectPlugin",
+};
+
+// The folders reset bottom up, in the order of the layers.
+const std::vector<std::string> kResetOrder = {
+    "base", "system_data", "sound", "vm",      "graphics", "movie",
+    "text", "ui",          "effects", "save",  "script",   "app",
 };
 
 // The system data is written before sound, text and graphics stop, and the
@@ -54,6 +59,11 @@ void RecordShutdownStep() {
   g_Calls.push_back(g_EngineShutdownSteps[I].name);
 }
 
+template <size_t I>
+void RecordResetStep() {
+  g_Calls.push_back(g_EngineResetSteps[I].name);
+}
+
 template <size_t... I>
 void InstallStartRecorders(std::index_sequence<I...>) {
   ((g_EngineInitSteps[I].run = &RecordStartStep<I>), ...);
@@ -64,6 +74,11 @@ void InstallShutdownRecorders(std::index_sequence<I...>) {
   ((g_EngineShutdownSteps[I].run = &RecordShutdownStep<I>), ...);
 }
 
+template <size_t... I>
+void InstallResetRecorders(std::index_sequence<I...>) {
+  ((g_EngineResetSteps[I].run = &RecordResetStep<I>), ...);
+}
+
 // Every engine step replaced by one that only notes its name; the real
 // steps come back afterwards.
 class EngineStepOrderTest : public ::testing::Test {
@@ -71,19 +86,23 @@ class EngineStepOrderTest : public ::testing::Test {
   void SetUp() override {
     setenv("LP_NUM_THREADS", "0", 0);
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+    platform::ResetPlatformState();
     platform::UseRecordingMessageBoxes(true);
     std::copy(std::begin(g_EngineInitSteps), std::end(g_EngineInitSteps), savedStart_);
     std::copy(std::begin(g_EngineShutdownSteps), std::end(g_EngineShutdownSteps), savedShutdown_);
+    std::copy(std::begin(g_EngineResetSteps), std::end(g_EngineResetSteps), savedReset_);
     InstallStartRecorders(std::make_index_sequence<kEngineInitSteps>());
     InstallShutdownRecorders(std::make_index_sequence<kEngineShutdownSteps>());
+    InstallResetRecorders(std::make_index_sequence<kEngineResetSteps>());
     g_Calls.clear();
     g_FailingStep.clear();
   }
   void TearDown() override {
     std::copy(std::begin(savedStart_), std::end(savedStart_), g_EngineInitSteps);
     std::copy(std::begin(savedShutdown_), std::end(savedShutdown_), g_EngineShutdownSteps);
+    std::copy(std::begin(savedReset_), std::end(savedReset_), g_EngineResetSteps);
     platform::ShutdownWindowSystem();
-    platform::UseRecordingMessageBoxes(false);
+    platform::ResetPlatformState();
   }
   // The start steps up to and including the named one.
   static std::vector<std::string> StartUpTo(const std::string& last) {
@@ -92,11 +111,17 @@ class EngineStepOrderTest : public ::testing::Test {
   }
   EngineInitStep savedStart_[kEngineInitSteps];
   EngineShutdownStep savedShutdown_[kEngineShutdownSteps];
+  EngineResetStep savedReset_[kEngineResetSteps];
 };
 
 TEST_F(EngineStepOrderTest, StartRunsEveryStepInOrder) {
   EXPECT_EQ(InitEngine(0), 1);
   EXPECT_EQ(g_Calls, kStartOrder);
+}
+
+TEST_F(EngineStepOrderTest, ResetRunsEveryFolderBottomUp) {
+  ResetEngineState();
+  EXPECT_EQ(g_Calls, kResetOrder);
 }
 
 TEST_F(EngineStepOrderTest, ShutdownRunsEveryStepInOrder) {

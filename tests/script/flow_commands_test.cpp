@@ -13,6 +13,7 @@
 #include "script/commands_flow.h"
 #include "vm/context_levels.h"
 #include "vm/interpreter.h"
+#include "script/menu_context.h"
 #include "script/opcode_groups.h"
 #include "vm/opcode_registry.h"
 #include "vm/opcodes.h"

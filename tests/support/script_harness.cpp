@@ -1,65 +1,37 @@
 #include "support/script_harness.h"
 
-#include <algorithm>
-#include <cstring>
-
+#include "app/app_state.h"
 #include "base/frame_clock.h"
 #include "core/byte_io.h"
 #include "core/capacities.h"
 #include "platform/clock.h"
-#include "system_data/settings.h"
-#include "vm/call_stack.h"
-#include "vm/context_levels.h"
 #include "script/input_handlers.h"
 #include "script/opcode_groups.h"
-#include "vm/interpreter.h"
 #include "script/wait_states.h"
-#include "script/presentation_state.h"
+#include "system_data/system_data_state.h"
+#include "vm/call_stack.h"
+#include "vm/context_levels.h"
+#include "vm/interpreter.h"
 #include "vm/scenario.h"
-#include "vm/variable_banks.h"
 
 namespace testing_support {
 
-namespace {
-
-void ResetScriptTables() {
-  std::fill(std::begin(g_VarBank1), std::end(g_VarBank1), 0);
-  std::fill(std::begin(g_VarBank2), std::end(g_VarBank2), 0);
-  std::fill(std::begin(g_VarBank3), std::end(g_VarBank3), 0);
-  g_ScriptRegister = 0;
-  InitCallStack();
-  InitEventHandlerTables();
-  g_ScriptIP = 0;
-  g_WaitState = kWaitRun;
-  g_PendingFx = 0;
-  g_ContextLevel = 0;
-  for (int i = 0; i < kContextLevels; ++i) g_WaitDurationMs[i] = g_WaitStartTime[i] = g_MarkTime[i] = 0;
-  g_SelectedButtonGroup = 0;
-  g_AutoWaitMs = 0;
-  g_EffectSkippable = 1;
-  g_SkipMarkShown = g_AutoMarkShown = 0;
-  g_InMenuContext = 0;
-  g_MenuContextLevel = 0;
-  g_MenuButtons = nullptr;
-  g_BacklogScrollBar = nullptr;
-  g_PlayModeFlags = 0;
-  g_PlayOptions = 0;
-  g_ClickMarkFile = -1;
-}
-
-}  // namespace
-
+// Every folder starts from its own reset, in the engine's order, with no
+// scenario or system data loaded.
 ScriptHarness::ScriptHarness() {
   platform::UseManualClock(true, 0);
   FreeScenario();
-  ResetScriptTables();
+  ReleaseSystemData();
+  ResetEngineState();
   InitOpcodeRegistry();
 }
 
 ScriptHarness::~ScriptHarness() {
+  ResetEngineState();
   FreeCallStack();
   FreeEventHandlerTables();
   FreeScenario();
+  ReleaseSystemData();
   platform::UseManualClock(false);
 }
 

@@ -20,8 +20,9 @@ namespace testing_support {
 
 class ScriptHarness {
  public:
-  // Clears the banks, the register, the stacks, the handler tables and the
-  // interpreter state, and switches the platform clock to manual.
+  // Starts every folder from its play-state reset with no scenario or system
+  // data loaded, and switches the platform clock to manual; the destructor
+  // resets and frees them again.
   ScriptHarness();
   ~ScriptHarness();
   ScriptHarness(const ScriptHarness&) = delete;

@@ -1,0 +1,23 @@
+#include "base/base_state.h"
+
+#include "base/archives.h"
+#include "base/base_paths.h"
+#include "base/data_file_digests.h"
+#include "base/external_programs.h"
+#include "base/frame_clock.h"
+#include "base/game_files.h"
+#include "base/game_ini.h"
+
+void ResetBaseState() {
+  ResetFrameClock();
+  ClearLaunchOnExit();
+}
+
+void ReleaseBaseData() {
+  ShutdownArchives();
+  DestroyFileIndex();
+  DeleteFileLock();
+  ResetGameIni();
+  ResetDataFileDigests();
+  ResetBasePaths();
+}

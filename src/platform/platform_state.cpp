@@ -1,0 +1,20 @@
+#include "platform/platform_state.h"
+
+#include "platform/clock.h"
+#include "platform/key_state.h"
+#include "platform/local_time.h"
+#include "platform/message_box.h"
+#include "platform/window.h"
+
+namespace platform {
+
+void ResetPlatformState() {
+  UseManualClock(false);
+  UseManualKeyState(false);
+  UseFixedLocalTime(nullptr);
+  UseRecordingMessageBoxes(false);
+  ClearRecordedMessageBoxes();
+  ResetMessageQueue();
+}
+
+}  // namespace platform
