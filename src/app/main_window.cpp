@@ -92,9 +92,7 @@ void RunKeyAction(platform::WindowHandle window, KeyAction action, uint32_t key)
 
 void OnCreate(platform::WindowHandle window) {
   SetMainWindowHandle(window);
-  g_QuitExitCode = 0;
-  g_IgnoreNextMove = 0;
-  g_ActivationClick = 0;
+  ResetMainWindowMarks();
   // No input method until a part of the game asks for text.
   platform::SetTextInputEnabled(false);
   if (IsFullScreenSetting()) {
@@ -150,6 +148,15 @@ void SetCursorShown(bool shown) {
 }
 
 }  // namespace
+
+void ResetMainWindowMarks() {
+  g_QuitExitCode = 0;
+  g_MediaSuspended = 0;
+  g_IgnoreNextMove = 0;
+  g_ActivationClick = 0;
+  g_MutedWhileInactive = 0;
+  g_PausedWhileInactive = 0;
+}
 
 KeyAction ClassifyKeyDown(uint32_t key, bool repeat) {
   if (key == VK_RETURN) return KeyAction::kEnter;

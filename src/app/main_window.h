@@ -18,6 +18,9 @@ extern uint8_t g_PausedWhileInactive;
 // The code the quit message carries when the window goes: 0 unless something
 // made the run fail.
 extern int32_t g_QuitExitCode;
+// The marks of a window just made: nothing suspended, muted or paused, no
+// move to ignore, no activation click and a quit code of 0.
+void ResetMainWindowMarks();
 
 // The command that sets the skip bit when something sends it.
 constexpr uint32_t kCommandMessageSkip = 40004;

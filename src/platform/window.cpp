@@ -163,6 +163,8 @@ void DestroyWindow(WindowHandle window) {
   g_windows.erase(g_windows.begin() + (s - g_windows.data()));
 }
 
+WindowHandle NextWindowHandle() { return g_lastHandle + 1; }
+
 bool IsWindow(WindowHandle window) {
   WindowSlot* s = FindSlot(window);
   return s != nullptr && !s->destroying;

@@ -39,6 +39,8 @@ WindowHandle CreateMainWindow(const char* caption, int32_t x, int32_t y, int32_t
 // Sends WM_DESTROY to the procedure, then removes the window.
 void DestroyWindow(WindowHandle window);
 bool IsWindow(WindowHandle window);
+// The handle the next window made will get.
+WindowHandle NextWindowHandle();
 
 void ShowWindow(WindowHandle window, bool show);
 // Outer top-left corner (client position less the frame).

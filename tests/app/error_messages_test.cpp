@@ -5,7 +5,9 @@
 #include <string>
 
 #include "app/main_window.h"
+#include "base/main_window_state.h"
 #include "platform/message_box.h"
+#include "platform/platform_state.h"
 
 namespace {
 
@@ -54,16 +56,17 @@ TEST(ErrorMessages, FileTextsCarryTheWholeName) {
 }
 
 TEST(ErrorMessages, BoxShowsOverTheMainWindowWithOkAndCancel) {
+  platform::ResetPlatformState();
   platform::UseRecordingMessageBoxes(true, IDCANCEL);
-  g_hWnd = 9;
+  SetMainWindowHandle(9);
   EXPECT_EQ(ShowErrorMessage(101, nullptr), 0);
   ASSERT_EQ(platform::RecordedMessageBoxes().size(), 1u);
   const platform::RecordedMessageBox& box = platform::RecordedMessageBoxes()[0];
   EXPECT_EQ(box.owner, 9u);
   EXPECT_EQ(box.type, MB_OKCANCEL);
   EXPECT_EQ(box.text, FormatErrorMessage(101, nullptr));
-  g_hWnd = 0;
-  platform::UseRecordingMessageBoxes(false);
+  ResetMainWindowState();
+  platform::ResetPlatformState();
 }
 
 }  // namespace

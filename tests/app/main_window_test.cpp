@@ -5,11 +5,14 @@
 #include <string>
 
 #include "base/frame_clock.h"
+#include "base/main_window_state.h"
 #include "app/main_loop.h"
 #include "app/window_placement.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
+#include "platform/platform_state.h"
 #include "system_data/settings.h"
+#include "system_data/system_data_state.h"
 #include "script/presentation_state.h"
 
 namespace {
@@ -22,18 +25,18 @@ const char kQuitQuestion[] = "\xD2\xAA\xBD\xE1\xCA\xF8\xD3\xCE\xCF\xB7\xC2\xF0\x
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    platform::ResetPlatformState();
     platform::UseManualClock(true, 1000);
     platform::UseRecordingMessageBoxes(true, IDCANCEL);
-    platform::ClearRecordedMessageBoxes();
     ResetFrameClock();
-    g_SettingsFlags = 0;
-    g_InactiveOptions = 0;
-    g_WindowActive = 1;
-    g_ActivationClick = 0;
+    ReleaseSystemData();
+    ResetMainWindowState();
+    ResetMainWindowMarks();
   }
   void TearDown() override {
-    platform::UseRecordingMessageBoxes(false);
-    platform::UseManualClock(false);
+    ResetMainWindowState();
+    ResetMainWindowMarks();
+    platform::ResetPlatformState();
   }
   size_t Boxes() const { return platform::RecordedMessageBoxes().size(); }
 };

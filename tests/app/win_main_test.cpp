@@ -13,13 +13,16 @@
 #include <vector>
 
 #include "base/base_paths.h"
+#include "base/base_state.h"
 #include "base/data_file_digests.h"
 #include "base/frame_clock.h"
 #include "base/game_ini.h"
 #include "app/main_window.h"
 #include "core/window_messages.h"
+#include "system_data/system_data_state.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
+#include "platform/platform_state.h"
 #include "platform/single_instance.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
@@ -53,11 +56,14 @@ class WinMainTest : public ::testing::Test {
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
     lockName_ = "kesto-test-winmain-" + std::to_string(getpid());
     g_InstanceLockName = lockName_.c_str();
+    platform::ResetPlatformState();
+    ReleaseBaseData();
     platform::UseRecordingMessageBoxes(true);
-    platform::ClearRecordedMessageBoxes();
   }
   void TearDown() override {
-    platform::UseRecordingMessageBoxes(false);
+    platform::ResetPlatformState();
+    ReleaseBaseData();
+    ReleaseSystemData();
     EXPECT_EQ(chdir("/"), 0);
   }
   // Runs on the game folder with the scenario that LoadScenario finds, at
@@ -127,37 +133,47 @@ TEST_F(WinMainTest, SecondStartRaisesTheFirstAndExitsWithoutTouchingFiles) {
 }
 
 TEST_F(WinMainTest, OpensTheWindowAndClosesOnTheCloseMessage) {
-  // Waiting before the window exists: the first window of a process has
-  // handle 1, and the message is taken once the loop runs.
-  platform::PostWindowMessage(1, WM_KESTO_CLOSE, 0, 0);
+  // Waiting before the window exists: the message is taken once the loop runs.
+  const platform::WindowHandle window = platform::NextWindowHandle();
+  platform::PostWindowMessage(window, WM_KESTO_CLOSE, 0, 0);
   EXPECT_EQ(RunWith(ScenarioAssembler().ClickWait(Imm(0)).End()), 0);
   EXPECT_EQ(g_hWnd, 0u);
-  EXPECT_FALSE(platform::IsWindow(1));
+  EXPECT_FALSE(platform::IsWindow(window));
   ASSERT_EQ(platform::RecordedMessageBoxes().size(), 1u);  // only the missing "GAME.ini"
   EXPECT_EQ(platform::RecordedMessageBoxes()[0].text, kGameIniMissing);
 }
 
+// The video and GL drivers take their choice from the environment only in a
+// process that has not started them yet: these starts run in a fresh process
+// each, and the checks' results come back as its exit code.
 TEST_F(WinMainTest, WindowThatCannotBeMadeShowsTheWindowErrorBox) {
-  setenv("SDL_VIDEODRIVER", "kesto-no-such-driver", 1);  // this process only
-  EXPECT_EQ(RunWith(ScenarioAssembler().ClickWait(Imm(0)).End()), 0);
-  const auto& boxes = platform::RecordedMessageBoxes();
-  ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[1].text, kWindowError);
-  EXPECT_EQ(boxes[1].caption, "KESTO");
-  EXPECT_EQ(boxes[1].owner, 0u);
-  EXPECT_FALSE(platform::HoldsInstanceLock());
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("SDL_VIDEODRIVER", "kesto-no-such-driver", 1);
+        const bool exited = RunWith(ScenarioAssembler().ClickWait(Imm(0)).End()) == 0;
+        const auto& boxes = platform::RecordedMessageBoxes();
+        const bool boxShown = boxes.size() == 2u && boxes[1].text == kWindowError &&
+                              boxes[1].caption == "KESTO" && boxes[1].owner == 0u;
+        std::exit(exited && boxShown && !platform::HoldsInstanceLock() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(WinMainTest, FailedEngineStartStillShutsDown) {
-  // A driver that offers no OpenGL 3.3 core context: the display cannot start.
-  setenv("MESA_GL_VERSION_OVERRIDE", "3.0", 1);
-  setenv("MESA_GLSL_VERSION_OVERRIDE", "130", 1);
-  EXPECT_EQ(RunWith(ScenarioAssembler().ClickWait(Imm(0)).End()), 0);
-  const auto& boxes = platform::RecordedMessageBoxes();
-  ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[1].text, kWindowError);
-  // The shutdown ran all the same: the system data was written.
-  EXPECT_TRUE(folder_.Exists("save/syssave.chs"));
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        // A driver that offers no OpenGL 3.3 core context: the display cannot start.
+        setenv("MESA_GL_VERSION_OVERRIDE", "3.0", 1);
+        setenv("MESA_GLSL_VERSION_OVERRIDE", "130", 1);
+        const bool exited = RunWith(ScenarioAssembler().ClickWait(Imm(0)).End()) == 0;
+        const auto& boxes = platform::RecordedMessageBoxes();
+        const bool boxShown = boxes.size() == 2u && boxes[1].text == kWindowError;
+        // The shutdown ran all the same: the system data was written.
+        std::exit(exited && boxShown && folder_.Exists("save/syssave.chs") ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(WinMainTest, RunsFramesUntilTheScriptEnds) {
@@ -277,7 +293,8 @@ class StartupStepOrderTest : public ::testing::Test {
   }
   void TearDown() override {
     std::copy(std::begin(saved_), std::end(saved_), g_StartupSteps);
-    platform::UseRecordingMessageBoxes(false);
+    platform::ResetPlatformState();
+    ReleaseBaseData();
     EXPECT_EQ(chdir("/"), 0);
   }
   int Run() {

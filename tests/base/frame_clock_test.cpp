@@ -11,7 +11,7 @@ class FrameClockTest : public ::testing::Test {
   void SetUp() override {
     platform::UseManualClock(true, 50000);
     ResetFrameClock();
-    g_TotalPlayMs = g_TotalPlayHours = g_SavePlayMs = g_SavePlayHours = 0;
+    ResetPlayTime();
   }
   void TearDown() override { platform::UseManualClock(false); }
 };

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "graphics/frame_renderer.h"
+#include "graphics/graphics_state.h"
 #include "graphics/objects.h"
 
 namespace {
@@ -10,10 +11,13 @@ namespace {
 class ObjectTable : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetGraphicsState();
     g_GraphicsReady = 1;
-    g_ObjectIdSerial = 0;
   }
-  void TearDown() override { DestroyAllObjects(); }
+  void TearDown() override {
+    ResetGraphicsState();
+    g_GraphicsReady = 0;
+  }
 
   static GraphicObject* Make(int32_t priority, uint32_t id = 0) {
     GraphicObject* o = AllocGraphicObject();

@@ -26,6 +26,7 @@
 #include "ui/hover_areas.h"
 #include "ui/mouse_cursor.h"
 #include "ui/scroll_bar.h"
+#include "ui/ui_state.h"
 
 using namespace testing_support;
 
@@ -350,17 +351,7 @@ class PointerDecisions : public ::testing::Test {
     ResetHitRegions();
     g_MouseCursor = new CMouseCursor;
   }
-  void TearDown() override {
-    DestroyAllHitRegions();
-    delete g_MouseCursor;
-    g_MouseCursor = nullptr;
-    for (CButton*& g : g_ButtonGroups) {
-      delete g;
-      g = nullptr;
-    }
-    delete g_ChoiceMenu;
-    g_ChoiceMenu = nullptr;
-  }
+  void TearDown() override { ResetUiState(); }
   ScriptHarness h_;
   Label target_;
   int32_t label_ = 0;

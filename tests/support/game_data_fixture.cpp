@@ -4,25 +4,21 @@
 
 #include "base/archives.h"
 #include "base/base_paths.h"
+#include "base/base_state.h"
 #include "base/game_files.h"
 
 namespace testing_support {
 
 void GameDataTest::SetUp() {
+  ReleaseBaseData();
   std::string base = game_.Path() + "/";
   ASSERT_LT(base.size(), sizeof g_BaseDir);
-  std::memset(g_BaseDir, 0, sizeof g_BaseDir);
   std::memcpy(g_BaseDir, base.data(), base.size());
   InitFileLock();
   CreateFileIndex();
 }
 
-void GameDataTest::TearDown() {
-  ShutdownArchives();
-  DestroyFileIndex();
-  DeleteFileLock();
-  std::memset(g_BaseDir, 0, sizeof g_BaseDir);
-}
+void GameDataTest::TearDown() { ReleaseBaseData(); }
 
 std::string GameDataTest::Base(const std::string& relative) const { return std::string(g_BaseDir) + relative; }
 

@@ -11,6 +11,7 @@
 #include "graphics/frame_renderer.h"
 #include "platform/gl_device.h"
 #include "system_data/settings.h"
+#include "system_data/system_data_state.h"
 
 namespace gltest {
 
@@ -23,7 +24,7 @@ class DisplayTest : public ::testing::Test {
     // No rasteriser threads: they are torn down at exit while the leak
     // checker stops the process, which now and then crashes the checker.
     setenv("LP_NUM_THREADS", "0", 0);
-    g_SettingsFlags = 0;
+    ReleaseSystemData();
     g_PConfigFlags = 0x40;
     ASSERT_EQ(InitDirect3D(0), 0) << "no usable GL 3.3 device";
     ASSERT_NE(g_D3DDevice, nullptr);

@@ -12,8 +12,10 @@
 #include "graphics/frame_renderer.h"
 #include "graphics/graphic_def_cache.h"
 #include "graphics/graphic_pool.h"
+#include "graphics/graphics_state.h"
 #include "graphics/objects.h"
 #include "system_data/settings.h"
+#include "system_data/system_data_state.h"
 #include "support/game_data_fixture.h"
 #include "support/image_writers.h"
 
@@ -22,9 +24,12 @@ namespace layertest {
 // Objects without images: the table and the property setters alone.
 class ObjectTableTest : public ::testing::Test {
  protected:
-  void SetUp() override { g_GraphicsReady = 1; }
+  void SetUp() override {
+    ResetGraphicsState();
+    g_GraphicsReady = 1;
+  }
   void TearDown() override {
-    DestroyAllObjects();
+    ResetGraphicsState();
     g_GraphicsReady = 0;
   }
   // A registered record of the given size and priority.
@@ -51,7 +56,7 @@ class LayerSceneTest : public testing_support::GameDataTest {
  protected:
   void SetUp() override {
     GameDataTest::SetUp();
-    g_SettingsFlags = 0;
+    ReleaseSystemData();
     g_PConfigFlags = 0x40;
     ASSERT_EQ(InitGraphics(0, "test", 1), 1) << "no usable GL 3.3 device";
   }

@@ -13,6 +13,7 @@
 #include "graphics/objects.h"
 #include "platform/gl_device.h"
 #include "system_data/settings.h"
+#include "system_data/system_data_state.h"
 
 namespace rendertest {
 
@@ -40,7 +41,7 @@ inline void AdoptImage(GraphicObject* o, GraphicImage* image, int w, int h, int 
 class Renderer : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_SettingsFlags = 0;
+    ReleaseSystemData();
     g_PConfigFlags = 0x40;
     ASSERT_EQ(InitGraphics(0, "test", 1), 1) << "no usable GL 3.3 device";
     ASSERT_NE(g_D3DDevice, nullptr);

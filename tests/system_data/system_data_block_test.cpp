@@ -10,11 +10,26 @@
 #include "system_data/scrambler.h"
 #include "system_data/settings.h"
 #include "system_data/system_data.h"
+#include "system_data/system_data_state.h"
 #include "system_data/voice_table.h"
 #include "vm/scenario.h"
 #include "vm/variable_banks.h"
 
 namespace {
+
+// Every case starts and ends with nothing loaded.
+class FreshSystemData : public ::testing::Test {
+ protected:
+  void SetUp() override { Release(); }
+  void TearDown() override { Release(); }
+  static void Release() {
+    ReleaseSystemData();
+    ResetSystemDataState();
+  }
+};
+class SystemDataBitmaps : public FreshSystemData {};
+class SystemDataBlock : public FreshSystemData {};
+class SystemDataSettings : public FreshSystemData {};
 
 SystemDataCounts Counts(int32_t messages, int32_t files = 101, int32_t branches = 1024) {
   SystemDataCounts c;
@@ -152,7 +167,7 @@ TEST(SystemDataLayout, SectionSizesFromCounts) {
   EXPECT_FALSE(ComputeSystemDataLayout(absurd, &huge));
 }
 
-TEST(SystemDataBlock, StoredImageHasTheFileLayout) {
+TEST_F(SystemDataBlock, StoredImageHasTheFileLayout) {
   ASSERT_TRUE(AllocateSystemData(Counts(3000)));
   EXPECT_EQ(g_SystemDataSize, 64u + 8000 + 376 + 16 + 128 + 2756);
   FillEverything();
@@ -186,7 +201,7 @@ TEST(SystemDataBlock, StoredImageHasTheFileLayout) {
   FreeSystemData();
 }
 
-TEST(SystemDataBlock, EverythingStoredComesBack) {
+TEST_F(SystemDataBlock, EverythingStoredComesBack) {
   const SystemDataCounts counts = Counts(3000);
   ASSERT_TRUE(AllocateSystemData(counts));
   FillEverything();
@@ -213,7 +228,7 @@ TEST(SystemDataBlock, EverythingStoredComesBack) {
 }
 
 // Stores bits 0..stored-1 with a pattern, reloads with another count.
-TEST(SystemDataBlock, SectionsMigrateToNewSizes) {
+TEST_F(SystemDataBlock, SectionsMigrateToNewSizes) {
   const struct {
     int32_t stored, live;
   } cases[] = {{3000, 5000}, {3000, 1000}, {3000, 3000}, {1, 64}};
@@ -252,7 +267,7 @@ TEST(SystemDataBlock, SectionsMigrateToNewSizes) {
 
 // Plain images edited after the scrambler: each must be refused without
 // reading outside the data (ASan watches) and without changing anything.
-TEST(SystemDataBlock, HostileHeadersAreRefused) {
+TEST_F(SystemDataBlock, HostileHeadersAreRefused) {
   ASSERT_TRUE(AllocateSystemData(Counts(100)));
   FillEverything();
   std::vector<uint8_t> stream;
@@ -301,7 +316,7 @@ TEST(SystemDataBlock, HostileHeadersAreRefused) {
   FreeSystemData();
 }
 
-TEST(SystemDataBlock, StringsFromTheFileEndInsideTheirFields) {
+TEST_F(SystemDataBlock, StringsFromTheFileEndInsideTheirFields) {
   ASSERT_TRUE(AllocateSystemData(Counts(10)));
   FillEverything();
   std::vector<uint8_t> stream;
@@ -320,7 +335,7 @@ TEST(SystemDataBlock, StringsFromTheFileEndInsideTheirFields) {
   FreeSystemData();
 }
 
-TEST(SystemDataBlock, DefaultsOfAFirstRun) {
+TEST_F(SystemDataBlock, DefaultsOfAFirstRun) {
   g_VarBank2[3] = 9;
   SetVoiceTableEntry("x", 1, 1);
   ApplySystemDataDefaults(1920, 1080);
@@ -353,7 +368,7 @@ TEST(SystemDataBlock, DefaultsOfAFirstRun) {
   EXPECT_EQ(GetClickVoiceAction(), kVoiceActionStop);
 }
 
-TEST(SystemDataBlock, DefaultsKeepPartsOfTheOldWords) {
+TEST_F(SystemDataBlock, DefaultsKeepPartsOfTheOldWords) {
   g_SettingsFlags = 0xFFFFFFFF;
   g_PlayOptions = 0x3300;
   g_AutoAdvanceSettings = 0x07FFFFFF;
@@ -368,7 +383,7 @@ TEST(SystemDataBlock, DefaultsKeepPartsOfTheOldWords) {
   EXPECT_EQ(WindowPosX(g_WindowPos), -140);  // the window code re-centres it
 }
 
-TEST(SystemDataSettings, NamedBitsReadAndWriteTheirWord) {
+TEST_F(SystemDataSettings, NamedBitsReadAndWriteTheirWord) {
   g_SettingsFlags = 0;
   SetVoiceDuckMode(1);
   EXPECT_EQ(g_SettingsFlags, 0x00080000u);
@@ -403,7 +418,7 @@ TEST(SystemDataSettings, NamedBitsReadAndWriteTheirWord) {
   EXPECT_EQ(WindowPosY(PackWindowPos(-5, -7)), -7);
 }
 
-TEST(SystemDataBitmaps, IndexesOutsideTheBitmapMeanNone) {
+TEST_F(SystemDataBitmaps, IndexesOutsideTheBitmapMeanNone) {
   // Without a block every query is false and every mark 0.
   EXPECT_FALSE(IsTextRead(0));
   EXPECT_EQ(MarkFileSeen(1), 0);

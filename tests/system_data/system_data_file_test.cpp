@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "system_data/settings.h"
 #include "system_data/system_data.h"
+#include "system_data/system_data_state.h"
 #include "system_data/voice_table.h"
 #include "vm/scenario.h"
 #include "vm/variable_banks.h"
@@ -36,12 +37,18 @@ SystemDataCounts Counts(int32_t messages) {
 class SystemDataFile : public ::testing::Test {
  protected:
   void SetUp() override {
+    ReleaseSystemData();
+    ResetSystemDataState();
     folder_.MakeFolder("save");
     std::string path = folder_.PathOf("save") + "/";
     ASSERT_LT(path.size(), sizeof(g_SaveFolder));
     std::strcpy(g_SaveFolder, path.c_str());
   }
-  void TearDown() override { FreeSystemData(); }
+  void TearDown() override {
+    ReleaseSystemData();
+    ResetSystemDataState();
+    ResetBasePaths();
+  }
 
   // A state that differs from the defaults everywhere a player would notice.
   void Play(int32_t marker) {
