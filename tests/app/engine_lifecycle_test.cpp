@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 #include "core/capacities.h"
 #include "platform/message_box.h"
+#include "platform/platform_state.h"
 #include "system_data/settings.h"
 #include "script/commands_layers.h"
 #include "script/commands_message_window.h"
@@ -30,12 +31,13 @@ class EngineLifecycleTest : public ::testing::Test {
     // No GL driver threads left to race the exit-time leak check.
     setenv("LP_NUM_THREADS", "0", 0);
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+    platform::ResetPlatformState();
     platform::UseRecordingMessageBoxes(true);
     ASSERT_TRUE(harness_.Install(ScenarioAssembler().ClickWait(Imm(0)).End()));
   }
   void TearDown() override {
     platform::ShutdownWindowSystem();
-    platform::UseRecordingMessageBoxes(false);
+    platform::ResetPlatformState();
   }
   platform::WindowHandle Create() {
     return platform::CreateMainWindow("KESTO", 0, 0, kScreenWidth, kScreenHeight, false, &MainWindowProc);

@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/window.h"
+#include "platform/platform_state.h"
 #include "save/save_image.h"
 #include "system_data/settings.h"
 #include "system_data/system_data.h"
@@ -60,9 +61,9 @@ class MainLoopPassTest : public ::testing::Test {
     // No GL driver threads left to race the exit-time leak check.
     setenv("LP_NUM_THREADS", "0", 0);
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-    platform::UseRecordingMessageBoxes(true);
     // A window closed by an earlier test leaves its quit message behind.
-    platform::ResetMessageQueue();
+    platform::ResetPlatformState();
+    platform::UseRecordingMessageBoxes(true);
     ScenarioAssembler a;
     a.ClickWait(Imm(0)).End();
     ASSERT_TRUE(harness_.Install(a));
@@ -74,7 +75,7 @@ class MainLoopPassTest : public ::testing::Test {
   void TearDown() override {
     if (platform::IsWindow(window_)) platform::DestroyWindow(window_);
     platform::ShutdownWindowSystem();
-    platform::UseRecordingMessageBoxes(false);
+    platform::ResetPlatformState();
   }
   ScriptHarness harness_;  // manual clock
   platform::WindowHandle window_ = 0;

@@ -286,6 +286,8 @@ class StartupStepOrderTest : public ::testing::Test {
   void SetUp() override {
     lockName_ = "kesto-test-startup-steps-" + std::to_string(getpid());
     g_InstanceLockName = lockName_.c_str();
+    platform::ResetPlatformState();
+    ReleaseBaseData();
     platform::UseRecordingMessageBoxes(true);
     std::copy(std::begin(g_StartupSteps), std::end(g_StartupSteps), saved_);
     InstallRecorders(std::make_index_sequence<kStartupSteps>());
