@@ -6,6 +6,7 @@
 
 #include "app/main_window.h"
 #include "core/capacities.h"
+#include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/platform_state.h"
 #include "system_data/settings.h"
@@ -32,6 +33,7 @@ class EngineLifecycleTest : public ::testing::Test {
     setenv("LP_NUM_THREADS", "0", 0);
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
     platform::ResetPlatformState();
+    platform::UseManualClock(true, 0);  // the harness's clock, as it made it
     platform::UseRecordingMessageBoxes(true);
     ASSERT_TRUE(harness_.Install(ScenarioAssembler().ClickWait(Imm(0)).End()));
   }

@@ -63,6 +63,7 @@ class MainLoopPassTest : public ::testing::Test {
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
     // A window closed by an earlier test leaves its quit message behind.
     platform::ResetPlatformState();
+    platform::UseManualClock(true, 0);  // the harness's clock, as it made it
     platform::UseRecordingMessageBoxes(true);
     ScenarioAssembler a;
     a.ClickWait(Imm(0)).End();

@@ -57,6 +57,7 @@ class WinMainTest : public ::testing::Test {
     lockName_ = "kesto-test-winmain-" + std::to_string(getpid());
     g_InstanceLockName = lockName_.c_str();
     platform::ResetPlatformState();
+    platform::UseManualClock(true, 0);  // the harness's clock, as it made it
     ReleaseBaseData();
     platform::UseRecordingMessageBoxes(true);
   }
