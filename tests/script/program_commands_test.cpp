@@ -13,6 +13,7 @@
 #include "base/base_paths.h"
 #include "base/external_programs.h"
 #include "base/frame_clock.h"
+#include "base/main_window_state.h"
 #include "app/main_window.h"
 #include "platform/process.h"
 #include "platform/window.h"
@@ -40,7 +41,10 @@ LRESULT RecordClicks(platform::WindowHandle, uint32_t msg, WPARAM, LPARAM lParam
 
 TEST(ProgramCommands, AutoClickPostsOnceItsTimeHasCome) {
   ScriptHarness h;
-  g_hWnd = platform::CreateMainWindow("KESTO", 0, 0, 320, 200, false, &RecordClicks);
+  g_Clicks = 0;
+  g_ClickParam = 0;
+  platform::ResetMessageQueue();
+  SetMainWindowHandle(platform::CreateMainWindow("KESTO", 0, 0, 320, 200, false, &RecordClicks));
   ASSERT_NE(g_hWnd, 0u);
   ScenarioAssembler a;
   Label loop = a.NewLabel();
@@ -61,7 +65,7 @@ TEST(ProgramCommands, AutoClickPostsOnceItsTimeHasCome) {
   EXPECT_GE(firstClickAt - start, 3000u);
   EXPECT_LT(firstClickAt - start, 3000u + 3 * kFrameLengthMs);
   platform::DestroyWindow(g_hWnd);
-  g_hWnd = 0;
+  ResetMainWindowState();
   platform::ShutdownWindowSystem();
 }
 
