@@ -10,7 +10,7 @@
 #include "core/capacities.h"
 #include "graphics/display_layer.h"
 #include "graphics/frame_renderer.h"
-#include "platform/gl_device.h"
+#include "platform/gl_context.h"
 #include "platform/message_box.h"
 #include "system_data/settings.h"
 #include "vm/interpreter.h"

@@ -5,7 +5,9 @@
 #include "core/capacities.h"
 #include "graphics/frame_renderer.h"
 #include "graphics/screen_map.h"
+#include "platform/gl_context.h"
 #include "platform/gl_device.h"
+#include "platform/gl_textures.h"
 #include "system_data/settings.h"
 
 namespace gpu = platform::gpu;

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "graphics/display_layer.h"
-#include "platform/gl_device.h"
+#include "platform/gl_textures.h"
 
 namespace gpu = platform::gpu;
 

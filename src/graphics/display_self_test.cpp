@@ -5,6 +5,7 @@
 
 #include "graphics/display_layer.h"
 #include "platform/gl_device.h"
+#include "platform/gl_textures.h"
 
 namespace gpu = platform::gpu;
 

@@ -3,6 +3,7 @@
 // device. Unknown blend or stage values keep whatever was in force.
 #include "graphics/display_layer.h"
 #include "platform/gl_device.h"
+#include "platform/gl_programs.h"
 
 namespace gpu = platform::gpu;
 

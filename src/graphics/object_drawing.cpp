@@ -13,6 +13,7 @@
 #include "graphics/objects.h"
 #include "graphics/screen_map.h"
 #include "platform/gl_device.h"
+#include "platform/gl_textures.h"
 
 namespace gpu = platform::gpu;
 

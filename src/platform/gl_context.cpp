@@ -1,10 +1,13 @@
 // GL context on the main window or on a hidden window, display modes, and
 // presentation of the back buffer.
+#include "platform/gl_context.h"
+
 #include <SDL.h>
 
 #include <algorithm>
 
 #include "platform/gl_internal.h"
+#include "platform/gl_textures.h"
 #include "platform/window_sdl.h"
 
 namespace platform::gpu {

@@ -1,8 +1,14 @@
 // The device: back buffer, vertex stream, samplers, render states and draws.
+#include "platform/gl_device.h"
+
 #include <algorithm>
 #include <cstring>
 
+#include "platform/gl_context.h"
 #include "platform/gl_internal.h"
+#include "platform/gl_programs.h"
+#include "platform/gl_textures.h"
+#include "platform/window.h"
 
 namespace platform::gpu {
 
@@ -129,8 +135,6 @@ void Touch() { ++g_Dev.state.changes; }
 
 bool ValidStage(int stage) { return stage >= 0 && stage < kTextureStages; }
 
-}  // namespace
-
 void ResetStateRecord() {
   DeviceState& s = g_Dev.state;
   uint64_t changes = s.changes;
@@ -146,6 +150,8 @@ void ResetStateRecord() {
   for (SamplerStates& sm : s.sampler) sm = SamplerStates{kFilterPoint, kFilterPoint, kAddressWrap, kAddressWrap};
   s.changes = changes + 1;
 }
+
+}  // namespace
 
 void BindDrawFramebuffer(GLuint fbo, int width, int height) {
   if (g_Dev.boundDrawFbo != fbo) {

@@ -12,14 +12,10 @@
 
 #include <cstdint>
 
-#include "platform/window.h"
-
-struct SDL_Window;
-
 namespace platform::gpu {
 
-struct Texture;  // a texture (with its frame buffer when it is a render target)
-struct Surface;  // the back buffer, a texture's level 0, or an off-screen surface
+struct Texture;  // platform/gl_textures.h
+struct Surface;
 
 struct GpuRect {
   int left, top, right, bottom;
@@ -84,29 +80,9 @@ struct DeviceState {
   uint64_t changes;
 };
 
-// --- context ("the Direct3D object") ------------------------------------
-struct GlContext;
+// --- device ---------------------------------------------------------------
 struct GlDevice;
 
-// Makes a GL 3.3 core context on `window`, or, when `window` is null, on the
-// main window (SetMainWindow) or else a hidden window of its own. The
-// calling thread becomes the drawing thread. Null on failure.
-GlContext* OpenContext(SDL_Window* window);
-void CloseContext();
-bool HasContext();
-bool IsDrawingThread();
-int MaxTextureSize();
-// The window that OpenContext(nullptr) draws into: the application shell
-// names its main window here before the display starts. Without one the
-// device draws on a hidden window (tests).
-void SetMainWindow(WindowHandle window);
-
-// Display modes of the window's display, in the platform's list order.
-int DisplayModeCount();
-bool GetDisplayMode(int index, uint32_t* width, uint32_t* height, uint32_t* refresh);
-bool GetDesktopSize(uint32_t* width, uint32_t* height);
-
-// --- device ---------------------------------------------------------------
 // Builds the back buffer of width x height, the vertex stream, the samplers,
 // the white texture and the stage program. Null when any of them fails.
 GlDevice* CreateDevice(int width, int height);
@@ -123,13 +99,6 @@ int32_t TestCooperativeLevel();
 // Makes the device behave as lost until the next ResetDevice: drawing and
 // clears are dropped, the cooperative level reports the loss.
 void SimulateDeviceLoss();
-
-// Pixel shader slots: 0 premultiply, 1 white fill, 2 grey, 3 sepia,
-// 4 additive, 5 two-texture lerp, 6 four-texture alpha sum.
-constexpr int kShaderSlots = 7;
-// Returns a shader handle (non-zero) or 0 when the program fails to build.
-uint32_t CreatePixelShader(int slot);
-void ReleasePixelShader(uint32_t shader);
 
 // --- render states --------------------------------------------------------
 const DeviceState& State();
@@ -152,45 +121,6 @@ void SetTexture(int stage, Texture* texture);
 // can forget cached bindings before the handle is reused.
 void SetTextureFreedHook(void (*hook)(Texture*));
 
-// --- textures -------------------------------------------------------------
-// A zero-filled 32-bit BGRA texture. Any thread.
-Texture* CreateTexture(int width, int height, bool renderTarget);
-void ReleaseTexture(Texture* texture);
-int TextureWidth(const Texture* texture);
-int TextureHeight(const Texture* texture);
-bool IsRenderTarget(const Texture* texture);
-// Writes a width x height block of 32-bit BGRA pixels (first row at `src`)
-// to (x, y) of the texture; clipped to the texture. Any thread (a copy is
-// queued when not on the drawing thread).
-bool WriteTexture(Texture* texture, int x, int y, const void* src, int srcPitch, int width, int height);
-// A CPU copy of the texture's pixels for writing in place; UnlockTexture
-// sends the whole copy to the texture. Any thread.
-uint32_t* LockTexture(Texture* texture, int* pitch);
-void UnlockTexture(Texture* texture);
-// Sends the whole CPU copy of `src` to `dest` (clipped to `dest`).
-bool UpdateTexture(Texture* src, Texture* dest);
-// Applies what other threads queued. Cheap when nothing is queued.
-void DrainQueue();
-
-// --- surfaces -------------------------------------------------------------
-Surface* GetBackBuffer();
-Surface* GetSurfaceLevel(Texture* texture);  // null unless a render target
-// defaultPool: a drawable surface (GPU); otherwise CPU memory for read-back.
-Surface* CreateOffscreenSurface(int width, int height, bool defaultPool);
-// Frees an off-screen surface; the back buffer and texture levels stay.
-void ReleaseSurface(Surface* surface);
-int SurfaceWidth(const Surface* surface);
-int SurfaceHeight(const Surface* surface);
-// CPU pixels of a CPU surface (null for the others).
-uint32_t* LockSurface(Surface* surface, int* pitch);
-bool ColorFill(Surface* surface, const GpuRect* rect, uint32_t argb);
-// Copy with point sampling between GPU surfaces; null rectangles mean whole.
-bool StretchRect(Surface* src, const GpuRect* srcRect, Surface* dest, const GpuRect* destRect);
-// Copies a GPU surface into a CPU surface of the same size.
-bool GetRenderTargetData(Surface* src, Surface* dest);
-bool SetRenderTarget(Surface* surface);
-Surface* GetRenderTarget();
-
 // --- drawing --------------------------------------------------------------
 void BeginScene();
 void EndScene();
@@ -198,9 +128,10 @@ void EndScene();
 bool Clear(uint32_t argb);
 // Draws vertices in the layout of the current fvf.
 bool DrawPrimitiveUP(int type, uint32_t primitiveCount, const void* vertices, uint32_t stride);
-// Shows the back buffer on the window, scaled and letterboxed to the drawable.
-int32_t Present();
-// Confines the mouse to a back-buffer rectangle, or frees it (null).
-void ClipCursor(const GpuRect* rect);
+
+// --- shared with the other device files (src/platform/gl_*.cpp) -----------
+extern GlDevice g_Dev;  // the record is in platform/gl_internal.h
+// Binds a frame buffer for drawing (0: none) and sets a full viewport.
+void BindDrawFramebuffer(uint32_t fbo, int width, int height);
 
 }  // namespace platform::gpu

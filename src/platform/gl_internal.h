@@ -1,21 +1,26 @@
-// Shared state of the GL device files (gl_context, gl_device, gl_textures,
-// gl_programs). Not for use outside src/platform/.
+// The GL records behind the device's handles, shared by the device files
+// (gl_context, gl_device, gl_textures, gl_programs). Not for use outside
+// src/platform/: it includes the GL header.
 #pragma once
 
 #include <epoxy/gl.h>
 
-#include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <thread>
+#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
 #include "platform/gl_device.h"
+#include "platform/window.h"
 
 struct SDL_Window;
 
 namespace platform::gpu {
+
+// The device headers name GL objects as uint32_t so that they stay free of
+// the GL header.
+static_assert(std::is_same_v<GLuint, uint32_t>);
 
 struct Texture {
   GLuint id = 0;
@@ -34,14 +39,6 @@ struct Surface {
   int height = 0;
   Texture* texture = nullptr;  // kLevel and kOffscreenGpu
   std::vector<uint32_t> cpu;   // kCpu
-};
-
-struct QueuedOp {
-  enum Kind { kCreate, kWrite, kRelease };
-  Kind kind;
-  Texture* texture;
-  int x, y, width, height;
-  std::vector<uint32_t> pixels;
 };
 
 struct ProgramInfo {
@@ -81,28 +78,7 @@ struct GlDevice {
   void (*freedHook)(Texture*) = nullptr;
 };
 
-extern GlContext g_Gl;
-extern GlDevice g_Dev;
-
-// Queue shared with other threads.
-extern std::mutex g_QueueLock;
-extern std::vector<QueuedOp> g_Queue;
-extern std::atomic<bool> g_QueuePending;
-
 // Unit reserved for uploads so that units 0-3 keep what the draws bound.
 constexpr int kUploadUnit = 7;
-
-void ResetStateRecord();
-void BindDrawFramebuffer(GLuint fbo, int width, int height);
-bool EnsureFramebuffer(Texture* texture);
-bool CreateGlTexture(Texture* texture);
-void WriteGlTexture(Texture* texture, int x, int y, const uint32_t* src, int srcPitch, int width, int height);
-void FreeTextureNow(Texture* texture);
-void ClearAllRenderTargets();
-void FreeAllTextures();
-GLuint SurfaceFramebuffer(Surface* surface);
-bool BuildPrograms();
-void ReleasePrograms();
-bool BuildProgram(const char* fragment, ProgramInfo* out);
 
 }  // namespace platform::gpu

@@ -1,5 +1,7 @@
 // The pixel programs: the seven shaders of the draw modes and one program
 // that stands in for the fixed texture-stage operations.
+#include "platform/gl_programs.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -164,8 +166,6 @@ GLuint CompileShader(GLenum kind, const char* source) {
   return shader;
 }
 
-}  // namespace
-
 bool BuildProgram(const char* fragment, ProgramInfo* out) {
   GLuint vs = CompileShader(GL_VERTEX_SHADER, kVertexShader);
   GLuint fs = vs ? CompileShader(GL_FRAGMENT_SHADER, fragment) : 0;
@@ -197,6 +197,8 @@ bool BuildProgram(const char* fragment, ProgramInfo* out) {
   out->targetSize = glGetUniformLocation(program, "uTargetSize");
   return true;
 }
+
+}  // namespace
 
 bool BuildPrograms() {
   if (!BuildProgram(kStageSource, &g_Dev.stageProgram)) return false;

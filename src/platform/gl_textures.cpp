@@ -1,18 +1,33 @@
 // Textures, surfaces, copies between them, read-back, and the queue through
 // which other threads create, fill and release textures.
+#include "platform/gl_textures.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
+#include "platform/gl_context.h"
 #include "platform/gl_internal.h"
 
 namespace platform::gpu {
 
+namespace {
+
+struct QueuedOp {
+  enum Kind { kCreate, kWrite, kRelease };
+  Kind kind;
+  Texture* texture;
+  int x, y, width, height;
+  std::vector<uint32_t> pixels;
+};
+
+// Queue shared with other threads.
 std::mutex g_QueueLock;
 std::vector<QueuedOp> g_Queue;
 std::atomic<bool> g_QueuePending{false};
-
-namespace {
 
 void Enqueue(QueuedOp op) {
   std::lock_guard<std::mutex> lock(g_QueueLock);
@@ -37,8 +52,6 @@ bool ClipBlock(int targetW, int targetH, int* x, int* y, int* w, int* h, const u
   *h = std::min(*h, targetH - *y);
   return *w > 0 && *h > 0;
 }
-
-}  // namespace
 
 bool CreateGlTexture(Texture* t) {
   glGenTextures(1, &t->id);
@@ -91,6 +104,8 @@ bool EnsureFramebuffer(Texture* t) {
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->id, 0);
   return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
+
+}  // namespace
 
 void ClearAllRenderTargets() {
   glDisable(GL_SCISSOR_TEST);

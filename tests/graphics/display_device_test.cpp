@@ -1,6 +1,9 @@
 // The device on real GL: start-up, conventions, read-back, threads, loss.
 #include <thread>
 
+#include "platform/gl_context.h"
+#include "platform/gl_device.h"
+#include "platform/gl_textures.h"
 #include "support/gl_test_support.h"
 
 namespace {

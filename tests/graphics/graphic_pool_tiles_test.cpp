@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "base/base_paths.h"
+#include "platform/gl_device.h"
+#include "platform/gl_textures.h"
 #include "support/gl_test_support.h"
 #include "graphics/graphic_pool.h"
 #include "support/image_writers.h"

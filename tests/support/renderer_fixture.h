@@ -11,7 +11,6 @@
 #include "graphics/graphic_pool.h"
 #include "graphics/object_creation.h"
 #include "graphics/objects.h"
-#include "platform/gl_device.h"
 #include "system_data/settings.h"
 #include "system_data/system_data_state.h"
 
