@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "graphics/display_layer.h"
+#include "graphics/display_pixels.h"
+#include "graphics/draw_mode.h"
 #include "platform/gl_device.h"
 
 namespace {

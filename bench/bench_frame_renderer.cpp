@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "graphics/display_pixels.h"
 #include "graphics/frame_renderer.h"
 #include "graphics/object_creation.h"
 #include "graphics/objects.h"

@@ -3,6 +3,8 @@
 #include "graphics/display_layer.h"
 
 #include "core/capacities.h"
+#include "graphics/display_self_test.h"
+#include "graphics/draw_mode.h"
 #include "graphics/frame_renderer.h"
 #include "graphics/screen_map.h"
 #include "platform/gl_context.h"

@@ -1,8 +1,8 @@
-// The display device: start-up and self-test, the draw-mode word and its
-// state caches, texture and surface creation, pixel upload, read-back,
-// presentation and the device-loss path. Drawing callers pass a draw-mode
-// word to SetDrawMode and bind their texture with BindTexture before they
-// draw quads of ScreenVertex through the device.
+// The display device: start-up, texture and surface creation, presentation
+// and the device-loss path, with the vertex and pixel types that every
+// drawing caller shares. The draw-mode word is in graphics/draw_mode.h, the
+// pixel uploads and read-back in graphics/display_pixels.h, the start-up
+// check in graphics/display_self_test.h.
 #pragma once
 
 #include <cstdint>
@@ -59,14 +59,6 @@ constexpr uint32_t kFormatX4R4G4B4 = 30;
 
 constexpr int32_t kErrWrongTextureFormat = static_cast<int32_t>(0x88760818u);
 
-// The draw-mode word: bits 0-7 blend pair, 8-15 pixel shader, 16-19
-// texture-stage set, 20-23 sampler stages - 1, 24 point magnification, 25
-// point minification, 26 wrap; bits 28-31 belong to the caller.
-using DrawMode = uint32_t;
-
-// The draw-mode word of a reset.
-constexpr uint32_t kDrawModeReset = 0xFFFFFFFFu;
-
 struct PixelRect {
   int left, top, right, bottom;
 };
@@ -104,13 +96,6 @@ int32_t CreateDeviceWindowed();
 int CreateDeviceFullscreen();
 bool FindDisplayMode(int kind, uint32_t* width, uint32_t* height, uint32_t* refresh);
 
-// Draw state.
-void SetDrawMode(DrawMode word);
-void SetSamplerStages(uint32_t flags, uint32_t count);
-void BindTexture(DisplayTexture* texture);
-bool CreatePixelShaders();
-void ReleasePixelShaders();
-
 // Textures and surfaces.
 DisplayTexture* CreateSquareTexture(int size, int renderTarget);
 DisplayTexture* CreateRenderTargetTexture(int width, int height);
@@ -120,30 +105,10 @@ void FillSurface(DisplaySurface* surface, uint32_t colour);
 void ReleaseDisplayTexture(DisplayTexture* texture);
 void ReleaseDisplaySurface(DisplaySurface* surface);
 
-// Pixels. Engine pixels are 32-bit, bytes B, G, R, A in memory.
-void ConvertPixels(const uint8_t* source, uint8_t* destination, const PixelRect& sourceRect,
-                   const PixelPoint& destinationPoint, int sourcePitch, int destinationPitch, uint32_t format,
-                   int forceAlpha);
-bool UploadPixels(const uint32_t* pixels, DisplayTexture* texture, const PixelRect& sourceRect,
-                  const PixelPoint& destinationPoint, int sourcePitch);
-bool WriteStaging256Pixels(const uint32_t* pixels, int x, int y, int width, int height, int sourcePitch);
-void UpdateFromStaging256(DisplayTexture* texture);
-
-// Read-back and presentation.
-void CaptureBackBuffer();
-bool ReadCapturedPixels(uint32_t* destination, int x, int y, int width, int height, int destinationPitch);
+// Presentation.
 void PresentBackBuffer();
 void PresentIfParityClear();
 void ResetPresentParity();
-
-// Self-test: the ramp in buffer[0..255] against what was read back into
-// buffer[256..511]; pixels 0 to 254 count, compared without alpha and with
-// red and blue to 6 bits and green to 7. The direct draw needs 127 equal
-// pixels, a render-target size 128.
-constexpr int kSelfTestDirectMatches = 127;
-constexpr int kSelfTestTargetMatches = 128;
-int CountSelfTestMatches(const uint32_t* buffer);
-bool RunDisplaySelfTest(DisplayTexture* target);
 
 // Device loss.
 int32_t TestDeviceCooperative();

@@ -1,4 +1,6 @@
 // Pixel conversion, uploads into textures, and read-back of the back buffer.
+#include "graphics/display_pixels.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>

@@ -1,9 +1,13 @@
 // The start-up check of the device: a grey ramp drawn straight to the back
 // buffer, then through a 1280 x 1280 and, failing that, a 1280 x 720
 // render-target texture, each read back and compared.
+#include "graphics/display_self_test.h"
+
 #include <vector>
 
 #include "graphics/display_layer.h"
+#include "graphics/display_pixels.h"
+#include "graphics/draw_mode.h"
 #include "platform/gl_device.h"
 #include "platform/gl_textures.h"
 

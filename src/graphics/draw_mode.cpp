@@ -1,6 +1,8 @@
 // The draw-mode word: blend pair, pixel shader, texture-stage set and
 // samplers, applied through caches so that only changed groups reach the
 // device. Unknown blend or stage values keep whatever was in force.
+#include "graphics/draw_mode.h"
+
 #include "graphics/display_layer.h"
 #include "platform/gl_device.h"
 #include "platform/gl_programs.h"

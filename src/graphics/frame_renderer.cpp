@@ -6,6 +6,7 @@
 
 #include "core/capacities.h"
 #include "core/window_messages.h"
+#include "graphics/draw_mode.h"
 #include "graphics/graphic_def_cache.h"
 #include "graphics/graphic_pool.h"
 #include "graphics/image_buffers.h"

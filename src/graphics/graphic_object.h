@@ -7,6 +7,7 @@
 
 #include "base/graphic_def.h"
 #include "graphics/display_layer.h"
+#include "graphics/draw_mode.h"
 
 struct GraphicImage;
 struct GraphicObject;

@@ -8,6 +8,7 @@
 
 #include "base/graphic_def.h"
 #include "base/shared_routines.h"
+#include "graphics/display_pixels.h"
 #include "graphics/graphic_def_cache.h"
 #include "graphics/image_border.h"
 #include "graphics/image_formats.h"

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "core/multibyte.h"
+#include "graphics/display_pixels.h"
+#include "graphics/draw_mode.h"
 #include "graphics/frame_renderer.h"
 #include "graphics/graphic_def_cache.h"
 #include "graphics/graphic_pool.h"

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "graphics/draw_mode.h"
 #include "graphics/objects.h"
 
 // Child definitions may refer to each other; deeper trees are cut here.

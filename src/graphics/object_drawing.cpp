@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/capacities.h"
+#include "graphics/draw_mode.h"
 #include "graphics/frame_renderer.h"
 #include "graphics/graphic_pool.h"
 #include "graphics/object_creation.h"

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "graphics/display_layer.h"
+#include "graphics/display_pixels.h"
+#include "graphics/display_self_test.h"
 
 namespace {
 

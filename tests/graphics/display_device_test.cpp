@@ -1,6 +1,8 @@
 // The device on real GL: start-up, conventions, read-back, threads, loss.
 #include <thread>
 
+#include "graphics/display_pixels.h"
+#include "graphics/draw_mode.h"
 #include "platform/gl_context.h"
 #include "platform/gl_device.h"
 #include "platform/gl_textures.h"

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <functional>
 
+#include "graphics/display_pixels.h"
+#include "graphics/draw_mode.h"
 #include "platform/gl_device.h"
 #include "platform/gl_textures.h"
 #include "support/gl_test_support.h"

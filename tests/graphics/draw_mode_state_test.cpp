@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "graphics/display_layer.h"
+#include "graphics/draw_mode.h"
 #include "platform/gl_device.h"
 
 namespace gpu = platform::gpu;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/base_paths.h"
+#include "graphics/draw_mode.h"
 #include "platform/gl_device.h"
 #include "platform/gl_textures.h"
 #include "support/gl_test_support.h"

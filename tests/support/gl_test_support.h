@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graphics/display_layer.h"
+#include "graphics/display_pixels.h"
 #include "graphics/frame_renderer.h"
 #include "platform/gl_device.h"
 #include "system_data/settings.h"

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "graphics/display_layer.h"
 #include "graphics/frame_renderer.h"
 #include "graphics/graphic_def_cache.h"
 #include "graphics/graphic_pool.h"
