@@ -10,6 +10,7 @@
 #include "graphics/graphic_def_cache.h"
 #include "graphics/graphic_pool.h"
 #include "graphics/image_buffers.h"
+#include "graphics/object_drawing.h"
 #include "graphics/objects.h"
 #include "graphics/screen_map.h"
 #include "platform/gl_device.h"

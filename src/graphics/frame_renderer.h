@@ -8,6 +8,7 @@
 
 #include "core/rect.h"
 #include "graphics/display_layer.h"
+#include "graphics/object_drawing.h"
 #include "platform/window.h"
 
 struct GraphicObject;
@@ -113,25 +114,9 @@ void PresentScreen(platform::WindowHandle window);
 bool RepaintScreenRect(const Rect& rect);
 void RepaintFrameD3D(int fullscreen);
 
-// One object.
-void DrawGraphicObject(GraphicObject* object, int stateSelector, int map);
-void DrawGraphicObjectScaled(GraphicObject* object, float sx, float sy);
-// Ends the captures of this walk whose filter wrapper was not drawn.
-void CloseOpenCaptures();
-void ComputeObjectQuads(GraphicObject* object);
-void ComputePointQuad(GraphicObject* object);
-void ComputeMultiQuads(GraphicObject* object);
-int GetObjectTileCount(GraphicObject* object);
-DisplayTexture* GetObjectTileTexture(GraphicObject* object, int index);
-void DrawObjectRepeated(GraphicObject* object, int quad, int stateSelector, int map);
-void DrawObjectWave(GraphicObject* object, int stateSelector, int map);
-void DrawMultiQuads(GraphicObject* object, int stateSelector, int map);
-void DrawObjectRepeatedScaled(GraphicObject* object, int quad, float sx, float sy);
-void DrawObjectWaveScaled(GraphicObject* object, float sx, float sy);
-void DrawMultiQuadsScaled(GraphicObject* object, float sx, float sy);
+// Objects in a priority range, and the thumbnail scene.
 void DrawObjectRange(int32_t low, int32_t high);
 int DrawThumbnailObjects(int width, int height);
-void DrawThumbnailObject(GraphicObject* object, float sx, float sy);
 
 // Drops what lives on the device and restores it after a loss or a mode change.
 int HandleDeviceLost(int force);

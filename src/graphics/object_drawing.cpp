@@ -2,6 +2,8 @@
 // multi-quads with zoom and three-axis rotation about the pivot, repeated
 // and waving images, capture objects and their filter wrappers, and the
 // scaled drawing of thumbnails.
+#include "graphics/object_drawing.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>

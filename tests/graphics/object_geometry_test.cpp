@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "graphics/frame_renderer.h"
+#include "graphics/object_drawing.h"
 #include "graphics/objects.h"
 #include "support/renderer_fixture.h"
 
