@@ -9,7 +9,7 @@
 #include "graphics/display_pixels.h"
 #include "graphics/frame_renderer.h"
 #include "graphics/object_creation.h"
-#include "graphics/objects.h"
+#include "graphics/object_table.h"
 #include "system_data/settings.h"
 
 namespace {

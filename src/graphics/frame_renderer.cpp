@@ -11,7 +11,7 @@
 #include "graphics/graphic_pool.h"
 #include "graphics/image_buffers.h"
 #include "graphics/object_drawing.h"
-#include "graphics/objects.h"
+#include "graphics/object_table.h"
 #include "graphics/screen_map.h"
 #include "platform/gl_device.h"
 #include "platform/message_box.h"

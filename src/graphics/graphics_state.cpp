@@ -1,7 +1,7 @@
 #include "graphics/graphics_state.h"
 
 #include "graphics/image_buffers.h"
-#include "graphics/objects.h"
+#include "graphics/object_table.h"
 
 void ResetGraphicsState() {
   FreeAllImageBuffers();

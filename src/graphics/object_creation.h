@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "graphics/draw_mode.h"
-#include "graphics/objects.h"
+#include "graphics/object_table.h"
 
 // Child definitions may refer to each other; deeper trees are cut here.
 constexpr int kMaxChildDepth = 8;

@@ -13,7 +13,7 @@
 #include "graphics/frame_renderer.h"
 #include "graphics/graphic_pool.h"
 #include "graphics/object_creation.h"
-#include "graphics/objects.h"
+#include "graphics/object_table.h"
 #include "graphics/screen_map.h"
 #include "platform/gl_device.h"
 #include "platform/gl_textures.h"

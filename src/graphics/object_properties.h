@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "graphics/objects.h"
+#include "graphics/object_table.h"
 
 struct ObjectRect {
   int32_t left, top, right, bottom;

@@ -1,12 +1,12 @@
 // The object table: records and their handles, registration and ids,
 // deferred deletion, the frame-end collection and state copy.
+#include "graphics/object_table.h"
+
 #include <cstring>
 #include <vector>
 
 #include "graphics/frame_renderer.h"
 #include "graphics/graphic_pool.h"
-#include "graphics/objects.h"
-
 
 GraphicObject* g_ObjectTable[kMaxGraphicObjects] = {};
 int32_t g_ObjectCount = 0;

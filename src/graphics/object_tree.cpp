@@ -4,7 +4,7 @@
 #include <new>
 
 #include "graphics/graphic_pool.h"
-#include "graphics/objects.h"
+#include "graphics/object_table.h"
 
 // A copy never keeps what only its source may own or free.
 void DropOwnedPointers(GraphicObject* copy) {

@@ -12,7 +12,7 @@
 #include "base/shared_routines.h"
 #include "core/multibyte.h"
 #include "graphics/motion_queue.h"
-#include "graphics/objects.h"
+#include "graphics/object_table.h"
 #include "platform/window.h"
 #include "system_data/settings.h"
 #include "vm/call_stack.h"

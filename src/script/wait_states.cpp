@@ -11,7 +11,7 @@
 #include "effects/transitions.h"
 #include "graphics/frame_renderer.h"
 #include "graphics/motion_queue.h"
-#include "graphics/objects.h"
+#include "graphics/object_table.h"
 #include "system_data/settings.h"
 #include "script/commands_flow.h"
 #include "vm/context_levels.h"

@@ -2,7 +2,7 @@
 
 #include "graphics/frame_renderer.h"
 #include "graphics/object_drawing.h"
-#include "graphics/objects.h"
+#include "graphics/object_table.h"
 #include "support/renderer_fixture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "graphics/frame_renderer.h"
-#include "graphics/objects.h"
+#include "graphics/object_table.h"
 
 namespace {
 

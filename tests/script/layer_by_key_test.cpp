@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "graphics/object_properties.h"
-#include "graphics/objects.h"
+#include "graphics/object_table.h"
 #include "support/layer_fixtures.h"
 #include "system_data/system_data.h"
 #include "script/commands_layers.h"

@@ -12,7 +12,7 @@
 #include "graphics/graphic_def_cache.h"
 #include "graphics/graphic_pool.h"
 #include "graphics/graphics_state.h"
-#include "graphics/objects.h"
+#include "graphics/object_table.h"
 #include "system_data/settings.h"
 #include "system_data/system_data_state.h"
 #include "support/game_data_fixture.h"

@@ -10,7 +10,7 @@
 #include "support/gl_test_support.h"
 #include "graphics/graphic_pool.h"
 #include "graphics/object_creation.h"
-#include "graphics/objects.h"
+#include "graphics/object_table.h"
 #include "system_data/settings.h"
 #include "system_data/system_data_state.h"
 
