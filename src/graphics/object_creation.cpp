@@ -17,6 +17,8 @@
 #include "graphics/graphic_pool.h"
 #include "graphics/image_buffers.h"
 #include "graphics/object_properties.h"
+#include "graphics/object_table.h"
+#include "graphics/object_tree.h"
 #include "graphics/pixel_surfaces.h"
 #include "graphics/screen_map.h"
 #include "system_data/settings.h"

@@ -8,8 +8,9 @@
 
 #include <cstdint>
 
+#include "core/capacities.h"
 #include "graphics/draw_mode.h"
-#include "graphics/object_table.h"
+#include "graphics/graphic_object.h"
 
 // Child definitions may refer to each other; deeper trees are cut here.
 constexpr int kMaxChildDepth = 8;

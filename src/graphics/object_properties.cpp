@@ -8,6 +8,8 @@
 
 #include "graphics/frame_renderer.h"
 #include "graphics/graphic_pool.h"
+#include "graphics/object_table.h"
+#include "graphics/object_tree.h"
 
 namespace {
 

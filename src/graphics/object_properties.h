@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "graphics/object_table.h"
+#include "graphics/graphic_object.h"
 
 struct ObjectRect {
   int32_t left, top, right, bottom;
@@ -77,6 +77,8 @@ int GetObjectWave(const GraphicObject* object, float* phase, float* amplitude, f
 
 // State bits, priority and order.
 GraphicObject* SetObjectStateBits(GraphicObject* object, int32_t set, uint32_t bits);
+// Sets (1) or clears (0) the visible state bit of every object at the priority.
+void SetStateBitsAtPriority(int32_t priority, int32_t set);
 void SetStateBitsInPriorityRange(int32_t low, int32_t high, int32_t set);
 // The object's new index in the table (the count when it is not there).
 int SetObjectPriority(GraphicObject* object, int32_t priority);

@@ -7,6 +7,7 @@
 
 #include "graphics/frame_renderer.h"
 #include "graphics/graphic_pool.h"
+#include "graphics/object_tree.h"
 
 GraphicObject* g_ObjectTable[kMaxGraphicObjects] = {};
 int32_t g_ObjectCount = 0;

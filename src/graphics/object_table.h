@@ -1,5 +1,5 @@
-// The graphic object table: registration and ids, deferred deletion and the
-// frame-end collection, the saved states, children, link chains, quads and
+// The graphic object table: records and their handles, registration and
+// ids, deferred deletion and the frame-end collection, the saved states and
 // snapshot objects.
 #pragma once
 
@@ -49,31 +49,11 @@ void ResetObjectTable();
 void CollectDeletedObjects();
 void SaveAllObjectStates();
 void SaveObjectState(GraphicObject* object);
-
-// Tree and chains.
-int AddChildObject(GraphicObject* parent, GraphicObject* child, uint32_t flags);
-GraphicObject* CloneObjectTree(const GraphicObject* object);
-// Clears in a copied record every pointer that only its source may own or
-// free (movie, pending load, render target, pixels, children, links).
-void DropOwnedPointers(GraphicObject* copy);
-int SwapChildForClone(GraphicObject* object, uint32_t index, GraphicObject* newParent);
-void LinkObjectAfter(GraphicObject* object, GraphicObject* other);
-// Dissolves the link chain through the object; null clears every link.
-void ClearObjectLinks(GraphicObject* object);
-void ReattachAttachedObjects(GraphicObject* object);
+// Marks the root of the object's tree so that the frame end sweeps its children.
 void MarkObjectTreeForSweep(GraphicObject* object);
-
-// Quads: 8 corner coordinates (top-left, top-right, bottom-left,
-// bottom-right; x then y of each) and four ARGB colours.
-int AddObjectQuad(GraphicObject* object, const int32_t quad[12]);
-void ScaleQuadAlpha(const uint32_t source[4], uint32_t destination[4], int32_t alpha);
-void SetQuadAlpha(const uint32_t source[4], uint32_t destination[4], int32_t alpha);
 
 // Snapshot objects.
 void MarkSnapshotObject(GraphicObject* object);
 void UnmarkSnapshotObject(GraphicObject* object);
 void ResetSnapshotObjectCount();
 bool HasSnapshotObjects();
-
-// Sets (1) or clears (0) the visible state bit of every object at the priority.
-void SetStateBitsAtPriority(int32_t priority, int32_t set);

@@ -1,5 +1,7 @@
 // Children, deep copies, link chains, quads and the referrer lists of
 // graphic objects.
+#include "graphics/object_tree.h"
+
 #include <cstring>
 #include <new>
 

@@ -11,6 +11,7 @@
 #include "graphics/object_creation.h"
 #include "graphics/object_properties.h"
 #include "graphics/object_save_block.h"
+#include "graphics/object_table.h"
 #include "system_data/system_data.h"
 #include "vm/interpreter.h"
 #include "script/opcode_groups.h"

@@ -6,7 +6,7 @@
 #include "effects/frame_bars.h"
 #include "graphics/frame_renderer.h"
 #include "graphics/motion_queue.h"
-#include "graphics/object_table.h"
+#include "graphics/object_tree.h"
 #include "graphics/screen_map.h"
 #include "platform/key_state.h"
 #include "system_data/settings.h"

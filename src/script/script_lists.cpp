@@ -5,6 +5,7 @@
 
 #include "core/multibyte.h"
 #include "graphics/object_properties.h"
+#include "graphics/object_table.h"
 
 ScriptListNode* g_PairList;
 ScriptListNode* g_NamedList;

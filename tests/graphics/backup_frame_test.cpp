@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "graphics/frame_renderer.h"
-#include "graphics/object_table.h"
+#include "graphics/object_tree.h"
 #include "support/renderer_fixture.h"
 
 namespace {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "graphics/object_table.h"
+#include "graphics/object_tree.h"
 #include "support/renderer_fixture.h"
 
 namespace {

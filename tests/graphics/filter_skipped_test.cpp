@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "graphics/object_table.h"
 #include "graphics/screen_map.h"
 #include "support/renderer_fixture.h"
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "graphics/object_properties.h"
+#include "graphics/object_table.h"
 #include "support/layer_fixtures.h"
 
 namespace {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "graphics/object_table.h"
+#include "graphics/object_tree.h"
 #include "support/layer_fixtures.h"
 
 namespace {

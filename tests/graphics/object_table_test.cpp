@@ -5,6 +5,7 @@
 #include "graphics/frame_renderer.h"
 #include "graphics/graphics_state.h"
 #include "graphics/object_table.h"
+#include "graphics/object_tree.h"
 
 namespace {
 

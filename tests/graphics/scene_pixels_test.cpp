@@ -5,6 +5,7 @@
 
 #include "graphics/object_creation.h"
 #include "graphics/object_properties.h"
+#include "graphics/object_table.h"
 #include "graphics/screen_map.h"
 #include "platform/gl_device.h"
 #include "support/renderer_fixture.h"

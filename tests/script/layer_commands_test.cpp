@@ -6,6 +6,7 @@
 
 #include "graphics/object_creation.h"
 #include "graphics/object_properties.h"
+#include "graphics/object_table.h"
 #include "support/gl_test_support.h"
 #include "support/layer_fixtures.h"
 #include "system_data/system_data.h"

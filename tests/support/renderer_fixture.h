@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "graphics/frame_renderer.h"
+#include "graphics/object_tree.h"
 #include "support/gl_test_support.h"
 #include "graphics/graphic_pool.h"
 #include "graphics/object_creation.h"
