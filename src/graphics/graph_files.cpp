@@ -1,11 +1,11 @@
 // Whole-file reads for the decoders and the graphic pool, through the
 // game-file layer (loose files first, then "archive.chs").
+#include "graphics/graph_files.h"
+
 #include <string>
 
 #include "base/base_paths.h"
 #include "base/game_files.h"
-#include "graphics/graphic_pool.h"
-#include "graphics/image_formats.h"
 #include "platform/files.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "base/graphic_def.h"
 #include "base/shared_routines.h"
 #include "graphics/display_pixels.h"
+#include "graphics/graph_files.h"
 #include "graphics/graphic_def_cache.h"
 #include "graphics/image_border.h"
 #include "graphics/image_formats.h"

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "core/capacities.h"
 #include "graphics/display_layer.h"
@@ -110,8 +109,3 @@ void ExtendImageBorder(GraphicImage* entry, const PixelRect& rect);
 // Device reset: every texture dropped, then made again and refilled.
 void DropPoolTextures();
 bool RestorePoolTextures();
-
-// Whole-file reads of the save folder and the game folder (names that would
-// leave the folder fail).
-bool ReadSaveFolderFile(const char* name, std::vector<uint8_t>* bytes);
-bool ReadGameFolderFile(const char* name, std::vector<uint8_t>* bytes);

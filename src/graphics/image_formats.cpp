@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/byte_io.h"
+#include "graphics/graph_files.h"
 #include "graphics/image_border.h"
 
 static_assert(std::endian::native == std::endian::little,

@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 // EpaInfo::flags.
 constexpr uint32_t kEpaAlphaPlane = 0x1;
@@ -84,7 +83,3 @@ uint32_t* DecodeImageFile(int borderMode, const uint8_t* file, size_t size, int*
 // gives a mask of zeros of its size.
 uint8_t* DecodeMaskImage(const uint8_t* file, size_t size, int* width, int* height,
                          int* bitsPerPixel);
-
-// Reads a whole file of the "graph" folder (archives included); false when
-// it is missing, empty, or the name would leave the folder.
-bool ReadGraphFile(const char* name, std::vector<uint8_t>* bytes);
