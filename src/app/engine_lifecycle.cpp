@@ -10,6 +10,7 @@
 #include "save/save_image.h"
 #include "system_data/settings.h"
 #include "system_data/system_data.h"
+#include "system_data/system_data_file.h"
 #include "vm/call_stack.h"
 #include "vm/context_levels.h"
 #include "vm/scenario.h"

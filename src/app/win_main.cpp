@@ -20,6 +20,7 @@
 #include "system_data/settings.h"
 #include "vm/opcodes.h"
 #include "vm/scenario.h"
+#include "vm/scenario_loader.h"
 
 uintptr_t g_hInstance;
 const char* g_InstanceLockName = platform::kInstanceLockName;

@@ -8,6 +8,7 @@
 #include "core/byte_io.h"
 #include "system_data/scrambler.h"
 #include "system_data/settings.h"
+#include "system_data/system_data_file.h"
 #include "system_data/voice_table.h"
 #include "system_data/system_variables.h"
 

@@ -58,22 +58,13 @@ extern uint32_t g_SeenFileBitCount;
 extern uint32_t g_BranchBitCount;
 extern SystemDataLayout g_SystemDataLayout;
 
-// Sizes the block from counts, loads "syssave.chs" of the save folder (its
-// ".BAK" when the file is missing or damaged) or applies the defaults, and
-// reads "save\pconfig.dat". 1 when the data came from a file; 0 for the
-// defaults or a block that cannot be allocated (the defaults apply then too).
-int LoadSystemData(const SystemDataCounts& counts);
-// Writes the block, scrambled, to "syssave.chs" of the save folder, keeping
-// the previous file as ".BAK" until the new one is in place. 1 when written;
-// 0 without a block or when the write failed.
-int WriteSystemData();
-
 // Frees the block at shutdown.
 void FreeSystemData();
 // Starts the count of read marks towards the next write over.
 void ResetTextMarkCount();
 
-// --- the parts LoadSystemData and WriteSystemData are made of ---
+// --- the parts LoadSystemData and WriteSystemData (system_data/system_data_file.h)
+// are made of ---
 
 // Allocates the zeroed block for counts and writes its header; false (and no
 // block) when the sizes are absurd or memory runs out.
@@ -100,6 +91,3 @@ bool IsFileSeen(int32_t fileIndex);
 int MarkFileSeen(int32_t fileIndex);
 bool IsBranchFlagSet(int32_t n);
 int SetBranchFlag(int32_t n);
-
-// Writes the system data file; 1 on success.
-int WriteSystemData();

@@ -1,4 +1,6 @@
 // Loading and writing "syssave.chs" and reading "pconfig.dat".
+#include "system_data/system_data_file.h"
+
 #include <string>
 #include <vector>
 

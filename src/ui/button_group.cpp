@@ -50,3 +50,10 @@ int32_t CButton::FindValueById(int32_t id) {
   RecordStandInCall("CButton::FindValueById", groupId, id);
   return 0;
 }
+
+void CButton::SetClipRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  clipRect[0] = left;
+  clipRect[1] = top;
+  clipRect[2] = right;
+  clipRect[3] = bottom;
+}

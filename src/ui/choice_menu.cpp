@@ -32,3 +32,5 @@ int32_t CTextBrunch::AddChoice(const char*, int32_t value, int32_t branchFlag) {
   RecordStandInCall("CTextBrunch::AddChoice", value, branchFlag);
   return 0;
 }
+
+int32_t CTextBrunch::AddChoiceDefault(const char* text, int32_t value) { return AddChoice(text, value, 0); }

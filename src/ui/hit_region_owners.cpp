@@ -1,4 +1,6 @@
 // The controls behind each owner kind of the hit regions.
+#include "ui/hit_region_owners.h"
+
 #include "ui/button_group.h"
 #include "ui/choice_menu.h"
 #include "ui/hit_regions.h"

@@ -5,6 +5,7 @@
 
 #include "core/capacities.h"
 #include "graphics/graphic_pool.h"
+#include "ui/hit_region_owners.h"
 
 HitRegion* g_HitRegions = nullptr;
 int32_t g_RegionCaptureActive = 0;

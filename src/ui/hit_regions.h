@@ -123,8 +123,6 @@ struct HitRegionOwnerOps {
   int32_t (*focusEntry)(uintptr_t owner) = nullptr;
 };
 
-// The default operations of every kind (those of the controls).
-void InstallDefaultOwnerOps();
 // Replaces the operations of one kind (0 .. kHitRegionOwnerKinds - 1).
 void SetHitRegionOwnerOps(int32_t kind, const HitRegionOwnerOps& ops);
 

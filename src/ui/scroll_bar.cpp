@@ -71,3 +71,10 @@ int CScrollBar::TakesKeys() {
   RecordStandInCall("CScrollBar::TakesKeys");
   return 0;
 }
+
+void CScrollBar::SetClipRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  clipRect[0] = left;
+  clipRect[1] = top;
+  clipRect[2] = right;
+  clipRect[3] = bottom;
+}

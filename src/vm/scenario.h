@@ -80,9 +80,6 @@ void InstallScenario(ScenarioImage&& image, FileNameTable&& names, TextData&& te
 // Parses the bytes of the three files and installs them; the counts for the
 // system data come back in counts. 0 (nothing changed) when a file is bad.
 int InstallScenarioFiles(ByteReader& scenario, ByteReader& fileNames, ByteReader& textData, SystemDataCounts* counts);
-// Reads the three files of the game folder and installs them, then loads the
-// system data sized from them; 1 on success, 0 when a file is missing or bad.
-int LoadScenario();
 void FreeScenario();
 
 // Accessors over the installed scenario.

@@ -1,4 +1,6 @@
 // Loading the three scenario files from the game folder or its archive.
+#include "vm/scenario_loader.h"
+
 #include <string>
 #include <vector>
 
@@ -6,6 +8,7 @@
 #include "base/game_files.h"
 #include "core/byte_io.h"
 #include "system_data/system_data.h"
+#include "system_data/system_data_file.h"
 #include "vm/scenario.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include "support/layer_fixtures.h"
 #include "system_data/system_data.h"
 #include "script/commands_layers.h"
+#include "system_data/system_data_file.h"
 #include "vm/interpreter.h"
 #include "vm/variable_banks.h"
 #include "support/scenario_assembler.h"

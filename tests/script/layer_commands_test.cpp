@@ -11,6 +11,7 @@
 #include "support/layer_fixtures.h"
 #include "system_data/system_data.h"
 #include "script/commands_layers.h"
+#include "system_data/system_data_file.h"
 #include "vm/interpreter.h"
 #include "script/opcode_groups.h"
 #include "vm/opcode_registry.h"

@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "system_data/settings.h"
 #include "system_data/system_data.h"
+#include "system_data/system_data_file.h"
 #include "system_data/system_data_state.h"
 #include "system_data/voice_table.h"
 #include "vm/scenario.h"

@@ -3,6 +3,7 @@
 #include "vm/interpreter.h"
 #include "script/wait_states.h"
 #include "vm/scenario.h"
+#include "vm/scenario_loader.h"
 #include "vm/variable_banks.h"
 #include "system_data/system_data.h"
 #include "support/archive_writer.h"
