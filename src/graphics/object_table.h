@@ -15,6 +15,26 @@ extern int32_t g_BackupObjectCount;
 extern uint32_t g_ObjectIdSerial;
 extern int32_t g_SnapshotObjectCount;
 
+// What the holders of each key do when the object they refer to goes away
+// or is replaced. The motion queue and the button groups fill these in.
+struct ObjectRefHandlers {
+  void (*stopMotions)(void* queue, GraphicObject* object);                       // key 1
+  void (*retargetMotions)(void* queue, GraphicObject* from, GraphicObject* to);  // key 1
+  void (*removeButton)(void* group, GraphicObject* object);                     // key 2
+  void (*retargetButton)(void* group, GraphicObject* from, GraphicObject* to);  // key 2
+};
+extern ObjectRefHandlers g_ObjectRefHandlers;
+
+// Release of what an object owns in other subsystems (movie player,
+// animation controllers), filled in by those subsystems.
+struct ObjectOwnedHooks {
+  void (*destroyMovie)(CMoviePlayer* player);
+  void (*destroyAnim)(CAnimController* controller);
+  // Saves the states of objects that live outside the table (frame bars).
+  void (*saveExtraStates)();
+};
+extern ObjectOwnedHooks g_ObjectOwnedHooks;
+
 // A zero-filled record with its referrer list and handle, saved state "new"
 // and dirty bits 7. Creators fill it in and register it.
 GraphicObject* AllocGraphicObject();
