@@ -6,6 +6,7 @@
 
 #include "graphics/object_table.h"
 #include "graphics/object_tree.h"
+#include "platform/gl_device.h"
 #include "support/renderer_fixture.h"
 
 namespace {

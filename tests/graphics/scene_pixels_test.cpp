@@ -7,6 +7,7 @@
 #include "graphics/object_properties.h"
 #include "graphics/object_table.h"
 #include "graphics/screen_map.h"
+#include "platform/gl_context.h"
 #include "platform/gl_device.h"
 #include "support/renderer_fixture.h"
 #include "system_data/settings.h"
