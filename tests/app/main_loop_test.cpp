@@ -8,6 +8,7 @@
 #include "base/frame_clock.h"
 #include "app/main_window.h"
 #include "core/capacities.h"
+#include "graphics/display_pixels.h"
 #include "graphics/object_creation.h"
 #include "graphics/object_properties.h"
 #include "graphics/screen_map.h"

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "graphics/display_pixels.h"
 #include "graphics/object_creation.h"
 #include "graphics/object_properties.h"
 #include "graphics/object_table.h"
