@@ -10,6 +10,7 @@
 #include "fuzz_folder.h"
 #include "system_data/settings.h"
 #include "system_data/system_data.h"
+#include "system_data/system_data_file.h"
 
 namespace {
 
