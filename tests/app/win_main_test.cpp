@@ -24,6 +24,7 @@
 #include "platform/message_box.h"
 #include "platform/platform_state.h"
 #include "platform/single_instance.h"
+#include "platform/window.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
 #include "support/temp_game_folder.h"
