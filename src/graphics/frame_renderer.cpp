@@ -10,6 +10,7 @@
 #include "graphics/graphic_def_cache.h"
 #include "graphics/graphic_pool.h"
 #include "graphics/image_buffers.h"
+#include "graphics/layer_animation.h"
 #include "graphics/object_drawing.h"
 #include "graphics/object_table.h"
 #include "graphics/screen_map.h"
@@ -26,7 +27,15 @@ uint32_t g_ClearColor = 0;
 uint8_t g_WaveAdvance = 0;
 SpiralTile* g_SpiralTable = nullptr;
 int g_SpiralTileCount = 0;
-RenderHooks g_RenderHooks = {};
+// The animations are the renderer's own neighbours; the other entries are
+// filled in by the folders above.
+static RenderHooks RendererOwnHooks() {
+  RenderHooks h{};
+  h.runAnimations = &RunAnimations;
+  h.freeAnimRunList = &ClearAnimRunList;
+  return h;
+}
+RenderHooks g_RenderHooks = RendererOwnHooks();
 
 namespace {
 

@@ -1,9 +1,11 @@
 #include "graphics/graphics_state.h"
 
 #include "graphics/image_buffers.h"
+#include "graphics/layer_animation.h"
 #include "graphics/object_table.h"
 
 void ResetGraphicsState() {
   FreeAllImageBuffers();
   ResetObjectTable();
+  ResetLayerAnimationState();
 }

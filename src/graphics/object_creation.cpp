@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "core/multibyte.h"
+#include "graphics/anim_objects.h"
 #include "graphics/display_pixels.h"
 #include "graphics/draw_mode.h"
+#include "graphics/layer_animation.h"
 #include "graphics/frame_renderer.h"
 #include "graphics/graphic_def_cache.h"
 #include "graphics/graphic_pool.h"
@@ -138,6 +140,17 @@ void CopyAnimRecords(GraphicObject* o, const AnimSlotRecord* records, const char
   }
 }
 
+// A controller for every used slot of the block; 0 when one of the files
+// draws into the object's image, which must then not be shared.
+int CreateAnimSlots(GraphicObject* o, int32_t colourType, uint8_t autoplay) {
+  int noImageCommands = 1;
+  for (int i = 0; i < kObjectAnimSlots; ++i) {
+    if (!o->block.anim[i].used) continue;
+    if (!CreateObjectAnimSlot(o, i, o->block.anim[i], colourType, autoplay)) noImageCommands = 0;
+  }
+  return noImageCommands;
+}
+
 // Pivot and position along one axis of a child (the Part's three regimes).
 void PlaceChildAxis(GraphicObject* o, uint32_t flags, bool posGiven, float pos,
                     bool centreGiven, float centre, float size, float parentPos, float parentPivot,
@@ -184,7 +197,8 @@ GraphicObject* BuildFromDefinition(const char* name, GraphicDef& def, int32_t co
   GraphicObject* o = AllocGraphicObject();
   if (!o) return nullptr;
   CopyAnimRecords(o, def.anime, name);
-  const uint32_t loadFlags = kLoadFlags | MapModeFlags(def.mapMode);
+  const int noImageCommands = CreateAnimSlots(o, def.color, autoplay);
+  const uint32_t loadFlags = (noImageCommands ? kLoadFlags : kLoadFlags & ~kImageShareable) | MapModeFlags(def.mapMode);
   if (kind == kObjectKindImage) {
     int w = 0, h = 0, tiles = 0, tw = 0, th = 0;
     GraphicImage* image;
@@ -342,7 +356,10 @@ GraphicObject* BuildFromFile(const char* name, int32_t code, GraphicObject* pare
     ReleaseGraphicImage(image);
     return nullptr;
   }
-  if (block) CopyAnimRecords(o, block->anim, name);
+  if (block) {
+    CopyAnimRecords(o, block->anim, name);
+    CreateAnimSlots(o, block->colourType, autoplay);
+  }
   TakeImage(o, image, w, h, tiles, tw, th);
   CopyName(o->block.name, name);
   o->priority = kDefaultPriority;
@@ -494,6 +511,18 @@ GraphicObject* DuplicateObject(const GraphicObject* object, uint32_t flags) {
   if (!object || !g_GraphicsReady) return nullptr;
   GraphicObject* copy = CopyRecord(object);
   if (!copy) return nullptr;
+  if (flags & kCopyAnimations) {
+    CloneObjectAnims(object, copy);
+    // Both layers' animations would draw into one image: the copy gets
+    // pixels of its own.
+    if (copy->image && ObjectAnimsDrawIntoImage(copy)) {
+      if (GraphicImage* own = CreateRecolouredImage(copy->image, nullptr, 0)) {
+        ReleaseGraphicImage(copy->image);
+        copy->image = own;
+        copy->textures = own->textures;
+      }
+    }
+  }
   if (flags & kCopyChildren) {
     for (uint32_t i = 0; i < object->childCount; ++i) {
       GraphicObject* child = DuplicateObject(object->children[i], flags);
@@ -527,8 +556,37 @@ GraphicObject* DuplicateObjectWithColorType(const GraphicObject* object, int32_t
     copy->textures = image->textures;
     copy->block.colourType = colourType;
   }
+  if (!RecolorObjectAnims(copy, colourType)) {
+    DestroyObjectRecord(copy, 1);
+    return nullptr;
+  }
   return copy;
 }
+
+namespace {
+
+// The animation slots of a replacement: mode 1 takes all ten of old's
+// controllers, mode 0 those whose file the new definition names in the same
+// slot; mode 2 keeps the new object's own.
+void TakeOverAnims(GraphicObject* o, GraphicObject* old, uint32_t mode) {
+  if (mode >= 2) return;
+  for (int i = 0; i < kObjectAnimSlots; ++i) {
+    CAnimController* c = old->anim[i];
+    bool move = mode == 1;
+    if (mode == 0) {
+      move = c && o->block.anim[i].used && SameNameNoCase(c->data.fileName, o->block.anim[i].fileName);
+    }
+    if (!move) continue;
+    DestroyAnimController(o->anim[i]);
+    o->anim[i] = c;
+    old->anim[i] = nullptr;
+    if (!c) continue;
+    c->owner = o;
+    o->block.anim[i] = old->block.anim[i];
+  }
+}
+
+}  // namespace
 
 GraphicObject* CreateObjectReplacing(const char* name, GraphicObject* old, uint32_t flags) {
   if (!old || !g_GraphicsReady) return nullptr;
@@ -539,6 +597,7 @@ GraphicObject* CreateObjectReplacing(const char* name, GraphicObject* old, uint3
   const bool hasDef = name && FindGraphicDef(name, &def);
   GraphicObject* o = Build(name, 0, nullptr, 0, 1, nullptr, 0, plan);
   if (!o) return nullptr;
+  TakeOverAnims(o, old, flags & 3);
 
   ObjectState& s = o->current;
   const ObjectState& was = old->current;

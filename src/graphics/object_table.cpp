@@ -7,6 +7,8 @@
 
 #include "graphics/frame_renderer.h"
 #include "graphics/graphic_pool.h"
+#include "graphics/layer_animation.h"
+#include "graphics/motion_queue.h"
 #include "graphics/object_tree.h"
 
 GraphicObject* g_ObjectTable[kMaxGraphicObjects] = {};
@@ -15,8 +17,8 @@ GraphicObject* g_BackupObjectTable[kMaxGraphicObjects] = {};
 int32_t g_BackupObjectCount = 0;
 uint32_t g_ObjectIdSerial = 0;
 int32_t g_SnapshotObjectCount = 0;
-ObjectRefHandlers g_ObjectRefHandlers = {};
-ObjectOwnedHooks g_ObjectOwnedHooks = {};
+ObjectRefHandlers g_ObjectRefHandlers = {&StopQueueObjectMotions, &RetargetQueueObject, nullptr, nullptr};
+ObjectOwnedHooks g_ObjectOwnedHooks = {nullptr, &DestroyAnimController, nullptr};
 
 namespace {
 

@@ -43,12 +43,14 @@ class ObjectRefs : public ::testing::Test {
  protected:
   void SetUp() override {
     g_GraphicsReady = 1;
+    engine_ = g_ObjectRefHandlers;
     g_ObjectRefHandlers = {&StopMotions, &RetargetMotions, &RemoveButton, &RetargetButton};
   }
   void TearDown() override {
     DestroyAllObjects();
-    g_ObjectRefHandlers = {};
+    g_ObjectRefHandlers = engine_;
   }
+  ObjectRefHandlers engine_{};
   static GraphicObject* Make(int32_t priority) {
     GraphicObject* o = AllocGraphicObject();
     o->priority = priority;
