@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "graphics/motion_queue.h"
 #include "graphics/object_properties.h"
 #include "graphics/object_table.h"
 #include "support/layer_fixtures.h"
@@ -181,8 +182,8 @@ TEST_F(Creation, ReplacementKeepsIdPlaceAndState) {
   ASSERT_NE(CreateNamedObject("day", 3, 2, 0), 0);
   SetObjectAlpha(old, 90, 0);
   MoveObject(old, 7, 0, 1);
-  int queue = 0;
-  old->refs->AddRef(kRefMotionQueue, &queue);
+  CMotionQueue queue;
+  ASSERT_EQ(queue.AddMotionMove(0, old, 10, 0, 0, 0, 0), 1);
   ASSERT_TRUE(ReplaceObjectGraphic(1, "night", 0));
   GraphicObject* now = FindObjectById(1);
   ASSERT_NE(now, nullptr);
@@ -195,10 +196,10 @@ TEST_F(Creation, ReplacementKeepsIdPlaceAndState) {
   EXPECT_FLOAT_EQ(now->current.x, old->current.x);
   EXPECT_EQ(now->refs->owner, now);
   EXPECT_NE(now->refs->Find(kRefMotionQueue, &queue), nullptr);
+  EXPECT_EQ(queue.slots[0][0]->object, now);  // the queue moves the new layer
   EXPECT_EQ(old->current.flags & kStateDeleted, kStateDeleted);
   EXPECT_EQ(g_BackupObjectCount, 0);
   EXPECT_FALSE(ReplaceObjectGraphic(99, "night", 0));
-  now->refs->Release(kRefMotionQueue, &queue);
 }
 
 // A layer fading out and replaced by a coloured polygon goes on at the
