@@ -45,6 +45,10 @@ bool CheckStream(const uint8_t* data, size_t size, uint32_t start) {
     if (words == 0 || op == 0 || op == 1) return true;
     if (static_cast<uint64_t>(at) + static_cast<uint64_t>(words) * 4 > size) return false;
     if (op == 49) return true;
+    // A stream may stop at a command that never falls through (a jump back,
+    // the restart, a hold, deleting its object) with the file's last word.
+    const bool noFallThrough = op == 2 || op == 3 || op == 19 || op == kAnimOpHold;
+    if (noFallThrough && static_cast<uint64_t>(at) + static_cast<uint64_t>(words) * 4 == size) return true;
     if (IsJump(op)) {
       uint32_t offset;
       ReadWord(data, size, at + (op == 4 ? 8 : 4), &offset);

@@ -29,6 +29,7 @@ constexpr int kMaxCommandWords = 18;
 // Commands decoded in one step at most: past this the frame simply ends.
 constexpr int kMaxDecodesPerStep = 4096;
 constexpr int32_t kAnimFrameMs = 17;
+constexpr int kMaxStepsPerPass = 16384;
 
 bool IsTween(uint32_t status) { return status >= 1 && status <= 21; }
 
@@ -863,11 +864,15 @@ void EndAnimPlayer(CAnimPlayer* player) {
 void RunAnimations(int /*flag*/) {
   for (AnimRunNode* node = g_AnimRunList; node; node = node->next) node->visited = 0;
   AnimRunNode* node = g_AnimRunList;
+  int steps = 0;
   while (node) {
     if (node->visited) {
       node = node->next;
       continue;
     }
+    // Streams that fork and end in one frame could keep a pass going for
+    // ever; what is left over steps in the next pass.
+    if (++steps > kMaxStepsPerPass) break;
     node->visited = 1;
     CAnimPlayer* player = node->player;
     const uint32_t status = player->Step();

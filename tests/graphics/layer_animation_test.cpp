@@ -1,0 +1,444 @@
+#include "graphics/layer_animation.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "graphics/anim_objects.h"
+#include "graphics/object_creation.h"
+#include "graphics/object_properties.h"
+#include "graphics/objects.h"
+#include "support/anm_writer.h"
+#include "support/game_data_fixture.h"
+#include "support/layer_fixtures.h"
+
+namespace {
+
+using testing_support::AnmWriter;
+using testing_support::Word;
+
+constexpr uint32_t kEnd = 0;
+
+// Moves by (dx, dy) at once and ends the frame.
+std::vector<uint32_t> MoveNow(int32_t dx, int32_t dy) {
+  return {0x10000001u, 2, Word(dx), Word(dy), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+}
+
+std::vector<uint32_t> Join(std::initializer_list<std::vector<uint32_t>> parts) {
+  std::vector<uint32_t> all;
+  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+// A registered 100 x 50 layer with the creators' defaults.
+GraphicObject* AddLayer(int32_t priority) {
+  GraphicObject* o = AllocGraphicObject();
+  o->priority = priority;
+  o->width = 100;
+  o->height = 50;
+  ObjectState& s = o->current;
+  s.zoomX = s.zoomY = 100.0f;
+  s.alpha = 255;
+  s.red = s.green = s.blue = 255;
+  s.vertexColour = 0xFFFFFFFFu;
+  s.bits = 7;
+  return RegisterObject(o, 0) ? o : nullptr;
+}
+
+class LayerAnimation : public testing_support::GameDataTest {
+ protected:
+  void SetUp() override {
+    GameDataTest::SetUp();
+    ResetGraphicsState();
+    g_GraphicsReady = 1;
+    g_AnimHooks = {};
+    object_ = AddLayer(5);
+    SetObjectPosition(object_, 100, 50, 0);
+  }
+  void TearDown() override {
+    ResetGraphicsState();
+    g_AnimHooks = {};
+    g_GraphicsReady = 0;
+    GameDataTest::TearDown();
+  }
+  // Writes graph/<name> and attaches it to the object's slot.
+  CAnimController* Attach(const AnmWriter& file, int slot = 0, const std::string& name = "test.anm") {
+    game_.WriteFile("graph/" + name, file.Build());
+    EXPECT_EQ(AttachObjectAnim(object_, slot, name.c_str()), 1);
+    return object_->anim[slot];
+  }
+  float X() const { return object_->current.x; }
+  GraphicObject* object_ = nullptr;
+};
+
+// --- name templates and the loader ------------------------------------------
+
+TEST(AnimNames, TemplatesExpandOrFail) {
+  AnimSlotRecord record{};
+  std::strcpy(record.graphicName, "stand01");
+  record.values[0] = 12345;
+  record.values[1] = 7;
+  record.values[9] = 42;
+  record.values[2] = -3;
+  struct Case {
+    const char* in;
+    const char* out;  // null: the expansion fails
+  } cases[] = {
+      {"%P1D3%", "345"},        {"%P1U2%", "12"},       {"%P2D3%", "007"},      {"%P2%", "7"},
+      {"%DEFL2%", "st"},        {"%def%_a.epa", "stand01_a.epa"}, {"%DEFR3%", "d01"}, {"%DEFR9%", "stand01"},
+      {"x%P:%", "x42"},         {"%P4%", "0"},          {"%P3%", nullptr},      {"%Q%", nullptr},
+      {"%DEF", nullptr},        {"%P1D0%", nullptr},    {"%P0%", nullptr},      {"plain.epa", "plain.epa"},
+      {"%DEF%%DEF%%DEF%%DEF%%DEF%%DEF%%DEF%%DEF%%DEF%%DEF%", nullptr},  // past 63 characters
+  };
+  for (const Case& c : cases) {
+    char out[kAnimNameChars];
+    const int ok = ExpandAnimName(out, c.in, &record);
+    EXPECT_EQ(ok, c.out ? 1 : 0) << c.in;
+    if (c.out && ok) {
+      EXPECT_STREQ(out, c.out) << c.in;
+    }
+  }
+  record.values[0] = 1234567890;
+  char out[kAnimNameChars];
+  EXPECT_EQ(ExpandAnimName(out, "%P1%", &record), 0);  // ten digits
+}
+
+TEST(AnimFiles, EveryVersionHasItsStreams) {
+  for (int version = 1; version <= 4; ++version) {
+    AnmWriter w(version);
+    w.Image(0x00, "a.epa").Image(0x13, "name only");
+    for (int s = 0; s < AnmWriter::StreamCount(version); ++s) w.Stream(s, {11, kEnd});
+    const std::vector<uint8_t> bytes = w.Build();
+    AnimFileLayout layout;
+    ASSERT_TRUE(ParseAnimFile(bytes.data(), bytes.size(), &layout)) << version;
+    EXPECT_EQ(layout.kind, version);
+    for (int s = 0; s < kAnimStreams; ++s) {
+      EXPECT_EQ(layout.streams[s], s < AnmWriter::StreamCount(version) ? w.StreamOffset(s) : 0u) << version;
+    }
+    ASSERT_EQ(layout.records.size(), 2u);
+    EXPECT_EQ(layout.records[1].slot, 3);
+    EXPECT_TRUE(layout.records[1].nameOnly);
+    EXPECT_STREQ(layout.records[1].name, "name only");
+  }
+}
+
+TEST(AnimFiles, BadFilesAreRefusedWhole) {
+  auto parse = [](const std::vector<uint8_t>& b) {
+    AnimFileLayout layout;
+    return ParseAnimFile(b.data(), b.size(), &layout);
+  };
+  const std::vector<uint8_t> good = AnmWriter(1).Image(0, "a").Stream(0, {7, 1, 2, 34, kEnd}).Build();
+  ASSERT_TRUE(parse(good));
+  std::vector<uint8_t> b = good;
+  b[3] = '5';
+  EXPECT_FALSE(parse(b)) << "magic";
+  EXPECT_FALSE(parse(AnmWriter(1).Image(0x0A, "a").Build())) << "image slot 10";
+  b = good;
+  b[4] = 0xFF;
+  EXPECT_FALSE(parse(b)) << "record count";
+  b = good;
+  b[8] = 0xF0;
+  EXPECT_FALSE(parse(b)) << "stream offset past the end";
+  b = good;
+  b[8] += 2;
+  EXPECT_FALSE(parse(b)) << "stream offset off the word grid";
+  b = good;
+  b.resize(b.size() - 4);
+  EXPECT_FALSE(parse(b)) << "no end word";
+  EXPECT_FALSE(parse(AnmWriter(1).Stream(0, {7, 1, 2}).Build())) << "command past the end";
+  EXPECT_FALSE(parse(AnmWriter(1).Stream(0, {2, 400, kEnd}).Build())) << "jump past the end";
+  EXPECT_FALSE(parse(AnmWriter(1).Stream(0, {4, 50, Word(-400), kEnd}).Build())) << "jump before the file";
+  EXPECT_TRUE(parse(AnmWriter(1).Stream(0, {0xDEAD, 1, 2}).Build())) << "an unknown opcode ends the stream";
+  EXPECT_FALSE(parse(std::vector<uint8_t>{'A', 'N', 'M'}));
+}
+
+TEST_F(LayerAnimation, AFileThatCannotBeReadLeavesTheSlotEmpty) {
+  game_.WriteFile("graph/bad.anm", {'A', 'N', 'M', '9', 0, 0, 0, 0});
+  ASSERT_EQ(AttachObjectAnim(object_, 0, "bad.anm"), 1);
+  EXPECT_EQ(object_->anim[0]->data.kind, 0);
+  EXPECT_FALSE(HasObjectAnimLoaded(object_));
+  EXPECT_EQ(AttachObjectAnim(object_, 10, "bad.anm"), 0);
+  EXPECT_EQ(AttachObjectAnim(object_, -1, "bad.anm"), 0);
+  EXPECT_EQ(PlayObjectAnimSlot(object_, 10, 0, 0), 0);
+  ASSERT_EQ(AttachObjectAnim(object_, 1, "missing.anm"), 1);
+  EXPECT_STREQ(object_->block.anim[1].fileName, "missing.anm");
+}
+
+// --- players ---------------------------------------------------------------
+
+TEST_F(LayerAnimation, ATweenMovesByItsFramesAndEndsOnItsValue) {
+  CAnimController* c = Attach(AnmWriter(1).Stream(0, {7, 30, Word(-60), 51, kEnd}));
+  ASSERT_TRUE(HasObjectAnimLoaded(object_));
+  ASSERT_EQ(PlayObjectAnimSlot(object_, 0, 0, 0), 1);
+  const float xs[] = {110, 120, 130, 130};
+  for (float x : xs) {
+    RunAnimations(0);
+    EXPECT_FLOAT_EQ(X(), x);
+  }
+  EXPECT_FLOAT_EQ(object_->current.y, -10);
+  EXPECT_EQ(c->first, nullptr);  // the stream ended and its player went
+  EXPECT_EQ(CountAnimRunNodes(), 0);
+}
+
+TEST_F(LayerAnimation, AShortTweenCompletesInOneFrame) {
+  Attach(AnmWriter(1).Stream(0, {12, Word(-100), 16, 9, 45, 5, kEnd}));
+  PlayObjectAnimSlot(object_, 0, 0, 0);
+  RunAnimations(0);
+  EXPECT_EQ(GetObjectAlpha(object_), 155);
+  RunAnimations(0);
+  EXPECT_FLOAT_EQ(object_->current.rotZ, 45);
+}
+
+// Commands that end the frame run one a frame; the others run on.
+TEST_F(LayerAnimation, FrameEndingAndChainedCommands) {
+  Attach(AnmWriter(1).Stream(0, Join({{47, 47}, MoveNow(1, 0), {47, 11, 18, 0}, MoveNow(10, 0), {kEnd}})));
+  PlayObjectAnimSlot(object_, 0, 0, 0);
+  const float xs[] = {101, 101, 101, 111};
+  for (float x : xs) {
+    RunAnimations(0);
+    EXPECT_FLOAT_EQ(X(), x);
+  }
+}
+
+TEST_F(LayerAnimation, LoopsJumpsAndRestart) {
+  // 0: move 1; 16: jump back to 0.
+  Attach(AnmWriter(1).Stream(0, Join({MoveNow(1, 0), {2, 0, kEnd}})));
+  PlayObjectAnimSlot(object_, 0, 0, 0);
+  for (int i = 0; i < 6; ++i) RunAnimations(0);
+  EXPECT_FLOAT_EQ(X(), 103);
+  // Restart point and branches: 100 percent always jumps, 0 never.
+  ResetGraphicsState();
+  object_ = AddLayer(5);
+  // 0: never; 12: move 1; 76: always to 152; 88: skipped; 152: move 5; 216: back to the start.
+  Attach(AnmWriter(1).Stream(0, Join({{4, 0, 24}, MoveNow(1, 0), {4, 100, 152}, MoveNow(1000, 0), MoveNow(5, 0), {3}})),
+         0, "restart.anm");
+  PlayObjectAnimSlot(object_, 0, 0, 0);
+  const float xs[] = {0, 1, 1, 6, 6, 6, 7};
+  for (float x : xs) {
+    RunAnimations(0);
+    EXPECT_FLOAT_EQ(X(), x);
+  }
+}
+
+TEST_F(LayerAnimation, ForkedPlayersStepInTheSamePass) {
+  // 0: fork to 12 without ending the frame; 8: end. 12: move 5 a frame.
+  CAnimController* c = Attach(AnmWriter(1).Stream(0, Join({{29, 12, kEnd}, MoveNow(5, 0), MoveNow(5, 0), {kEnd}})));
+  PlayObjectAnimSlot(object_, 0, 0, 0);
+  RunAnimations(0);
+  EXPECT_FLOAT_EQ(X(), 105);
+  RunAnimations(0);
+  EXPECT_FLOAT_EQ(X(), 110);
+  RunAnimations(0);
+  RunAnimations(0);
+  EXPECT_EQ(c->first, nullptr);
+}
+
+TEST_F(LayerAnimation, AStreamForkingItselfIsCapped) {
+  CAnimController* c = Attach(AnmWriter(1).Stream(0, {29, 0, kEnd}));
+  PlayObjectAnimSlot(object_, 0, 0, 0);
+  RunAnimations(0);  // the pass ends although the stream never does
+  EXPECT_LE(c->PlayerCount(), kMaxPlayersPerController);
+  RunAnimations(0);
+  c->Stop();
+  EXPECT_EQ(c->first, nullptr);
+  EXPECT_EQ(CountAnimRunNodes(), 0);
+}
+
+// Reset mode 2 undoes every change the players made, totals included; a
+// view-rectangle change stays.
+TEST_F(LayerAnimation, StopInResetModeTwoPutsTheObjectBack) {
+  ObjectRect view{0, 0, 100, 50};
+  SetObjectViewRect(object_, view, 0);
+  CAnimController* c = Attach(
+      AnmWriter(1).Stream(0, {45, 10, 0, 0, 0, 17, 12, Word(-55), 17, 38, Word(-100), 0, 0, 17, 8, 50, 17, 7, 34, 17, 170, kEnd}));
+  PlayObjectAnimSlot(object_, 0, 0, 2);
+  for (int i = 0; i < 7; ++i) RunAnimations(0);
+  EXPECT_NE(X(), 100);
+  EXPECT_EQ(GetObjectAlpha(object_), 200);
+  c->Stop();
+  EXPECT_FLOAT_EQ(X(), 100);
+  EXPECT_FLOAT_EQ(object_->current.y, 50);
+  EXPECT_FLOAT_EQ(object_->current.totalX, 0);
+  EXPECT_EQ(GetObjectAlpha(object_), 255);
+  EXPECT_EQ(object_->current.totalAlpha, 0);
+  EXPECT_FLOAT_EQ(object_->current.zoomX, 100);
+  EXPECT_EQ(object_->current.red, 255);
+  ObjectRect now{};
+  GetObjectViewRect(object_, &now);
+  EXPECT_EQ(now.left, 10);
+}
+
+TEST_F(LayerAnimation, StopInResetModeZeroKeepsTheChanges) {
+  CAnimController* c = Attach(AnmWriter(1).Stream(0, {7, 20, 0, 34, kEnd}));
+  PlayObjectAnimSlot(object_, 0, 0, 0);
+  RunAnimations(0);
+  c->Stop();
+  EXPECT_FLOAT_EQ(X(), 110);
+  PlayObjectAnimSlot(object_, 0, 0, 0);
+  RunAnimations(0);
+  RunAnimations(0);
+  EXPECT_FLOAT_EQ(X(), 130);
+}
+
+TEST_F(LayerAnimation, TrackTypesPickTheirStreams) {
+  AnmWriter w(2);
+  for (int s = 0; s < 6; ++s) w.Stream(s, Join({MoveNow(1 << s, 0), {0x10000000u, 0, 0, 0}}));
+  CAnimController* c = Attach(w);
+  EXPECT_EQ(c->PlayDefault(0), 0);  // files with tracks do not play by themselves
+  EXPECT_EQ(c->first, nullptr);
+  struct Case {
+    int32_t type;
+    float dx;
+    int32_t resetMode;
+  } cases[] = {{1, 1, 0}, {2, 2, 0}, {3, 4, 2}, {8, 4, 2}, {9, 8, 2}, {10, 16, 2}, {11, 32, 2}, {7, 2, 2}, {13, 2, 2}};
+  for (const Case& k : cases) {
+    c->resetMode = 1;  // keep what earlier tracks did
+    const float before = X();
+    PlayObjectAnimTrack(object_, k.type);
+    RunAnimations(0);
+    EXPECT_FLOAT_EQ(X() - before, k.dx) << k.type;
+    EXPECT_EQ(c->resetMode, k.resetMode) << k.type;
+  }
+  EXPECT_EQ(c->PlayTrack(18), 0);
+  CAnimController one;
+  EXPECT_EQ(one.PlayTrack(1), 0);
+}
+
+TEST_F(LayerAnimation, PlayingATrackOnAFileWithoutTracksDoesNothing) {
+  CAnimController* c = Attach(AnmWriter(1).Stream(0, Join({MoveNow(1, 0), {kEnd}})));
+  EXPECT_EQ(c->PlayTrack(1), 0);
+  EXPECT_EQ(c->first, nullptr);
+}
+
+struct Notified {
+  int32_t type;
+  void* control;
+  int32_t data;
+};
+std::vector<Notified>* g_Notified = nullptr;
+
+// The control's animation waits for the running one; when that stream ends
+// the control is told and the waiting player runs.
+TEST_F(LayerAnimation, ControlAnimationsWaitAndCallBack) {
+  std::vector<Notified> calls;
+  g_Notified = &calls;
+  g_AnimHooks.notifyControl = [](int32_t type, void* control, int32_t data) {
+    g_Notified->push_back({type, control, data});
+  };
+  AnmWriter w(2);
+  w.Stream(0, Join({MoveNow(1, 0), MoveNow(1, 0), {kEnd}}));
+  w.Stream(1, Join({MoveNow(100, 0), {kEnd}}));
+  CAnimController* c = Attach(w);
+  PlayObjectAnimTrack(object_, 1);
+  RunAnimations(0);
+  int control = 0;
+  ASSERT_EQ(c->PlayControlAnim(1, &control, 9), 1);
+  RunAnimations(0);
+  EXPECT_FLOAT_EQ(X(), 102);
+  EXPECT_TRUE(calls.empty());
+  RunAnimations(0);  // stream 0 ends: the control hears of it, stream 1 runs in the same pass
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].type, 1);
+  EXPECT_EQ(calls[0].control, &control);
+  EXPECT_EQ(calls[0].data, 9);
+  EXPECT_FLOAT_EQ(X(), 202);
+  EXPECT_EQ(c->PlayControlAnim(1, &control, 9), 1);
+  c->Stop();
+  CAnimController idle;
+  EXPECT_EQ(idle.PlayControlAnim(1, &control, 0), 0);
+  g_Notified = nullptr;
+}
+
+TEST_F(LayerAnimation, WaitsForShownAndForASyncFlag) {
+  SetObjectStateBits(object_, 0, kStateBitShown);
+  Attach(AnmWriter(1).Stream(0, Join({{27}, MoveNow(1, 0), {0x10000003u, 5}, MoveNow(1, 0), {kEnd}})));
+  PlayObjectAnimSlot(object_, 0, 0, 0);
+  RunAnimations(0);
+  RunAnimations(0);
+  EXPECT_FLOAT_EQ(X(), 100);
+  SetObjectStateBits(object_, 1, kStateBitShown);
+  RunAnimations(0);  // the wait ends this frame
+  RunAnimations(0);
+  EXPECT_FLOAT_EQ(X(), 101);
+  RunAnimations(0);
+  RunAnimations(0);
+  EXPECT_FLOAT_EQ(X(), 101);
+  g_AnimSyncFlags[5] = 1;
+  RunAnimations(0);
+  RunAnimations(0);
+  EXPECT_FLOAT_EQ(X(), 102);
+}
+
+TEST_F(LayerAnimation, PausedPlayersHold) {
+  Attach(AnmWriter(1).Stream(0, {7, 17, 0, 170, kEnd}));
+  PlayObjectAnimSlot(object_, 0, 0, 0);
+  RunAnimations(0);
+  SetObjectAnimsPaused(object_, 1, 1);
+  RunAnimations(0);
+  EXPECT_FLOAT_EQ(X(), 101.7f);
+  SetObjectAnimsPaused(object_, 0, 1);
+  RunAnimations(0);
+  EXPECT_FLOAT_EQ(X(), 103.4f);
+}
+
+TEST_F(LayerAnimation, AStreamCanDeleteItsObjectOrItsChildren) {
+  GraphicObject* child = CreateColorObject(0, 4, 4, 0xFFFFFFFF);
+  ASSERT_EQ(AddChildObject(object_, child, 0), 1);
+  Attach(AnmWriter(1).Stream(0, {22, 11, 19}));
+  PlayObjectAnimSlot(object_, 0, 0, 0);
+  RunAnimations(0);
+  EXPECT_EQ(child->current.flags & kStateDeleted, kStateDeleted);
+  RunAnimations(0);
+  RunAnimations(0);
+  EXPECT_EQ(object_->current.flags & kStateDeleted, kStateDeleted);
+  CollectDeletedObjects();
+  SaveAllObjectStates();
+  CollectDeletedObjects();
+  EXPECT_EQ(g_ObjectCount, 0);
+  EXPECT_EQ(CountAnimRunNodes(), 0);
+  RunAnimations(0);
+}
+
+// A duplicate's animations go on from where the source's were, on the copy.
+TEST_F(LayerAnimation, DuplicatesCarryOnTheirOwnAnimations) {
+  Attach(AnmWriter(1).Stream(0, {7, 40, 0, 68, kEnd}));
+  PlayObjectAnimSlot(object_, 0, 0, 0);
+  RunAnimations(0);
+  const uint32_t id = DuplicateAndRegisterObject(object_, 0, 0, kCopyAnimations);
+  GraphicObject* copy = FindObjectById(static_cast<int32_t>(id));
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(copy->anim[0], nullptr);
+  EXPECT_NE(copy->anim[0], object_->anim[0]);
+  EXPECT_EQ(copy->anim[0]->owner, copy);
+  EXPECT_EQ(CountAnimRunNodes(), 2);
+  RunAnimations(0);
+  EXPECT_FLOAT_EQ(X(), 120);
+  EXPECT_FLOAT_EQ(copy->current.x, 120);
+  DeleteObject(object_);
+  CollectDeletedObjects();
+  SaveAllObjectStates();
+  CollectDeletedObjects();
+  RunAnimations(0);
+  RunAnimations(0);
+  EXPECT_FLOAT_EQ(copy->current.x, 140);
+  RunAnimations(0);  // the end word
+  EXPECT_EQ(CountAnimRunNodes(), 0);
+}
+
+TEST_F(LayerAnimation, ChildrenPlayTheirTracksFirst) {
+  GraphicObject* child = CreateColorObject(0, 4, 4, 0xFFFFFFFF);
+  ASSERT_EQ(AddChildObject(object_, child, 0), 1);
+  game_.WriteFile("graph/child.anm", AnmWriter(2).Stream(2, Join({MoveNow(3, 0), {kEnd}})).Build());
+  ASSERT_EQ(AttachObjectAnim(child, 0, "child.anm"), 1);
+  Attach(AnmWriter(2).Stream(2, Join({MoveNow(1, 0), {kEnd}})));
+  PlayObjectAnimTrack(object_, 3);
+  RunAnimations(0);
+  EXPECT_FLOAT_EQ(X(), 101);
+  EXPECT_FLOAT_EQ(child->current.x, 3);
+  StopObjectAnims(object_);
+  StopObjectAnimSlot(object_, 99);
+}
+
+}  // namespace
