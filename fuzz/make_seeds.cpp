@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/byte_io.h"
+#include "support/anm_writer.h"
 #include "support/archive_writer.h"
 #include "system_data/settings.h"
 #include "system_data/system_data.h"
@@ -168,6 +169,27 @@ void SystemDataSeeds() {
 
 }  // namespace
 
+void AnmSeeds() {
+  using testing_support::AnmWriter;
+  const std::vector<uint32_t> moves = {7, 20, 0, 34, 12, static_cast<uint32_t>(-100), 17, 2, 0};
+  Seed("anm", "anm1_loop", AnmWriter(1).Image(0, "a.epa").Stream(0, moves).Build());
+  Seed("anm", "anm2_tracks", AnmWriter(2)
+                                 .Image(0x11, "name")
+                                 .Stream(0, {29, 12, 0, 30, 5, 100, 0, 0, static_cast<uint32_t>(-1), 68, 0})
+                                 .Stream(1, {27, 0x10000003u, 3, 0})
+                                 .Stream(2, {36, 10, 0, 5, 5, 51, 3})
+                                 .Build());
+  Seed("anm", "anm3_set", AnmWriter(3)
+                              .Stream(0, {0x10000001u, 0x7F, 1, 2, 100, 100, 0, 0, 90, 128, 1, 2, 3, 0, 0, 0,
+                                          0x10000000u, 0, 0, 0})
+                              .Build());
+  Seed("anm", "anm4_tweens", AnmWriter(4)
+                                 .Image(2, "b.epa")
+                                 .Stream(0, {13, 10, 0, 5, 0, 34, 14, 5, 5, 90, 34, 32, 1, 1, 2, 2, 1, 34, 0})
+                                 .Stream(9, {33, 1, 2, 34, 43, 1, 2, 3, 4, 34, 45, 1, 2, 3, 4, 34, 44, 22, 19})
+                                 .Build());
+}
+
 int main(int argc, char** argv) {
   int arg = 1;
   if (argc == 3 && std::strcmp(argv[1], "--check") == 0) {
@@ -185,6 +207,7 @@ int main(int argc, char** argv) {
   DigestSeeds();
   DefNameSeeds();
   SystemDataSeeds();
+  AnmSeeds();
   if (g_Failures) return 1;
   std::printf("%s seeds %s\n", g_Check ? "checked" : "wrote", g_Root.string().c_str());
   return 0;

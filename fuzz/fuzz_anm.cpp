@@ -1,0 +1,39 @@
+// ANM files: the whole-file checks, then every stream of an accepted file
+// played for a few frames on a layer of its own (images are not loaded).
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "graphics/anim_file.h"
+#include "graphics/frame_renderer.h"
+#include "graphics/layer_animation.h"
+#include "graphics/objects.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  AnimFileLayout layout;
+  if (!ParseAnimFile(data, size, &layout)) return 0;
+  g_GraphicsReady = 1;
+  GraphicObject* object = AllocGraphicObject();
+  if (!object) return 0;
+  object->current.zoomX = object->current.zoomY = 100.0f;
+  object->current.bits = 7;
+  auto* controller = new CAnimController();
+  object->anim[0] = controller;
+  AnimData& anim = controller->data;
+  anim.file = new std::vector<uint8_t>(data, data + size);
+  anim.kind = layout.kind;
+  std::memcpy(anim.streams, layout.streams, sizeof anim.streams);
+  controller->owner = object;
+  controller->noImageCommands = CheckAnimStreams(&anim);
+  if (layout.kind == 1) {
+    controller->PlayDefault(2);
+  } else {
+    controller->PlayTrack(1 + static_cast<int32_t>(size % 17));
+    controller->PlayControlAnim(1 + static_cast<int32_t>(size % 9), nullptr, 0);
+  }
+  for (int frame = 0; frame < 24; ++frame) RunAnimations(0);
+  DestroyObjectRecord(object, 1);
+  ResetLayerAnimationState();
+  g_GraphicsReady = 0;
+  return 0;
+}
