@@ -107,7 +107,7 @@ CAnimPlayer* CAnimPlayer::GetNext() {
   return next;
 }
 
-void CAnimPlayer::Commit() {
+void CAnimPlayer::CommitAnimTween() {
   undo.x -= applied.x;
   undo.y -= applied.y;
   undo.alpha = Minus(undo.alpha, applied.alpha);
@@ -127,7 +127,7 @@ void CAnimPlayer::Commit() {
 }
 
 void CAnimPlayer::Finish() {
-  Commit();
+  CommitAnimTween();
   if (controller) AddAnimDelta(&controller->totals, undo);
   undo = {};
   status = kAnimDecode;
@@ -179,11 +179,11 @@ uint32_t CAnimPlayer::Step() {
       status = kAnimFrameDone;
       break;
     }
-    status = Decode();
+    status = DecodeAnimCommand();
   }
   const uint32_t seen = status;
-  StepTween();
-  if (status == kAnimDecode) Commit();
+  StepAnimTween();
+  if (status == kAnimDecode) CommitAnimTween();
   return seen;
 }
 
@@ -248,7 +248,7 @@ void ImmediateSet(GraphicObject* o, const int32_t* a) {
 
 }  // namespace
 
-uint32_t CAnimPlayer::Decode() {
+uint32_t CAnimPlayer::DecodeAnimCommand() {
   Command c{};
   if (!ReadCommand(data, command, &c)) return kAnimStreamEnded;
   GraphicObject* o = owner ? *owner : nullptr;
@@ -448,7 +448,7 @@ uint32_t CAnimPlayer::Decode() {
   }
 }
 
-void CAnimPlayer::StepTween() {
+void CAnimPlayer::StepAnimTween() {
   GraphicObject* o = owner ? *owner : nullptr;
   if (status == kAnimFrameDone) {
     status = kAnimDecode;

@@ -9,6 +9,7 @@
 #include "graphics/graphic_object.h"
 
 // Player statuses besides the tween types 1 to 21.
+using AnimStatus = uint32_t;
 constexpr uint32_t kAnimDecode = 0;
 constexpr uint32_t kAnimFrameDone = 0x10001;
 constexpr uint32_t kAnimStreamEnded = 0x10002;
@@ -73,7 +74,7 @@ class CAnimPlayer {
   // jumpBase 0: the stream's own start.
   void Start(uint32_t jumpBase, uint32_t stream, AnimData* data);
   CAnimPlayer* GetNext();
-  uint32_t Step();
+  AnimStatus Step();
   void Finish();
   void Unlink();
   void NotifyControl();
@@ -86,7 +87,7 @@ class CAnimPlayer {
   uint32_t command = 0;
   uint32_t jumpBase = 0;
   uint32_t restart = 0;
-  uint32_t status = kAnimDecode;
+  AnimStatus status = kAnimDecode;
   CAnimController* controller;
   AnimData* data = nullptr;
   float p[6] = {};
@@ -103,9 +104,9 @@ class CAnimPlayer {
   AnimRunNode* node = nullptr;
 
  private:
-  uint32_t Decode();
-  void StepTween();
-  void Commit();
+  uint32_t DecodeAnimCommand();
+  void StepAnimTween();
+  void CommitAnimTween();
 };
 
 class CAnimController {
