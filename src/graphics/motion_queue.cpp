@@ -791,7 +791,10 @@ void CMotionQueue::ApplySlotEnd(MotionSlot* s) {
   if (!s || s->applied) return;
   if (s->object && !skipLiveTest && !IsObjectLive(s->object)) return;
   const int32_t type = s->type;
-  if (type < kMotionMove || type > kMotionSoundCue) return;
+  if (type < kMotionMove || type > kMotionSoundCue) {
+    s->applied = 1;
+    return;
+  }
   const float* f0 = s->start;
   const int32_t* n0 = s->startInt;
   float v[4];

@@ -178,6 +178,11 @@ TEST_F(LayerAnimation, ATweenMovesByItsFramesAndEndsOnItsValue) {
     EXPECT_FLOAT_EQ(X(), x);
   }
   EXPECT_FLOAT_EQ(object_->current.y, -10);
+  // Animation moves count as relative: what a save keeps is where the
+  // layer stood, and the file named in its block brings the animation back.
+  EXPECT_FLOAT_EQ(X() - object_->current.totalX, 100);
+  EXPECT_FLOAT_EQ(object_->current.y - object_->current.totalY, 50);
+  EXPECT_STREQ(object_->block.anim[0].fileName, "test.anm");
   EXPECT_EQ(c->first, nullptr);  // the stream ended and its player went
   EXPECT_EQ(CountAnimRunNodes(), 0);
 }
