@@ -13,7 +13,7 @@
 #include "graphics/layer_animation.h"
 #include "graphics/motion_queue.h"
 #include "graphics/object_properties.h"
-#include "graphics/objects.h"
+#include "graphics/object_table.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "graphics/anim_file.h"
 #include "graphics/frame_renderer.h"
 #include "graphics/layer_animation.h"
-#include "graphics/objects.h"
+#include "graphics/object_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   AnimFileLayout layout;

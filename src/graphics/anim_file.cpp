@@ -9,7 +9,7 @@
 
 #include "core/byte_io.h"
 #include "graphics/graphic_pool.h"
-#include "graphics/image_formats.h"
+#include "graphics/graph_files.h"
 
 namespace {
 
