@@ -48,6 +48,8 @@ struct MixerState {
   AudioOutputChoice open = AudioOutputChoice::kFailing;  // kFailing: none open
   bool isOpen = false;
   bool deviceOpen = false;
+  bool sdlAudioInited = false;
+  AudioOutputChoice lastOpened = AudioOutputChoice::kFailing;
   SDL_AudioDeviceID device = 0;
   // Null output.
   std::thread nullThread;
@@ -208,7 +210,10 @@ void NullOutputLoop() {
 }
 
 bool OpenDevice(MixerState& m) {
-  if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    m.sdlAudioInited = true;
+  }
   SDL_AudioSpec want{};
   SDL_AudioSpec have{};
   want.freq = static_cast<int>(kMixerRate);
@@ -234,6 +239,11 @@ void StopOutput(MixerState& m) {
   if (m.device != 0) {
     SDL_CloseAudioDevice(m.device);
     m.device = 0;
+  }
+  // The next open looks for a device again, as a new start would.
+  if (m.sdlAudioInited) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    m.sdlAudioInited = false;
   }
   if (m.nullThread.joinable()) {
     {
@@ -437,6 +447,7 @@ int OpenAudioOutput() {
   }
   std::lock_guard<std::mutex> guard(m.lock);
   m.open = choice;
+  m.lastOpened = choice;
   m.isOpen = true;
   return 1;
 }
@@ -450,6 +461,11 @@ int IsAudioOutputOpen(bool* deviceOpen) {
   std::lock_guard<std::mutex> guard(m.lock);
   if (deviceOpen != nullptr) *deviceOpen = m.deviceOpen;
   return m.isOpen ? 1 : 0;
+}
+
+AudioOutputChoice OpenedAudioOutput() {
+  std::lock_guard<std::mutex> guard(Mixer().lock);
+  return Mixer().lastOpened;
 }
 
 int PullAudioOutput(int16_t* out, uint32_t frames) {

@@ -77,6 +77,9 @@ int OpenAudioOutput();
 void CloseAudioOutput();
 // 1 while an output is open; *deviceOpen tells whether it is the real device.
 int IsAudioOutputOpen(bool* deviceOpen = nullptr);
+// The kind of output the last successful open started (a device choice
+// without a device starts the null output).
+AudioOutputChoice OpenedAudioOutput();
 // Manual output: mixes frames stereo frames into out (2 x frames samples),
 // advancing every playing buffer and firing its notifications; 0 when the
 // manual output is not the open one.

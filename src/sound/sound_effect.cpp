@@ -76,6 +76,8 @@ bool ParseRiffWave(ByteReader& bytes, RiffWave* wave) {
       }
       haveFormat = f.channels >= 1 && f.channels <= 2 && f.rate > 0;
       if (!haveFormat) return false;
+    } else if (id == "fact") {
+      chunk.U32(wave->factFrames);
     }
     if ((size & 1) != 0 && r.Remaining() > 0) r.Skip(1);  // chunks are padded to even sizes
   }
@@ -98,6 +100,9 @@ int DecodeRiffWave(const RiffWave& wave, DecodedSound* out) {
     if (!platform::ConvertWavPayload(f, wave.data, wave.dataSize, &out->data, &channels)) return 0;
     uint32_t frame = static_cast<uint32_t>(channels) * 2;
     out->data.resize(out->data.size() - out->data.size() % frame);
+    // Block codecs pad their last block; the fact chunk tells the real length.
+    uint64_t factBytes = static_cast<uint64_t>(wave.factFrames) * frame;
+    if (factBytes > 0 && factBytes < out->data.size()) out->data.resize(static_cast<size_t>(factBytes));
     if (out->data.empty() || out->data.size() > kMaxEffectBytes) return 0;
     out->format = DecodedFormat{kTagPcm, static_cast<uint16_t>(channels), f.rate, f.rate * frame,
                                 static_cast<uint16_t>(frame), 16};
