@@ -10,6 +10,8 @@
 #include "sound/sound_messages.h"
 
 std::atomic<int> g_SoundThreadEnded{0};
+std::atomic<uint32_t> g_SoundPasses{0};
+std::atomic<uint32_t> g_SoundQueryPass{0};
 
 namespace {
 
@@ -180,6 +182,7 @@ void AnswerQuery(SoundThreadState& s, uintptr_t which, int32_t* answer) {
       if (v->voiceId == id && v->playing) *answer = 1;
     }
   }
+  g_SoundQueryPass = g_SoundPasses + 1;
   Reply(s, kReplyQuery);
 }
 
@@ -329,6 +332,7 @@ void SoundUpkeep(SoundThreadState& s) {
   bool voicePlaying = AnyVoicePlaying(s);
   s.channelA->Upkeep(voicePlaying);
   s.channelB->Upkeep(voicePlaying);
+  ++g_SoundPasses;
 }
 
 int SoundThreadMain(void* arg) {
@@ -340,6 +344,8 @@ int SoundThreadMain(void* arg) {
     g_SoundThreadEnded = 1;
     return 0;
   }
+  g_SoundPasses = 0;
+  g_SoundQueryPass = 0;
   SoundThreadState s;
   for (int i = 0; i < 4; ++i) s.replies[i] = platform::OpenAutoEvent(kReplyNames[i]);
   s.channelA = new CSoundStream(kChannelMusic);

@@ -15,6 +15,10 @@ int SoundThreadMain(void* arg);
 
 // Set by the thread as it ends, so that requests stop posting to it.
 extern std::atomic<int> g_SoundThreadEnded;
+// Upkeep passes run since the thread started, and the pass that follows the
+// last voice query, so that a requester can tell when that pass has run.
+extern std::atomic<uint32_t> g_SoundPasses;
+extern std::atomic<uint32_t> g_SoundQueryPass;
 
 // The thread's channels and slots, reachable for the thread's own functions.
 struct SoundThreadState {

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <thread>
+#include <chrono>
 
 #include "app/app_state.h"
 #include "base/base_paths.h"
@@ -14,6 +16,7 @@
 #include "platform/audio_mixer.h"
 #include "platform/clock.h"
 #include "sound/sound_requests.h"
+#include "sound/sound_thread.h"
 
 namespace testing_support {
 
@@ -109,13 +112,21 @@ void SoundThreadTest::TearDown() {
 
 void SoundThreadTest::StartThread() { ASSERT_EQ(StartSoundThread(0), 1); }
 
-void SoundThreadTest::Sync() { IsAnyVoicePlaying(); }
+// The thread answers before its pass; the pass after the answer is waited for.
+void SoundThreadTest::Sync() {
+  IsAnyVoicePlaying();
+  for (int i = 0; i < 5000 && g_SoundPasses < g_SoundQueryPass && !g_SoundThreadEnded; ++i) {
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+}
 
 std::vector<int16_t> SoundThreadTest::Pull(uint32_t frames, uint32_t slice) {
   std::vector<int16_t> out(static_cast<size_t>(frames) * 2);
   for (uint32_t at = 0; at < frames; at += slice) {
     uint32_t n = std::min(slice, frames - at);
     EXPECT_TRUE(platform::PullAudioOutput(out.data() + static_cast<size_t>(at) * 2, n));
+    // The game's frames go on with the sound.
+    g_FrameClock.logicalTime += n * 1000 / 44100;
     Sync();
   }
   return out;

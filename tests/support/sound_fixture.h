@@ -36,7 +36,8 @@ class SoundThreadTest : public ::testing::Test {
   // Starts the thread on the folder as it is now.
   void StartThread();
   // Pulls frames of output in slices, letting the thread catch up after each
-  // (so refills arrive as a device's would) and running one upkeep pass.
+  // (so refills arrive as a device's would) and running one upkeep pass; the
+  // frame time moves on with the sound.
   std::vector<int16_t> Pull(uint32_t frames, uint32_t slice = 4410);
   // A round trip through the thread: every notification fired so far and
   // every request posted before it has been handled, and one pass run.
