@@ -477,6 +477,8 @@ int PullAudioOutput(int16_t* out, uint32_t frames) {
   return 1;
 }
 
+void EndAudioThread() { SDL_TLSCleanup(); }
+
 void MixAudioFrames(int16_t* out, uint32_t frames) {
   if (out != nullptr) MixAndFire(out, frames);
 }

@@ -85,6 +85,10 @@ AudioOutputChoice OpenedAudioOutput();
 // manual output is not the open one.
 int PullAudioOutput(int16_t* out, uint32_t frames);
 
+// Called by the thread that opened the output as it ends: frees what the
+// audio library kept for that thread.
+void EndAudioThread();
+
 // Mixes without an output (the benchmark of the mixing itself).
 void MixAudioFrames(int16_t* out, uint32_t frames);
 

@@ -341,6 +341,7 @@ int SoundThreadMain(void* arg) {
     CloseNotifyEvents(nullptr);
     platform::CloseAudioOutput();
     platform::PostWindowMessage(window, WM_KESTO_ERROR, kSoundErrorNoDevice, 0);
+    platform::EndAudioThread();
     g_SoundThreadEnded = 1;
     return 0;
   }
@@ -358,6 +359,7 @@ int SoundThreadMain(void* arg) {
       while (platform::PeekThreadMessage(&m)) {
         if (!HandleSoundMessage(s, m)) {
           FreeEverything(s);
+          platform::EndAudioThread();
           g_SoundThreadEnded = 1;
           return 0;
         }
