@@ -66,51 +66,19 @@ bool StartWavSource(CSoundStream* c, const SoundDef* def, bool loop) {
   if (n == 0 || !ReadGameFileBytes(c->file, head, 0, n)) return false;
   ByteReader bytes(head, n);
   WavHeader h;
-  if (!ParseWavHeader(bytes, &h)) return false;
-  // Only 16-bit PCM and 8-bit mu-law stream; other kinds would play as noise.
-  bool pcm = h.tag == kTagPcm && h.bits == 16;
-  bool muLaw = h.tag == kTagMuLaw && h.bits == 8;
-  if (!pcm && !muLaw) return false;
-  if (h.rate < kMinSourceRate || h.rate > kMaxSourceRate || h.dataStart > fileSize) return false;
-  c->muLaw = muLaw;
-  c->mono = h.channels == 1;
-  c->rate = h.rate;
-  uint32_t frameBytes = SourceFrameBytes(c);
-  uint32_t size = std::min(h.dataSize, fileSize - h.dataStart);
-  size -= size % frameBytes;
-  if (size == 0) return false;
-  c->dataStart = h.dataStart;
-  c->dataSize = size;
-  uint32_t chunkEnd = h.dataStart + size;
-  if (def != nullptr) {
-    // Offsets out of the data chunk fall back to its bounds.
-    uint32_t start = c->dataStart;
-    uint32_t defStart = static_cast<uint32_t>(def->start);
-    if (def->start > 0 && defStart >= c->dataStart && defStart < chunkEnd) {
-      start = AlignDown(defStart, c->dataStart, frameBytes);
-    }
-    uint32_t defEnd = static_cast<uint32_t>(def->end);
-    uint32_t end = def->end > 0 && defEnd > start && defEnd <= chunkEnd ? AlignDown(defEnd, c->dataStart, frameBytes)
-                                                                         : chunkEnd;
-    if (end <= start) end = chunkEnd;
-    uint32_t defLoop = static_cast<uint32_t>(def->loop);
-    c->loopStart = def->loop > 0 && defLoop >= c->dataStart && defLoop < end
-                       ? AlignDown(defLoop, c->dataStart, frameBytes)
-                       : 0;
-    c->loopEnd = end;
-    c->dataSize = end - c->dataStart;
-    c->dataStart = start;
-    c->dataSize = end - start;
-    c->remaining = end - start;
-  } else {
-    c->loopStart = 0;
-    c->loopEnd = 0;
-    c->remaining = size;
-  }
+  WavPlayRange range;
+  if (!ParseWavHeader(bytes, &h) || !ResolveWavPlayRange(h, fileSize, def, &range)) return false;
+  c->muLaw = range.muLaw;
+  c->mono = range.mono;
+  c->rate = range.rate;
+  c->dataStart = range.dataStart;
+  c->dataSize = range.dataSize;
+  c->loopStart = range.loopStart;
+  c->loopEnd = range.loopEnd;
+  c->remaining = range.dataSize;
+  c->length = range.lengthMs;
   c->loop = loop;
   SeekGameFile(c->file, c->dataStart);
-  uint64_t frames = c->dataSize / frameBytes;
-  c->length = static_cast<uint32_t>(frames * 1000 / c->rate);
   c->sourceKind = kSourceWav;
   c->open = true;
   return true;
@@ -246,6 +214,42 @@ bool ParseWavHeader(ByteReader& bytes, WavHeader* header) {
     offset += 8 + static_cast<size_t>(size);
   }
   return false;
+}
+
+bool ResolveWavPlayRange(const WavHeader& h, uint32_t fileSize, const SoundDef* def, WavPlayRange* out) {
+  if (out == nullptr) return false;
+  *out = WavPlayRange{};
+  // Only 16-bit PCM and 8-bit mu-law stream; other kinds would play as noise.
+  bool pcm = h.tag == kTagPcm && h.bits == 16;
+  bool muLaw = h.tag == kTagMuLaw && h.bits == 8;
+  if (!pcm && !muLaw) return false;
+  if (h.channels < 1 || h.channels > 2) return false;
+  if (h.rate < kMinSourceRate || h.rate > kMaxSourceRate || h.dataStart > fileSize) return false;
+  const uint32_t frameBytes = (muLaw ? 1u : 2u) * h.channels;
+  uint32_t size = std::min(h.dataSize, fileSize - h.dataStart);
+  size -= size % frameBytes;
+  if (size == 0) return false;
+  const uint32_t chunkStart = h.dataStart;
+  const uint32_t chunkEnd = chunkStart + size;
+  uint32_t start = chunkStart;
+  uint32_t end = chunkEnd;
+  if (def != nullptr) {
+    uint32_t defStart = static_cast<uint32_t>(def->start);
+    if (def->start > 0 && defStart >= chunkStart && defStart < chunkEnd) start = AlignDown(defStart, chunkStart, frameBytes);
+    uint32_t defEnd = static_cast<uint32_t>(def->end);
+    if (def->end > 0 && defEnd > start && defEnd <= chunkEnd) end = AlignDown(defEnd, chunkStart, frameBytes);
+    if (end <= start) end = chunkEnd;
+    uint32_t defLoop = static_cast<uint32_t>(def->loop);
+    if (def->loop > 0 && defLoop >= chunkStart && defLoop < end) out->loopStart = AlignDown(defLoop, chunkStart, frameBytes);
+    out->loopEnd = end;
+  }
+  out->muLaw = muLaw;
+  out->mono = h.channels == 1;
+  out->rate = h.rate;
+  out->dataStart = start;
+  out->dataSize = end - start;
+  out->lengthMs = static_cast<uint32_t>(static_cast<uint64_t>(out->dataSize / frameBytes) * 1000 / h.rate);
+  return true;
 }
 
 void SetMusicDefinitions(const char* text) { g_MusicDefinitions = text; }

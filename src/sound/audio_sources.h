@@ -27,6 +27,26 @@ struct WavHeader {
 // "data" chunk. false when either is missing or unusable.
 bool ParseWavHeader(ByteReader& bytes, WavHeader* header);
 
+struct SoundDef;
+
+// Where a WAV source plays: the first byte, the bytes of one pass, the loop
+// start (0: the data start) and the end of a pass (0: the data end), all
+// file offsets; frames are whole. Loop points of a definition that lie
+// outside the data fall back to its bounds.
+struct WavPlayRange {
+  bool muLaw = false;
+  bool mono = false;
+  uint32_t rate = 0;
+  uint32_t dataStart = 0;
+  uint32_t dataSize = 0;
+  uint32_t loopStart = 0;
+  uint32_t loopEnd = 0;
+  uint32_t lengthMs = 0;
+};
+// false for kinds that cannot stream (only 16-bit PCM and 8-bit mu-law do),
+// odd rates, or no data.
+bool ResolveWavPlayRange(const WavHeader& header, uint32_t fileSize, const SoundDef* def, WavPlayRange* range);
+
 // The music definitions text of "BGM.ini" that music names are looked up in
 // (null: none). Set by the request side before the thread starts.
 void SetMusicDefinitions(const char* text);

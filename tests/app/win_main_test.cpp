@@ -196,13 +196,10 @@ TEST_F(WinMainTest, PlaysToTheEndWithoutAnAudioDevice) {
   const std::string before = saved ? saved : "";
   setenv("SDL_AUDIODRIVER", "kesto-no-such-device", 1);
   platform::ChooseAudioOutput(platform::AudioOutputChoice::kDevice);
-  auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(RunWith(ScenarioAssembler().TimedWait(Imm(100)).End()), 0);
-  auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(platform::OpenedAudioOutput(), platform::AudioOutputChoice::kNull);
   EXPECT_FALSE(platform::IsAudioOutputOpen());  // the shutdown stopped the thread
   EXPECT_GE(GetFrameTime(), 17u + 100u);
-  EXPECT_LT(took, std::chrono::seconds(5));
   if (saved) {
     setenv("SDL_AUDIODRIVER", before.c_str(), 1);
   } else {

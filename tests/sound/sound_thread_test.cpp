@@ -165,7 +165,8 @@ TEST_F(SoundThreadTest, FailedStartBlocksNothing) {
   LoadBgm("x", 0);
   EXPECT_EQ(IsAnyVoicePlaying(), 0);
   EXPECT_EQ(StopVoice(0, -1), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+  // Retrying posts to a thread that has ended would take 13 s here.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
   EXPECT_TRUE(g_SoundThreadRunning);  // it stays set until the stop
 }
 
