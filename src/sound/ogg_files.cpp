@@ -1,5 +1,7 @@
 #include "sound/ogg_files.h"
 
+#include <vorbis/vorbisfile.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -30,9 +32,24 @@ long TellCallback(void* source) {
 // A damaged stream must not spin: this many errors in a row end it.
 constexpr int kMaxReadErrors = 32;
 
+// The four callbacks vorbisfile reads through, each over a CBinaryFile.
+const ov_callbacks kGameFileOggCallbacks = {&ReadCallback, &SeekCallback, &CloseCallback, &TellCallback};
+
 }  // namespace
 
-const ov_callbacks kGameFileOggCallbacks = {&ReadCallback, &SeekCallback, &CloseCallback, &TellCallback};
+uint64_t DecodeOggFileDirectly(const char* path, uint8_t* scratch, uint32_t scratchSize) {
+  OggVorbis_File vf;
+  if (path == nullptr || scratch == nullptr || ov_fopen(path, &vf) != 0) return 0;
+  uint64_t total = 0;
+  int section = 0;
+  for (;;) {
+    long r = ov_read(&vf, reinterpret_cast<char*>(scratch), static_cast<int>(scratchSize), 0, 2, 1, &section);
+    if (r <= 0) break;
+    total += static_cast<uint64_t>(r);
+  }
+  ov_clear(&vf);
+  return total;
+}
 
 // --- CBinaryFile ---
 
@@ -83,28 +100,31 @@ void CBinaryFile::Close() {
 
 // --- COggFile ---
 
-COggFile::COggFile() { std::memset(&vorbis_, 0, sizeof vorbis_); }
+COggFile::COggFile() : vorbis_(new OggVorbis_File) { std::memset(vorbis_, 0, sizeof *vorbis_); }
 
-COggFile::~COggFile() { Reset(); }
+COggFile::~COggFile() {
+  Reset();
+  delete vorbis_;
+}
 
 bool COggFile::Open(const char* path, const char* archive) {
   Reset();
   if (!file_.Open(path, archive)) return false;
-  if (ov_test_callbacks(&file_, &vorbis_, nullptr, 0, kGameFileOggCallbacks) != 0) {
-    std::memset(&vorbis_, 0, sizeof vorbis_);
+  if (ov_test_callbacks(&file_, vorbis_, nullptr, 0, kGameFileOggCallbacks) != 0) {
+    std::memset(vorbis_, 0, sizeof *vorbis_);
     Reset();
     return false;
   }
-  ov_clear(&vorbis_);
+  ov_clear(vorbis_);
   file_.Seek(0, SEEK_SET);
-  if (ov_open_callbacks(&file_, &vorbis_, nullptr, 0, kGameFileOggCallbacks) != 0) {
-    std::memset(&vorbis_, 0, sizeof vorbis_);
+  if (ov_open_callbacks(&file_, vorbis_, nullptr, 0, kGameFileOggCallbacks) != 0) {
+    std::memset(vorbis_, 0, sizeof *vorbis_);
     Reset();
     return false;
   }
   opened_ = true;
-  vorbis_info* info = ov_info(&vorbis_, -1);
-  double total = ov_time_total(&vorbis_, -1);
+  vorbis_info* info = ov_info(vorbis_, -1);
+  double total = ov_time_total(vorbis_, -1);
   if (info == nullptr || info->channels < 1 || info->channels > 2 || info->rate < 1000 || info->rate > 192000 ||
       !(total >= 0.0) || total > 86400.0) {
     Reset();
@@ -122,7 +142,7 @@ uint32_t COggFile::Read(uint8_t* buffer, uint32_t n) {
     int section = 0;
     uint32_t ask = n - got;
     if (ask > 0x10000) ask = 0x10000;
-    long r = ov_read(&vorbis_, reinterpret_cast<char*>(buffer + got), static_cast<int>(ask), 0, 2, 1, &section);
+    long r = ov_read(vorbis_, reinterpret_cast<char*>(buffer + got), static_cast<int>(ask), 0, 2, 1, &section);
     if (r == 0) {
       ended_ = true;
       break;
@@ -143,7 +163,7 @@ uint32_t COggFile::Read(uint8_t* buffer, uint32_t n) {
 
 bool COggFile::Rewind() {
   if (!opened_) return false;
-  if (ov_pcm_seek(&vorbis_, 0) != 0) {
+  if (ov_pcm_seek(vorbis_, 0) != 0) {
     Reset();
     return false;
   }
@@ -152,8 +172,8 @@ bool COggFile::Rewind() {
 }
 
 void COggFile::Reset() {
-  if (opened_) ov_clear(&vorbis_);
-  std::memset(&vorbis_, 0, sizeof vorbis_);
+  if (opened_) ov_clear(vorbis_);
+  std::memset(vorbis_, 0, sizeof *vorbis_);
   file_.Close();
   opened_ = false;
   ended_ = false;
@@ -162,13 +182,13 @@ void COggFile::Reset() {
 
 int32_t COggFile::Channels() const {
   if (!opened_) return 0;
-  vorbis_info* info = ov_info(const_cast<OggVorbis_File*>(&vorbis_), -1);
+  vorbis_info* info = ov_info(vorbis_, -1);
   return info ? info->channels : 0;
 }
 
 int32_t COggFile::Rate() const {
   if (!opened_) return 0;
-  vorbis_info* info = ov_info(const_cast<OggVorbis_File*>(&vorbis_), -1);
+  vorbis_info* info = ov_info(vorbis_, -1);
   return info ? static_cast<int32_t>(info->rate) : 0;
 }
 

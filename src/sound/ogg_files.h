@@ -3,8 +3,6 @@
 // files played one after another.
 #pragma once
 
-#include <vorbis/vorbisfile.h>
-
 #include <cstdint>
 
 #include "base/game_files.h"
@@ -30,13 +28,15 @@ class CBinaryFile {
   uint32_t size_ = 0;
 };
 
-// The four callbacks vorbisfile reads through, each over a CBinaryFile.
-extern const ov_callbacks kGameFileOggCallbacks;
+// The library's stream state; only the sound folder sees inside.
+struct OggVorbis_File;
 
 class COggFile {
  public:
   COggFile();
   virtual ~COggFile();
+  COggFile(const COggFile&) = delete;
+  COggFile& operator=(const COggFile&) = delete;
   bool Open(const char* path, const char* archive);
   // Decodes up to n bytes of 16-bit little-endian PCM; fewer only at the end
   // of the stream, which marks it ended.
@@ -54,7 +54,7 @@ class COggFile {
  private:
   bool opened_ = false;
   bool ended_ = false;
-  OggVorbis_File vorbis_;
+  OggVorbis_File* vorbis_;
   CBinaryFile file_;
   double totalTime_ = 0.0;
 };
@@ -80,6 +80,11 @@ class COggReader {
   COggFile loop_;
   COggFile outro_;
 };
+
+// Decodes a file with plain vorbisfile over stdio, nothing of the engine's
+// between: the yardstick the engine's reading is measured against. The bytes
+// decoded.
+uint64_t DecodeOggFileDirectly(const char* path, uint8_t* scratch, uint32_t scratchSize);
 
 class COggListReader {
  public:
