@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,8 +20,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::string DataPath(const char* relative) {
+  // Game-file paths take no "..", so the path is made plain.
   const std::string here = __FILE__;
-  return here.substr(0, here.rfind('/')) + "/../tests/data/" + relative;
+  return std::filesystem::weakly_canonical(here.substr(0, here.rfind('/')) + "/../tests/data/" + relative).string();
 }
 
 platform::AudioBuffer Tone(int channels, uint32_t rate, uint32_t frames, double hz) {
@@ -48,11 +51,12 @@ void BM_MixMusicEffectsAndVoices(benchmark::State& state) {
   for (int i = 0; i < 2; ++i) Tone(2, 44100, streamFrames, 330.0 + i);  // voices
   const uint32_t tenSeconds = 441000;
   std::vector<int16_t> out(tenSeconds * 2);
+  // Processor time, not wall time: a busy machine must not count against the mix.
   double seconds = 0;
   for (auto _ : state) {
-    auto t0 = Clock::now();
+    std::clock_t t0 = std::clock();
     platform::PullAudioOutput(out.data(), tenSeconds);
-    seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+    seconds += static_cast<double>(std::clock() - t0) / CLOCKS_PER_SEC;
     benchmark::DoNotOptimize(out.data());
   }
   state.counters["cpu_%_of_real_time"] = 100.0 * seconds / (10.0 * static_cast<double>(state.iterations()));
@@ -76,6 +80,10 @@ void BM_OggThroughGameFilesVersusBareOvRead(benchmark::State& state) {
   const std::string path = DataPath("sound/tone_1k_48k_mono.ogg");
   std::vector<char> buf(4096);
   double bare = 0, engine = 0;
+  if (EngineRead(path, buf) == 0 || EngineRead(path, buf) != BareOvRead(path, buf)) {
+    state.SkipWithError("the two readers do not decode the same file alike");
+    return;
+  }
   for (auto _ : state) {
     auto t0 = Clock::now();
     benchmark::DoNotOptimize(BareOvRead(path, buf));
