@@ -15,6 +15,7 @@
 #include "core/byte_io.h"
 #include "support/anm_writer.h"
 #include "support/archive_writer.h"
+#include "support/sound_fixture.h"
 #include "system_data/settings.h"
 #include "system_data/system_data.h"
 #include "system_data/system_variables.h"
@@ -167,6 +168,27 @@ void SystemDataSeeds() {
   Seed("system_data", "plain_grown", PlainSystemData(other));
 }
 
+// WAV images for the RIFF readers, and "BGM.ini" loop points over their heads.
+void WavSeeds() {
+  using testing_support::WavBytes;
+  using testing_support::WavImage;
+  const std::vector<int16_t> tone = testing_support::SineSamples(22050, 2, 440, 64, 9000);
+  Seed("wav", "pcm_stereo", WavBytes(22050, 2, tone));
+  Seed("wav", "mulaw_mono", WavImage(7, 8000, 1, 8, Bytes(48, 0x55)));
+  Seed("wav", "list_first", WavImage(1, 44100, 1, 16, Bytes(32, 1), {'L', 'I', 'S', 'T', 4, 0, 0, 0, 'I', 'N', 'F', 'O'}));
+  Seed("wav", "alaw", WavImage(6, 8000, 1, 8, Bytes(64, 0xD5)));
+  const Bytes head = WavBytes(44100, 2, std::vector<int16_t>(64, 0));
+  auto loops = [&](const std::string& text, uint32_t fileSize) {
+    Bytes b(text.begin(), text.end());
+    b.push_back(0);
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(fileSize >> (8 * i)));
+    b.insert(b.end(), head.begin(), head.end());
+    return b;
+  };
+  Seed("bgm_loops", "points", loops("[m]\nsrc = \"a.wav\"\nstart = 52\nloop = 100\nend = 140\n", 300));
+  Seed("bgm_loops", "outside", loops("[m]\nsrc = \"a.wav\"\nstart = 9999\nloop = 2\nend = 70000\n", 172));
+}
+
 }  // namespace
 
 void AnmSeeds() {
@@ -208,6 +230,7 @@ int main(int argc, char** argv) {
   DefNameSeeds();
   SystemDataSeeds();
   AnmSeeds();
+  WavSeeds();
   if (g_Failures) return 1;
   std::printf("%s seeds %s\n", g_Check ? "checked" : "wrote", g_Root.string().c_str());
   return 0;

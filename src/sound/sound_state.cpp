@@ -1,4 +1,6 @@
 #include "sound/sound_state.h"
 
-// Nothing to reset until the sound thread keeps channels.
-void ResetSoundState() {}
+#include "sound/sound_requests.h"
+
+// The duck ratios go back to none; the thread and its device stay up.
+void ResetSoundState() { ResetSoundRequests(); }

@@ -20,6 +20,7 @@
 #include "app/main_window.h"
 #include "core/window_messages.h"
 #include "system_data/system_data_state.h"
+#include "platform/audio_mixer.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/platform_state.h"
@@ -186,6 +187,24 @@ TEST_F(WinMainTest, RunsFramesUntilTheScriptEnds) {
   // 200 ms of frame time went by in frames of 17 ms, never faster than real time.
   EXPECT_GE(GetFrameTime(), 17u + 200u);
   EXPECT_LE(GetFrameTime(), static_cast<uint32_t>(took.count()) + 34u);
+}
+
+// With no audio device the sound thread runs on the null output, and the
+// game plays to its end as with one.
+TEST_F(WinMainTest, PlaysToTheEndWithoutAnAudioDevice) {
+  const char* saved = std::getenv("SDL_AUDIODRIVER");
+  const std::string before = saved ? saved : "";
+  setenv("SDL_AUDIODRIVER", "kesto-no-such-device", 1);
+  platform::ChooseAudioOutput(platform::AudioOutputChoice::kDevice);
+  EXPECT_EQ(RunWith(ScenarioAssembler().TimedWait(Imm(100)).End()), 0);
+  EXPECT_EQ(platform::OpenedAudioOutput(), platform::AudioOutputChoice::kNull);
+  EXPECT_FALSE(platform::IsAudioOutputOpen());  // the shutdown stopped the thread
+  EXPECT_GE(GetFrameTime(), 17u + 100u);
+  if (saved) {
+    setenv("SDL_AUDIODRIVER", before.c_str(), 1);
+  } else {
+    unsetenv("SDL_AUDIODRIVER");
+  }
 }
 
 // A damaged scenario still ends the game, but says where it is damaged, on

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/stand_in_calls.h"
+#include "sound/sound_requests.h"
 
 namespace testing_support {
 
@@ -21,10 +22,13 @@ StandInRecorder::StandInRecorder() {
   }
   g_ActiveRecorder = this;
   SetStandInCallHook(&StandInRecorder::Receive);
+  // The sound requests report themselves the same way.
+  g_SoundRequestTap = &StandInRecorder::Receive;
 }
 
 StandInRecorder::~StandInRecorder() {
   ResetStandInCallHook();
+  g_SoundRequestTap = nullptr;
   g_ActiveRecorder = nullptr;
 }
 

@@ -1,0 +1,276 @@
+#include "sound/sound_effect.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "base/game_files.h"
+#include "base/shared_routines.h"
+#include "platform/clock.h"
+#include "sound/notify_events.h"
+#include "sound/ogg_files.h"
+#include "sound/sound_stream.h"
+
+namespace {
+
+constexpr uint16_t kTagPcm = 1;
+constexpr uint32_t kMaxEffectBytes = 64u << 20;
+
+bool LoadOggEffect(const std::string& path, DecodedSound* out) {
+  COggReader reader;
+  if (!reader.Open(nullptr, path.c_str(), nullptr, "SE.dat")) return false;
+  reader.loopCount = 0;
+  uint32_t estimate = reader.EstimatedSize();
+  if (estimate == 0 || estimate > kMaxEffectBytes) return false;
+  std::vector<uint8_t> pcm(estimate);
+  // The estimate has a margin; the sound is what was decoded.
+  uint32_t got = reader.Read(pcm.data(), estimate);
+  uint32_t frame = static_cast<uint32_t>(reader.Channels()) * 2;
+  got -= got % frame;
+  if (got == 0) return false;
+  pcm.resize(got);
+  out->format = DecodedFormat{kTagPcm, static_cast<uint16_t>(reader.Channels()), static_cast<uint32_t>(reader.Rate()),
+                              static_cast<uint32_t>(reader.Rate()) * frame, static_cast<uint16_t>(frame), 16};
+  out->data = std::move(pcm);
+  out->pcmSize = got;
+  out->lengthMs = reader.LengthMs();
+  out->loaded = true;
+  return true;
+}
+
+}  // namespace
+
+bool ParseRiffWave(ByteReader& bytes, RiffWave* wave) {
+  if (wave == nullptr) return false;
+  *wave = RiffWave{};
+  ByteReader r = bytes;
+  std::string riff, form;
+  uint32_t riffSize;
+  if (!r.FixedString(4, riff) || !r.U32(riffSize) || !r.FixedString(4, form)) return false;
+  if (riff != "RIFF" || form != "WAVE") return false;
+  bool haveFormat = false;
+  while (r.Remaining() >= 8) {
+    std::string id;
+    uint32_t size;
+    if (!r.FixedString(4, id) || !r.U32(size)) return false;
+    if (id == "data") {
+      if (!haveFormat) return false;
+      // A data chunk cut short keeps what is there.
+      uint32_t n = static_cast<uint32_t>(std::min<size_t>(size, r.Remaining()));
+      wave->data = r.Current();
+      wave->dataSize = n;
+      return n > 0;
+    }
+    ByteReader chunk;
+    if (!r.Sub(std::min<size_t>(size, r.Remaining()), chunk)) return false;
+    if (id == "fmt ") {
+      platform::WavPayloadFormat& f = wave->format;
+      if (!chunk.U16(f.tag) || !chunk.U16(f.channels) || !chunk.U32(f.rate) || !chunk.U32(f.averageBytes) ||
+          !chunk.U16(f.blockAlign) || !chunk.U16(f.bits)) {
+        return false;
+      }
+      uint16_t extraSize = 0;
+      if (chunk.U16(extraSize)) {
+        size_t n = std::min<size_t>(extraSize, chunk.Remaining());
+        f.extra.assign(chunk.Current(), chunk.Current() + n);
+      }
+      haveFormat = f.channels >= 1 && f.channels <= 2 && f.rate > 0;
+      if (!haveFormat) return false;
+    } else if (id == "fact") {
+      chunk.U32(wave->factFrames);
+    }
+    if ((size & 1) != 0 && r.Remaining() > 0) r.Skip(1);  // chunks are padded to even sizes
+  }
+  return false;
+}
+
+int DecodeRiffWave(const RiffWave& wave, DecodedSound* out) {
+  if (out == nullptr || wave.data == nullptr || wave.dataSize == 0) return 0;
+  *out = DecodedSound{};
+  const platform::WavPayloadFormat& f = wave.format;
+  if (f.rate < 100 || f.rate > 200000) return 0;
+  if (f.tag == kTagPcm && (f.bits == 8 || f.bits == 16)) {
+    uint32_t frame = static_cast<uint32_t>(f.channels) * f.bits / 8;
+    uint32_t n = wave.dataSize - wave.dataSize % frame;
+    if (n == 0 || n > kMaxEffectBytes) return 0;
+    out->data.assign(wave.data, wave.data + n);
+    out->format = DecodedFormat{kTagPcm, f.channels, f.rate, f.rate * frame, static_cast<uint16_t>(frame), f.bits};
+  } else {
+    int channels = 0;
+    if (!platform::ConvertWavPayload(f, wave.data, wave.dataSize, &out->data, &channels)) return 0;
+    uint32_t frame = static_cast<uint32_t>(channels) * 2;
+    out->data.resize(out->data.size() - out->data.size() % frame);
+    // Block codecs pad their last block; the fact chunk tells the real length.
+    uint64_t factBytes = static_cast<uint64_t>(wave.factFrames) * frame;
+    if (factBytes > 0 && factBytes < out->data.size()) out->data.resize(static_cast<size_t>(factBytes));
+    if (out->data.empty() || out->data.size() > kMaxEffectBytes) return 0;
+    out->format = DecodedFormat{kTagPcm, static_cast<uint16_t>(channels), f.rate, f.rate * frame,
+                                static_cast<uint16_t>(frame), 16};
+  }
+  out->pcmSize = static_cast<uint32_t>(out->data.size());
+  out->lengthMs = static_cast<uint32_t>(static_cast<uint64_t>(out->pcmSize) * 1000 / out->format.averageBytes);
+  out->loaded = true;
+  return 1;
+}
+
+int LoadSoundEffectData(const char* path, DecodedSound* out) {
+  if (path == nullptr || out == nullptr) return 0;
+  *out = DecodedSound{};
+  std::string base = path;
+  std::string ogg = base + ".ogg";
+  GameFile* probe = OpenGameFile(ogg.c_str(), "SE.dat");
+  if (probe != nullptr) {
+    CloseGameFile(probe);
+    if (LoadOggEffect(ogg, out)) return 1;
+    *out = DecodedSound{};
+    return 0;
+  }
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeGameFile(base.c_str(), "SE.dat", &bytes) && !ReadWholeGameFile((base + ".wav").c_str(), "SE.dat", &bytes)) {
+    return 0;
+  }
+  ByteReader reader(bytes);
+  RiffWave wave;
+  if (!ParseRiffWave(reader, &wave) || !DecodeRiffWave(wave, out)) {
+    *out = DecodedSound{};
+    return 0;
+  }
+  return 1;
+}
+
+CSoundEffect::~CSoundEffect() { Release(); }
+
+int CSoundEffect::Load(const char* path) {
+  Release();
+  DecodedSound sound;
+  if (!LoadSoundEffectData(path, &sound)) return 0;
+  platform::AudioBufferDesc desc;
+  desc.channels = sound.format.channels;
+  desc.bits = sound.format.bits;
+  desc.rate = sound.format.rate;
+  desc.bytes = sound.pcmSize;
+  buffer = platform::CreateAudioBuffer(desc);
+  if (buffer == 0) return 0;
+  platform::WriteAudioBuffer(buffer, 0, sound.data.data(), sound.pcmSize);
+  ApplyVolume();
+  platform::SetAudioBufferPan(buffer, pan);
+  return 1;
+}
+
+void CSoundEffect::SetRamping(bool on) {
+  if (ramping == on) return;
+  ramping = on;
+  CountRamp(on);
+}
+
+void CSoundEffect::ApplyVolume() {
+  if (buffer == 0) return;
+  if (muted) {
+    platform::SetAudioBufferVolume(buffer, platform::kSilentMillibels);
+    return;
+  }
+  int32_t v = fadeFactor != kFullVolume ? MulDiv(baseVolume, fadeFactor, kFullVolume) : baseVolume;
+  SetBufferVolume(buffer, v);
+}
+
+void CSoundEffect::Play(bool looping) {
+  if (buffer == 0) return;
+  if (playing) Stop(0);
+  fadeMode = kFadeNone;
+  fadeFactor = kFullVolume;
+  SetRamping(false);
+  platform::SetAudioBufferCursor(buffer, 0);
+  ApplyVolume();
+  loop = looping;
+  if (!platform::PlayAudioBuffer(buffer, looping)) return;
+  pauseBits = 0;
+  playing = true;
+}
+
+// A second fade-out starts again from full volume.
+void CSoundEffect::Stop(uint32_t fadeOutMs) {
+  if (!playing) return;
+  if (fadeOutMs != 0) {
+    fadeMode = kFadeOut;
+    fadeFactor = kFullVolume;
+    fadeMs = fadeOutMs;
+    fadeStart = platform::TickMs();
+    SetRamping(true);
+    return;
+  }
+  platform::StopAudioBuffer(buffer);
+  platform::SetAudioBufferCursor(buffer, 0);
+  playing = false;
+  SetRamping(false);
+}
+
+void CSoundEffect::Release() {
+  if (buffer != 0) {
+    platform::StopAudioBuffer(buffer);
+    platform::ReleaseAudioBuffer(buffer);
+  }
+  buffer = 0;
+  playing = false;
+  fadeMode = kFadeNone;
+  fadeFactor = kFullVolume;
+  SetRamping(false);
+}
+
+void CSoundEffect::SetBaseVolume(int32_t v) {
+  baseVolume = v;
+  ApplyVolume();
+}
+
+void CSoundEffect::SetPause(int32_t mode, bool on) {
+  uint32_t before = pauseBits;
+  if (mode == 0) {
+    pauseBits ^= kPauseUser;
+  } else {
+    pauseBits = on ? (pauseBits | kPauseSystem) : (pauseBits & ~kPauseSystem);
+  }
+  if (!playing || buffer == 0) return;
+  if (before != 0 && pauseBits == 0) {
+    ApplyVolume();
+    platform::PlayAudioBuffer(buffer, loop);
+  } else if (before == 0 && pauseBits != 0) {
+    platform::StopAudioBuffer(buffer);
+  }
+}
+
+void CSoundEffect::SetPan(int32_t value) {
+  pan = value;
+  if (buffer != 0) platform::SetAudioBufferPan(buffer, pan);
+}
+
+void CSoundEffect::SetMute(bool on) {
+  muted = on;
+  ApplyVolume();
+}
+
+bool CSoundEffect::IsIdle() const { return buffer == 0 || !playing; }
+
+void CSoundEffect::Upkeep() {
+  if (!playing || pauseBits != 0) return;
+  if (!loop && !platform::IsAudioBufferPlaying(buffer)) {
+    Stop(0);
+    return;
+  }
+  if (fadeMode == kFadeNone) return;
+  uint32_t elapsed = platform::TickMs() - fadeStart;
+  if (fadeMode == kFadeOut) {
+    if (elapsed >= fadeMs) {
+      Stop(0);
+      fadeMode = kFadeNone;
+      fadeFactor = 0;
+      return;
+    }
+    fadeFactor = kFullVolume - static_cast<int32_t>(static_cast<uint64_t>(kFullVolume) * elapsed / fadeMs);
+  } else if (elapsed >= fadeMs) {
+    fadeMode = kFadeNone;
+    fadeFactor = kFullVolume;
+    SetRamping(false);
+  } else {
+    fadeFactor = static_cast<int32_t>(static_cast<uint64_t>(kFullVolume) * elapsed / fadeMs);
+  }
+  ApplyVolume();
+}

@@ -1,0 +1,79 @@
+// Sound-effect slots: each holds one whole decoded sound in a buffer of its
+// own format, with a base volume, a fade and a group (1: system sounds).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/byte_io.h"
+#include "platform/audio_convert.h"
+#include "platform/audio_mixer.h"
+
+inline constexpr int kSoundEffectSlots = 9;
+
+struct DecodedFormat {
+  uint16_t tag = 0;
+  uint16_t channels = 0;
+  uint32_t rate = 0;
+  uint32_t averageBytes = 0;
+  uint16_t blockAlign = 0;
+  uint16_t bits = 0;
+};
+
+struct DecodedSound {
+  bool loaded = false;
+  uint32_t pcmSize = 0;
+  uint32_t lengthMs = 0;
+  DecodedFormat format;
+  std::vector<uint8_t> data;
+};
+
+// A RIFF "WAVE" image held whole in memory: its format and where its data lies.
+struct RiffWave {
+  platform::WavPayloadFormat format;
+  const uint8_t* data = nullptr;
+  uint32_t dataSize = 0;
+  uint32_t factFrames = 0;  // frames a compressed payload holds ("fact"), 0 when not given
+};
+// Walks every chunk of the image; false without a usable "fmt " or "data".
+bool ParseRiffWave(ByteReader& bytes, RiffWave* wave);
+// Turns a parsed image into 16-bit (or 8-bit) PCM that a buffer can hold;
+// compressed kinds go through the converter. 1 on success.
+int DecodeRiffWave(const RiffWave& wave, DecodedSound* out);
+
+// Decodes "path.ogg", else "path" or "path.wav" (loose or in "SE.dat"). 1/0.
+int LoadSoundEffectData(const char* path, DecodedSound* out);
+
+class CSoundEffect {
+ public:
+  ~CSoundEffect();
+  int Load(const char* path);
+  void Play(bool looping);
+  void Stop(uint32_t fadeOutMs);
+  void Release();
+  void SetBaseVolume(int32_t v);
+  void SetPause(int32_t mode, bool on);
+  void SetPan(int32_t value);
+  void SetMute(bool on);
+  bool IsIdle() const;
+  void Upkeep();
+  void ApplyVolume();
+
+  platform::AudioBuffer buffer = 0;
+  int32_t baseVolume = 10000;
+  int32_t fadeFactor = 10000;
+  uint32_t fadeMs = 0;
+  uint32_t fadeStart = 0;
+  int32_t fadeMode = 0;
+  bool playing = false;
+  bool loop = false;
+  int32_t id = 0;
+  int32_t pan = 0;
+  bool ramping = false;
+  bool muted = false;
+  int32_t group = 0;
+  uint32_t pauseBits = 0;
+
+ private:
+  void SetRamping(bool on);
+};

@@ -1,0 +1,174 @@
+// The mixer on the pulled output: the volume law and pan, rates, cursors,
+// the end of a buffer that does not loop, and position notifications.
+#include "platform/audio_mixer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/clock.h"
+
+namespace {
+
+using namespace platform;
+
+class MixerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetAudioMixer();
+    ChooseAudioOutput(AudioOutputChoice::kManual);
+    ASSERT_EQ(OpenAudioOutput(), 1);
+  }
+  void TearDown() override { ResetAudioMixer(); }
+  AudioBuffer Dc(int16_t level, int channels = 2, uint32_t rate = kMixerRate, uint32_t frames = 44100) {
+    AudioBufferDesc d;
+    d.channels = channels;
+    d.rate = rate;
+    d.bytes = frames * 2 * static_cast<uint32_t>(channels);
+    AudioBuffer b = CreateAudioBuffer(d);
+    std::vector<int16_t> s(frames * static_cast<uint32_t>(channels), level);
+    EXPECT_TRUE(WriteAudioBuffer(b, 0, s.data(), d.bytes));
+    return b;
+  }
+  std::vector<int16_t> Pull(uint32_t frames) {
+    std::vector<int16_t> out(frames * 2);
+    EXPECT_TRUE(PullAudioOutput(out.data(), frames));
+    return out;
+  }
+};
+
+// Gain is 10^(mB / 2000); pan attenuates the other side by |pan| mB.
+TEST_F(MixerTest, VolumeAndPanFollowTheDecibelLaw) {
+  struct Case {
+    int32_t volume, pan;
+  };
+  const Case cases[] = {{0, 0},     {-602, 0},  {-2000, 0}, {-8000, 0},   {-10000, 0}, {0, -100}, {0, 100},
+                        {0, 10000}, {0, -10000}, {-602, 602}, {-20000, 0}, {0, -20000}};
+  for (Case c : cases) {
+    AudioBuffer b = Dc(16000);
+    ASSERT_NE(b, 0);
+    SetAudioBufferVolume(b, c.volume);
+    SetAudioBufferPan(b, c.pan);
+    PlayAudioBuffer(b, true);
+    std::vector<int16_t> out = Pull(256);
+    int32_t v = std::max(c.volume, -10000);
+    int32_t p = std::clamp(c.pan, -10000, 10000);
+    auto gain = [](int32_t mb) { return mb <= -10000 ? 0.0 : std::pow(10.0, mb / 2000.0); };
+    double left = 16000 * gain(v) * (p > 0 ? gain(-p) : 1.0);
+    double right = 16000 * gain(v) * (p < 0 ? gain(p) : 1.0);
+    EXPECT_NEAR(out[100], left, 2.0) << c.volume << " / " << c.pan;
+    EXPECT_NEAR(out[101], right, 2.0) << c.volume << " / " << c.pan;
+    ReleaseAudioBuffer(b);
+  }
+}
+
+// At full volume samples pass bit for bit; sources add up and clip.
+TEST_F(MixerTest, UnityIsExactAndSumsClip) {
+  AudioBufferDesc d;
+  d.bytes = 400;
+  AudioBuffer ramp = CreateAudioBuffer(d);
+  std::vector<int16_t> s(200);
+  for (int i = 0; i < 200; ++i) s[i] = static_cast<int16_t>(i * 157 - 15000);
+  WriteAudioBuffer(ramp, 0, s.data(), 400);
+  PlayAudioBuffer(ramp, false);
+  std::vector<int16_t> out = Pull(120);
+  for (int i = 0; i < 200; ++i) ASSERT_EQ(out[i], s[i]) << i;
+  EXPECT_EQ(out[200], 0);  // it ended after its 100 frames
+  EXPECT_FALSE(IsAudioBufferPlaying(ramp));
+  AudioBuffer a = Dc(30000);
+  AudioBuffer b = Dc(30000);
+  PlayAudioBuffer(a, true);
+  PlayAudioBuffer(b, true);
+  EXPECT_EQ(Pull(4)[0], 32767);
+}
+
+// A buffer plays at its own rate (or the frequency set), mono feeding both sides.
+TEST_F(MixerTest, RatesMoveTheCursor) {
+  struct Case {
+    uint32_t rate, frequency, channels;
+    uint32_t expectFrames;
+  };
+  for (Case c : {Case{22050, 0, 1, 2205}, Case{48000, 0, 2, 4800}, Case{44100, 0, 2, 4410}, Case{44100, 88200, 1, 8820},
+                 Case{8000, 0, 1, 800}}) {
+    AudioBuffer b = Dc(1000, static_cast<int>(c.channels), c.rate, c.rate);
+    if (c.frequency) SetAudioBufferFrequency(b, c.frequency);
+    PlayAudioBuffer(b, true);
+    std::vector<int16_t> out = Pull(4410);
+    uint32_t cursor = 0;
+    GetAudioBufferCursor(b, &cursor);
+    EXPECT_NEAR(static_cast<double>(cursor / (2 * c.channels)), c.expectFrames, 1.0) << c.rate;
+    EXPECT_EQ(out[2 * 4000], 1000);
+    EXPECT_EQ(out[2 * 4000 + 1], 1000);
+    ReleaseAudioBuffer(b);
+  }
+}
+
+TEST_F(MixerTest, NotificationsFireAsTheCursorPassesAcrossTheWrap) {
+  AudioBuffer b = Dc(0, 2, kMixerRate, 1000);
+  EventHandle mid = CreateAutoEvent();
+  EventHandle last = CreateAutoEvent();
+  EventHandle stop = CreateAutoEvent();
+  AudioNotify notes[3] = {{2000, mid}, {3996, last}, {kAudioNotifyStop, stop}};
+  ASSERT_TRUE(SetAudioBufferNotifications(b, notes, 3));
+  AudioNotify bad{4000, mid};
+  EXPECT_FALSE(SetAudioBufferNotifications(b, &bad, 1));
+  PlayAudioBuffer(b, true);
+  Pull(499);
+  EXPECT_FALSE(WaitAutoEvent(mid, 0));
+  Pull(2);
+  EXPECT_TRUE(WaitAutoEvent(mid, 0));
+  Pull(499);
+  EXPECT_TRUE(WaitAutoEvent(last, 0));
+  Pull(1000);  // once more round
+  EXPECT_TRUE(WaitAutoEvent(mid, 0));
+  EXPECT_TRUE(WaitAutoEvent(last, 0));
+  EXPECT_FALSE(WaitAutoEvent(stop, 0));
+  StopAudioBuffer(b);
+  EXPECT_TRUE(WaitAutoEvent(stop, 0));
+  ReleaseAudioBuffer(b);
+  EXPECT_FALSE(PlayAudioBuffer(b, true));  // a released handle stays dead
+  CloseAutoEvent(mid);
+  CloseAutoEvent(last);
+  CloseAutoEvent(stop);
+}
+
+TEST_F(MixerTest, BadBuffersAreRefused) {
+  AudioBufferDesc d;
+  d.channels = 3;
+  d.bytes = 600;
+  EXPECT_EQ(CreateAudioBuffer(d), 0);
+  d.channels = 2;
+  d.bytes = 2;
+  EXPECT_EQ(CreateAudioBuffer(d), 0);
+  d.bytes = 400;
+  d.rate = 0;
+  EXPECT_EQ(CreateAudioBuffer(d), 0);
+  d.rate = kMixerRate;
+  AudioBuffer b = CreateAudioBuffer(d);
+  std::vector<uint8_t> big(401);
+  EXPECT_FALSE(WriteAudioBuffer(b, 0, big.data(), 401));
+  EXPECT_TRUE(WriteAudioBuffer(b, 300, big.data(), 400));  // wraps
+  EXPECT_FALSE(WriteAudioBuffer(0, 0, big.data(), 4));
+}
+
+// Without a device the null output consumes in real time.
+TEST_F(MixerTest, NullOutputConsumesInRealTime) {
+  ChooseAudioOutput(AudioOutputChoice::kNull);
+  ASSERT_EQ(OpenAudioOutput(), 1);
+  EXPECT_EQ(OpenedAudioOutput(), AudioOutputChoice::kNull);
+  AudioBuffer b = Dc(0, 2, kMixerRate, 44100);
+  PlayAudioBuffer(b, true);
+  std::vector<int16_t> none(8);
+  EXPECT_FALSE(PullAudioOutput(none.data(), 4));  // nothing to pull from
+  SleepMs(200);
+  uint32_t cursor = 0;
+  GetAudioBufferCursor(b, &cursor);
+  EXPECT_GT(cursor / 4, 4410u);
+  CloseAudioOutput();
+  ChooseAudioOutput(AudioOutputChoice::kFailing);
+  EXPECT_EQ(OpenAudioOutput(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+// The sound thread on the pulled output: music loop points, ducking under a
+// voice, fades, pitch at other rates, effects and the request rules.
+#include "sound/sound_thread.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <string>
+
+#include "base/frame_clock.h"
+#include "platform/audio_mixer.h"
+#include "platform/clock.h"
+#include "sound/sound_requests.h"
+#include "support/sound_fixture.h"
+#include "system_data/settings.h"
+
+namespace {
+
+using namespace testing_support;
+
+double GainOfVolume(int32_t v) {
+  int32_t mb = VolumeToMillibels(v);
+  return mb <= -10000 ? 0.0 : std::pow(10.0, mb / 2000.0);
+}
+
+// Every frame of the ramp names itself, so a position is known exactly.
+int16_t RampLeft(uint32_t frame) { return static_cast<int16_t>(frame & 0x7FFF); }
+int16_t RampRight(uint32_t frame) { return static_cast<int16_t>(frame >> 15); }
+
+// The loop end lies in the second block, the loop start in the first: the
+// sound goes on from the loop start on the very next frame, again and again.
+TEST_F(SoundThreadTest, MusicLoopPointIsSampleExactAcrossBlocks) {
+  const uint32_t frames = 200000;
+  std::vector<int16_t> ramp;
+  for (uint32_t i = 0; i < frames; ++i) {
+    ramp.push_back(RampLeft(i));
+    ramp.push_back(RampRight(i));
+  }
+  const uint32_t header = 44;
+  const uint32_t start = 500, loop = 1000, end = 140000;
+  folder_.WriteFile("bgm/ramp.wav", WavBytes(44100, 2, ramp));
+  folder_.WriteText("BGM.ini", "[theme]\nsrc = \"ramp.wav\"\nstart = " + std::to_string(header + start * 4) +
+                                   "\nloop = " + std::to_string(header + loop * 4) + "\nend = " +
+                                   std::to_string(header + end * 4) + "\n");
+  StartThread();
+  LoadBgm("theme", 1);
+  PlayBgm();
+  Sync();
+  std::vector<int16_t> out = Pull(2 * 44100 * 3);
+  uint32_t frame = start;
+  for (size_t k = 0; k < out.size() / 2; ++k) {
+    ASSERT_EQ(out[2 * k], RampLeft(frame)) << "output frame " << k;
+    ASSERT_EQ(out[2 * k + 1], RampRight(frame)) << "output frame " << k;
+    if (++frame == end) frame = loop;
+  }
+}
+
+// A voice with the duck ratio 1/2 lowers the music to half volume, and the
+// music comes back when the voice has ended.
+TEST_F(SoundThreadTest, VoiceDucksTheMusicAndReleasesIt) {
+  folder_.WriteFile("bgm/dc.wav", WavBytes(44100, 2, DcSamples(2, 44100, 16000)));
+  folder_.WriteFile("voice/v.wav", WavBytes(44100, 1, DcSamples(1, 22050, 0)));
+  SetVoiceDuckMode(1);
+  g_BgmDuckRatio = 0x00010002;
+  StartThread();
+  LoadBgm("dc", 1);
+  PlayBgm();
+  Sync();
+  EXPECT_NEAR(MeanLevel(Pull(4410), 0, 0, 4410), 16000, 2);
+  EXPECT_EQ(PlayVoice("v", 3, -1, 10000), 500);
+  EXPECT_EQ(IsAnyVoicePlaying(), 1);
+  std::vector<int16_t> ducked = Pull(8 * 2205, 2205);  // eight passes
+  EXPECT_NEAR(MeanLevel(ducked, 0, 7 * 2205, 8 * 2205), 16000 * GainOfVolume(5000), 2);
+  Pull(2205 * 12, 2205);  // the voice's half second is over
+  EXPECT_EQ(IsAnyVoicePlaying(), 0);
+  EXPECT_NEAR(MeanLevel(Pull(2205), 0, 0, 2205), 16000, 2);
+}
+
+// A fade-out follows 10000 - 10000 x elapsed / ms through the volume law, then stops.
+TEST_F(SoundThreadTest, FadeOutFollowsItsCurve) {
+  folder_.WriteFile("bgm/dc.wav", WavBytes(44100, 2, DcSamples(2, 44100, 16000)));
+  platform::UseManualClock(true, 1000);
+  StartThread();
+  LoadBgm("dc", 1);
+  PlayBgm();
+  Sync();
+  FadeOutBgm(1000);
+  Sync();
+  for (uint32_t t : {0u, 100u, 250u, 500u, 750u, 900u}) {
+    platform::SetManualTime(1000 + t);
+    Sync();
+    std::vector<int16_t> out = Pull(64, 64);
+    double want = 16000 * GainOfVolume(10000 - static_cast<int32_t>(10000 * t / 1000));
+    EXPECT_NEAR(out[100], want, 2.0) << t;
+  }
+  platform::SetManualTime(2000);
+  Sync();
+  EXPECT_EQ(Pull(64, 64)[100], 0);
+}
+
+// Sources at 48 kHz and 22.05 kHz sound at their own pitch.
+TEST_F(SoundThreadTest, OtherRatesKeepTheirPitch) {
+  struct Case {
+    const char* file;
+    std::vector<uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {"bgm/s48.wav", WavBytes(48000, 2, SineSamples(48000, 2, 1000, 48000 * 2, 12000))},
+      {"bgm/s22.wav", WavBytes(22050, 1, SineSamples(22050, 1, 1000, 22050 * 2, 12000))},
+      {"bgm/o48.ogg", TestDataFile("sound/tone_1k_48k_mono.ogg")},
+      {"bgm/o22.ogg", TestDataFile("sound/tone_1k_22k_stereo.ogg")},
+  };
+  for (const Case& c : cases) folder_.WriteFile(c.file, c.bytes);
+  StartThread();
+  for (const Case& c : cases) {
+    std::string name = std::string(c.file).substr(4, 3);
+    LoadBgm(name.c_str(), 1);
+    PlayBgm();
+    Sync();
+    std::vector<int16_t> out = Pull(44100);
+    EXPECT_NEAR(CrossingsPerSecond(out, 0, 44100), 2000.0, 10.0) << c.file;
+    EXPECT_NEAR(CrossingsPerSecond(out, 1, 44100), 2000.0, 10.0) << c.file;
+    StopBgm();
+  }
+}
+
+// Effects play in their own format through their slot, with volume and pan.
+TEST_F(SoundThreadTest, EffectsPlayAndStop) {
+  folder_.WriteFile("se/beep.wav", WavBytes(22050, 1, DcSamples(1, 2205, 8000)));
+  g_SeVolume = 10000;
+  StartThread();
+  int32_t id = LoadSoundEffect("beep", -1, 0, 0);  // pan index 0: left only
+  EXPECT_EQ(id, 9);
+  EXPECT_EQ(PlaySoundEffect(id, 0), 1);
+  Sync();
+  std::vector<int16_t> out = Pull(4410 * 2, 2205);
+  EXPECT_EQ(out[2 * 100], 8000);
+  EXPECT_EQ(out[2 * 100 + 1], 0);
+  EXPECT_EQ(out[2 * 4500], 0);  // 100 ms at 22.05 kHz take 4410 output frames
+  EXPECT_EQ(LoadSoundEffect("beep", -1, 3, 1), 10);
+  EXPECT_EQ(LoadSoundEffect("missing", -1, 3, 1), 11);
+  g_NextSeId = 0x7fffffff;
+  EXPECT_EQ(LoadSoundEffect("beep", -1, 3, 0), 0x7fffffff);
+  EXPECT_EQ(g_NextSeId, 9);
+}
+
+TEST_F(SoundThreadTest, RequestsWithoutTheThreadReturnAtOnce) {
+  EXPECT_EQ(IsAnyVoicePlaying(), 1);
+  EXPECT_EQ(IsVoicePlaying(3), 1);
+  EXPECT_EQ(PlayVoice("v", 3, -1, 10000), 0);
+  EXPECT_EQ(LoadSoundEffect("x", -1, 3, 0), -1);
+  EXPECT_EQ(StopVoice(0, -1), 0);
+  EXPECT_EQ(CrossfadeBgm(100), 0);
+}
+
+// A machine whose sound cannot start: the thread ends, and no request blocks.
+TEST_F(SoundThreadTest, FailedStartBlocksNothing) {
+  platform::ChooseAudioOutput(platform::AudioOutputChoice::kFailing);
+  StartThread();
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 20 && !g_SoundThreadEnded; ++i) platform::SleepMs(10);
+  EXPECT_EQ(PlayVoice("v", 3, -1, 10000), 0);
+  StopBgm();
+  LoadBgm("x", 0);
+  EXPECT_EQ(IsAnyVoicePlaying(), 0);
+  EXPECT_EQ(StopVoice(0, -1), 0);
+  // Retrying posts to a thread that has ended would take 13 s here.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
+  EXPECT_TRUE(g_SoundThreadRunning);  // it stays set until the stop
+}
+
+// A voice with a negative id plays but does not count as a voice playing.
+TEST_F(SoundThreadTest, VoiceQueries) {
+  folder_.WriteFile("voice/v.wav", WavBytes(44100, 1, DcSamples(1, 44100, 100)));
+  StartThread();
+  EXPECT_EQ(PlayVoice("v", 3, -2, 10000), 1000);
+  EXPECT_EQ(IsAnyVoicePlaying(), 0);
+  EXPECT_EQ(PlayVoice("v", 3, 7, 10000), 1000);
+  EXPECT_EQ(IsAnyVoicePlaying(), 1);
+  EXPECT_EQ(IsVoicePlaying(7), 1);
+  EXPECT_EQ(IsVoicePlaying(8), 0);
+  EXPECT_EQ(PlayVoice("none", 3, 8, 10000), 0);
+  EXPECT_EQ(StopVoice(0, -1), 1);
+  EXPECT_EQ(IsVoicePlaying(7), 0);
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+#include "support/sound_fixture.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <thread>
+#include <chrono>
+
+#include "app/app_state.h"
+#include "base/base_paths.h"
+#include "base/frame_clock.h"
+#include "core/byte_io.h"
+#include "platform/audio_mixer.h"
+#include "platform/clock.h"
+#include "sound/sound_requests.h"
+#include "sound/sound_thread.h"
+
+namespace testing_support {
+
+std::vector<uint8_t> WavImage(uint16_t tag, uint32_t rate, int channels, int bits, const std::vector<uint8_t>& payload,
+                              const std::vector<uint8_t>& chunksBeforeFormat) {
+  ByteWriter w;
+  uint16_t blockAlign = static_cast<uint16_t>(channels * bits / 8);
+  w.Raw("RIFF", 4);
+  w.U32(static_cast<uint32_t>(4 + chunksBeforeFormat.size() + 24 + 8 + payload.size()));
+  w.Raw("WAVE", 4);
+  if (!chunksBeforeFormat.empty()) w.Raw(chunksBeforeFormat.data(), chunksBeforeFormat.size());
+  w.Raw("fmt ", 4);
+  w.U32(16);
+  w.U16(tag);
+  w.U16(static_cast<uint16_t>(channels));
+  w.U32(rate);
+  w.U32(rate * blockAlign);
+  w.U16(blockAlign);
+  w.U16(static_cast<uint16_t>(bits));
+  w.Raw("data", 4);
+  w.U32(static_cast<uint32_t>(payload.size()));
+  if (!payload.empty()) w.Raw(payload.data(), payload.size());
+  return w.Take();
+}
+
+std::vector<uint8_t> WavBytes(uint32_t rate, int channels, const std::vector<int16_t>& samples) {
+  std::vector<uint8_t> payload;
+  payload.reserve(samples.size() * 2);
+  for (int16_t s : samples) {
+    payload.push_back(static_cast<uint8_t>(s));
+    payload.push_back(static_cast<uint8_t>(static_cast<uint16_t>(s) >> 8));
+  }
+  return WavImage(1, rate, channels, 16, payload);
+}
+
+std::vector<int16_t> SineSamples(uint32_t rate, int channels, double hz, uint32_t frames, int amplitude) {
+  std::vector<int16_t> out;
+  out.reserve(static_cast<size_t>(frames) * channels);
+  for (uint32_t i = 0; i < frames; ++i) {
+    double v = amplitude * std::sin(2.0 * M_PI * hz * i / rate);
+    for (int c = 0; c < channels; ++c) out.push_back(static_cast<int16_t>(std::lround(v)));
+  }
+  return out;
+}
+
+std::vector<int16_t> DcSamples(int channels, uint32_t frames, int16_t level) {
+  return std::vector<int16_t>(static_cast<size_t>(frames) * channels, level);
+}
+
+std::vector<uint8_t> TestDataFile(const std::string& relative) {
+  const char* root = std::getenv("KESTO_TEST_DATA");
+  const std::string here = __FILE__;
+  const std::string data = root ? std::string(root) : here.substr(0, here.rfind('/')) + "/../data";
+  std::ifstream in(data + "/" + relative, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+double CrossingsPerSecond(const std::vector<int16_t>& stereo, int channel, uint32_t rate) {
+  // With a margin round zero, so that coding noise does not count.
+  constexpr int kMargin = 1000;
+  size_t frames = stereo.size() / 2;
+  int crossings = 0;
+  int side = 0;
+  for (size_t i = 0; i < frames; ++i) {
+    int v = stereo[2 * i + channel];
+    int now = v > kMargin ? 1 : v < -kMargin ? -1 : side;
+    if (side != 0 && now != side) ++crossings;
+    side = now;
+  }
+  return frames == 0 ? 0.0 : crossings * static_cast<double>(rate) / static_cast<double>(frames);
+}
+
+double MeanLevel(const std::vector<int16_t>& stereo, int channel, size_t from, size_t to) {
+  double sum = 0;
+  to = std::min(to, stereo.size() / 2);
+  for (size_t i = from; i < to; ++i) sum += std::abs(stereo[2 * i + channel]);
+  return to > from ? sum / static_cast<double>(to - from) : 0.0;
+}
+
+void SoundThreadTest::SetUp() {
+  ResetEngineState();
+  ResetFrameClock();
+  std::snprintf(g_BaseDir, sizeof g_BaseDir, "%s/", folder_.Path().c_str());
+  platform::ChooseAudioOutput(platform::AudioOutputChoice::kManual);
+}
+
+void SoundThreadTest::TearDown() {
+  StopSoundThread();
+  platform::ResetAudioMixer();
+  platform::UseManualClock(false);
+  ResetBasePaths();
+}
+
+void SoundThreadTest::StartThread() { ASSERT_EQ(StartSoundThread(0), 1); }
+
+// The thread answers before its pass; the pass after the answer is waited for.
+void SoundThreadTest::Sync() {
+  IsAnyVoicePlaying();
+  for (int i = 0; i < 5000 && g_SoundPasses < g_SoundQueryPass && !g_SoundThreadEnded; ++i) {
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+}
+
+std::vector<int16_t> SoundThreadTest::Pull(uint32_t frames, uint32_t slice) {
+  std::vector<int16_t> out(static_cast<size_t>(frames) * 2);
+  for (uint32_t at = 0; at < frames; at += slice) {
+    uint32_t n = std::min(slice, frames - at);
+    EXPECT_TRUE(platform::PullAudioOutput(out.data() + static_cast<size_t>(at) * 2, n));
+    // The game's frames go on with the sound.
+    g_FrameClock.logicalTime += n * 1000 / 44100;
+    Sync();
+  }
+  return out;
+}
+
+}  // namespace testing_support

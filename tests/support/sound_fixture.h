@@ -1,0 +1,49 @@
+// Sound tests: WAV images built in code, and a fixture that runs the sound
+// thread on the pulled output over a temporary game folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/temp_game_folder.h"
+
+namespace testing_support {
+
+// A RIFF WAVE image: tag 1 with 16-bit samples (or 8-bit when bits is 8),
+// other tags with the given bytes as the payload.
+std::vector<uint8_t> WavBytes(uint32_t rate, int channels, const std::vector<int16_t>& samples);
+std::vector<uint8_t> WavImage(uint16_t tag, uint32_t rate, int channels, int bits, const std::vector<uint8_t>& payload,
+                              const std::vector<uint8_t>& chunksBeforeFormat = {});
+// Interleaved sine samples.
+std::vector<int16_t> SineSamples(uint32_t rate, int channels, double hz, uint32_t frames, int amplitude);
+// A constant level on every channel.
+std::vector<int16_t> DcSamples(int channels, uint32_t frames, int16_t level);
+// A file of tests/data.
+std::vector<uint8_t> TestDataFile(const std::string& relative);
+
+// Zero crossings of one channel of interleaved stereo, per second.
+double CrossingsPerSecond(const std::vector<int16_t>& stereo, int channel, uint32_t rate);
+// Mean absolute level of one channel of interleaved stereo over [from, to) frames.
+double MeanLevel(const std::vector<int16_t>& stereo, int channel, size_t from, size_t to);
+
+class SoundThreadTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Starts the thread on the folder as it is now.
+  void StartThread();
+  // Pulls frames of output in slices, letting the thread catch up after each
+  // (so refills arrive as a device's would) and running one upkeep pass; the
+  // frame time moves on with the sound.
+  std::vector<int16_t> Pull(uint32_t frames, uint32_t slice = 4410);
+  // A round trip through the thread: every notification fired so far and
+  // every request posted before it has been handled, and one pass run.
+  void Sync();
+
+  TempGameFolder folder_;
+};
+
+}  // namespace testing_support
