@@ -18,6 +18,7 @@
 #include "system_data/system_data.h"
 #include "system_data/system_variables.h"
 #include "system_data/voice_table.h"
+#include "support/font_data_writer.h"
 
 namespace {
 
@@ -166,6 +167,23 @@ void SystemDataSeeds() {
   Seed("system_data", "plain_grown", PlainSystemData(other));
 }
 
+// Prerendered fonts: a font type's file and one of special codes.
+void FontDataSeeds() {
+  Seed("font_data", "mixed", fontdata::Build(16, {{'A', 255}, {0xA1B0, 128}, {0xFF05, 64}}, 3));
+  Seed("font_data", "special", fontdata::Build(8, {{0xFF00, 1}, {0xFF01, 2}, {0xFF01, 3}}));
+  Seed("font_data", "empty", fontdata::Build(256, {}));
+}
+
+// Window bytes, an 8-byte player name, then text with escapes.
+void TextPrintSeeds() {
+  const std::string window("\x18\x1E\x18\x60\x3C\x00\x0C\x0E", 8);
+  const std::string centred("\x18\x1E\x18\x60\x3C\x03\x00\x00", 8);
+  const std::string name("\xB0\xA1Y\\Y\0\0\0", 8);
+  Seed("text_print", "escapes", window + name + "A\\n\\CFF00zB\\F1999\\f3\\G5\\Y\\\\.\xB0\xA1");
+  Seed("text_print", "ruby", window + name + "\\{\xB0\xA1\xB0\xA1|ab}\\{x|\\G3}\\{unterminated");
+  Seed("text_print", "centred", centred + name + "AB\\nCDE\\n\xB0\xA1\xB0\xA1\xB0\xA1\xB0\xA1\xB0\xA1\xB0\xA1\xB0");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -185,6 +203,8 @@ int main(int argc, char** argv) {
   DigestSeeds();
   DefNameSeeds();
   SystemDataSeeds();
+  FontDataSeeds();
+  TextPrintSeeds();
   if (g_Failures) return 1;
   std::printf("%s seeds %s\n", g_Check ? "checked" : "wrote", g_Root.string().c_str());
   return 0;

@@ -78,7 +78,7 @@ bool ReadWindow(ByteReader& in, SavedWindow* s) {
   const int64_t rows = static_cast<int64_t>(s->h - s->size) / s->linePitch + 1;
   if (cols != s->cols || rows != s->rows || cols * rows > kMaxTextWindowCells) return false;
   const size_t cells = static_cast<size_t>(cols * rows);
-  if (!in.Has(cells) || (in.Remaining() - cells) / 20 < cells) return false;
+  if (!in.Has(cells) || (in.Remaining() - cells) / TextWindowSaveBlock::kCellRecordBytes < cells) return false;
   s->text.resize(cells);
   in.Bytes(s->text.data(), cells);
   s->present.resize(cells);
@@ -134,12 +134,12 @@ void RestoreWindow(const SavedWindow& s) {
 
 uint32_t SaveTextWindows(ByteWriter* out) {
   uint32_t count = 0;
-  uint64_t size = 4;
+  uint64_t size = TextWindowSaveBlock::kCountBytes;
   for (int i = 0; i < g_TextWindowCount && i < kTextWindowSlots; ++i) {
     const CTextWindow* w = g_TextWindows[i];
     if (!w || w->layerValue != 0) continue;
     ++count;
-    size += kTextWindowRecordBytes + 21ull * static_cast<uint64_t>(w->cells);
+    size += TextWindowSaveBlock::WindowBytes(w->cells);
   }
   if (!out) return static_cast<uint32_t>(size);
   const size_t before = out->Size();

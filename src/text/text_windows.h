@@ -25,7 +25,6 @@ constexpr int kTextWindowSlots = kMaxTextWindows;
 constexpr int kMaxLiveTextWindows = kMaxTextWindows - 1;  // one slot always stays empty
 constexpr int32_t kMaxTextWindowCells = 1 << 20;
 constexpr int kRubyWorkBytes = 192;  // each of the base and the ruby text, with its zero
-constexpr uint32_t kTextWindowRecordBytes = 100;
 
 struct TextWindowDesc {
   int32_t fontType = 0;
@@ -121,6 +120,17 @@ int PrintTextWindowRuby(CTextWindow* window, const char* text, int* consumed);
 // The screen position of the glyph of cell k.
 int32_t TextCellX(const CTextWindow* window, int32_t cell);
 int32_t TextCellY(const CTextWindow* window, int32_t cell);
+
+// The layout of the text-window block of a save: a count, then per window of
+// layer value 0 a header, its text and a record per cell.
+struct TextWindowSaveBlock {
+  static constexpr uint32_t kCountBytes = 4;
+  static constexpr uint32_t kHeaderBytes = 100;
+  static constexpr uint32_t kCellRecordBytes = 20;  // present flag and four colours
+  static constexpr uint32_t WindowBytes(int32_t cells) {
+    return kHeaderBytes + (1 + kCellRecordBytes) * static_cast<uint32_t>(cells);
+  }
+};
 
 // The save block: with no writer, its size; else the bytes written.
 uint32_t SaveTextWindows(ByteWriter* out);
