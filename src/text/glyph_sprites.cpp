@@ -81,7 +81,7 @@ CellPick PickCell(uint16_t code, int32_t fontType, int32_t size) {
     for (int n = 0; n < a.capacity; ++n) {
       const GlyphAtlasEntry& e = a.entries[n];
       if (e.code == code && e.fontType == fontType && e.code != 0) return CellPick{i, n, true};
-      if (e.code == 0 && unused.atlas < 0) unused = CellPick{i, n, false};
+      if (e.code == 0 && e.refCount < 1 && unused.atlas < 0) unused = CellPick{i, n, false};
       if (e.code != 0 && e.refCount < 1 && expired.atlas < 0) expired = CellPick{i, n, false};
     }
   }
@@ -150,6 +150,8 @@ void UploadDirtyAtlases() {
 
 bool IsDrawn(const TextSpriteD3D* g, int layerValue, int selector) {
   if (!g || !g->visible || g->cornerAlphas == 0 || g->layerValue != layerValue) return false;
+  // Between a device reset's release and its restore there is nothing to draw from.
+  if (!g_GlyphAtlases[g->atlas].texture) return false;
   return selector ? (g->state & kTextSpriteDeleted) == 0 : (g->state & kTextSpriteNew) == 0;
 }
 
@@ -366,6 +368,7 @@ TextSpriteD3D* BuildTextSpriteD3D(uint16_t code, const uint32_t* textColours, co
     // The prerendered size may differ from the one asked for: check it again.
     if (sizeUsed <= 0 || sizeUsed > kMaxGlyphSize) return nullptr;
     atlas = FindFontDataAtlasCell(code, fontType, sizeUsed, bitmap, &cell);
+    size = sizeUsed;
   } else {
     if (!dc) {
       if (!g_DefaultGlyphFont.dc && !SetDefaultGlyphFont(1, 28)) return nullptr;

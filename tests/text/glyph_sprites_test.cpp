@@ -1,7 +1,9 @@
 // Glyph sprites and their atlas cells, without a display.
 #include <gtest/gtest.h>
 
+#include "base/font_data_files.h"
 #include "base/glyph_fonts.h"
+#include "support/font_data_writer.h"
 #include "text/text_fixture.h"
 
 namespace {
@@ -93,6 +95,43 @@ TEST_F(Sprites, AlphaClampsEachCorner) {
   SetTextSpriteAlpha(g, 300, 1, 0xFFFFFFFFu, 128);
   EXPECT_EQ(g->cornerAlphas, 0xFF01FF80u);
   EXPECT_EQ(GetTextSpriteWidthClass(g), 1);
+}
+
+uint32_t CellPixel(const TextSprite* g, int x, int y) {
+  const GlyphAtlas& a = g_GlyphAtlases[g->atlas];
+  const int x0 = static_cast<int>(g->uv[0] * kGlyphAtlasSize) + 2, y0 = static_cast<int>(g->uv[4] * kGlyphAtlasSize) + 2;
+  return a.pixels[(y0 + y) * kGlyphAtlasSize + x0 + x];
+}
+
+CFontDataFile* FontFile(int32_t number, const std::vector<uint8_t>& bytes) {
+  CFontDataFile* node = new CFontDataFile;
+  node->number = number;
+  node->image = bytes;
+  ByteReader r(node->image);
+  EXPECT_TRUE(ParseFontDataFile(r, node));
+  return node;
+}
+
+TEST_F(Sprites, PrerenderedFontsServeTheirTypesAndTheSpecialCodesBySize) {
+  AppendFontDataFile(FontFile(3, fontdata::Build(24, {{'A', 200}, {0xFF05, 50}})));
+  AppendFontDataFile(FontFile(4, fontdata::Build(32, {{0xFF05, 100}})));
+  const uint32_t c[4] = {};
+  const int rasterised = fakeglyphs::Rasterised();
+  TextSprite* special = CreateTextSprite(0xFF05, c, c, nullptr, 32, 1, 0);
+  ASSERT_NE(special, nullptr);
+  EXPECT_EQ(special->sizeUsed, 32);
+  EXPECT_EQ(CellPixel(special, 5, 5), (100u << 24) | 0xFFFFFFu);
+  // Other codes of a served type come at the file's size, whatever was asked.
+  TextSprite* a = CreateTextSprite('A', c, c, nullptr, 40, 3, 0);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->size, 24);
+  EXPECT_EQ(a->cellWidth, 12);
+  EXPECT_EQ(CellPixel(a, 11, 23), (200u << 24) | 0xFFFFFFu);
+  // A code the file lacks is a transparent glyph, never rasterised.
+  TextSprite* missing = CreateTextSprite('B', c, c, nullptr, 24, 3, 0);
+  ASSERT_NE(missing, nullptr);
+  EXPECT_EQ(CellPixel(missing, 5, 5), 0x00FFFFFFu);
+  EXPECT_EQ(fakeglyphs::Rasterised(), rasterised);
 }
 
 }  // namespace
