@@ -1,9 +1,13 @@
 // A full message window of 120 hanzi in a real CJK font, printed and
 // revealed to the end at text speed 50. Two figures:
 // - the text work of one frame once the glyphs are cached (the reveal step
-//   and the glyph draw), next to an empty frame of the renderer;
+//   and the glyph draw), next to an empty frame of the renderer; measured
+//   with the window off the screen (the engine's work: reveal, vertices,
+//   submission) and on it (plus Mesa's software rasteriser filling the
+//   glyphs, which a GPU does elsewhere);
 // - the first print with cold caches (rasterising every glyph into the
-//   atlases), next to FreeType rendering the same glyphs on its own.
+//   atlases), next to FreeType rendering the same glyphs on its own, each
+//   from a face just opened.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -36,12 +40,12 @@ std::string Hanzi() {
 }
 
 // 19 full-width characters a row (the last two cells hang), 7 rows.
-TextWindowDesc WindowDesc() {
+TextWindowDesc WindowDesc(int32_t x = 100, int32_t y = 400) {
   TextWindowDesc d;
   d.fontType = 5;
   d.id = 1;
-  d.x = 100;
-  d.y = 400;
+  d.x = x;
+  d.y = y;
   d.w = kSize + 19 * kSize;
   d.h = kSize + 6 * 36;
   d.pitch = kSize;
@@ -72,7 +76,8 @@ void BM_RevealFrameCachedGlyphs(benchmark::State& state) {
     return;
   }
   const std::string text = Hanzi();
-  CreateTextWindow(WindowDesc(), 0);
+  const bool onScreen = state.range(0) != 0;
+  CreateTextWindow(onScreen ? WindowDesc() : WindowDesc(-8000, -8000), 0);
   CTextWindow* w = FindTextWindow(1);
   if (!w || PrintTextWindowString(w, text.c_str(), 1) != kHanzi) {
     state.SkipWithError("no CJK font or window");
@@ -104,7 +109,7 @@ void BM_RevealFrameCachedGlyphs(benchmark::State& state) {
   state.counters["x_empty_frame"] = (textSeconds / frames) / emptySeconds;
   Stop();
 }
-BENCHMARK(BM_RevealFrameCachedGlyphs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RevealFrameCachedGlyphs)->ArgName("on_screen")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_FirstPrintColdCaches(benchmark::State& state) {
   if (!Start()) {
@@ -140,6 +145,9 @@ void BM_FirstPrintColdCaches(benchmark::State& state) {
     benchmark::DoNotOptimize(PrintTextWindowString(w, text.c_str(), 1));
     printSeconds += Seconds(Clock::now() - begin);
     state.PauseTiming();
+    // FreeType from the same start: a face just opened, as the window's is.
+    platform::CloseFont(ft);
+    ft = platform::OpenFont(request);
     const Clock::time_point ftBegin = Clock::now();
     for (char32_t c : chars) benchmark::DoNotOptimize(platform::RenderGlyphCoverage(ft, c, scratch.data(), scratch.size()));
     freetypeSeconds += Seconds(Clock::now() - ftBegin);

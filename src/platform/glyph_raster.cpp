@@ -22,6 +22,10 @@ struct FontFace {
   bool embolden = false;
   bool oblique = false;
   int32_t ascent = 0, descent = 0;
+  // The character whose bitmap the face's slot holds: asking for the size and
+  // then for the bitmap renders once.
+  char32_t rendered = 0;
+  bool renderedOk = false;
 };
 
 namespace {
@@ -131,6 +135,9 @@ FontFace* OpenLocked(const char* path, int index, const FontRequest& request, bo
 
 // Loads and renders the character into the face's slot; false for none.
 bool RenderLocked(FontFace* f, char32_t ch) {
+  if (f->rendered == ch) return f->renderedOk;
+  f->rendered = ch;
+  f->renderedOk = false;
   FT_UInt glyph = FT_Get_Char_Index(f->face, ch);
   if (glyph == 0) return false;
   if (FT_Load_Glyph(f->face, glyph, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_NORMAL) != 0) return false;
@@ -145,7 +152,8 @@ bool RenderLocked(FontFace* f, char32_t ch) {
     FT_Outline_Embolden(&slot->outline, strength);
     slot->advance.x += strength;
   }
-  return FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0 && slot->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY;
+  f->renderedOk = FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0 && slot->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY;
+  return f->renderedOk;
 }
 
 }  // namespace
