@@ -6,6 +6,8 @@
 #include "base/font_data_files.h"
 #include "base/glyph_fonts.h"
 #include "core/multibyte.h"
+#include "graphics/display_pixels.h"
+#include "graphics/draw_mode.h"
 #include "graphics/frame_renderer.h"
 #include "graphics/screen_map.h"
 #include "platform/gl_device.h"
