@@ -20,6 +20,7 @@
 #include "system_data/system_data.h"
 #include "system_data/system_variables.h"
 #include "system_data/voice_table.h"
+#include "support/font_data_writer.h"
 
 namespace {
 
@@ -189,7 +190,22 @@ void WavSeeds() {
   Seed("bgm_loops", "outside", loops("[m]\nsrc = \"a.wav\"\nstart = 9999\nloop = 2\nend = 70000\n", 172));
 }
 
-}  // namespace
+// Prerendered fonts: a font type's file and one of special codes.
+void FontDataSeeds() {
+  Seed("font_data", "mixed", fontdata::Build(16, {{'A', 255}, {0xA1B0, 128}, {0xFF05, 64}}, 3));
+  Seed("font_data", "special", fontdata::Build(8, {{0xFF00, 1}, {0xFF01, 2}, {0xFF01, 3}}));
+  Seed("font_data", "empty", fontdata::Build(256, {}));
+}
+
+// Window bytes, an 8-byte player name, then text with escapes.
+void TextPrintSeeds() {
+  const std::string window("\x18\x1E\x18\x60\x3C\x00\x0C\x0E", 8);
+  const std::string centred("\x18\x1E\x18\x60\x3C\x03\x00\x00", 8);
+  const std::string name("\xB0\xA1Y\\Y\0\0\0", 8);
+  Seed("text_print", "escapes", window + name + "A\\n\\CFF00zB\\F1999\\f3\\G5\\Y\\\\.\xB0\xA1");
+  Seed("text_print", "ruby", window + name + "\\{\xB0\xA1\xB0\xA1|ab}\\{x|\\G3}\\{unterminated");
+  Seed("text_print", "centred", centred + name + "AB\\nCDE\\n\xB0\xA1\xB0\xA1\xB0\xA1\xB0\xA1\xB0\xA1\xB0\xA1\xB0");
+}
 
 void AnmSeeds() {
   using testing_support::AnmWriter;
@@ -211,6 +227,7 @@ void AnmSeeds() {
                                  .Stream(9, {33, 1, 2, 34, 43, 1, 2, 3, 4, 34, 45, 1, 2, 3, 4, 34, 44, 22, 19})
                                  .Build());
 }
+}  // namespace
 
 int main(int argc, char** argv) {
   int arg = 1;
@@ -231,6 +248,8 @@ int main(int argc, char** argv) {
   SystemDataSeeds();
   AnmSeeds();
   WavSeeds();
+  FontDataSeeds();
+  TextPrintSeeds();
   if (g_Failures) return 1;
   std::printf("%s seeds %s\n", g_Check ? "checked" : "wrote", g_Root.string().c_str());
   return 0;

@@ -7,6 +7,8 @@
 #include "base/frame_clock.h"
 #include "base/game_files.h"
 #include "base/game_ini.h"
+#include "base/font_data_files.h"
+#include "base/glyph_fonts.h"
 
 void ResetBaseState() {
   ResetFrameClock();
@@ -14,6 +16,8 @@ void ResetBaseState() {
 }
 
 void ReleaseBaseData() {
+  FreeFontDataFiles();
+  ResetGlyphFonts();
   ShutdownArchives();
   DestroyFileIndex();
   DeleteFileLock();

@@ -130,8 +130,8 @@ int ApplyChoiceDecision(int32_t result) {
   g_WaitState = kWaitRun;
   EndAutoAfterDecision();
   for (int slot = 0; slot < kWindowSlots; ++slot) {
-    SetTextWindowVisible(g_NameWindowIds[slot], 0);
-    SetTextWindowVisible(g_MessageWindowIds[slot], 0);
+    SetTextWindowVisible(FindTextWindow(g_NameWindowIds[slot]), 0);
+    SetTextWindowVisible(FindTextWindow(g_MessageWindowIds[slot]), 0);
   }
   return 1;
 }

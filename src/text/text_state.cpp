@@ -1,5 +1,11 @@
 #include "text/text_state.h"
 
+#include "text/glyph_sprites.h"
 #include "text/message_history.h"
+#include "text/text_windows.h"
 
-void ResetTextState() { ResetBacklog(); }
+void ResetTextState() {
+  ResetBacklog();
+  DestroyAllTextWindows();
+  FreeDeletedTextSprites();
+}

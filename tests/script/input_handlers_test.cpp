@@ -20,6 +20,7 @@
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
 #include "support/stand_in_recorder.h"
+#include "text/text_windows.h"
 #include "ui/button_group.h"
 #include "ui/choice_menu.h"
 #include "ui/hit_regions.h"
@@ -663,22 +664,33 @@ TEST_F(PointerDecisions, SkipAndAutoButtonsSeeTheMouseSkipBits) {
 }
 
 TEST_F(PointerDecisions, DecidedChoiceHidesEveryNameAndMessageWindow) {
+  ASSERT_EQ(InitTextSystem(), 1);
   for (int slot = 0; slot < kWindowSlots; ++slot) {
     g_NameWindowIds[slot] = 10 + slot;
     g_MessageWindowIds[slot] = 20 + slot;
+    for (int32_t id : {10 + slot, 20 + slot}) {
+      TextWindowDesc d;
+      d.id = id;
+      d.w = d.h = d.size = 24;
+      d.pitch = d.linePitch = 24;
+      ASSERT_EQ(CreateTextWindow(d, 0), id);
+    }
   }
+  TextWindowDesc other;
+  other.id = 99;
+  other.w = other.h = other.size = other.pitch = other.linePitch = 24;
+  ASSERT_EQ(CreateTextWindow(other, 0), 99);
   g_ChoiceMenu = new CTextBrunch;
   g_WaitState = kWaitChoice;
   InstallDeciding(kOwnerChoiceMenu, {kDecideChoice, {0, 1, label_, 0}});
-  StandInRecorder calls;
   EXPECT_EQ(OnLeftButtonUp(0, At(10, 10)), 1);
-  CallArgs hidden;
   for (int slot = 0; slot < kWindowSlots; ++slot) {
-    hidden.push_back({10 + slot, 0});
-    hidden.push_back({20 + slot, 0});
+    EXPECT_EQ(IsTextWindowVisible(FindTextWindow(10 + slot)), 0) << slot;
+    EXPECT_EQ(IsTextWindowVisible(FindTextWindow(20 + slot)), 0) << slot;
   }
-  EXPECT_EQ(calls.Calls("SetTextWindowVisible"), hidden);
+  EXPECT_EQ(IsTextWindowVisible(FindTextWindow(99)), 1);
   for (int slot = 0; slot < kWindowSlots; ++slot) g_NameWindowIds[slot] = g_MessageWindowIds[slot] = 0;
+  ShutdownTextSystem();
 }
 
 }  // namespace

@@ -1,0 +1,238 @@
+// Glyph outlines over FreeType, fonts found through fontconfig. One lock
+// guards the library and every face: FreeType objects are not safe to share
+// between threads, and the image worker rasterises text as well.
+#include "platform/glyph_raster.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
+#include <fontconfig/fontconfig.h>
+
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <tuple>
+
+namespace platform {
+
+struct FontFace {
+  FT_Face face = nullptr;
+  bool embolden = false;
+  bool oblique = false;
+  int32_t ascent = 0, descent = 0;
+  // The character whose bitmap the face's slot holds: asking for the size and
+  // then for the bitmap renders once.
+  char32_t rendered = 0;
+  bool renderedOk = false;
+};
+
+namespace {
+
+std::mutex g_RasterLock;
+FT_Library g_FreeType = nullptr;
+bool g_FontconfigReady = false;
+
+struct MatchKey {
+  std::string face;
+  int weight;
+  bool italic, fixedPitch, serif;
+  bool operator<(const MatchKey& o) const {
+    return std::tie(face, weight, italic, fixedPitch, serif) <
+           std::tie(o.face, o.weight, o.italic, o.fixedPitch, o.serif);
+  }
+};
+
+struct MatchResult {
+  std::string file;
+  int index = 0;
+  bool embolden = false;
+  bool oblique = false;
+};
+
+// Matching is slow next to opening a face; a game asks for a handful.
+std::map<MatchKey, MatchResult>* g_Matches = nullptr;
+
+bool EnsureLibrary() {
+  if (g_FreeType) return true;
+  return FT_Init_FreeType(&g_FreeType) == 0;
+}
+
+bool MatchFont(const FontRequest& request, MatchResult* out) {
+  if (!g_FontconfigReady) {
+    if (!FcInit()) return false;
+    g_FontconfigReady = true;
+  }
+  MatchKey key{request.faceName ? request.faceName : "", request.weight >= 700 ? 700 : 400, request.italic,
+               request.fixedPitch, request.serif};
+  if (!g_Matches) g_Matches = new std::map<MatchKey, MatchResult>();
+  auto found = g_Matches->find(key);
+  if (found != g_Matches->end()) {
+    *out = found->second;
+    return !out->file.empty();
+  }
+  MatchResult result;
+  FcPattern* pattern = FcPatternCreate();
+  if (!key.face.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(key.face.c_str()));
+  // The Windows faces are not installed here: fall back to a CJK family of
+  // the same kind, as a GB2312 system falls back for the Japanese names.
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(key.serif ? "serif" : "sans-serif"));
+  FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("zh-cn"));
+  FcPatternAddInteger(pattern, FC_WEIGHT, key.weight >= 700 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern, FC_SLANT, key.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult status = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &status);
+  if (match) {
+    FcChar8* file = nullptr;
+    int index = 0, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+    FcBool embolden = FcFalse;
+    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
+      result.file = reinterpret_cast<const char*>(file);
+      FcPatternGetInteger(match, FC_INDEX, 0, &index);
+      result.index = index;
+      FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
+      FcPatternGetInteger(match, FC_SLANT, 0, &slant);
+      FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden);
+      result.embolden = embolden || (key.weight >= 700 && weight < FC_WEIGHT_DEMIBOLD);
+      result.oblique = key.italic && slant == FC_SLANT_ROMAN;
+    }
+    FcPatternDestroy(match);
+  }
+  FcPatternDestroy(pattern);
+  (*g_Matches)[key] = result;
+  *out = result;
+  return !result.file.empty();
+}
+
+FontFace* OpenLocked(const char* path, int index, const FontRequest& request, bool embolden, bool oblique) {
+  if (!EnsureLibrary() || request.pixelHeight <= 0) return nullptr;
+  FT_Face face = nullptr;
+  if (FT_New_Face(g_FreeType, path, index, &face) != 0) return nullptr;
+  if (!FT_IS_SCALABLE(face) || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(request.pixelHeight)) != 0) {
+    FT_Done_Face(face);
+    return nullptr;
+  }
+  FontFace* f = new FontFace;
+  f->face = face;
+  f->embolden = embolden;
+  f->oblique = oblique;
+  // The ascent of the Windows metrics, which the system's text metrics give.
+  const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  const int em = face->units_per_EM ? face->units_per_EM : 1;
+  if (os2 && os2->version != 0xFFFF && (os2->usWinAscent || os2->usWinDescent)) {
+    f->ascent = (os2->usWinAscent * request.pixelHeight + em / 2) / em;
+    f->descent = (os2->usWinDescent * request.pixelHeight + em / 2) / em;
+  } else {
+    f->ascent = static_cast<int32_t>((face->size->metrics.ascender + 32) >> 6);
+    f->descent = static_cast<int32_t>((-face->size->metrics.descender + 32) >> 6);
+  }
+  return f;
+}
+
+// Loads and renders the character into the face's slot; false for none.
+bool RenderLocked(FontFace* f, char32_t ch) {
+  if (f->rendered == ch) return f->renderedOk;
+  f->rendered = ch;
+  f->renderedOk = false;
+  FT_UInt glyph = FT_Get_Char_Index(f->face, ch);
+  if (glyph == 0) return false;
+  if (FT_Load_Glyph(f->face, glyph, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_NORMAL) != 0) return false;
+  FT_GlyphSlot slot = f->face->glyph;
+  if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return false;
+  if (f->oblique) {
+    FT_Matrix shear = {0x10000, 0x0366A, 0, 0x10000};
+    FT_Outline_Transform(&slot->outline, &shear);
+  }
+  if (f->embolden) {
+    FT_Pos strength = FT_MulFix(f->face->units_per_EM, f->face->size->metrics.y_scale) / 24;
+    FT_Outline_Embolden(&slot->outline, strength);
+    slot->advance.x += strength;
+  }
+  f->renderedOk = FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0 && slot->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY;
+  return f->renderedOk;
+}
+
+}  // namespace
+
+FontFace* OpenFont(const FontRequest& request) {
+  std::lock_guard<std::mutex> lock(g_RasterLock);
+  MatchResult match;
+  if (request.pixelHeight <= 0 || !MatchFont(request, &match)) return nullptr;
+  return OpenLocked(match.file.c_str(), match.index, request, match.embolden, match.oblique);
+}
+
+FontFace* OpenFontFile(const char* path, int index, const FontRequest& request) {
+  if (!path) return nullptr;
+  std::lock_guard<std::mutex> lock(g_RasterLock);
+  return OpenLocked(path, index, request, request.weight >= 700, request.italic);
+}
+
+void CloseFont(FontFace* face) {
+  if (!face) return;
+  std::lock_guard<std::mutex> lock(g_RasterLock);
+  FT_Done_Face(face->face);
+  delete face;
+}
+
+bool GetFontMetrics(FontFace* face, FontMetrics* out) {
+  if (!face || !out) return false;
+  out->ascent = face->ascent;
+  out->descent = face->descent;
+  out->height = face->ascent + face->descent;
+  return true;
+}
+
+uint32_t GetGlyphGrey8(FontFace* face, char32_t ch, GlyphMetrics* metrics, uint8_t* buffer, size_t bufferSize) {
+  if (metrics) *metrics = GlyphMetrics{};
+  if (!face || ch == 0) return 0;
+  std::lock_guard<std::mutex> lock(g_RasterLock);
+  if (!RenderLocked(face, ch)) return 0;
+  FT_GlyphSlot slot = face->face->glyph;
+  const FT_Bitmap& bm = slot->bitmap;
+  if (metrics) {
+    metrics->blackBoxX = bm.width;
+    metrics->blackBoxY = bm.rows;
+    metrics->originX = slot->bitmap_left;
+    metrics->originY = slot->bitmap_top;
+    metrics->advanceX = static_cast<int32_t>((slot->advance.x + 32) >> 6);
+  }
+  if (bm.width == 0 || bm.rows == 0) return 0;
+  const uint32_t rowBytes = GreyRowBytes(bm.width);
+  const uint32_t size = rowBytes * bm.rows;
+  if (!buffer || bufferSize < size) return size;
+  for (uint32_t y = 0; y < bm.rows; ++y) {
+    const uint8_t* src = bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch;
+    uint8_t* dst = buffer + static_cast<size_t>(y) * rowBytes;
+    for (uint32_t x = 0; x < bm.width; ++x) dst[x] = static_cast<uint8_t>((src[x] * 64u + 127u) / 255u);
+    for (uint32_t x = bm.width; x < rowBytes; ++x) dst[x] = 0;
+  }
+  return size;
+}
+
+uint32_t RenderGlyphCoverage(FontFace* face, char32_t ch, uint8_t* buffer, size_t bufferSize) {
+  if (!face || ch == 0) return 0;
+  std::lock_guard<std::mutex> lock(g_RasterLock);
+  if (!RenderLocked(face, ch)) return 0;
+  const FT_Bitmap& bm = face->face->glyph->bitmap;
+  const uint32_t size = bm.width * bm.rows;
+  if (!buffer || bufferSize < size) return size;
+  for (uint32_t y = 0; y < bm.rows; ++y) {
+    std::memcpy(buffer + static_cast<size_t>(y) * bm.width, bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch,
+                bm.width);
+  }
+  return size;
+}
+
+void ShutdownGlyphRaster() {
+  std::lock_guard<std::mutex> lock(g_RasterLock);
+  delete g_Matches;
+  g_Matches = nullptr;
+  if (g_FreeType) FT_Done_FreeType(g_FreeType);
+  g_FreeType = nullptr;
+}
+
+}  // namespace platform
