@@ -192,7 +192,7 @@ bool BuildProgram(const char* fragment, ProgramInfo* out) {
     if (loc >= 0) glUniform1i(loc, i);
   }
   g_Dev.boundProgram = program;
-  g_Dev.appliedChanges = ~0ull;
+  g_Dev.appliedValid = false;
   out->program = program;
   out->targetSize = glGetUniformLocation(program, "uTargetSize");
   return true;
@@ -222,6 +222,8 @@ void ReleasePrograms() {
 
 uint32_t CreatePixelShader(int slot) {
   if (!g_Dev.created || slot < 0 || slot >= kShaderSlots) return 0;
+  FlushPending();
+  NoteContentChange();
   ProgramInfo info;
   if (!BuildProgram(kShaderSources[slot], &info)) return 0;
   for (size_t i = 0; i < g_Dev.shaders.size(); ++i) {
@@ -238,6 +240,8 @@ void ReleasePixelShader(uint32_t shader) {
   if (!g_Dev.created || shader == 0 || shader > g_Dev.shaders.size()) return;
   ProgramInfo& info = g_Dev.shaders[shader - 1];
   if (!info.program) return;
+  FlushPending();
+  NoteContentChange();
   if (g_Dev.boundProgram == info.program) {
     glUseProgram(0);
     g_Dev.boundProgram = 0;
@@ -245,7 +249,7 @@ void ReleasePixelShader(uint32_t shader) {
   glDeleteProgram(info.program);
   info = ProgramInfo{};
   if (g_Dev.state.pixelShader == shader) g_Dev.state.pixelShader = 0;
-  g_Dev.appliedChanges = ~0ull;
+  g_Dev.appliedValid = false;
 }
 
 }  // namespace platform::gpu
