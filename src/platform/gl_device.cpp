@@ -66,28 +66,50 @@ uint8_t StageOpCode(uint8_t op) {
   return 2;
 }
 
-void ApplyStageUniforms(const DeviceState& s) {
-  int colorStage = -1;
-  for (int k = 0; k < kTextureStages && s.stage[k].colorOp != kOpDisable; ++k) colorStage = k;
-  int alphaStage = -1;
-  for (int k = 0; k <= colorStage && s.stage[k].alphaOp != kOpDisable; ++k) alphaStage = k;
-  glUniform1i(g_Dev.stageColorStage, colorStage);
-  glUniform1i(g_Dev.stageAlphaStage, alphaStage);
-  if (colorStage >= 0) {
-    const StageOps& c = s.stage[colorStage];
-    glUniform3i(g_Dev.stageColorOp, StageOpCode(c.colorOp), StageArgCode(c.colorArg1), StageArgCode(c.colorArg2));
+StageConfig StageConfigOf(const DeviceState& s) {
+  StageConfig c;
+  for (int k = 0; k < kTextureStages && s.stage[k].colorOp != kOpDisable; ++k) c.colorStage = k;
+  for (int k = 0; k <= c.colorStage && s.stage[k].alphaOp != kOpDisable; ++k) c.alphaStage = k;
+  if (c.colorStage >= 0) {
+    const StageOps& o = s.stage[c.colorStage];
+    c.colorOp[0] = StageOpCode(o.colorOp);
+    c.colorOp[1] = StageArgCode(o.colorArg1);
+    c.colorOp[2] = StageArgCode(o.colorArg2);
   }
-  if (alphaStage >= 0) {
-    const StageOps& a = s.stage[alphaStage];
-    glUniform3i(g_Dev.stageAlphaOp, StageOpCode(a.alphaOp), StageArgCode(a.alphaArg1), StageArgCode(a.alphaArg2));
+  if (c.alphaStage >= 0) {
+    const StageOps& o = s.stage[c.alphaStage];
+    c.alphaOp[0] = StageOpCode(o.alphaOp);
+    c.alphaOp[1] = StageArgCode(o.alphaArg1);
+    c.alphaOp[2] = StageArgCode(o.alphaArg2);
   }
+  c.key = static_cast<uint32_t>(c.colorStage + 1) | static_cast<uint32_t>(c.alphaStage + 1) << 3 |
+          static_cast<uint32_t>(c.colorOp[0]) << 6 | static_cast<uint32_t>(c.colorOp[1]) << 8 |
+          static_cast<uint32_t>(c.colorOp[2]) << 9 | static_cast<uint32_t>(c.alphaOp[0]) << 10 |
+          static_cast<uint32_t>(c.alphaOp[1]) << 12 | static_cast<uint32_t>(c.alphaOp[2]) << 13;
+  return c;
 }
 
+void ApplyStageUniforms(const StageConfig& c) {
+  glUniform1i(g_Dev.stageColorStage, c.colorStage);
+  glUniform1i(g_Dev.stageAlphaStage, c.alphaStage);
+  if (c.colorStage >= 0) glUniform3i(g_Dev.stageColorOp, c.colorOp[0], c.colorOp[1], c.colorOp[2]);
+  if (c.alphaStage >= 0) glUniform3i(g_Dev.stageAlphaOp, c.alphaOp[0], c.alphaOp[1], c.alphaOp[2]);
+}
+
+// The pixel shader in use, else the program of the stage configuration
+// (the generic one, set up by uniforms, when that cannot be had).
 const ProgramInfo* ProgramFor(const DeviceState& s) {
   uint32_t shader = s.pixelShader;
   if (shader && shader <= g_Dev.shaders.size() && g_Dev.shaders[shader - 1].program) {
     return &g_Dev.shaders[shader - 1];
   }
+  const StageConfig config = StageConfigOf(s);
+  if (const ProgramInfo* own = StageProgramFor(config)) return own;
+  if (g_Dev.boundProgram != g_Dev.stageProgram.program) {
+    glUseProgram(g_Dev.stageProgram.program);
+    g_Dev.boundProgram = g_Dev.stageProgram.program;
+  }
+  ApplyStageUniforms(config);
   return &g_Dev.stageProgram;
 }
 
@@ -105,8 +127,9 @@ bool SameFixedState(const DeviceState& a, const DeviceState& b) {
 
 // Maps a state record onto GL just before a draw.
 void ApplyState(const DeviceState& s, const Surface* target) {
-  const ProgramInfo* program = ProgramFor(s);
-  if (!g_Dev.appliedValid || !SameFixedState(s, g_Dev.applied)) {
+  const bool fixedChanged = !g_Dev.appliedValid || !SameFixedState(s, g_Dev.applied);
+  const ProgramInfo* program = fixedChanged ? ProgramFor(s) : g_Dev.appliedProgram;
+  if (fixedChanged) {
     if (s.alphaBlend) glEnable(GL_BLEND); else glDisable(GL_BLEND);
     glBlendEquation(GL_FUNC_ADD);
     glBlendFunc(GlBlend(s.srcBlend), GlBlend(s.destBlend));
@@ -115,9 +138,9 @@ void ApplyState(const DeviceState& s, const Surface* target) {
       glUseProgram(program->program);
       g_Dev.boundProgram = program->program;
     }
-    if (program == &g_Dev.stageProgram) ApplyStageUniforms(s);
     glBindVertexArray(g_Dev.vao[LayoutIndex(s.fvf)]);
     g_Dev.applied = s;
+    g_Dev.appliedProgram = program;
     g_Dev.appliedValid = true;
   }
   ProgramInfo* p = const_cast<ProgramInfo*>(program);

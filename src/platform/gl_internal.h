@@ -9,6 +9,7 @@
 #include <thread>
 #include <type_traits>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/gl_device.h"
@@ -86,6 +87,16 @@ struct FrameCache {
   FrameStats stats;
 };
 
+// The texture-stage operations that decide a draw's colour: the last
+// enabled colour and alpha stages and their operation codes, packed in key.
+struct StageConfig {
+  int colorStage = -1, alphaStage = -1;
+  int colorOp[3] = {0, 0, 0};
+  int alphaOp[3] = {0, 0, 0};
+  uint32_t key = 0;
+};
+using StagePrograms = std::vector<std::pair<uint32_t, ProgramInfo>>;
+
 struct GlContext {
   SDL_Window* window = nullptr;
   WindowHandle mainWindow = 0;
@@ -107,9 +118,11 @@ struct GlDevice {
   ProgramInfo stageProgram;
   GLint stageColorStage = -1, stageAlphaStage = -1, stageColorOp = -1, stageAlphaOp = -1;
   std::vector<ProgramInfo> shaders;  // index = handle - 1
+  StagePrograms stagePrograms;       // by StageConfig::key, made on first use
   DeviceState state{};
   DeviceState applied{};     // what GL was last given
   bool appliedValid = false;
+  const ProgramInfo* appliedProgram = nullptr;
   FrameCache frame;
   uint64_t contentSerial = 0;  // moves when any texture or program changes
   uint64_t backSerial = 0;     // moves when GL writes the back buffer
