@@ -15,8 +15,8 @@
 #include "graphics/frame_renderer.h"
 #include "graphics/object_creation.h"
 #include "graphics/object_properties.h"
-#include "graphics/objects.h"
-#include "platform/gl_device.h"
+#include "graphics/object_table.h"
+#include "platform/gl_context.h"
 #include "platform/window.h"
 #include "system_data/settings.h"
 

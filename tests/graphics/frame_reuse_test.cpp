@@ -7,6 +7,11 @@
 #include <vector>
 
 #include "graphics/object_properties.h"
+#include "graphics/display_pixels.h"
+#include "graphics/draw_mode.h"
+#include "graphics/object_drawing.h"
+#include "platform/gl_frame_list.h"
+#include "platform/gl_textures.h"
 #include "support/renderer_fixture.h"
 
 namespace {
