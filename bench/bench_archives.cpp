@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench_ratio.h"
+#include "base/archive_format.h"
 #include "base/archives.h"
 #include "base/game_files.h"
 #include "support/archive_writer.h"
@@ -91,30 +93,35 @@ void BM_BaselineOrderedMapBuild(benchmark::State& state) {
 }
 BENCHMARK(BM_BaselineOrderedMapBuild)->Unit(benchmark::kMillisecond);
 
-void BM_ArchiveLookup(benchmark::State& state) {
+// Name lookups through the archive index against an unordered_map doing the
+// same key work: the bare name of the request, upper-cased, then the find
+// and the copy of the archive path.
+void BM_ArchiveLookupAgainstUnorderedMap(benchmark::State& state) {
   Fixture& f = Shared();
   CArchiveManager m;
   m.AddArchive(f.path);
+  std::unordered_map<std::string, int> baseline;
+  for (const std::string& n : f.names) baseline.emplace(n, 0);
+  const std::vector<std::string> paths = {f.path};
   std::string out;
+  benchsupport::PairedTimer timer;
   for (auto _ : state) {
-    for (const std::string& r : f.requests) benchmark::DoNotOptimize(m.FindArchive(r.c_str(), &out));
+    timer.Subject([&] {
+      for (const std::string& r : f.requests) benchmark::DoNotOptimize(m.FindArchive(r.c_str(), &out));
+    });
+    timer.Baseline([&] {
+      for (const std::string& r : f.requests) {
+        auto it = baseline.find(MakeUpperKey(BareFileName(r.c_str())));
+        if (it != baseline.end()) out = paths[static_cast<size_t>(it->second)];
+        benchmark::DoNotOptimize(out.data());
+      }
+    });
   }
-  state.counters["lookups/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kEntries,
+  timer.Report(state);
+  state.counters["lookups/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kEntries * 2,
                                                    benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ArchiveLookup)->Unit(benchmark::kMillisecond);
-
-void BM_BaselineUnorderedMapLookup(benchmark::State& state) {
-  Fixture& f = Shared();
-  std::unordered_map<std::string, int> m;
-  for (const std::string& n : f.names) m.emplace(n, 0);
-  for (auto _ : state) {
-    for (const std::string& n : f.names) benchmark::DoNotOptimize(m.find(n));
-  }
-  state.counters["lookups/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kEntries,
-                                                   benchmark::Counter::kIsRate);
-}
-BENCHMARK(BM_BaselineUnorderedMapLookup)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArchiveLookupAgainstUnorderedMap)->Unit(benchmark::kMillisecond);
 
 // Opening entries of the 10,000-entry archive by name while a loose "graph"
 // folder of 2,000 files sits beside it (every open first looks for the loose file).

@@ -1,10 +1,19 @@
 // One frame of a reference scene: 20 full-screen layers with alpha and 40
-// small sprites. RenderFrame is timed alone (the CPU side of a frame), and
-// with a one-pixel read-back that waits for the software rasteriser (the
-// whole frame time), and an empty scene presented.
+// small sprites. RenderFrame is timed alone (the CPU side of a frame); the
+// finished frame in a shown 1280x720 window is timed against a bare GL
+// program drawing the same layers (1, 5 and 20 layers, and 20 with the 40
+// sprites), both finished by reading the frame back; and a cleared frame
+// presented to the shown window.
 #include <benchmark/benchmark.h>
 
 #include <vector>
+
+#include "bench_ratio.h"
+#include "graphics/object_properties.h"
+#include "platform/gl_context.h"
+#include "platform/gl_frame_list.h"
+#include "platform/gl_reference_frame.h"
+#include "platform/window.h"
 
 #include "graphics/display_pixels.h"
 #include "graphics/frame_renderer.h"
@@ -14,16 +23,41 @@
 
 namespace {
 
-bool BuildScene() {
+LRESULT QuietProc(platform::WindowHandle, uint32_t, WPARAM, LPARAM) { return 0; }
+
+// The main window, shown, for the device to draw and present into.
+platform::WindowHandle ShownWindow() {
+  static platform::WindowHandle window = [] {
+    if (!platform::InitWindowSystem()) return platform::WindowHandle{0};
+    platform::WindowHandle w = platform::CreateMainWindow("bench", 0, 0, 1280, 720, false, &QuietProc);
+    if (w) {
+      platform::ShowWindow(w, true);
+      platform::gpu::SetMainWindow(w);
+    }
+    return w;
+  }();
+  return window;
+}
+
+const std::vector<uint32_t>& LayerPixels() {
+  static const std::vector<uint32_t> layer = [] {
+    std::vector<uint32_t> px(1280 * 720);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = 0x20000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
+    return px;
+  }();
+  return layer;
+}
+
+const std::vector<uint32_t> kSprite(64 * 64, 0xC0FF8040u);
+
+bool BuildScene(int layers = 20, int sprites = 40, bool shown = false) {
   g_SettingsFlags = 0;
-  if (InitGraphics(0, "bench", 1) != 1) return false;
-  std::vector<uint32_t> layer(1280 * 720);
-  for (size_t i = 0; i < layer.size(); ++i) layer[i] = 0x20000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
-  for (int i = 0; i < 20; ++i) {
-    if (!CreatePixelObject(layer.data(), 1280, 720, 1 + i % 8, 0)) return false;
+  if (InitGraphics(shown ? ShownWindow() : 0, "bench", 1) != 1) return false;
+  for (int i = 0; i < layers; ++i) {
+    if (!CreatePixelObject(LayerPixels().data(), 1280, 720, 1 + i % 8, 0)) return false;
   }
-  std::vector<uint32_t> sprite(64 * 64, 0xC0FF8040u);
-  for (int i = 0; i < 40; ++i) {
+  const std::vector<uint32_t>& sprite = kSprite;
+  for (int i = 0; i < sprites; ++i) {
     if (!CreatePixelObject(sprite.data(), 64, 64, 20 + i % 10, 0)) return false;
   }
   for (int i = 0; i < g_ObjectCount; ++i) {
@@ -48,18 +82,52 @@ void BM_RenderFrameCpu(benchmark::State& state) {
   ShutdownGraphics();
 }
 
-void BM_RenderFrameFinished(benchmark::State& state) {
-  if (!BuildScene()) {
-    state.SkipWithError("no GL device or scene");
+// The same quads for the bare program: the layers, then the sprites where
+// the scene put them (unrotated: the rasteriser's work is the same area).
+std::vector<platform::gpu::ReferenceQuad> ReferenceQuads(int layers) {
+  std::vector<platform::gpu::ReferenceQuad> quads;
+  for (int i = 0; i < layers; ++i) quads.push_back({0, 0, 1280, 720, 0});
+  for (int i = 0; i < g_ObjectCount; ++i) {
+    const GraphicObject* o = g_ObjectTable[i];
+    if (o->width != 64) continue;
+    quads.push_back({o->current.x, o->current.y, o->current.x + 64, o->current.y + 64, 1});
+  }
+  return quads;
+}
+
+// Each engine frame moves a layer by a pixel and back, so that every frame
+// is really drawn; both sides read the frame back, so each frame is finished.
+void BM_FrameAgainstBareGl(benchmark::State& state) {
+  const int layers = static_cast<int>(state.range(0)), sprites = static_cast<int>(state.range(1));
+  if (!BuildScene(layers, sprites, true)) {
+    state.SkipWithError("no window, GL device or scene");
     return;
   }
-  uint32_t pixel = 0;
-  for (auto _ : state) {
-    RenderFrame(1, 1, 1);
-    CaptureBackBuffer();
-    ReadCapturedPixels(&pixel, 640, 360, 1, 1, 4);
-    benchmark::DoNotOptimize(pixel);
+  const std::vector<platform::gpu::ReferenceTexture> textures = {{1280, 720, LayerPixels().data()},
+                                                                  {64, 64, kSprite.data()}};
+  if (!platform::gpu::OpenReferenceFrame(textures, ReferenceQuads(layers))) {
+    state.SkipWithError("the bare GL program did not build");
+    ShutdownGraphics();
+    return;
   }
+  std::vector<uint32_t> engine(1280 * 720), reference;
+  benchsupport::PairedTimer timer;
+  int frame = 0;
+  for (auto _ : state) {
+    timer.Subject([&] {
+      SetObjectPosition(g_ObjectTable[0], static_cast<float>(++frame % 2), 0, 0);
+      RenderFrame(1, 1, 1);
+      CaptureBackBuffer();
+      ReadCapturedPixels(engine.data(), 0, 0, 1280, 720, 1280 * 4);
+      benchmark::DoNotOptimize(engine.data());
+    });
+    timer.Baseline([&] {
+      platform::gpu::DrawReferenceFrame(&reference);
+      benchmark::DoNotOptimize(reference.data());
+    });
+  }
+  timer.Report(state);
+  platform::gpu::CloseReferenceFrame();
   ShutdownGraphics();
 }
 
@@ -67,13 +135,15 @@ void BM_RenderFrameFinished(benchmark::State& state) {
 // loop does every 17 ms before any layer exists.
 void BM_ClearedFramePresented(benchmark::State& state) {
   g_SettingsFlags = 0;
-  if (InitGraphics(0, "bench", 1) != 1) {
+  if (InitGraphics(ShownWindow(), "bench", 1) != 1) {
     state.SkipWithError("no GL device");
     return;
   }
   uint32_t pixel = 0;
   for (auto _ : state) {
     RenderFrame(1, 1, 1);
+    // A present of an unchanged frame is left out: ask for it each time.
+    platform::gpu::InvalidatePresent();
     PresentScreen(0);
     CaptureBackBuffer();
     ReadCapturedPixels(&pixel, 640, 360, 1, 1, 4);
@@ -83,7 +153,13 @@ void BM_ClearedFramePresented(benchmark::State& state) {
 }
 
 BENCHMARK(BM_RenderFrameCpu)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RenderFrameFinished)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameAgainstBareGl)
+    ->Args({1, 0})
+    ->Args({5, 0})
+    ->Args({20, 0})
+    ->Args({20, 40})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClearedFramePresented)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench_ratio.h"
 #include "graphics/image_border.h"
 #include "graphics/image_formats.h"
 #include "support/image_writers.h"
@@ -20,18 +21,28 @@ const std::vector<uint32_t>& Picture() {
   return px;
 }
 
-void BM_EpaDecode32(benchmark::State& state) {
+// A 32-bit EPA decoded into a caller's buffer against a plain copy of the
+// same number of output bytes.
+void BM_EpaDecodeAgainstMemcpy(benchmark::State& state) {
   static const std::vector<uint8_t> file = testing_support::EpaFromPixels(Picture(), kW, kH, 2);
-  std::vector<uint8_t> out(kBytes);
+  std::vector<uint8_t> out(kBytes), from(kBytes, 7), to(kBytes);
+  benchsupport::PairedTimer timer;
   for (auto _ : state) {
-    int rc = DecodeEpaToBgra(file.data(), file.size(), out.data(), out.size());
-    benchmark::DoNotOptimize(rc);
-    benchmark::DoNotOptimize(out.data());
+    timer.Subject([&] {
+      int rc = DecodeEpaToBgra(file.data(), file.size(), out.data(), out.size());
+      benchmark::DoNotOptimize(rc);
+      benchmark::DoNotOptimize(out.data());
+    });
+    timer.Baseline([&] {
+      std::memcpy(to.data(), from.data(), kBytes);
+      benchmark::DoNotOptimize(to.data());
+      benchmark::ClobberMemory();
+    });
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBytes);
+  timer.Report(state);
   state.counters["file_bytes"] = static_cast<double>(file.size());
 }
-BENCHMARK(BM_EpaDecode32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EpaDecodeAgainstMemcpy)->Unit(benchmark::kMicrosecond);
 
 void BM_BmpDecode32(benchmark::State& state) {
   static const std::vector<uint8_t> file = testing_support::BuildBmp(Picture(), kW, kH, 32);

@@ -29,8 +29,14 @@ int CheckDeviceReady(platform::WindowHandle /*window*/) {
 }
 
 int WaitUntilTime(uint32_t deadline) {
-  if (static_cast<int32_t>(deadline - GetRealElapsedTime()) <= 0) return 0;
-  while (static_cast<int32_t>(deadline - GetRealElapsedTime()) > 1) platform::SleepMs(1);
+  int32_t remaining = static_cast<int32_t>(deadline - GetRealElapsedTime());
+  if (remaining <= 0) return 0;
+  // One sleep to within a millisecond of the deadline; another only when the
+  // system woke the thread early.
+  while (remaining > 1) {
+    platform::SleepMs(static_cast<uint32_t>(remaining - 1));
+    remaining = static_cast<int32_t>(deadline - GetRealElapsedTime());
+  }
   return 1;
 }
 

@@ -126,12 +126,16 @@ void CArchiveManager::RegisterNameTable(int index, const uint8_t* names, uint32_
     }
     keys.push_back({prefix, key, static_cast<uint32_t>(size)});
   }
+  // The hashed copy in table order, which is the order that lookups usually
+  // come in; emplace keeps a name an earlier archive or entry holds.
+  for (const TableKey& k : keys) entryHash_.emplace(std::string(k.text, k.size), index);
   // Archives are often stored in name order already.
   auto before = [](const TableKey& a, const TableKey& b) { return KeyBefore(a, b); };
   if (!std::is_sorted(keys.begin(), keys.end(), before)) std::sort(keys.begin(), keys.end(), before);
   // Into an empty map every key goes last; otherwise the place after the
   // previous key is the best guess.
   const bool append = entryMap.empty();
+  entryHash_.reserve(entryHash_.size() + keys.size());
   auto hint = entryMap.end();
   std::string_view last;
   for (const TableKey& k : keys) {
@@ -146,13 +150,14 @@ void CArchiveManager::RegisterNameTable(int index, const uint8_t* names, uint32_
 
 bool CArchiveManager::RegisterEntry(int index, const std::string& name) {
   if (index < 0 || index >= static_cast<int>(archivePaths.size())) return false;
-  entryMap.emplace(MakeUpperKey(name), index);
+  auto added = entryMap.emplace(MakeUpperKey(name), index);
+  if (added.second) entryHash_.emplace(added.first->first, index);
   return true;
 }
 
 int CArchiveManager::FindArchive(const char* request, std::string* out) const {
-  auto it = entryMap.find(RequestKey(request));
-  if (it == entryMap.end()) return 0;
+  auto it = entryHash_.find(RequestKey(request));
+  if (it == entryHash_.end()) return 0;
   if (out) *out = archivePaths[static_cast<size_t>(it->second)];
   return 1;
 }
@@ -160,6 +165,7 @@ int CArchiveManager::FindArchive(const char* request, std::string* out) const {
 void CArchiveManager::Clear() {
   archivePaths.clear();
   entryMap.clear();
+  entryHash_.clear();
 }
 
 int ParseArchiveList(const char* text, std::vector<std::string>* list) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/archive_format.h"
@@ -37,6 +38,10 @@ class CArchiveManager {
   std::map<std::string, int> entryMap;
 
  private:
+  // The same names hashed, for lookups; kept beside the ordered map by every
+  // function that writes it.
+  std::unordered_map<std::string, int> entryHash_;
+
   // RegisterEntry for each of count names of name_size-byte fields, in order.
   void RegisterNameTable(int index, const uint8_t* names, uint32_t count, uint32_t name_size);
 };

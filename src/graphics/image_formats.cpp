@@ -1,6 +1,9 @@
 // EPA, BMP, TGA and THUM decoders over whole files in memory.
 #include "graphics/image_formats.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -62,7 +65,26 @@ template <bool HasAlpha>
 void InterleavePlanes(const uint8_t* planes, size_t n, uint32_t* dst) {
   const uint8_t *b = planes, *g = planes + n, *r = planes + 2 * n;
   const uint8_t* a = HasAlpha ? planes + 3 * n : planes;
-  for (size_t i = 0; i < n; ++i) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen pixels a step: byte pairs (b, g) and (r, a), then the pairs into
+  // words, which is the ARGB word's byte order in memory.
+  const __m128i opaque = _mm_set1_epi8(static_cast<char>(0xFF));
+  for (; i + 16 <= n; i += 16) {
+    const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    const __m128i vg = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g + i));
+    const __m128i vr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + i));
+    const __m128i va = HasAlpha ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)) : opaque;
+    const __m128i bgLow = _mm_unpacklo_epi8(vb, vg), bgHigh = _mm_unpackhi_epi8(vb, vg);
+    const __m128i raLow = _mm_unpacklo_epi8(vr, va), raHigh = _mm_unpackhi_epi8(vr, va);
+    __m128i* out = reinterpret_cast<__m128i*>(dst + i);
+    _mm_storeu_si128(out, _mm_unpacklo_epi16(bgLow, raLow));
+    _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(bgLow, raLow));
+    _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(bgHigh, raHigh));
+    _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(bgHigh, raHigh));
+  }
+#endif
+  for (; i < n; ++i) {
     uint32_t alpha = HasAlpha ? a[i] : 255u;
     dst[i] = (alpha << 24) | (static_cast<uint32_t>(r[i]) << 16) |
              (static_cast<uint32_t>(g[i]) << 8) | b[i];
@@ -236,17 +258,44 @@ void DecodeRawPixels(const uint8_t* file, const RawImage& img, uint32_t* out) {
 
 // --- EPA ------------------------------------------------------------------
 
-// Decompresses the first `planes` planes of an EPA into a new work buffer.
-ByteHolder DecompressPlanes(const uint8_t* file, size_t size, const EpaInfo& info, int planes,
-                            int* result) {
-  const size_t total = PixelCount(info.width, info.height) * static_cast<size_t>(planes);
+// Each thread's EPA work buffer, kept between decodes: a fresh buffer of a
+// few megabytes costs a page fault per page on every picture. Buffers past
+// kKeptWorkBytes are made for the one decode and freed after it.
+constexpr size_t kKeptWorkBytes = 16u << 20;
+
+struct KeptWorkBuffer {
+  ByteHolder bytes;
+  size_t size = 0;
+};
+thread_local KeptWorkBuffer t_WorkBuffer;
+
+// Room for `total` bytes: the kept buffer, or one owned by `own`.
+uint8_t* WorkSpace(size_t total, ByteHolder* own) {
+  KeptWorkBuffer& kept = t_WorkBuffer;
+  if (total <= kept.size) return kept.bytes.get();
   // Not zeroed: a successful expansion writes every byte.
-  ByteHolder work(static_cast<uint8_t*>(std::malloc(total)));
+  ByteHolder fresh(static_cast<uint8_t*>(std::malloc(total)));
+  if (!fresh) return nullptr;
+  if (total > kKeptWorkBytes) {
+    *own = std::move(fresh);
+    return own->get();
+  }
+  kept.bytes = std::move(fresh);
+  kept.size = total;
+  return kept.bytes.get();
+}
+
+// Decompresses the first `planes` planes of an EPA into the work space;
+// null on failure with the reason in *result.
+const uint8_t* DecompressPlanes(const uint8_t* file, size_t size, const EpaInfo& info, int planes,
+                                ByteHolder* own, int* result) {
+  const size_t total = PixelCount(info.width, info.height) * static_cast<size_t>(planes);
+  uint8_t* work = WorkSpace(total, own);
   if (!work) {
     *result = kEpaNoBuffer;
     return nullptr;
   }
-  *result = DecompressEpa(file + info.dataOffset, size - info.dataOffset, work.get(), info.width,
+  *result = DecompressEpa(file + info.dataOffset, size - info.dataOffset, work, info.width,
                           info.height * planes);
   if (*result != kEpaOk) return nullptr;
   return work;
@@ -418,9 +467,9 @@ int DecodeEpaToBgra(const uint8_t* file, size_t size, uint8_t* destination,
   int rc = ParseForDestination(file, size, destination, destinationBytes, 4, &info);
   if (rc != kEpaOk) return rc;
   const size_t n = PixelCount(info.width, info.height);
-  ByteHolder work = DecompressPlanes(file, size, info, info.planes, &rc);
-  if (!work) return rc;
-  const uint8_t* p = work.get();
+  ByteHolder own;
+  const uint8_t* p = DecompressPlanes(file, size, info, info.planes, &own, &rc);
+  if (!p) return rc;
   uint32_t* dst = reinterpret_cast<uint32_t*>(destination);
   if (info.bitsPerPixel == 8) {
     const uint8_t* palette = file + info.dataOffset - kEpaPaletteBytes;

@@ -9,6 +9,7 @@ namespace {
 
 std::atomic<bool> g_manual{false};
 std::atomic<uint32_t> g_manualNow{0};
+std::atomic<uint32_t> g_manualSleeps{0};
 
 uint32_t SteadyMs() {
   using namespace std::chrono;
@@ -25,6 +26,7 @@ uint32_t TickMs() { return g_manual.load() ? g_manualNow.load() : SteadyMs(); }
 void SleepMs(uint32_t ms) {
   if (g_manual.load()) {
     g_manualNow.fetch_add(ms);
+    g_manualSleeps.fetch_add(1);
     return;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -32,11 +34,13 @@ void SleepMs(uint32_t ms) {
 
 void UseManualClock(bool enabled, uint32_t start_ms) {
   g_manualNow.store(start_ms);
+  g_manualSleeps.store(0);
   g_manual.store(enabled);
 }
 
 void SetManualTime(uint32_t ms) { g_manualNow.store(ms); }
 void AdvanceManualTime(uint32_t ms) { g_manualNow.fetch_add(ms); }
 bool IsManualClock() { return g_manual.load(); }
+uint32_t ManualSleepCount() { return g_manualSleeps.load(); }
 
 }  // namespace platform

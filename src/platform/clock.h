@@ -15,5 +15,7 @@ void UseManualClock(bool enabled, uint32_t start_ms = 0);
 void SetManualTime(uint32_t ms);
 void AdvanceManualTime(uint32_t ms);
 bool IsManualClock();
+// Sleeps asked for since the manual clock was switched on.
+uint32_t ManualSleepCount();
 
 }  // namespace platform

@@ -31,6 +31,16 @@ PresentBox ComputePresentBox() {
   return p;
 }
 
+// A window whose contents the system dropped is shown again at the next present.
+int WatchWindowEvents(void*, SDL_Event* e) {
+  if (e->type == SDL_WINDOWEVENT && g_Gl.window && e->window.windowID == SDL_GetWindowID(g_Gl.window) &&
+      (e->window.event == SDL_WINDOWEVENT_EXPOSED || e->window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+       e->window.event == SDL_WINDOWEVENT_SHOWN || e->window.event == SDL_WINDOWEVENT_RESTORED)) {
+    InvalidatePresent();
+  }
+  return 0;
+}
+
 }  // namespace
 
 GlContext* OpenContext(SDL_Window* window) {
@@ -67,11 +77,13 @@ GlContext* OpenContext(SDL_Window* window) {
     return nullptr;
   }
   SDL_GL_SetSwapInterval(g_Gl.ownWindow ? 0 : 1);
+  SDL_AddEventWatch(WatchWindowEvents, nullptr);
   g_Gl.thread = std::this_thread::get_id();
   return &g_Gl;
 }
 
 void CloseContext() {
+  SDL_DelEventWatch(WatchWindowEvents, nullptr);
   if (g_Dev.created) DestroyDevice();
   if (g_Gl.context) {
     SDL_GL_MakeCurrent(g_Gl.window, nullptr);
@@ -131,8 +143,16 @@ int32_t Present() {
   if (!g_Dev.created) return kErrInvalidCall;
   if (g_Dev.lostState) return kErrDeviceLost;
   DrainQueue();
+  FlushPending();
   PresentBox p = ComputePresentBox();
   const Letterbox& box = p.box;
+  FrameStats& stats = g_Dev.frame.stats;
+  // The window keeps showing what it was last given.
+  if (PresentIsCurrent(p.drawableWidth, p.drawableHeight)) {
+    ++stats.presentsSkipped;
+    return kOk;
+  }
+  ++stats.presents;
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glDisable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -148,6 +168,7 @@ int32_t Present() {
   }
   g_Dev.boundDrawFbo = ~0u;
   SDL_GL_SwapWindow(g_Gl.window);
+  NotePresented(p.drawableWidth, p.drawableHeight);
   return kOk;
 }
 

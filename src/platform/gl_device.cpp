@@ -66,28 +66,50 @@ uint8_t StageOpCode(uint8_t op) {
   return 2;
 }
 
-void ApplyStageUniforms(const DeviceState& s) {
-  int colorStage = -1;
-  for (int k = 0; k < kTextureStages && s.stage[k].colorOp != kOpDisable; ++k) colorStage = k;
-  int alphaStage = -1;
-  for (int k = 0; k <= colorStage && s.stage[k].alphaOp != kOpDisable; ++k) alphaStage = k;
-  glUniform1i(g_Dev.stageColorStage, colorStage);
-  glUniform1i(g_Dev.stageAlphaStage, alphaStage);
-  if (colorStage >= 0) {
-    const StageOps& c = s.stage[colorStage];
-    glUniform3i(g_Dev.stageColorOp, StageOpCode(c.colorOp), StageArgCode(c.colorArg1), StageArgCode(c.colorArg2));
+StageConfig StageConfigOf(const DeviceState& s) {
+  StageConfig c;
+  for (int k = 0; k < kTextureStages && s.stage[k].colorOp != kOpDisable; ++k) c.colorStage = k;
+  for (int k = 0; k <= c.colorStage && s.stage[k].alphaOp != kOpDisable; ++k) c.alphaStage = k;
+  if (c.colorStage >= 0) {
+    const StageOps& o = s.stage[c.colorStage];
+    c.colorOp[0] = StageOpCode(o.colorOp);
+    c.colorOp[1] = StageArgCode(o.colorArg1);
+    c.colorOp[2] = StageArgCode(o.colorArg2);
   }
-  if (alphaStage >= 0) {
-    const StageOps& a = s.stage[alphaStage];
-    glUniform3i(g_Dev.stageAlphaOp, StageOpCode(a.alphaOp), StageArgCode(a.alphaArg1), StageArgCode(a.alphaArg2));
+  if (c.alphaStage >= 0) {
+    const StageOps& o = s.stage[c.alphaStage];
+    c.alphaOp[0] = StageOpCode(o.alphaOp);
+    c.alphaOp[1] = StageArgCode(o.alphaArg1);
+    c.alphaOp[2] = StageArgCode(o.alphaArg2);
   }
+  c.key = static_cast<uint32_t>(c.colorStage + 1) | static_cast<uint32_t>(c.alphaStage + 1) << 3 |
+          static_cast<uint32_t>(c.colorOp[0]) << 6 | static_cast<uint32_t>(c.colorOp[1]) << 8 |
+          static_cast<uint32_t>(c.colorOp[2]) << 9 | static_cast<uint32_t>(c.alphaOp[0]) << 10 |
+          static_cast<uint32_t>(c.alphaOp[1]) << 12 | static_cast<uint32_t>(c.alphaOp[2]) << 13;
+  return c;
 }
 
-const ProgramInfo* CurrentProgram() {
-  uint32_t shader = g_Dev.state.pixelShader;
+void ApplyStageUniforms(const StageConfig& c) {
+  glUniform1i(g_Dev.stageColorStage, c.colorStage);
+  glUniform1i(g_Dev.stageAlphaStage, c.alphaStage);
+  if (c.colorStage >= 0) glUniform3i(g_Dev.stageColorOp, c.colorOp[0], c.colorOp[1], c.colorOp[2]);
+  if (c.alphaStage >= 0) glUniform3i(g_Dev.stageAlphaOp, c.alphaOp[0], c.alphaOp[1], c.alphaOp[2]);
+}
+
+// The pixel shader in use, else the program of the stage configuration
+// (the generic one, set up by uniforms, when that cannot be had).
+const ProgramInfo* ProgramFor(const DeviceState& s) {
+  uint32_t shader = s.pixelShader;
   if (shader && shader <= g_Dev.shaders.size() && g_Dev.shaders[shader - 1].program) {
     return &g_Dev.shaders[shader - 1];
   }
+  const StageConfig config = StageConfigOf(s);
+  if (const ProgramInfo* own = StageProgramFor(config)) return own;
+  if (g_Dev.boundProgram != g_Dev.stageProgram.program) {
+    glUseProgram(g_Dev.stageProgram.program);
+    g_Dev.boundProgram = g_Dev.stageProgram.program;
+  }
+  ApplyStageUniforms(config);
   return &g_Dev.stageProgram;
 }
 
@@ -96,11 +118,18 @@ int SamplerIndex(const SamplerStates& s) {
          (s.addressU == kAddressWrap ? 4 : 0);
 }
 
-// Maps the state record onto GL just before a draw.
-void ApplyState() {
-  const DeviceState& s = g_Dev.state;
-  const ProgramInfo* program = CurrentProgram();
-  if (g_Dev.appliedChanges != s.changes) {
+// Everything of the record that GL keeps apart from the bound textures.
+bool SameFixedState(const DeviceState& a, const DeviceState& b) {
+  return a.srcBlend == b.srcBlend && a.destBlend == b.destBlend && a.alphaBlend == b.alphaBlend &&
+         a.antialiasedLines == b.antialiasedLines && a.pixelShader == b.pixelShader && a.fvf == b.fvf &&
+         std::memcmp(a.stage, b.stage, sizeof a.stage) == 0;
+}
+
+// Maps a state record onto GL just before a draw.
+void ApplyState(const DeviceState& s, const Surface* target) {
+  const bool fixedChanged = !g_Dev.appliedValid || !SameFixedState(s, g_Dev.applied);
+  const ProgramInfo* program = fixedChanged ? ProgramFor(s) : g_Dev.appliedProgram;
+  if (fixedChanged) {
     if (s.alphaBlend) glEnable(GL_BLEND); else glDisable(GL_BLEND);
     glBlendEquation(GL_FUNC_ADD);
     glBlendFunc(GlBlend(s.srcBlend), GlBlend(s.destBlend));
@@ -109,12 +138,17 @@ void ApplyState() {
       glUseProgram(program->program);
       g_Dev.boundProgram = program->program;
     }
-    if (program == &g_Dev.stageProgram) ApplyStageUniforms(s);
     glBindVertexArray(g_Dev.vao[LayoutIndex(s.fvf)]);
-    g_Dev.appliedChanges = s.changes;
+    g_Dev.applied = s;
+    g_Dev.appliedProgram = program;
+    g_Dev.appliedValid = true;
   }
-  const Surface* target = g_Dev.target;
-  glUniform2f(program->targetSize, static_cast<float>(target->width), static_cast<float>(target->height));
+  ProgramInfo* p = const_cast<ProgramInfo*>(program);
+  if (p->sizeW != target->width || p->sizeH != target->height) {
+    glUniform2f(p->targetSize, static_cast<float>(target->width), static_cast<float>(target->height));
+    p->sizeW = target->width;
+    p->sizeH = target->height;
+  }
   for (int unit = 0; unit < kTextureStages; ++unit) {
     Texture* t = s.texture[unit];
     GLuint name = (t && t->id) ? t->id : g_Dev.white;
@@ -230,7 +264,7 @@ GlDevice* CreateDevice(int width, int height) {
     g_Dev.boundSamplers[u] = ~0u;
   }
   ResetStateRecord();
-  g_Dev.appliedChanges = ~0ull;
+  g_Dev.appliedValid = false;
   g_Dev.lostState = 0;
   if (!ok || glGetError() != GL_NO_ERROR) {
     DestroyDevice();
@@ -242,12 +276,16 @@ GlDevice* CreateDevice(int width, int height) {
 bool ResetDevice(int width, int height) {
   if (!g_Dev.created || width <= 0 || height <= 0) return false;
   DrainQueue();
+  // The new back buffer starts cleared: what was waiting for the old one goes.
+  DiscardPending();
+  ++g_Dev.backSerial;
+  NoteContentChange();
   if (!AllocateBackBuffer(width, height)) return false;
   // A lost device loses what render targets held; a plain reset (a change
   // of presentation) keeps them.
   if (g_Dev.lostState) ClearAllRenderTargets();
   ResetStateRecord();
-  g_Dev.appliedChanges = ~0ull;
+  g_Dev.appliedValid = false;
   g_Dev.lostState = 0;
   return true;
 }
@@ -350,19 +388,52 @@ void SetTexture(int stage, Texture* texture) {
 void SetTextureFreedHook(void (*hook)(Texture*)) { g_Dev.freedHook = hook; }
 
 void BeginScene() { DrainQueue(); }
-void EndScene() { glFlush(); }
 
-bool Clear(uint32_t argb) {
-  if (!g_Dev.created) return false;
-  if (g_Dev.lostState) return true;
-  Surface* target = g_Dev.target;
+void EndScene() {
+  FlushPending();
+  if (g_Dev.unflushed) glFlush();
+  g_Dev.unflushed = false;
+}
+
+void IssueClear(Surface* target, uint32_t argb) {
   BindDrawFramebuffer(SurfaceFramebuffer(target), target->width, target->height);
   glDisable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glClearColor(((argb >> 16) & 0xFF) / 255.0f, ((argb >> 8) & 0xFF) / 255.0f, (argb & 0xFF) / 255.0f,
                (argb >> 24) / 255.0f);
   glClear(GL_COLOR_BUFFER_BIT);
+  g_Dev.unflushed = true;
+}
+
+bool Clear(uint32_t argb) {
+  if (!g_Dev.created) return false;
+  if (g_Dev.lostState) return true;
+  Surface* target = g_Dev.target;
+  if (target == &g_Dev.backBuffer) {
+    RecordClear(argb);
+    return true;
+  }
+  FlushPending();
+  IssueClear(target, argb);
+  NoteContentChange();
   return true;
+}
+
+void IssueDraw(const DeviceState& s, Surface* target, uint32_t mode, uint32_t count, const void* vertices,
+               uint32_t stride) {
+  BindDrawFramebuffer(SurfaceFramebuffer(target), target->width, target->height);
+  ApplyState(s, target);
+  const size_t bytes = static_cast<size_t>(count) * stride;
+  glBindBuffer(GL_ARRAY_BUFFER, g_Dev.vbo);
+  size_t offset = (g_Dev.vboOffset + stride - 1) / stride * stride;
+  if (offset + bytes > kStreamBytes) {
+    glBufferData(GL_ARRAY_BUFFER, kStreamBytes, nullptr, GL_STREAM_DRAW);  // orphan the old storage
+    offset = 0;
+  }
+  glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes), vertices);
+  glDrawArrays(mode, static_cast<GLint>(offset / stride), static_cast<GLsizei>(count));
+  g_Dev.vboOffset = offset + bytes;
+  g_Dev.unflushed = true;
 }
 
 bool DrawPrimitiveUP(int type, uint32_t primitiveCount, const void* vertices, uint32_t stride) {
@@ -378,21 +449,16 @@ bool DrawPrimitiveUP(int type, uint32_t primitiveCount, const void* vertices, ui
   }
   static const uint32_t kStrides[3] = {32, 40, 56};
   if (stride != kStrides[LayoutIndex(g_Dev.state.fvf)]) return false;
-  size_t bytes = count * stride;
-  if (bytes > kStreamBytes) return false;
+  if (count * stride > kStreamBytes) return false;
   DrainQueue();
   Surface* target = g_Dev.target;
-  BindDrawFramebuffer(SurfaceFramebuffer(target), target->width, target->height);
-  ApplyState();
-  glBindBuffer(GL_ARRAY_BUFFER, g_Dev.vbo);
-  size_t offset = (g_Dev.vboOffset + stride - 1) / stride * stride;
-  if (offset + bytes > kStreamBytes) {
-    glBufferData(GL_ARRAY_BUFFER, kStreamBytes, nullptr, GL_STREAM_DRAW);  // orphan the old storage
-    offset = 0;
+  if (target == &g_Dev.backBuffer) {
+    RecordDraw(mode, static_cast<uint32_t>(count), vertices, stride);
+    return true;
   }
-  glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes), vertices);
-  glDrawArrays(mode, static_cast<GLint>(offset / stride), static_cast<GLsizei>(count));
-  g_Dev.vboOffset = offset + bytes;
+  FlushPending();
+  IssueDraw(g_Dev.state, target, mode, static_cast<uint32_t>(count), vertices, stride);
+  NoteContentChange();
   return true;
 }
 

@@ -131,6 +131,11 @@ bool DrawPrimitiveUP(int type, uint32_t primitiveCount, const void* vertices, ui
 
 // --- shared with the other device files (src/platform/gl_*.cpp) -----------
 extern GlDevice g_Dev;  // the record is in platform/gl_internal.h
+// The draw itself and the clear itself, with a given state into a given
+// target, as the frame list sends them on (mode: a GL primitive mode).
+void IssueDraw(const DeviceState& s, Surface* target, uint32_t mode, uint32_t count, const void* vertices,
+               uint32_t stride);
+void IssueClear(Surface* target, uint32_t argb);
 // Binds a frame buffer for drawing (0: none) and sets a full viewport.
 void BindDrawFramebuffer(uint32_t fbo, int width, int height);
 

@@ -9,9 +9,11 @@
 #include <thread>
 #include <type_traits>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/gl_device.h"
+#include "platform/gl_frame_list.h"
 #include "platform/window.h"
 
 struct SDL_Window;
@@ -44,7 +46,56 @@ struct Surface {
 struct ProgramInfo {
   GLuint program = 0;
   GLint targetSize = -1;
+  int sizeW = -1, sizeH = -1;  // what uTargetSize holds now
 };
+
+// One draw into the back buffer, kept until the frame is known whole.
+struct RecordedDraw {
+  DeviceState state;
+  GLenum mode;
+  uint32_t count;
+  uint32_t stride;
+  size_t offset;  // into DrawList::vertices
+  size_t bytes;
+};
+
+// The back buffer's draws since its last full clear.
+struct DrawList {
+  bool fromClear = false;  // starts with a clear of the whole back buffer
+  uint32_t clearColor = 0;
+  std::vector<RecordedDraw> draws;
+  std::vector<uint8_t> vertices;
+  bool Empty() const { return !fromClear && draws.empty(); }
+  void Reset() {
+    fromClear = false;
+    draws.clear();
+    vertices.clear();
+  }
+};
+
+// What the back buffer and the window show, so that a frame equal to the
+// last one is neither drawn nor presented again.
+struct FrameCache {
+  DrawList pending;
+  DrawList committed;        // the list that drew the back buffer's picture
+  bool pendingWhole = true;  // no part of the pending frame reached GL yet
+  bool committedValid = false;
+  uint64_t committedContent = 0;
+  uint64_t committedBack = 0;
+  uint64_t presentedBack = ~0ull;
+  int presentedWidth = -1, presentedHeight = -1;
+  FrameStats stats;
+};
+
+// The texture-stage operations that decide a draw's colour: the last
+// enabled colour and alpha stages and their operation codes, packed in key.
+struct StageConfig {
+  int colorStage = -1, alphaStage = -1;
+  int colorOp[3] = {0, 0, 0};
+  int alphaOp[3] = {0, 0, 0};
+  uint32_t key = 0;
+};
+using StagePrograms = std::vector<std::pair<uint32_t, ProgramInfo>>;
 
 struct GlContext {
   SDL_Window* window = nullptr;
@@ -67,8 +118,15 @@ struct GlDevice {
   ProgramInfo stageProgram;
   GLint stageColorStage = -1, stageAlphaStage = -1, stageColorOp = -1, stageAlphaOp = -1;
   std::vector<ProgramInfo> shaders;  // index = handle - 1
+  StagePrograms stagePrograms;       // by StageConfig::key, made on first use
   DeviceState state{};
-  uint64_t appliedChanges = ~0ull;
+  DeviceState applied{};     // what GL was last given
+  bool appliedValid = false;
+  const ProgramInfo* appliedProgram = nullptr;
+  FrameCache frame;
+  uint64_t contentSerial = 0;  // moves when any texture or program changes
+  uint64_t backSerial = 0;     // moves when GL writes the back buffer
+  bool unflushed = false;      // GL has work that no glFlush sent yet
   GLuint boundProgram = 0;
   GLuint boundDrawFbo = ~0u;
   GLuint boundNames[kTextureStages] = {~0u, ~0u, ~0u, ~0u};

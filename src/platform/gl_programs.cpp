@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "platform/gl_internal.h"
 
@@ -119,12 +120,17 @@ void main() {
 // the vertex colour and their own texture as arguments, so the result is the
 // operation of the last enabled stage (uColorStage, uAlphaStage).
 // Ops: x = 0 first argument, 1 second, 2 product; y, z = 0 vertex colour,
-// 1 texture; a stage of -1 gives the vertex colour.
-const char kStageSource[] = KESTO_FRAGMENT_HEADER R"(
+// 1 texture; a stage of -1 gives the vertex colour. The generic program
+// takes them as uniforms; each configuration met gets a program of its own
+// with them as constants, so the rasteriser runs no branch it does not need.
+const char kStageUniforms[] = R"(
 uniform int uColorStage;
 uniform int uAlphaStage;
 uniform ivec3 uColorOp;
 uniform ivec3 uAlphaOp;
+)";
+
+const char kStageBody[] = R"(
 vec4 StageTexture(int k) {
   if (k == 0) return texture(s0, vUv0);
   if (k == 1) return texture(s1, vUv1);
@@ -147,6 +153,11 @@ void main() {
   oColor = clamp(vec4(rgb, a), 0.0, 1.0);
 }
 )";
+
+const char kFragmentHeader[] = KESTO_FRAGMENT_HEADER;
+
+// Programs of the stage configurations met so far, at most kMaxStagePrograms.
+constexpr size_t kMaxStagePrograms = 64;
 
 GLuint CompileShader(GLenum kind, const char* source) {
   GLuint shader = glCreateShader(kind);
@@ -192,7 +203,7 @@ bool BuildProgram(const char* fragment, ProgramInfo* out) {
     if (loc >= 0) glUniform1i(loc, i);
   }
   g_Dev.boundProgram = program;
-  g_Dev.appliedChanges = ~0ull;
+  g_Dev.appliedValid = false;
   out->program = program;
   out->targetSize = glGetUniformLocation(program, "uTargetSize");
   return true;
@@ -201,7 +212,10 @@ bool BuildProgram(const char* fragment, ProgramInfo* out) {
 }  // namespace
 
 bool BuildPrograms() {
-  if (!BuildProgram(kStageSource, &g_Dev.stageProgram)) return false;
+  // Room for every configuration at once: the draw path keeps pointers to them.
+  g_Dev.stagePrograms.reserve(kMaxStagePrograms);
+  const std::string generic = std::string(kFragmentHeader) + kStageUniforms + kStageBody;
+  if (!BuildProgram(generic.c_str(), &g_Dev.stageProgram)) return false;
   GLuint p = g_Dev.stageProgram.program;
   g_Dev.stageColorStage = glGetUniformLocation(p, "uColorStage");
   g_Dev.stageAlphaStage = glGetUniformLocation(p, "uAlphaStage");
@@ -210,7 +224,30 @@ bool BuildPrograms() {
   return true;
 }
 
+const ProgramInfo* StageProgramFor(const StageConfig& config) {
+  for (const StagePrograms::value_type& p : g_Dev.stagePrograms) {
+    if (p.first == config.key) return &p.second;
+  }
+  if (g_Dev.stagePrograms.size() >= kMaxStagePrograms) return nullptr;
+  char constants[256];
+  std::snprintf(constants, sizeof constants,
+                "\nconst int uColorStage = %d;\nconst int uAlphaStage = %d;\n"
+                "const ivec3 uColorOp = ivec3(%d, %d, %d);\nconst ivec3 uAlphaOp = ivec3(%d, %d, %d);\n",
+                config.colorStage, config.alphaStage, config.colorOp[0], config.colorOp[1], config.colorOp[2],
+                config.alphaOp[0], config.alphaOp[1], config.alphaOp[2]);
+  const std::string source = std::string(kFragmentHeader) + constants + kStageBody;
+  ProgramInfo info;
+  // A configuration whose program does not build keeps the generic one.
+  if (!BuildProgram(source.c_str(), &info)) info = ProgramInfo{};
+  g_Dev.stagePrograms.emplace_back(config.key, info);
+  return info.program ? &g_Dev.stagePrograms.back().second : nullptr;
+}
+
 void ReleasePrograms() {
+  for (StagePrograms::value_type& p : g_Dev.stagePrograms) {
+    if (p.second.program) glDeleteProgram(p.second.program);
+  }
+  g_Dev.stagePrograms.clear();
   for (ProgramInfo& info : g_Dev.shaders) {
     if (info.program) glDeleteProgram(info.program);
   }
@@ -222,6 +259,8 @@ void ReleasePrograms() {
 
 uint32_t CreatePixelShader(int slot) {
   if (!g_Dev.created || slot < 0 || slot >= kShaderSlots) return 0;
+  FlushPending();
+  NoteContentChange();
   ProgramInfo info;
   if (!BuildProgram(kShaderSources[slot], &info)) return 0;
   for (size_t i = 0; i < g_Dev.shaders.size(); ++i) {
@@ -238,6 +277,8 @@ void ReleasePixelShader(uint32_t shader) {
   if (!g_Dev.created || shader == 0 || shader > g_Dev.shaders.size()) return;
   ProgramInfo& info = g_Dev.shaders[shader - 1];
   if (!info.program) return;
+  FlushPending();
+  NoteContentChange();
   if (g_Dev.boundProgram == info.program) {
     glUseProgram(0);
     g_Dev.boundProgram = 0;
@@ -245,7 +286,7 @@ void ReleasePixelShader(uint32_t shader) {
   glDeleteProgram(info.program);
   info = ProgramInfo{};
   if (g_Dev.state.pixelShader == shader) g_Dev.state.pixelShader = 0;
-  g_Dev.appliedChanges = ~0ull;
+  g_Dev.appliedValid = false;
 }
 
 }  // namespace platform::gpu

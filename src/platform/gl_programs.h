@@ -17,5 +17,10 @@ void ReleasePixelShader(uint32_t shader);
 // program, built with the device and released with it (every shader too).
 bool BuildPrograms();
 void ReleasePrograms();
+struct StageConfig;
+struct ProgramInfo;
+// The program of one stage configuration, built on first use; null when it
+// cannot be built (the generic program then serves).
+const ProgramInfo* StageProgramFor(const StageConfig& config);
 
 }  // namespace platform::gpu

@@ -54,6 +54,8 @@ bool ClipBlock(int targetW, int targetH, int* x, int* y, int* w, int* h, const u
 }
 
 bool CreateGlTexture(Texture* t) {
+  FlushPending();
+  NoteContentChange();
   glGenTextures(1, &t->id);
   glActiveTexture(GL_TEXTURE0 + kUploadUnit);
   glBindTexture(GL_TEXTURE_2D, t->id);
@@ -68,6 +70,8 @@ bool CreateGlTexture(Texture* t) {
 
 void WriteGlTexture(Texture* t, int x, int y, const uint32_t* src, int srcPitch, int width, int height) {
   if (!t->id) return;
+  FlushPending();
+  NoteContentChange();
   glActiveTexture(GL_TEXTURE0 + kUploadUnit);
   glBindTexture(GL_TEXTURE_2D, t->id);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, srcPitch / 4);
@@ -76,6 +80,9 @@ void WriteGlTexture(Texture* t, int x, int y, const uint32_t* src, int srcPitch,
 }
 
 void FreeTextureNow(Texture* t) {
+  // Nothing still waiting to be drawn may use the texture once it is gone.
+  FlushPending();
+  NoteContentChange();
   for (int unit = 0; unit < kTextureStages; ++unit) {
     if (g_Dev.state.texture[unit] == t) {
       g_Dev.state.texture[unit] = nullptr;
@@ -108,6 +115,8 @@ bool EnsureFramebuffer(Texture* t) {
 }  // namespace
 
 void ClearAllRenderTargets() {
+  FlushPending();
+  NoteContentChange();
   glDisable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glClearColor(0, 0, 0, 0);
@@ -119,6 +128,8 @@ void ClearAllRenderTargets() {
 }
 
 void FreeAllTextures() {
+  DiscardPending();
+  NoteContentChange();
   // The owners still hold their handles: only the GL objects go.
   for (Texture* t : g_Dev.textures) {
     if (t->fbo) glDeleteFramebuffers(1, &t->fbo);
@@ -301,6 +312,9 @@ bool ColorFill(Surface* s, const GpuRect* rect, uint32_t argb) {
   if (g_Dev.lostState) return true;
   GLuint fbo = SurfaceFramebuffer(s);
   if (!fbo) return false;
+  FlushPending();
+  NoteContentChange();
+  if (s->kind == Surface::kBackBuffer) ++g_Dev.backSerial;
   BindDrawFramebuffer(fbo, s->width, s->height);
   glEnable(GL_SCISSOR_TEST);
   glScissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
@@ -320,6 +334,9 @@ bool StretchRect(Surface* src, const GpuRect* srcRect, Surface* dest, const GpuR
   GpuRect d = destRect ? *destRect : GpuRect{0, 0, dest->width, dest->height};
   GLuint from = SurfaceFramebuffer(src), to = SurfaceFramebuffer(dest);
   if (!from || !to) return false;
+  FlushPending();
+  NoteContentChange();
+  if (dest->kind == Surface::kBackBuffer) ++g_Dev.backSerial;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
   glDisable(GL_SCISSOR_TEST);
@@ -337,6 +354,7 @@ bool GetRenderTargetData(Surface* src, Surface* dest) {
   DrainQueue();
   GLuint from = SurfaceFramebuffer(src);
   if (!from) return false;
+  FlushPending();
   glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
   glReadPixels(0, 0, src->width, src->height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, dest->cpu.data());
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
@@ -346,6 +364,7 @@ bool GetRenderTargetData(Surface* src, Surface* dest) {
 bool SetRenderTarget(Surface* s) {
   if (!s || !g_Dev.created || s->kind == Surface::kCpu) return false;
   if (!SurfaceFramebuffer(s)) return false;
+  FlushPending();
   g_Dev.target = s;
   BindDrawFramebuffer(SurfaceFramebuffer(s), s->width, s->height);
   return true;

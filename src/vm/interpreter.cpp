@@ -65,7 +65,7 @@ void ResetInterpreterState() {
 }
 
 bool IsValidJumpTarget(int64_t offset) {
-  return offset >= kScenarioCodeStart && offset < static_cast<int64_t>(GetScenarioCodeEnd()) && offset % 4 == 0;
+  return offset >= kScenarioCodeStart && offset < static_cast<int64_t>(g_ScenarioData.code.size()) && offset % 4 == 0;
 }
 
 bool ScriptInstruction::JumpTo(int64_t target) {
@@ -77,29 +77,41 @@ bool ScriptInstruction::JumpTo(int64_t target) {
   return true;
 }
 
-uint32_t ExecuteInstruction(uint32_t ip, int32_t* waitState, uint32_t* pendingFx) {
-  const uint32_t end = GetScenarioCodeEnd();
-  if (ip < kScenarioCodeStart || ip % 4 != 0 || ip >= end || end - ip < 4) {
+namespace {
+
+// One instruction: checks, lookup, handler. Inlined into the run loop.
+inline uint32_t Step(uint32_t ip, int32_t* waitState, uint32_t* pendingFx) {
+  // The code space may change under a handler (a scenario load), so it is
+  // read afresh each time.
+  const uint8_t* code = g_ScenarioData.code.data();
+  const uint32_t end = static_cast<uint32_t>(g_ScenarioData.code.size());
+  if (ip < kScenarioCodeStart || ip % 4 != 0 || ip >= end || end - ip < 4) [[unlikely]] {
     g_ScriptStop = ScriptStop{ScriptStopKind::kOutsideCode, ip, 0};
     return 0;
   }
-  const uint8_t* at = g_ScenarioData.code.data() + ip;
+  const uint8_t* at = code + ip;
   const uint32_t opcode = CodeWordAt(at);
   const uint32_t len = opcode & 0xFF;
   // Every instruction continues at its start plus its length, whatever its
   // command reads; one that would run past the code ends the script.
-  if (opcode == 0 || len > (end - ip) / 4) {
+  if (opcode == 0 || len > (end - ip) / 4) [[unlikely]] {
     g_ScriptStop = ScriptStop{ScriptStopKind::kEndOfCode, ip, opcode};
     return 0;
   }
-  if (len == 0) {
+  if (len == 0) [[unlikely]] {
     g_ScriptStop = ScriptStop{ScriptStopKind::kUnknownCommand, ip, opcode};
     return 0;
   }
-  const OpcodeDef* def = FindOpcode(opcode);
-  if (!def || !def->handler) {
-    ReportOnce(def ? "skipped unbuilt" : "skipped unknown", def, opcode, ip);
-    return ip + 4 * len;
+  // The common case reads the handler straight from the table's cell.
+  const OpcodeCell& cell = OpcodeCellOf(opcode);
+  OpcodeHandler handler = cell.opcode == opcode ? cell.handler : nullptr;
+  if (!handler) [[unlikely]] {
+    const OpcodeDef* def = FindOpcode(opcode);
+    handler = def ? def->handler : nullptr;
+    if (!handler) {
+      ReportOnce(def ? "skipped unbuilt" : "skipped unknown", def, opcode, ip);
+      return ip + 4 * len;
+    }
   }
   ScriptInstruction in;
   in.ip = ip;
@@ -108,19 +120,25 @@ uint32_t ExecuteInstruction(uint32_t ip, int32_t* waitState, uint32_t* pendingFx
   in.args = OperandReader(at + 4, len - 1);
   in.waitState = waitState;
   in.pendingFx = pendingFx;
-  if (!def->handler(in)) {
-    ReportOnce("stopped by", def, opcode, ip);
+  if (!handler(in)) [[unlikely]] {
+    ReportOnce("stopped by", FindOpcode(opcode), opcode, ip);
     g_ScriptStop = ScriptStop{ScriptStopKind::kFailed, ip, opcode};
     return 0;
   }
   return in.next;
 }
 
+}  // namespace
+
+uint32_t ExecuteInstruction(uint32_t ip, int32_t* waitState, uint32_t* pendingFx) {
+  return Step(ip, waitState, pendingFx);
+}
+
 int RunScript() {
   if (g_ScriptIP == 0) return 1;
   g_ScriptStop = ScriptStop{};
   while (g_WaitState == kWaitRun) {
-    g_ScriptIP = ExecuteInstruction(g_ScriptIP, &g_WaitState, &g_PendingFx);
+    g_ScriptIP = Step(g_ScriptIP, &g_WaitState, &g_PendingFx);
     if (g_ScriptIP == 0) return 1;
   }
   return 0;

@@ -7,36 +7,71 @@
 
 namespace {
 
-// Open-addressed table keyed by the whole opcode word; 0 marks a free slot
-// (no command has the opcode word 0).
-constexpr size_t kSlotCount = 2048;
+constexpr size_t kPageCells = 256;
+// What every lookup reads until the first group registers.
+constexpr OpcodeCell kEmptyPage[kPageCells] = {};
 
-struct Slot {
-  uint32_t opcode;
-  const OpcodeDef* def;
-};
+}  // namespace
 
-Slot g_Slots[kSlotCount];
+uint16_t g_OpcodePageOf[1u << 16];
+const OpcodeCell* g_OpcodeCells = kEmptyPage;
+
+namespace {
+
+constexpr size_t kMaxPages = 256;
+constexpr uint32_t kNoMore = 0;
+
+std::vector<OpcodeCell> g_Cells;
+std::vector<OpcodeCell> g_Chain;
 std::vector<const OpcodeDef*> g_Rows;
 
-inline size_t SlotOf(uint32_t opcode) { return (opcode * 0x9E3779B1u) >> 21; }
+// Page 0 stays empty, so that a word of an unknown page finds nothing.
+void EnsureEmptyPage() {
+  if (g_Cells.empty()) g_Cells.assign(kPageCells, OpcodeCell{0, kNoMore, nullptr, nullptr});
+  g_OpcodeCells = g_Cells.data();
+}
 
-Slot* Probe(uint32_t opcode) {
-  size_t i = SlotOf(opcode);
-  while (g_Slots[i].opcode != 0 && g_Slots[i].opcode != opcode) i = (i + 1) & (kSlotCount - 1);
-  return &g_Slots[i];
+inline OpcodeCell& CellOf(uint32_t opcode) {
+  return g_Cells[g_OpcodePageOf[opcode >> 16] * kPageCells + ((opcode >> 8) & 0xFF)];
+}
+
+bool PageFor(uint32_t opcode) {
+  uint16_t& page = g_OpcodePageOf[opcode >> 16];
+  if (page != 0) return true;
+  const size_t pages = g_Cells.size() / kPageCells;
+  if (pages >= kMaxPages) return false;
+  page = static_cast<uint16_t>(pages);
+  g_Cells.resize(g_Cells.size() + kPageCells, OpcodeCell{0, kNoMore, nullptr, nullptr});
+  g_OpcodeCells = g_Cells.data();
+  return true;
+}
+
+void Insert(const OpcodeDef* row) {
+  OpcodeCell& cell = CellOf(row->opcode);
+  if (cell.opcode == 0) {
+    cell = OpcodeCell{row->opcode, kNoMore, row, row->handler};
+    return;
+  }
+  g_Chain.push_back(OpcodeCell{row->opcode, cell.more, row, row->handler});
+  cell.more = static_cast<uint32_t>(g_Chain.size());
 }
 
 }  // namespace
 
+const OpcodeDef* FindOpcodeInChain(const OpcodeCell& first, uint32_t opcode) {
+  for (uint32_t more = first.more; more != kNoMore; more = g_Chain[more - 1].more) {
+    if (g_Chain[more - 1].opcode == opcode) return g_Chain[more - 1].def;
+  }
+  return nullptr;
+}
+
 int RegisterOpcodeGroup(const char* group, const OpcodeDef* rows, size_t count) {
-  // Keep the table sparse so that every lookup ends after a probe or two.
-  if (g_Rows.size() + count > kSlotCount / 2) return 0;
+  EnsureEmptyPage();
   for (size_t i = 0; i < count; ++i) {
     const OpcodeDef& row = rows[i];
     bool bad = row.opcode == 0 || row.operandCount < 0 ||
                OpcodeLength(row.opcode) != static_cast<uint32_t>(row.operandCount) + 1 ||
-               Probe(row.opcode)->opcode != 0;
+               FindOpcode(row.opcode) != nullptr;
     for (size_t j = 0; j < i && !bad; ++j) bad = rows[j].opcode == row.opcode;
     if (bad) {
       std::fprintf(stderr, "opcode table %s: row %s (0x%08X) refused\n", group, row.name ? row.name : "?",
@@ -44,24 +79,18 @@ int RegisterOpcodeGroup(const char* group, const OpcodeDef* rows, size_t count) 
       return 0;
     }
   }
+  // Room for every page first, so that a refused group adds no row.
   for (size_t i = 0; i < count; ++i) {
-    Slot* slot = Probe(rows[i].opcode);
-    slot->opcode = rows[i].opcode;
-    slot->def = &rows[i];
+    if (!PageFor(rows[i].opcode)) {
+      std::fprintf(stderr, "opcode table %s: no room for 0x%08X\n", group, rows[i].opcode);
+      return 0;
+    }
+  }
+  for (size_t i = 0; i < count; ++i) {
+    Insert(&rows[i]);
     g_Rows.push_back(&rows[i]);
   }
   return 1;
-}
-
-const OpcodeDef* FindOpcode(uint32_t opcode) {
-  if (opcode == 0) return nullptr;
-  size_t i = SlotOf(opcode);
-  while (true) {
-    const Slot& s = g_Slots[i];
-    if (s.opcode == opcode) return s.def;
-    if (s.opcode == 0) return nullptr;
-    i = (i + 1) & (kSlotCount - 1);
-  }
 }
 
 size_t RegisteredOpcodeCount() { return g_Rows.size(); }
@@ -69,6 +98,9 @@ size_t RegisteredOpcodeCount() { return g_Rows.size(); }
 const OpcodeDef* RegisteredOpcodeAt(size_t i) { return i < g_Rows.size() ? g_Rows[i] : nullptr; }
 
 void ClearOpcodeRegistry() {
-  for (Slot& s : g_Slots) s = Slot{0, nullptr};
+  for (uint16_t& page : g_OpcodePageOf) page = 0;
+  g_Cells.assign(kPageCells, OpcodeCell{0, kNoMore, nullptr, nullptr});
+  g_OpcodeCells = g_Cells.data();
+  g_Chain.clear();
   g_Rows.clear();
 }

@@ -64,7 +64,29 @@ template <size_t N>
 int RegisterOpcodeGroup(const char* group, const OpcodeDef (&rows)[N]) {
   return RegisterOpcodeGroup(group, rows, N);
 }
-const OpcodeDef* FindOpcode(uint32_t opcode);
+// The direct dispatch table (opcode_registry.cpp): the opcode word's top 16
+// bits pick a page, its command byte a cell of the page. Words that differ
+// only in their length byte share a cell through a short chain.
+struct OpcodeCell {
+  uint32_t opcode;  // 0: empty
+  uint32_t more;    // 1 + index of the next row of this cell in the chain, or 0
+  const OpcodeDef* def;
+  OpcodeHandler handler;  // the row's, kept here to save a load per instruction
+};
+extern uint16_t g_OpcodePageOf[1u << 16];  // 0: the empty page
+extern const OpcodeCell* g_OpcodeCells;
+const OpcodeDef* FindOpcodeInChain(const OpcodeCell& first, uint32_t opcode);
+
+inline const OpcodeCell& OpcodeCellOf(uint32_t opcode) {
+  return g_OpcodeCells[g_OpcodePageOf[opcode >> 16] * 256u + ((opcode >> 8) & 0xFFu)];
+}
+
+// The row of an opcode word; null when no group registered it.
+inline const OpcodeDef* FindOpcode(uint32_t opcode) {
+  const OpcodeCell& cell = OpcodeCellOf(opcode);
+  if (cell.opcode == opcode && opcode != 0) return cell.def;
+  return cell.more == 0 ? nullptr : FindOpcodeInChain(cell, opcode);
+}
 size_t RegisteredOpcodeCount();
 // Row i of the registry in registration order (for checks and tools).
 const OpcodeDef* RegisteredOpcodeAt(size_t i);

@@ -8,38 +8,44 @@ namespace {
 
 enum class VarOp { Unknown, Assign, Add, Sub, Mul, Div, Rem, And, Or, Inc, Dec, Not, Eq, Lt, Gt, Le, Ge, LAnd, LOr, Ne };
 
-// The operation an opcode names; plain and indexed forms share the command
-// number's low nibble.
-VarOp OperationOf(uint32_t opcode) {
-  switch (opcode) {
-    case kOpAssign: case kOpIndexedAssign: return VarOp::Assign;
-    case kOpAdd: case kOpIndexedAdd: return VarOp::Add;
-    case kOpSubtract: case kOpIndexedSubtract: return VarOp::Sub;
-    case kOpMultiply: case kOpIndexedMultiply: return VarOp::Mul;
-    case kOpDivide: case kOpIndexedDivide: return VarOp::Div;
-    case kOpRemainder: case kOpIndexedRemainder: return VarOp::Rem;
-    case kOpBitAnd: case kOpIndexedBitAnd: return VarOp::And;
-    case kOpBitOr: case kOpIndexedBitOr: return VarOp::Or;
-    case kOpIncrement: case kOpIndexedIncrement: return VarOp::Inc;
-    case kOpDecrement: case kOpIndexedDecrement: return VarOp::Dec;
-    case kOpBitNot: case kOpIndexedBitNot: return VarOp::Not;
-    case kOpEqual: return VarOp::Eq;
-    case kOpLess: return VarOp::Lt;
-    case kOpGreater: return VarOp::Gt;
-    case kOpLessEqual: return VarOp::Le;
-    case kOpGreaterEqual: return VarOp::Ge;
-    case kOpLogicalAnd: return VarOp::LAnd;
-    case kOpLogicalOr: return VarOp::LOr;
-    case kOpNotEqual: return VarOp::Ne;
-    default: return VarOp::Unknown;
-  }
+struct OpcodeOperation {
+  uint32_t opcode;
+  VarOp op;
+};
+
+// The operation an opcode names, found by the word's command byte: group
+// 0x0200 holds the plain and indexed forms (which share the operation),
+// 0x0201 the comparisons. The whole word must match, length byte included.
+constexpr OpcodeOperation kPlainOps[0x1C] = {
+    {0, VarOp::Unknown},
+    {kOpAssign, VarOp::Assign}, {kOpAdd, VarOp::Add}, {kOpSubtract, VarOp::Sub}, {kOpMultiply, VarOp::Mul},
+    {kOpDivide, VarOp::Div}, {kOpRemainder, VarOp::Rem}, {kOpIncrement, VarOp::Inc}, {kOpDecrement, VarOp::Dec},
+    {kOpBitAnd, VarOp::And}, {kOpBitOr, VarOp::Or}, {kOpBitNot, VarOp::Not},
+    {0, VarOp::Unknown}, {0, VarOp::Unknown}, {0, VarOp::Unknown}, {0, VarOp::Unknown}, {0, VarOp::Unknown},
+    {kOpIndexedAssign, VarOp::Assign}, {kOpIndexedAdd, VarOp::Add}, {kOpIndexedSubtract, VarOp::Sub},
+    {kOpIndexedMultiply, VarOp::Mul}, {kOpIndexedDivide, VarOp::Div}, {kOpIndexedRemainder, VarOp::Rem},
+    {kOpIndexedIncrement, VarOp::Inc}, {kOpIndexedDecrement, VarOp::Dec}, {kOpIndexedBitAnd, VarOp::And},
+    {kOpIndexedBitOr, VarOp::Or}, {kOpIndexedBitNot, VarOp::Not},
+};
+constexpr OpcodeOperation kComparisonOps[8] = {
+    {kOpEqual, VarOp::Eq}, {kOpLess, VarOp::Lt}, {kOpGreater, VarOp::Gt}, {kOpLessEqual, VarOp::Le},
+    {kOpGreaterEqual, VarOp::Ge}, {kOpLogicalAnd, VarOp::LAnd}, {kOpLogicalOr, VarOp::LOr},
+    {kOpNotEqual, VarOp::Ne},
+};
+
+inline VarOp OperationOf(uint32_t opcode) {
+  const uint32_t command = (opcode >> 8) & 0xFF;
+  const OpcodeOperation* row = nullptr;
+  if ((opcode >> 16) == 0x0200 && command < 0x1C) row = &kPlainOps[command];
+  else if ((opcode >> 16) == 0x0201 && command < 8) row = &kComparisonOps[command];
+  return row && row->opcode == opcode ? row->op : VarOp::Unknown;
 }
 
 bool IsUnary(VarOp op) { return op == VarOp::Inc || op == VarOp::Dec || op == VarOp::Not; }
 
 // Applies a binary operation; arithmetic wraps in 32 bits. Division and
 // remainder by zero have no value and fail.
-bool ApplyBinary(VarOp op, int32_t* t, int32_t s) {
+[[gnu::always_inline]] inline bool ApplyBinary(VarOp op, int32_t* t, int32_t s) {
   const uint32_t a = static_cast<uint32_t>(*t), b = static_cast<uint32_t>(s);
   switch (op) {
     case VarOp::Assign: *t = s; return true;
@@ -68,7 +74,7 @@ bool ApplyBinary(VarOp op, int32_t* t, int32_t s) {
   }
 }
 
-bool ApplyUnary(VarOp op, int32_t* t) {
+[[gnu::always_inline]] inline bool ApplyUnary(VarOp op, int32_t* t) {
   const uint32_t a = static_cast<uint32_t>(*t);
   switch (op) {
     case VarOp::Inc: *t = static_cast<int32_t>(a + 1); return true;
@@ -89,30 +95,6 @@ int32_t* IndexedTargetOf(uint32_t bankWord, uint32_t indexWord) {
 }
 
 }  // namespace
-
-int32_t* VariableSlot(uint32_t source, int32_t index) {
-  if (source == kSourceRegister) return &g_ScriptRegister;
-  if (index < 0 || index >= kVariableBankSize) return nullptr;
-  switch (source) {
-    case kSourceBank1: return &g_VarBank1[index];
-    case kSourceBank2: return &g_VarBank2[index];
-    case kSourceBank3: return &g_VarBank3[index];
-    default: return nullptr;
-  }
-}
-
-int EvalOperand(uint32_t word, int32_t* out) {
-  const uint32_t source = OperandSource(word);
-  const int32_t field = OperandField(word);
-  if (source == kSourceImmediate) {
-    *out = field;
-    return 1;
-  }
-  const int32_t* slot = VariableSlot(source, field);
-  if (!slot) return 0;
-  *out = *slot;
-  return 1;
-}
 
 int EvalIndexedOperand(uint32_t bankWord, uint32_t indexWord, int32_t* out) {
   int32_t index;

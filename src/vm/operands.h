@@ -20,9 +20,30 @@ constexpr int32_t OperandField(uint32_t word) { return static_cast<int32_t>(word
 
 // Address of the variable a source names at an index; null for a source that
 // names no variable or an index outside the bank.
-int32_t* VariableSlot(uint32_t source, int32_t index);
+inline int32_t* VariableSlot(uint32_t source, int32_t index) {
+  if (source == kSourceRegister) return &g_ScriptRegister;
+  if (index < 0 || index >= kVariableBankSize) return nullptr;
+  switch (source) {
+    case kSourceBank1: return &g_VarBank1[index];
+    case kSourceBank2: return &g_VarBank2[index];
+    case kSourceBank3: return &g_VarBank3[index];
+    default: return nullptr;
+  }
+}
 
-int EvalOperand(uint32_t word, int32_t* out);
+// The value of an operand word; 0 for a word naming no value.
+inline int EvalOperand(uint32_t word, int32_t* out) {
+  const int32_t field = OperandField(word);
+  if (OperandSource(word) == kSourceImmediate) {
+    *out = field;
+    return 1;
+  }
+  const int32_t* slot = VariableSlot(OperandSource(word), field);
+  if (!slot) return 0;
+  *out = *slot;
+  return 1;
+}
+
 int EvalIndexedOperand(uint32_t bankWord, uint32_t indexWord, int32_t* out);
 
 int ExecVarUnaryOp(uint32_t opcode, uint32_t target);

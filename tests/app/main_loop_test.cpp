@@ -34,6 +34,7 @@ TEST(MainLoop, WaitUntilTimeSleepsToTheDeadline) {
   ResetFrameClock();
   EXPECT_EQ(WaitUntilTime(10), 1);
   EXPECT_EQ(GetRealElapsedTime(), 9u);  // within a millisecond of it
+  EXPECT_EQ(platform::ManualSleepCount(), 1u);  // in one sleep, not one per millisecond
   EXPECT_EQ(WaitUntilTime(9), 0);       // reached: at once
   EXPECT_EQ(WaitUntilTime(5), 0);       // passed
   EXPECT_EQ(GetRealElapsedTime(), 9u);
