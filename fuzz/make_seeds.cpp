@@ -190,10 +190,10 @@ void WavSeeds() {
   Seed("bgm_loops", "outside", loops("[m]\nsrc = \"a.wav\"\nstart = 9999\nloop = 2\nend = 70000\n", 172));
 }
 
-// Prerendered fonts: a font type's file and one of special codes.
+// Prerendered fonts: a font type's file and one of the reserved codes.
 void FontDataSeeds() {
   Seed("font_data", "mixed", fontdata::Build(16, {{'A', 255}, {0xA1B0, 128}, {0xFF05, 64}}, 3));
-  Seed("font_data", "special", fontdata::Build(8, {{0xFF00, 1}, {0xFF01, 2}, {0xFF01, 3}}));
+  Seed("font_data", "reserved_codes", fontdata::Build(8, {{0xFF00, 1}, {0xFF01, 2}, {0xFF01, 3}}));
   Seed("font_data", "empty", fontdata::Build(256, {}));
 }
 
