@@ -6,6 +6,7 @@
 
 #include "support/fake_glyph_source.h"
 #include "support/renderer_fixture.h"
+#include "text/text_fixture.h"
 #include "system_data/settings.h"
 #include "text/glyph_sprites.h"
 #include "text/text_reveal.h"
@@ -30,18 +31,7 @@ class TextOnScreen : public rendertest::Renderer {
   }
 
   static CTextWindow* Window() {
-    TextWindowDesc d;
-    d.fontType = 1;
-    d.id = 3;
-    d.x = 100;
-    d.y = 50;
-    d.w = 240;
-    d.h = 84;
-    d.pitch = 24;
-    d.linePitch = 30;
-    d.size = 24;
-    for (uint32_t& c : d.textColours) c = 0xFFFFFF;
-    EXPECT_EQ(CreateTextWindow(d, 0), 3);
+    EXPECT_EQ(CreateTextWindow(texttest::StandardDesc(3), 0), 3);
     return FindTextWindow(3);
   }
 
