@@ -1,9 +1,10 @@
-# Kesto build entry points: make run [GAME=dir], make test, make bench, make fuzz.
+# Kesto build entry points: make run [GAME=dir], make test, make test-threads, make bench, make fuzz.
 JOBS ?= $(shell nproc)
 GAME ?= tests/data/sample_game
 DEBUG_DIR := build/debug
 RELEASE_DIR := build/release
 FUZZ_DIR := build/fuzz
+TSAN_DIR := build/tsan
 
 # Headless test environment: Mesa's software rasteriser, SDL audio without a device.
 TEST_ENV := LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true SDL_AUDIODRIVER=dummy \
@@ -14,7 +15,7 @@ TEST_ENV := LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe LP_NUM_THREADS=0 MES
 # Benchmarks keep the rasteriser's worker threads.
 BENCH_ENV := LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy
 
-.PHONY: all deps build-debug build-release run test bench fuzz clean
+.PHONY: all deps build-debug build-tsan build-release run test test-threads bench fuzz clean
 
 all: build-release
 
@@ -25,6 +26,11 @@ build-debug: deps
 	@cmake -S . -B $(DEBUG_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTO_SANITIZE=ON -DKESTO_WERROR=ON >/dev/null
 	@cmake --build $(DEBUG_DIR) -j $(JOBS)
 
+# The thread cases again under ThreadSanitizer (tests/thread_suites.txt).
+build-tsan: deps
+	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTO_TSAN=ON -DKESTO_WERROR=ON >/dev/null
+	@cmake --build $(TSAN_DIR) -j $(JOBS)
+
 build-release: deps
 	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(RELEASE_DIR) -j $(JOBS) --target kesto
@@ -32,9 +38,14 @@ build-release: deps
 run: build-release
 	./$(RELEASE_DIR)/kesto $(GAME)
 
-test: build-debug
+test: build-debug build-tsan
 	@cd $(DEBUG_DIR) && env $(TEST_ENV) xvfb-run -a -s "-screen 0 1920x1080x24" \
 	  ctest -j $(JOBS) --output-on-failure --timeout 300
+	@$(MAKE) --no-print-directory test-threads
+
+test-threads: build-tsan
+	@cd $(TSAN_DIR) && env $(TEST_ENV) xvfb-run -a -s "-screen 0 1920x1080x24" \
+	  ctest -j $(JOBS) --output-on-failure
 
 bench: deps
 	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null

@@ -1,5 +1,7 @@
 #include "base/frame_clock.h"
 
+#include <atomic>
+
 #include "platform/clock.h"
 
 FrameClock g_FrameClock;
@@ -10,6 +12,11 @@ uint32_t g_SavePlayMs;
 uint32_t g_SavePlayHours;
 
 namespace {
+
+// The sound thread reads the logical time while the window thread moves it.
+std::atomic_ref<uint32_t> LogicalTime() { return std::atomic_ref<uint32_t>(g_FrameClock.logicalTime); }
+
+void AddLogicalTime(uint32_t ms) { LogicalTime().fetch_add(ms, std::memory_order_relaxed); }
 
 // The carry fires only above a full hour, so a counter may sit at exactly
 // 3,600,000 until its next step; saved play times depend on that.
@@ -38,7 +45,7 @@ void ResetPlayTime() {
   g_SavePlayMs = g_SavePlayHours = 0;
 }
 
-uint32_t GetFrameTime() { return g_FrameClock.logicalTime; }
+uint32_t GetFrameTime() { return LogicalTime().load(std::memory_order_relaxed); }
 
 uint32_t GetRealElapsedTime() { return platform::TickMs() - g_FrameClock.base; }
 
@@ -47,7 +54,7 @@ uint32_t NextFrameDeadline() {
   c.skippedFrames = 0;
   while (MsAhead() < 3) {
     c.skippedFrames += 1;
-    c.logicalTime += kFrameLengthMs;
+    AddLogicalTime(kFrameLengthMs);
   }
   return c.logicalTime + kFrameLengthMs;
 }
@@ -55,7 +62,7 @@ uint32_t NextFrameDeadline() {
 uint32_t GetSkippedFrameCount() { return g_FrameClock.skippedFrames; }
 
 void AdvanceFrameClock() {
-  g_FrameClock.logicalTime += kFrameLengthMs;
+  AddLogicalTime(kFrameLengthMs);
   AddPlayTime(&g_TotalPlayMs, &g_TotalPlayHours, kFrameLengthMs);
   AddPlayTime(&g_SavePlayMs, &g_SavePlayHours, kFrameLengthMs);
 }
@@ -81,5 +88,5 @@ void ResyncFrameClock() {
   // that negative gap to an unsigned counter would wrap it into thousands of
   // hours, so only real catch-up time is counted.
   if (gap > 0) AddPlayTime(&g_TotalPlayMs, &g_TotalPlayHours, static_cast<uint32_t>(gap));
-  c.logicalTime = now - c.base;
+  LogicalTime().store(now - c.base, std::memory_order_relaxed);
 }

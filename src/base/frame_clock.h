@@ -3,12 +3,15 @@
 // counters that each frame adds to.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 struct FrameClock {
   uint8_t paused = 0;
   uint32_t pauseStart = 0;
-  uint32_t logicalTime = 0;  // always a multiple of 17 since the last reset
+  // Always a multiple of 17 since the last reset. Other threads read it
+  // through GetFrameTime only.
+  alignas(std::atomic_ref<uint32_t>::required_alignment) uint32_t logicalTime = 0;
   uint32_t skippedFrames = 0;
   uint32_t base = 0;  // real tick that corresponds to logical time 0
 };

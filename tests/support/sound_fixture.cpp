@@ -1,5 +1,7 @@
 #include "support/sound_fixture.h"
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -7,7 +9,6 @@
 #include <fstream>
 #include <iterator>
 #include <thread>
-#include <chrono>
 
 #include "app/app_state.h"
 #include "base/base_paths.h"
@@ -126,7 +127,7 @@ std::vector<int16_t> SoundThreadTest::Pull(uint32_t frames, uint32_t slice) {
     uint32_t n = std::min(slice, frames - at);
     EXPECT_TRUE(platform::PullAudioOutput(out.data() + static_cast<size_t>(at) * 2, n));
     // The game's frames go on with the sound.
-    g_FrameClock.logicalTime += n * 1000 / 44100;
+    std::atomic_ref<uint32_t>(g_FrameClock.logicalTime).fetch_add(n * 1000 / 44100, std::memory_order_relaxed);
     Sync();
   }
   return out;

@@ -8,6 +8,15 @@
 namespace testing_support {
 
 int ProcessThreadCount() {
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer starts its own thread at the first thread a program
+  // makes: make that happen before the first count.
+  static const bool started = [] {
+    std::thread([] {}).join();
+    return true;
+  }();
+  (void)started;
+#endif
   std::error_code ec;
   int n = 0;
   for (std::filesystem::directory_iterator it("/proc/self/task", ec), end; !ec && it != end; it.increment(ec)) ++n;
