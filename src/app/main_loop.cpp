@@ -15,6 +15,9 @@
 namespace {
 
 constexpr uint32_t kNotReadySleepMs = 17;
+// A halted script draws nothing and runs nothing until input wakes it: the
+// pass waits instead of spinning a core.
+constexpr uint32_t kHaltedSleepMs = 10;
 constexpr int32_t kDeviceNotReset = static_cast<int32_t>(0x88760869u);
 
 }  // namespace
@@ -71,6 +74,7 @@ int RunFramePass(platform::WindowHandle window) {
     platform::DestroyWindow(window);
     return 0;
   }
+  if (r == 0 && g_WaitState == kWaitHalt) platform::SleepMs(kHaltedSleepMs);
   return 1;
 }
 

@@ -20,14 +20,25 @@ bool Op_ClearBank(ScriptInstruction& in) {
   return true;
 }
 
-// target op= source; the comparisons leave 1 or 0 in the target.
+// target op= source; the comparisons leave 1 or 0 in the target. One
+// handler per operation, so the hot loop of a script pays no lookup: it does
+// what ExecVarBinaryOp does for the row's opcode.
+template <VarOp kOp>
 bool Op_VarBinary(ScriptInstruction& in) {
-  uint32_t target = in.args.Raw();
-  uint32_t source = in.args.Raw();
-  return ExecVarBinaryOp(in.opcode, target, source) != 0;
+  const uint32_t target = in.args.Raw();
+  const uint32_t source = in.args.Raw();
+  int32_t s;
+  if (!EvalOperand(source, &s)) return false;
+  int32_t* t = VariableSlot(OperandSource(target), OperandField(target));
+  return t != nullptr && ApplyVarBinary(kOp, t, s);
 }
 
-bool Op_VarUnary(ScriptInstruction& in) { return ExecVarUnaryOp(in.opcode, in.args.Raw()) != 0; }
+template <VarOp kOp>
+bool Op_VarUnary(ScriptInstruction& in) {
+  const uint32_t target = in.args.Raw();
+  int32_t* t = VariableSlot(OperandSource(target), OperandField(target));
+  return t != nullptr && ApplyVarUnary(kOp, t);
+}
 
 // bank[index] op= sourceBank[sourceIndex].
 bool Op_IndexedBinary(ScriptInstruction& in) {
@@ -58,17 +69,17 @@ bool Op_PopBank(ScriptInstruction& in) {
 
 const OpcodeDef kVariableOps[] = {
     {0x02000002, "ClearBank", 1, &Op_ClearBank},
-    {0x02000103, "Assign", 2, &Op_VarBinary},
-    {0x02000203, "Add", 2, &Op_VarBinary},
-    {0x02000303, "Subtract", 2, &Op_VarBinary},
-    {0x02000403, "Multiply", 2, &Op_VarBinary},
-    {0x02000503, "Divide", 2, &Op_VarBinary},
-    {0x02000603, "Remainder", 2, &Op_VarBinary},
-    {0x02000702, "Increment", 1, &Op_VarUnary},
-    {0x02000802, "Decrement", 1, &Op_VarUnary},
-    {0x02000903, "BitAnd", 2, &Op_VarBinary},
-    {0x02000A03, "BitOr", 2, &Op_VarBinary},
-    {0x02000B02, "BitNot", 1, &Op_VarUnary},
+    {0x02000103, "Assign", 2, &Op_VarBinary<VarOp::Assign>},
+    {0x02000203, "Add", 2, &Op_VarBinary<VarOp::Add>},
+    {0x02000303, "Subtract", 2, &Op_VarBinary<VarOp::Sub>},
+    {0x02000403, "Multiply", 2, &Op_VarBinary<VarOp::Mul>},
+    {0x02000503, "Divide", 2, &Op_VarBinary<VarOp::Div>},
+    {0x02000603, "Remainder", 2, &Op_VarBinary<VarOp::Rem>},
+    {0x02000702, "Increment", 1, &Op_VarUnary<VarOp::Inc>},
+    {0x02000802, "Decrement", 1, &Op_VarUnary<VarOp::Dec>},
+    {0x02000903, "BitAnd", 2, &Op_VarBinary<VarOp::And>},
+    {0x02000A03, "BitOr", 2, &Op_VarBinary<VarOp::Or>},
+    {0x02000B02, "BitNot", 1, &Op_VarUnary<VarOp::Not>},
     {0x02001105, "IndexedAssign", 4, &Op_IndexedBinary},
     {0x02001205, "IndexedAdd", 4, &Op_IndexedBinary},
     {0x02001305, "IndexedSubtract", 4, &Op_IndexedBinary},
@@ -83,14 +94,14 @@ const OpcodeDef kVariableOps[] = {
 };
 
 const OpcodeDef kCompareOps[] = {
-    {0x02010003, "Equal", 2, &Op_VarBinary},
-    {0x02010103, "Less", 2, &Op_VarBinary},
-    {0x02010203, "Greater", 2, &Op_VarBinary},
-    {0x02010303, "LessEqual", 2, &Op_VarBinary},
-    {0x02010403, "GreaterEqual", 2, &Op_VarBinary},
-    {0x02010503, "LogicalAnd", 2, &Op_VarBinary},
-    {0x02010603, "LogicalOr", 2, &Op_VarBinary},
-    {0x02010703, "NotEqual", 2, &Op_VarBinary},
+    {0x02010003, "Equal", 2, &Op_VarBinary<VarOp::Eq>},
+    {0x02010103, "Less", 2, &Op_VarBinary<VarOp::Lt>},
+    {0x02010203, "Greater", 2, &Op_VarBinary<VarOp::Gt>},
+    {0x02010303, "LessEqual", 2, &Op_VarBinary<VarOp::Le>},
+    {0x02010403, "GreaterEqual", 2, &Op_VarBinary<VarOp::Ge>},
+    {0x02010503, "LogicalAnd", 2, &Op_VarBinary<VarOp::LAnd>},
+    {0x02010603, "LogicalOr", 2, &Op_VarBinary<VarOp::LOr>},
+    {0x02010703, "NotEqual", 2, &Op_VarBinary<VarOp::Ne>},
 };
 
 const OpcodeDef kSnapshotOps[] = {

@@ -68,13 +68,9 @@ bool IsValidJumpTarget(int64_t offset) {
   return offset >= kScenarioCodeStart && offset < static_cast<int64_t>(g_ScenarioData.code.size()) && offset % 4 == 0;
 }
 
-bool ScriptInstruction::JumpTo(int64_t target) {
-  if (!IsValidJumpTarget(target)) {
-    ReportOnce("jump outside the code from", FindOpcode(opcode), opcode, ip);
-    return false;
-  }
-  next = static_cast<uint32_t>(target);
-  return true;
+bool ScriptInstruction::RefuseJump(int64_t) const {
+  ReportOnce("jump outside the code from", FindOpcode(opcode), opcode, ip);
+  return false;
 }
 
 namespace {

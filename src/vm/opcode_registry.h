@@ -9,6 +9,7 @@
 
 #include "core/byte_io.h"
 #include "vm/operands.h"
+#include "vm/scenario.h"
 
 // Reads the operand words of one instruction. Words past the instruction's
 // length read as 0, so a command never reads into the next instruction.
@@ -44,8 +45,18 @@ struct ScriptInstruction {
   uint32_t* pendingFx = nullptr;
 
   // Continues at a byte offset of the code space; false (and no jump) for an
-  // offset that is no instruction position.
-  bool JumpTo(int64_t target);
+  // offset that is no instruction position. Inline: every loop of a script
+  // jumps.
+  bool JumpTo(int64_t target) {
+    if (target >= kScenarioCodeStart && target < static_cast<int64_t>(g_ScenarioData.code.size()) &&
+        target % 4 == 0) [[likely]] {
+      next = static_cast<uint32_t>(target);
+      return true;
+    }
+    return RefuseJump(target);
+  }
+  // Names the refused jump (once per opcode in debug builds); always false.
+  bool RefuseJump(int64_t target) const;
 };
 
 using OpcodeHandler = bool (*)(ScriptInstruction& in);

@@ -1,12 +1,8 @@
 #include "vm/operands.h"
 
-#include <climits>
-
 #include "vm/opcodes.h"
 
 namespace {
-
-enum class VarOp { Unknown, Assign, Add, Sub, Mul, Div, Rem, And, Or, Inc, Dec, Not, Eq, Lt, Gt, Le, Ge, LAnd, LOr, Ne };
 
 struct OpcodeOperation {
   uint32_t opcode;
@@ -41,49 +37,6 @@ inline VarOp OperationOf(uint32_t opcode) {
   return row && row->opcode == opcode ? row->op : VarOp::Unknown;
 }
 
-bool IsUnary(VarOp op) { return op == VarOp::Inc || op == VarOp::Dec || op == VarOp::Not; }
-
-// Applies a binary operation; arithmetic wraps in 32 bits. Division and
-// remainder by zero have no value and fail.
-[[gnu::always_inline]] inline bool ApplyBinary(VarOp op, int32_t* t, int32_t s) {
-  const uint32_t a = static_cast<uint32_t>(*t), b = static_cast<uint32_t>(s);
-  switch (op) {
-    case VarOp::Assign: *t = s; return true;
-    case VarOp::Add: *t = static_cast<int32_t>(a + b); return true;
-    case VarOp::Sub: *t = static_cast<int32_t>(a - b); return true;
-    case VarOp::Mul: *t = static_cast<int32_t>(a * b); return true;
-    case VarOp::Div:
-      if (s == 0) return false;
-      *t = (*t == INT_MIN && s == -1) ? INT_MIN : *t / s;
-      return true;
-    case VarOp::Rem:
-      if (s == 0) return false;
-      *t = (s == -1) ? 0 : *t % s;
-      return true;
-    case VarOp::And: *t = static_cast<int32_t>(a & b); return true;
-    case VarOp::Or: *t = static_cast<int32_t>(a | b); return true;
-    case VarOp::Eq: *t = *t == s; return true;
-    case VarOp::Lt: *t = *t < s; return true;
-    case VarOp::Gt: *t = *t > s; return true;
-    case VarOp::Le: *t = *t <= s; return true;
-    case VarOp::Ge: *t = *t >= s; return true;
-    case VarOp::LAnd: *t = *t != 0 && s != 0; return true;
-    case VarOp::LOr: *t = *t != 0 || s != 0; return true;
-    case VarOp::Ne: *t = *t != s; return true;
-    default: return false;
-  }
-}
-
-[[gnu::always_inline]] inline bool ApplyUnary(VarOp op, int32_t* t) {
-  const uint32_t a = static_cast<uint32_t>(*t);
-  switch (op) {
-    case VarOp::Inc: *t = static_cast<int32_t>(a + 1); return true;
-    case VarOp::Dec: *t = static_cast<int32_t>(a - 1); return true;
-    case VarOp::Not: *t = static_cast<int32_t>(~a); return true;
-    default: return false;
-  }
-}
-
 // The variable a target word names: its own field as the index.
 int32_t* TargetOf(uint32_t word) { return VariableSlot(OperandSource(word), OperandField(word)); }
 
@@ -114,7 +67,7 @@ int ExecVarUnaryOp(uint32_t opcode, uint32_t target) {
   VarOp op = OperationOf(opcode);
   int32_t* t = TargetOf(target);
   if (!IsUnary(op) || !t) return 0;
-  return ApplyUnary(op, t) ? 1 : 0;
+  return ApplyVarUnary(op, t) ? 1 : 0;
 }
 
 int ExecVarBinaryOp(uint32_t opcode, uint32_t target, uint32_t source) {
@@ -124,7 +77,7 @@ int ExecVarBinaryOp(uint32_t opcode, uint32_t target, uint32_t source) {
   if (!EvalOperand(source, &s)) return 0;
   int32_t* t = TargetOf(target);
   if (!t) return 0;
-  return ApplyBinary(op, t, s) ? 1 : 0;
+  return ApplyVarBinary(op, t, s) ? 1 : 0;
 }
 
 int ExecIndexedVarUnaryOp(uint32_t opcode, uint32_t bankWord, uint32_t indexWord) {
@@ -132,7 +85,7 @@ int ExecIndexedVarUnaryOp(uint32_t opcode, uint32_t bankWord, uint32_t indexWord
   if (!IsUnary(op)) return 0;
   int32_t* t = IndexedTargetOf(bankWord, indexWord);
   if (!t) return 0;
-  return ApplyUnary(op, t) ? 1 : 0;
+  return ApplyVarUnary(op, t) ? 1 : 0;
 }
 
 int ExecIndexedVarBinaryOp(uint32_t opcode, uint32_t targetBank, uint32_t targetIndex, uint32_t sourceBank,
@@ -143,5 +96,5 @@ int ExecIndexedVarBinaryOp(uint32_t opcode, uint32_t targetBank, uint32_t target
   if (!EvalIndexedOperand(sourceBank, sourceIndex, &s)) return 0;
   int32_t* t = IndexedTargetOf(targetBank, targetIndex);
   if (!t) return 0;
-  return ApplyBinary(op, t, s) ? 1 : 0;
+  return ApplyVarBinary(op, t, s) ? 1 : 0;
 }

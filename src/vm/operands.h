@@ -4,6 +4,7 @@
 // 4 the register; other sources are invalid and fail the instruction.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 #include "vm/variable_banks.h"
@@ -42,6 +43,52 @@ inline int EvalOperand(uint32_t word, int32_t* out) {
   if (!slot) return 0;
   *out = *slot;
   return 1;
+}
+
+// The operations of the variable and comparison commands.
+enum class VarOp { Unknown, Assign, Add, Sub, Mul, Div, Rem, And, Or, Inc, Dec, Not, Eq, Lt, Gt, Le, Ge, LAnd, LOr, Ne };
+
+constexpr bool IsUnary(VarOp op) { return op == VarOp::Inc || op == VarOp::Dec || op == VarOp::Not; }
+
+// Applies a binary operation; arithmetic wraps in 32 bits. Division and
+// remainder by zero have no value and fail.
+[[gnu::always_inline]] inline bool ApplyVarBinary(VarOp op, int32_t* t, int32_t s) {
+  const uint32_t a = static_cast<uint32_t>(*t), b = static_cast<uint32_t>(s);
+  switch (op) {
+    case VarOp::Assign: *t = s; return true;
+    case VarOp::Add: *t = static_cast<int32_t>(a + b); return true;
+    case VarOp::Sub: *t = static_cast<int32_t>(a - b); return true;
+    case VarOp::Mul: *t = static_cast<int32_t>(a * b); return true;
+    case VarOp::Div:
+      if (s == 0) return false;
+      *t = (*t == INT_MIN && s == -1) ? INT_MIN : *t / s;
+      return true;
+    case VarOp::Rem:
+      if (s == 0) return false;
+      *t = (s == -1) ? 0 : *t % s;
+      return true;
+    case VarOp::And: *t = static_cast<int32_t>(a & b); return true;
+    case VarOp::Or: *t = static_cast<int32_t>(a | b); return true;
+    case VarOp::Eq: *t = *t == s; return true;
+    case VarOp::Lt: *t = *t < s; return true;
+    case VarOp::Gt: *t = *t > s; return true;
+    case VarOp::Le: *t = *t <= s; return true;
+    case VarOp::Ge: *t = *t >= s; return true;
+    case VarOp::LAnd: *t = *t != 0 && s != 0; return true;
+    case VarOp::LOr: *t = *t != 0 || s != 0; return true;
+    case VarOp::Ne: *t = *t != s; return true;
+    default: return false;
+  }
+}
+
+[[gnu::always_inline]] inline bool ApplyVarUnary(VarOp op, int32_t* t) {
+  const uint32_t a = static_cast<uint32_t>(*t);
+  switch (op) {
+    case VarOp::Inc: *t = static_cast<int32_t>(a + 1); return true;
+    case VarOp::Dec: *t = static_cast<int32_t>(a - 1); return true;
+    case VarOp::Not: *t = static_cast<int32_t>(~a); return true;
+    default: return false;
+  }
 }
 
 int EvalIndexedOperand(uint32_t bankWord, uint32_t indexWord, int32_t* out);

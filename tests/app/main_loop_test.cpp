@@ -112,6 +112,23 @@ TEST_F(MainLoopPassTest, DeviceNotReadySleepsAndRunsNothing) {
   g_MediaSuspended = 0;
 }
 
+TEST_F(MainLoopPassTest, HaltedScriptWaitsInsteadOfSpinning) {
+  g_WaitState = kWaitHalt;
+  uint32_t t = platform::TickMs();
+  uint32_t frame = GetFrameTime();
+  uint32_t ip = g_ScriptIP;
+  EXPECT_EQ(RunFramePass(window_), 1);
+  EXPECT_EQ(platform::TickMs() - t, 10u);
+  EXPECT_EQ(GetFrameTime(), frame);
+  EXPECT_EQ(g_ScriptIP, ip);
+  // A running script does not wait.
+  g_WaitState = kWaitRun;
+  t = platform::TickMs();
+  RunFramePass(window_);
+  EXPECT_EQ(g_WaitState, kWaitClick);
+  EXPECT_EQ(platform::TickMs(), t);
+}
+
 TEST_F(MainLoopPassTest, QuitResultClosesTheWindowAndEndsTheLoop) {
   g_WaitState = kWaitEnd;
   EXPECT_EQ(RunFramePass(window_), 0);
