@@ -34,7 +34,7 @@ class SamplePlay : public layertest::LayerSceneTest {
   void SetUp() override {
     layertest::LayerSceneTest::SetUp();
     folder_ = SampleGameFolder();
-    ASSERT_FALSE(folder_.empty()) << "KESTO_SAMPLE_GAME names no built sample game";
+    ASSERT_FALSE(folder_.empty()) << "no built sample game at " << SampleGameFolder();
     std::snprintf(g_BaseDir, sizeof g_BaseDir, "%s", folder_.c_str());
     harness_ = std::make_unique<ScriptHarness>();
     ASSERT_EQ(InitArchives(), 1);

@@ -18,7 +18,8 @@ std::vector<uint8_t> ReadAll(const std::string& path) {
 
 std::string SampleGameFolder() {
   const char* folder = std::getenv("KESTO_SAMPLE_GAME");
-  if (!folder || !std::filesystem::is_directory(folder)) return {};
+  if (!folder) folder = KESTO_SAMPLE_GAME_DIR;
+  if (!std::filesystem::is_directory(folder)) return {};
   return std::filesystem::weakly_canonical(folder).string() + "/";
 }
 

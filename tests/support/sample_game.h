@@ -1,7 +1,7 @@
 // The sample game that `make run` plays, as the build makes it: kesto-build
 // turns samples/sample_game (with the pictures and sounds that
-// samples/make_media.py draws) into a game folder. The tests find that folder
-// through KESTO_SAMPLE_GAME.
+// samples/make_media.py draws) into a game folder in the build folder, which
+// KESTO_SAMPLE_GAME in the environment can replace.
 #pragma once
 
 #include <cstdint>
