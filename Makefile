@@ -1,6 +1,7 @@
 # Kesto build entry points: make run [GAME=dir], make test, make test-threads, make bench, make fuzz.
+# Without GAME, make run plays the sample game that the build makes from samples/.
 JOBS ?= $(shell nproc)
-GAME ?= tests/data/sample_game
+GAME ?= $(RELEASE_DIR)/sample_game
 DEBUG_DIR := build/debug
 RELEASE_DIR := build/release
 FUZZ_DIR := build/fuzz
@@ -33,7 +34,7 @@ build-tsan: deps
 
 build-release: deps
 	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-	@cmake --build $(RELEASE_DIR) -j $(JOBS) --target kesto
+	@cmake --build $(RELEASE_DIR) -j $(JOBS) --target kesto kesto-build sample_game
 
 run: build-release
 	./$(RELEASE_DIR)/kesto $(GAME)

@@ -1,53 +1,25 @@
-// The bundled sample game: its files are what the builder makes, and its
-// scenario shows the background and the character.
+// The bundled sample game as the build makes it from its sources, played from
+// its start to its end with a click for each scene.
 #include "support/sample_game.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <string>
 
+#include "base/archives.h"
 #include "base/base_paths.h"
-#include "support/gl_test_support.h"
 #include "graphics/object_properties.h"
+#include "graphics/object_table.h"
+#include "support/gl_test_support.h"
 #include "support/layer_fixtures.h"
 #include "support/script_harness.h"
+#include "vm/interpreter.h"
 
 namespace {
 
 using namespace testing_support;
-
-std::string SampleFolder() {
-  // The data folder sits beside this file's folder.
-  const char* root = std::getenv("KESTO_TEST_DATA");
-  const std::string here = __FILE__;
-  const std::string data = root ? std::string(root) : here.substr(0, here.rfind('/')) + "/../data";
-  return std::filesystem::weakly_canonical(data + "/sample_game").string() + "/";
-}
-
-std::vector<uint8_t> ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// KESTO_WRITE_SAMPLE_GAME=1 writes the files instead (after a change of the
-// builder).
-TEST(SampleGame, FilesAreWhatTheBuilderMakes) {
-  const bool write = std::getenv("KESTO_WRITE_SAMPLE_GAME") != nullptr;
-  for (const auto& [name, bytes] : SampleGameFiles()) {
-    const std::string path = SampleFolder() + name;
-    if (write) {
-      std::ofstream out(path, std::ios::binary);
-      out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-      ASSERT_TRUE(out.good()) << path;
-    }
-    EXPECT_EQ(ReadAll(path), bytes) << path;
-  }
-}
 
 bool Near(uint32_t got, uint32_t want, int tolerance) {
   for (int shift : {0, 8, 16}) {
@@ -57,23 +29,75 @@ bool Near(uint32_t got, uint32_t want, int tolerance) {
   return true;
 }
 
-class SamplePlay : public layertest::LayerSceneTest {};
+class SamplePlay : public layertest::LayerSceneTest {
+ protected:
+  void SetUp() override {
+    layertest::LayerSceneTest::SetUp();
+    folder_ = SampleGameFolder();
+    ASSERT_FALSE(folder_.empty()) << "no built sample game at " << SampleGameFolder();
+    std::snprintf(g_BaseDir, sizeof g_BaseDir, "%s", folder_.c_str());
+    harness_ = std::make_unique<ScriptHarness>();
+    ASSERT_EQ(InitArchives(), 1);
+  }
+  void TearDown() override {
+    harness_.reset();
+    ShutdownArchives();
+    layertest::LayerSceneTest::TearDown();
+  }
 
-TEST_F(SamplePlay, ShowsTheBackgroundAndTheCharacter) {
-  std::snprintf(g_BaseDir, sizeof g_BaseDir, "%s", SampleFolder().c_str());
-  ScriptHarness h;
-  ASSERT_TRUE(h.Install(SampleGameScenario()));
-  h.Run();
-  const GraphicObject* sky = FindObjectById(kSampleBackgroundId);
+  // The frame the scene shows now.
+  void Draw() { harness_->Step(); }
+  // A click, then steps until the script stops at its next wait (or ends).
+  void ClickOn() {
+    harness_->Click(640, 360);
+    harness_->StepUntilRunning(10);
+  }
+  uint32_t Pixel(int x, int y) { return gltest::ReadPixel(x, y); }
+
+  std::string folder_;
+  std::unique_ptr<ScriptHarness> harness_;
+};
+
+TEST_F(SamplePlay, EachSceneShowsItsPicturesUntilTheEnd) {
+  ASSERT_TRUE(harness_->Install(SampleGameScenario()));
+  ASSERT_EQ(harness_->Run(), 0);
+
+  // Scene 1: the sky alone.
+  Draw();
+  ASSERT_NE(FindObjectById(kSampleBackgroundId), nullptr);
+  EXPECT_EQ(FindObjectById(kSampleCharacterId), nullptr);
+  EXPECT_TRUE(Near(Pixel(1200, 2), kSampleSkyTop, 3)) << std::hex << Pixel(1200, 2);
+  const uint32_t skyAtMiddle = Pixel(640, 550);
+
+  // Scene 2: she stands in the middle, drawn from the archive.
+  ClickOn();
+  Draw();
   const GraphicObject* girl = FindObjectById(kSampleCharacterId);
-  ASSERT_NE(sky, nullptr);
   ASSERT_NE(girl, nullptr);
-  EXPECT_EQ(sky->priority, 1);
   EXPECT_EQ(girl->priority, 4);
-  h.Step();
-  EXPECT_TRUE(Near(gltest::ReadPixel(1200, 2), kSampleSkyTop, 3)) << std::hex << gltest::ReadPixel(1200, 2);
-  EXPECT_TRUE(Near(gltest::ReadPixel(640, 400 + 150), kSampleDress, 2)) << std::hex << gltest::ReadPixel(640, 550);
-  EXPECT_TRUE(Near(gltest::ReadPixel(520, 550), gltest::ReadPixel(480, 550), 2));  // the sky around her
+  EXPECT_TRUE(Near(Pixel(640, 550), kSampleDress, 2)) << std::hex << Pixel(640, 550);
+  EXPECT_TRUE(Near(Pixel(520, 550), Pixel(480, 550), 2));  // the sky around her
+  EXPECT_FALSE(Near(skyAtMiddle, kSampleDress, 20));
+
+  // Scene 3: she steps to the left and her friend stands on the right.
+  ClickOn();
+  Draw();
+  ASSERT_NE(FindObjectById(kSampleFriendId), nullptr);
+  EXPECT_TRUE(Near(Pixel(400, 550), kSampleDress, 2)) << std::hex << Pixel(400, 550);
+  EXPECT_TRUE(Near(Pixel(880, 550), kSampleCoat, 2)) << std::hex << Pixel(880, 550);
+  EXPECT_TRUE(Near(Pixel(640, 550), skyAtMiddle, 2)) << std::hex << Pixel(640, 550);
+
+  // Scene 4: dusk, and she is alone again.
+  ClickOn();
+  Draw();
+  EXPECT_EQ(FindObjectById(kSampleFriendId), nullptr);
+  EXPECT_TRUE(Near(Pixel(1200, 2), kSampleDuskTop, 3)) << std::hex << Pixel(1200, 2);
+  EXPECT_TRUE(Near(Pixel(400, 550), kSampleDress, 2)) << std::hex << Pixel(400, 550);
+
+  // The last click ends the game.
+  EXPECT_NE(g_WaitState, kWaitEnd);
+  ClickOn();
+  EXPECT_EQ(g_WaitState, kWaitEnd);
 }
 
 }  // namespace

@@ -2,30 +2,14 @@
 
 #include <algorithm>
 
-#include "core/byte_io.h"
+#include "gamedata/archive_builder.h"
 
 namespace testing_support {
 
 std::vector<uint8_t> BuildArchive(const std::vector<DataFileSpec>& entries, uint8_t version) {
-  const size_t name_size = version == kWideNames ? 32 : 16;
-  ByteWriter w;
-  const char tag[11] = {'K', 'E', 'S', 'T', 'O', 'P', 'A', 'C', 'K', 0, 0};
-  w.Raw(tag, sizeof tag);
-  w.U8(version);
-  w.U32(static_cast<uint32_t>(entries.size()));
-  for (const DataFileSpec& e : entries) {
-    size_t len = std::min(e.name.size(), name_size);
-    w.Raw(e.name.data(), len);
-    w.Zeros(name_size - len);
-  }
-  uint32_t offset = 0;
-  for (const DataFileSpec& e : entries) {
-    w.U32(offset);
-    w.U32(static_cast<uint32_t>(e.bytes.size()));
-    offset += static_cast<uint32_t>(e.bytes.size());
-  }
-  for (const DataFileSpec& e : entries) w.Raw(e.bytes.data(), e.bytes.size());
-  return w.Take();
+  std::vector<gamedata::ArchiveFile> files;
+  for (const DataFileSpec& e : entries) files.push_back({e.name, e.bytes});
+  return gamedata::BuildArchiveBytes(files, version);
 }
 
 void WriteArchive(const TempGameFolder& folder, const std::string& relative,

@@ -1,27 +1,29 @@
-// The small game that `make run` plays: a background and a character
-// picture shown by a four-instruction scenario. tests/data/sample_game holds
-// its files; the layer tests check that they are what this builder makes.
+// The sample game that `make run` plays, as the build makes it: kesto-build
+// turns samples/sample_game (with the pictures and sounds that
+// samples/make_media.py draws) into a game folder in the build folder, which
+// KESTO_SAMPLE_GAME in the environment can replace.
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
-#include <vector>
 
 #include "support/scenario_assembler.h"
 
 namespace testing_support {
 
-// Ids of the two layers the scenario creates.
+// Layer ids the scenario uses.
 constexpr int32_t kSampleBackgroundId = 1;
 constexpr int32_t kSampleCharacterId = 2;
-// Colours of the pictures at their centres.
+constexpr int32_t kSampleFriendId = 3;
+// Colours that samples/make_media.py paints.
 constexpr uint32_t kSampleSkyTop = 0xFF2850A0u;
-constexpr uint32_t kSampleSkyBottom = 0xFFA8D0F0u;
+constexpr uint32_t kSampleDuskTop = 0xFF402050u;
 constexpr uint32_t kSampleDress = 0xFFC83C50u;
+constexpr uint32_t kSampleCoat = 0xFF3050C8u;
 
-ScenarioAssembler SampleGameScenario();
-// Every file of the game folder by its relative path.
-std::map<std::string, std::vector<uint8_t>> SampleGameFiles();
+// The built game folder, with a trailing "/"; empty when the build made none.
+std::string SampleGameFolder();
+// Its "scenario.dat", "filename.dat" and "textdata.bin".
+ScenarioFiles SampleGameScenario();
 
 }  // namespace testing_support

@@ -1,0 +1,103 @@
+#!/usr/bin/env python3
+"""Draws the sample game's pictures and sounds into a folder laid out like its
+sources (graph/, archive/sample.arc/, bgm/, voice/), for kesto-build --media.
+
+Pictures are 32-bit TGA (rows bottom-up, BGRA); sounds are 16-bit mono WAV.
+Everything is computed, so the files need no tool beyond Python itself.
+"""
+import math
+import os
+import struct
+import sys
+import wave
+
+# Colours the sample game's test looks for (0xAARRGGBB).
+SKY_TOP = 0xFF2850A0
+SKY_BOTTOM = 0xFFA8D0F0
+DUSK_TOP = 0xFF402050
+DUSK_BOTTOM = 0xFFF0A060
+HILL = 0xFF3C8C3C
+DRESS = 0xFFC83C50
+SKIN = 0xFFF0D0B8
+HAIR = 0xFF503020
+COAT = 0xFF3050C8
+
+
+def mix(a, b, num, den):
+    out = 0xFF000000
+    for shift in (0, 8, 16):
+        ca, cb = (a >> shift) & 0xFF, (b >> shift) & 0xFF
+        out |= (ca + int((cb - ca) * num / den)) << shift
+    return out
+
+
+def write_tga(path, width, height, pixel):
+    rows = []
+    for y in range(height - 1, -1, -1):
+        row = bytearray()
+        for x in range(width):
+            c = pixel(x, y)
+            row += struct.pack("<I", c)  # B, G, R, A in that order
+        rows.append(bytes(row))
+    header = struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, width, height, 32, 8)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(header + b"".join(rows))
+
+
+def sky(top, bottom, w, h):
+    def pixel(x, y):
+        dx = x - w // 3
+        if y > h - 40 + dx * dx // 400:
+            return HILL
+        return mix(top, bottom, y, h - 1)
+    return pixel
+
+
+def figure(body, w, h):
+    cx = w // 2
+
+    def pixel(x, y):
+        c = 0
+        hx, hy = x - cx, y - 40
+        if hx * hx + hy * hy <= 30 * 30:
+            c = SKIN
+        if 20 <= y < 45 and abs(hx) <= 32 and y < 40 - hx * hx // 64:
+            c = HAIR
+        half = 18 + (y - 70) * 40 // 160
+        if 70 <= y < 230 and abs(hx) <= half:
+            c = body
+        if 230 <= y < 300 and (abs(hx - 14) <= 6 or abs(hx + 14) <= 6):
+            c = SKIN
+        return c
+    return pixel
+
+
+def write_wav(path, seconds, notes, rate=22050):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    frames = bytearray()
+    n = int(seconds * rate)
+    for i in range(n):
+        freq = notes[i * len(notes) // n]
+        fade = min(1.0, (n - i) / (rate * 0.05))
+        frames += struct.pack("<h", int(6000 * fade * math.sin(2 * math.pi * freq * i / rate)))
+    with wave.open(path, "wb") as f:
+        f.setnchannels(1)
+        f.setsampwidth(2)
+        f.setframerate(rate)
+        f.writeframes(bytes(frames))
+
+
+def main(out):
+    write_tga(os.path.join(out, "graph", "sky.tga"), 320, 180, sky(SKY_TOP, SKY_BOTTOM, 320, 180))
+    write_tga(os.path.join(out, "graph", "dusk.tga"), 320, 180, sky(DUSK_TOP, DUSK_BOTTOM, 320, 180))
+    write_tga(os.path.join(out, "archive", "sample.arc", "girl.tga"), 120, 300, figure(DRESS, 120, 300))
+    write_tga(os.path.join(out, "archive", "sample.arc", "friend.tga"), 120, 300, figure(COAT, 120, 300))
+    write_wav(os.path.join(out, "bgm", "theme.wav"), 2.0, [262, 330, 392, 523])
+    write_wav(os.path.join(out, "voice", "hello.wav"), 0.4, [440, 660])
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 2:
+        sys.exit("usage: make_media.py OUT")
+    main(sys.argv[1])

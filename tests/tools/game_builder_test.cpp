@@ -1,0 +1,175 @@
+// Source folders to game folders: texts stored as GB2312 and checked with
+// the engine's readers, archives of both name widths, errors with their file
+// and line, and a bad source that writes nothing.
+#include "gamedata/game_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "base/archive_format.h"
+#include "core/byte_io.h"
+#include "gamedata/scenario_disassembler.h"
+#include "gamedata/scenario_source.h"
+#include "support/temp_game_folder.h"
+
+namespace {
+
+using gamedata::BuildGameFiles;
+using gamedata::GameFiles;
+using gamedata::SourceErrors;
+using testing_support::TempGameFolder;
+
+std::string Str(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
+
+class GameBuilder : public ::testing::Test {
+ protected:
+  // A small valid source: a scenario, configuration and one archive.
+  void WriteGoodSource() { WriteGoodSource(src_); }
+  static void WriteGoodSource(const TempGameFolder& src_) {
+    src_.WriteText("scenario.txt", "CreateLayer 1 <sky> 3\nClickWait 0\nEnd\n");
+    src_.WriteText("GAME.ini", "title = 小游戏\n");
+    src_.WriteText("archive.ini", "file = wide.arc\nfile = narrow.arc\n");
+    src_.WriteText("BGM.ini", "[theme]\nsrc = theme.wav\nloop = 100\n");
+    src_.WriteText("graph/sky.def", "src = sky.tga\ntype = background\n");
+    src_.WriteText("graph/sky.tga", "pixels");
+    src_.WriteText("archive/wide.arc/a-name-of-twenty-six-bytes.def", "src = x.tga\n");
+    src_.WriteText("archive/wide.arc/x.tga", "XX");
+    src_.WriteText("archive16/narrow.arc/voice01.wav", "RIFF");
+  }
+  bool Build(GameFiles* files, SourceErrors* errors, std::vector<std::string> extra = {}) {
+    return BuildGameFiles(src_.Path(), extra, files, errors);
+  }
+
+  TempGameFolder src_;
+};
+
+std::vector<ArchiveEntry> ReadArchive(const std::vector<uint8_t>& bytes, uint32_t* nameSize) {
+  ByteReader r(bytes);
+  ArchiveHeader h;
+  std::vector<ArchiveEntry> entries;
+  EXPECT_TRUE(ParseArchiveHeader(r, bytes.size(), &h));
+  EXPECT_TRUE(ParseArchiveTables(r, h, bytes.size(), &entries));
+  *nameSize = h.nameSize;
+  return entries;
+}
+
+TEST_F(GameBuilder, MakesEveryFileOfTheGameFolder) {
+  WriteGoodSource();
+  GameFiles files;
+  SourceErrors errors;
+  ASSERT_TRUE(Build(&files, &errors)) << gamedata::FormatSourceError(errors[0]);
+  for (const char* name : {"scenario.dat", "filename.dat", "textdata.bin", "GAME.ini", "archive.ini", "BGM.ini",
+                           "graph/sky.def", "graph/sky.tga", "wide.arc", "narrow.arc"}) {
+    EXPECT_EQ(files.count(name), 1u) << name;
+  }
+  EXPECT_EQ(files.count("scenario.txt"), 0u);
+  EXPECT_EQ(Str(files["GAME.ini"]), "title = \xD0\xA1\xD3\xCE\xCF\xB7\n");
+  EXPECT_EQ(Str(files["graph/sky.tga"]), "pixels");
+
+  uint32_t nameSize = 0;
+  std::vector<ArchiveEntry> wide = ReadArchive(files["wide.arc"], &nameSize);
+  EXPECT_EQ(nameSize, 32u);
+  ASSERT_EQ(wide.size(), 2u);
+  EXPECT_EQ(wide[0].name, "a-name-of-twenty-six-bytes.def");
+  EXPECT_EQ(wide[1].name, "x.tga");
+  const std::vector<uint8_t>& arc = files["wide.arc"];
+  const size_t base = kArchiveHeaderSize + 2 * (32 + 8);
+  EXPECT_EQ(std::string(arc.begin() + base + wide[1].offset, arc.begin() + base + wide[1].offset + wide[1].size),
+            "XX");
+  std::vector<ArchiveEntry> narrow = ReadArchive(files["narrow.arc"], &nameSize);
+  EXPECT_EQ(nameSize, 16u);
+  ASSERT_EQ(narrow.size(), 1u);
+  EXPECT_EQ(narrow[0].name, "voice01.wav");
+}
+
+// Media made at build time join the sources in the same layout.
+TEST_F(GameBuilder, ExtraFoldersAddFiles) {
+  WriteGoodSource();
+  TempGameFolder media;
+  media.WriteText("bgm/theme.wav", "RIFF");
+  media.WriteText("archive/wide.arc/y.tga", "YY");
+  GameFiles files;
+  SourceErrors errors;
+  ASSERT_TRUE(Build(&files, &errors, {media.Path()}));
+  EXPECT_EQ(Str(files["bgm/theme.wav"]), "RIFF");
+  uint32_t nameSize = 0;
+  EXPECT_EQ(ReadArchive(files["wide.arc"], &nameSize).size(), 3u);
+
+  media.WriteText("graph/sky.tga", "again");
+  errors.clear();
+  EXPECT_FALSE(Build(&files, &errors, {media.Path()}));
+  ASSERT_FALSE(errors.empty());
+  EXPECT_NE(errors[0].message.find("also given as"), std::string::npos);
+}
+
+struct FolderErrorCase {
+  const char* file;      // written over the good source
+  const char* contents;
+  const char* where;     // the file the error names, inside the source folder
+  int line;
+  const char* message;
+};
+
+TEST_F(GameBuilder, EveryErrorNamesItsFileAndLine) {
+  const FolderErrorCase cases[] = {
+      {"scenario.txt", "Nop\nCreateLayer 1\n", "scenario.txt", 2, "CreateLayer takes 3 operands"},
+      {"graph/sky.def", "src = sky.tga\nxpos = far\n", "graph/sky.def", 2, "not a line of a graphic definition"},
+      {"BGM.ini", "; music\n[theme]\nsrc = a.wav\nloop = lots\n", "BGM.ini", 4, "not a line of a music definition"},
+      {"BGM.ini", "[theme\nsrc = a.wav\n", "BGM.ini", 1, "no closing ']'"},
+      {"GAME.ini", "title = ok\ntitle = \xC3\x28\n", "GAME.ini", 2, "not valid UTF-8"},
+      {"archive.ini", "file = wide.arc\nfile = narrow.arc\nfile = gone.arc\n", "archive.ini", 3,
+       "archive gone.arc has no folder"},
+      {"archive.ini", "file = wide.arc\n", "archive16/narrow.arc", 0, "archive.ini does not list narrow.arc"},
+      {"archive16/narrow.arc/seventeen-bytes.x", "", "archive16/narrow.arc/seventeen-bytes.x", 0,
+       "longer than the archive's 16 bytes"},
+      {"archive/wide.arc/X.TGA", "", "archive/wide.arc/x.tga", 0, "a second entry of that name"},
+      {"archive/wide.arc/sub/y.tga", "", "archive/wide.arc/sub/y.tga", 0, "files without subfolders"},
+      {"scenario.dat", "", "scenario.dat", 0, "the tool writes scenario.dat itself"},
+  };
+  for (const FolderErrorCase& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + ": " + c.message);
+    TempGameFolder src;
+    WriteGoodSource(src);
+    src.WriteText(c.file, c.contents);
+    GameFiles files;
+    SourceErrors errors;
+    EXPECT_FALSE(BuildGameFiles(src.Path(), {}, &files, &errors));
+    EXPECT_TRUE(files.empty());
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors[0].file, src.Path() + "/" + c.where);
+    EXPECT_EQ(errors[0].line, c.line);
+    EXPECT_NE(errors[0].message.find(c.message), std::string::npos) << errors[0].message;
+  }
+}
+
+TEST_F(GameBuilder, WithoutAScenarioNothingIsBuilt) {
+  src_.WriteText("GAME.ini", "title = x\n");
+  GameFiles files;
+  SourceErrors errors;
+  EXPECT_FALSE(Build(&files, &errors));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].message.find("no scenario.txt"), std::string::npos);
+}
+
+// The built game's scenario disassembles to a source that builds the same bytes.
+TEST_F(GameBuilder, BuiltScenarioReadsBackThroughItsDisassembly) {
+  WriteGoodSource();
+  src_.WriteText("scenario.txt",
+                 "start:\n  CreateLayer 1 <sky> 3\n  Message <v01> \"葵\" \"早上好。\" $1 0 0\n  Jump @start\n");
+  GameFiles files;
+  SourceErrors errors;
+  ASSERT_TRUE(Build(&files, &errors));
+  gamedata::ScenarioFiles built{files["scenario.dat"], files["filename.dat"], files["textdata.bin"]};
+  std::string text, error;
+  ASSERT_TRUE(gamedata::DisassembleScenario(built, &text, &error)) << error;
+  EXPECT_NE(text.find("Message <v01> \"葵\" \"早上好。\""), std::string::npos) << text;
+  gamedata::ScenarioFiles again;
+  ASSERT_TRUE(gamedata::AssembleScenarioSource("again", text, &again, &errors));
+  EXPECT_EQ(again.scenario, built.scenario);
+  EXPECT_EQ(again.filenames, built.filenames);
+  EXPECT_EQ(again.textdata, built.textdata);
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+// The kesto-build program as the README uses it: a good source becomes a game
+// folder, a bad one prints its errors and writes nothing, and the sample
+// game's sources build and read back through their disassembly.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "support/temp_game_folder.h"
+
+namespace {
+
+using testing_support::TempGameFolder;
+namespace fs = std::filesystem;
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The program's exit code, its output (both streams) in the output file.
+int RunTool(const std::string& args, const std::string& output) {
+  // A hidden name, which the builder does not take as a source file.
+  const fs::path out(output);
+  const std::string rc = (out.parent_path() / ("." + out.filename().string() + ".rc")).string();
+  const std::string command =
+      std::string(KESTO_BUILD_PROGRAM) + " " + args + " >" + output + " 2>&1; echo $? >" + rc;
+  if (std::system(command.c_str()) != 0) return -1;
+  return std::atoi(ReadText(rc).c_str());
+}
+
+class KestoBuild : public ::testing::Test {
+ protected:
+  std::string Log() const { return ReadText(work_.PathOf("log.txt")); }
+  TempGameFolder work_;
+};
+
+TEST_F(KestoBuild, BuildsAGameFolder) {
+  work_.WriteText("src/scenario.txt", "CreateLayer 1 <sky> 3\nEnd\n");
+  work_.WriteText("src/graph/sky.def", "src = sky.tga\n");
+  ASSERT_EQ(RunTool(work_.PathOf("src") + " " + work_.PathOf("out"), work_.PathOf("log.txt")), 0) << Log();
+  for (const char* name : {"scenario.dat", "filename.dat", "textdata.bin", "graph/sky.def"}) {
+    EXPECT_TRUE(work_.Exists(std::string("out/") + name)) << name;
+  }
+}
+
+TEST_F(KestoBuild, ABadSourceWritesNothing) {
+  work_.WriteText("src/scenario.txt", "CreateLayer 1 <sky> 3\nJump @missing\n");
+  work_.WriteText("src/graph/sky.def", "src = sky.tga\n");
+  EXPECT_EQ(RunTool(work_.PathOf("src") + " " + work_.PathOf("out"), work_.PathOf("log.txt")), 1);
+  EXPECT_FALSE(work_.Exists("out"));
+  EXPECT_NE(Log().find(work_.PathOf("src") + "/scenario.txt:2: label 'missing' is never defined"), std::string::npos)
+      << Log();
+  EXPECT_NE(Log().find("nothing written"), std::string::npos);
+}
+
+TEST_F(KestoBuild, WrongArgumentsPrintTheUsage) {
+  EXPECT_EQ(RunTool("only-one", work_.PathOf("log.txt")), 2);
+  EXPECT_NE(Log().find("usage: kesto-build SRC OUT"), std::string::npos);
+}
+
+// The sample game: built with its media, disassembled, and the disassembly
+// built again gives the same scenario files.
+TEST_F(KestoBuild, SampleGameReadsBackThroughItsDisassembly) {
+  const std::string samples = KESTO_SAMPLE_SOURCES;
+  ASSERT_EQ(std::system(("python3 " + samples + "/make_media.py " + work_.PathOf("media")).c_str()), 0);
+  ASSERT_EQ(RunTool(samples + "/sample_game " + work_.PathOf("game") + " --media " + work_.PathOf("media"),
+                work_.PathOf("log.txt")),
+            0)
+      << Log();
+  EXPECT_TRUE(work_.Exists("game/sample.arc"));
+  EXPECT_TRUE(work_.Exists("game/graph/sky.tga"));
+  work_.MakeFolder("again");
+  ASSERT_EQ(RunTool("--disassemble " + work_.PathOf("game"), work_.PathOf("again/scenario.txt")), 0);
+  ASSERT_EQ(RunTool(work_.PathOf("again") + " " + work_.PathOf("rebuilt"), work_.PathOf("log.txt")), 0) << Log();
+  for (const char* name : {"scenario.dat", "filename.dat", "textdata.bin"}) {
+    EXPECT_EQ(work_.ReadFile(std::string("rebuilt/") + name), work_.ReadFile(std::string("game/") + name)) << name;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,247 @@
+// The scenario source of the game-data tool: what each form assembles to,
+// every error with its file and line, and disassembly that reads back as the
+// same bytes.
+#include "gamedata/scenario_source.h"
+
+#include <gtest/gtest.h>
+
+#include "core/byte_io.h"
+#include "gamedata/scenario_disassembler.h"
+#include "support/scenario_assembler.h"
+#include "vm/opcodes.h"
+#include "vm/scenario.h"
+
+namespace {
+
+using gamedata::AssembleScenarioSource;
+using gamedata::DisassembleScenario;
+using gamedata::SourceErrors;
+using testing_support::At;
+using testing_support::Imm;
+using testing_support::Label;
+using testing_support::Reg;
+using testing_support::Rel;
+using testing_support::ScenarioAssembler;
+using testing_support::ScenarioFiles;
+using testing_support::Var;
+
+ScenarioFiles Assemble(const std::string& source) {
+  ScenarioFiles files;
+  SourceErrors errors;
+  EXPECT_TRUE(AssembleScenarioSource("scenario.txt", source, &files, &errors))
+      << (errors.empty() ? "" : gamedata::FormatSourceError(errors[0]));
+  return files;
+}
+
+std::string Disassemble(const ScenarioFiles& files) {
+  std::string text, error;
+  EXPECT_TRUE(DisassembleScenario(files, &text, &error)) << error;
+  return text;
+}
+
+void ExpectSameFiles(const ScenarioFiles& a, const ScenarioFiles& b) {
+  EXPECT_EQ(a.scenario, b.scenario);
+  EXPECT_EQ(a.filenames, b.filenames);
+  EXPECT_EQ(a.textdata, b.textdata);
+}
+
+std::string TextAt(const ScenarioFiles& files, int32_t offset) {
+  ByteReader r(files.textdata);
+  TextData data;
+  EXPECT_TRUE(ParseTextData(r, kTextDataSeed, &data));
+  return offset >= 0 && static_cast<uint32_t>(offset) < data.size ? std::string(&data.bytes[offset]) : "<none>";
+}
+
+// Every operand form gives the word the test builder gives.
+TEST(ScenarioSource, OperandFormsAssembleToTheBuilderWords) {
+  const ScenarioFiles got = Assemble(
+      "; forms\n"
+      "top:\n"
+      "  Assign b1[0] 5          // a comment too\n"
+      "  Add b2[1999], -134217728\n"
+      "  Assign b3[7] reg\n"
+      "  SetRegister $0xF0000001\n"
+      "  JumpIfZero b1[0] @done\n"
+      "  RelativeJump @top\n"
+      "  CreateLayer 1 <sky> 0x3\n"
+      "  0x04000102 1\n"
+      "done: End\n");
+  ScenarioAssembler a;
+  const Label top = a.NewLabel(), done = a.NewLabel();
+  a.Bind(top).Set(Var(1, 0), Imm(5)).Add(Var(2, 1999), Imm(-134217728)).Set(Var(3, 7), Reg());
+  a.SetRegister(0xF0000001u).JumpIfZero(Var(1, 0), done).RelativeJump(top);
+  const int32_t sky = a.File("sky");
+  a.Op(0x04000004, {Imm(1), sky, Imm(3)}).Op(0x04000102, {Imm(1)});
+  a.Bind(done).End();
+  ExpectSameFiles(got, a.Build());
+}
+
+// Texts are UTF-8 in the source and GB2312 in the game; one text used twice
+// is stored once, unless declared twice.
+TEST(ScenarioSource, TextsAreStoredAsGb2312Once) {
+  const ScenarioFiles got = Assemble(
+      "PrintText 1 \"你好\"\n"
+      "PrintText 2 \"你好\"\n"
+      "PrintText 3 \"a\\\"b\\\\c\\n\\xA1\"\n");
+  ByteReader r(got.scenario);
+  r.Seek(kScenarioCodeStart);
+  uint32_t w[9] = {};
+  for (uint32_t& word : w) r.U32(word);
+  EXPECT_EQ(w[2], w[5]);
+  EXPECT_EQ(TextAt(got, static_cast<int32_t>(w[2])), "\xC4\xE3\xBA\xC3");
+  EXPECT_EQ(TextAt(got, static_cast<int32_t>(w[8])), "a\"b\\c\n\xA1");
+}
+
+// The header's message count follows the message ids unless the source sets it.
+TEST(ScenarioSource, MessageIdsSetTheHeaderCount) {
+  const std::string message = "Message 0 \"Aoi\" \"Hello.\" $9 0 0\n";
+  const ScenarioFiles plain = Assemble(message), set = Assemble(".last-message-id 40\n" + message);
+  ByteReader computed(plain.scenario), given(set.scenario);
+  uint32_t a = 0, b = 0;
+  computed.Seek(12);
+  computed.U32(a);
+  given.Seek(12);
+  given.U32(b);
+  EXPECT_EQ(a, 9u);
+  EXPECT_EQ(b, 40u);
+}
+
+struct ErrorCase {
+  const char* line;
+  const char* message;
+};
+
+// Each bad line is the third of its source: the error names the file, that
+// line and what is wrong, and no files come out.
+TEST(ScenarioSource, EveryErrorNamesItsFileAndLine) {
+  const ErrorCase cases[] = {
+      {"Frobnicate 1", "unknown command 'Frobnicate'"},
+      {"CreateLayer 1 <sky>", "CreateLayer takes 3 operands, 2 given"},
+      {"End 1", "End takes 0 operands, 1 given"},
+      {"Assign b1[0] x7", "'x7' is no operand"},
+      {"Assign b1[0] 134217728", "does not fit an immediate operand"},
+      {"Assign b1[2000] 1", "variable index outside 0-1999"},
+      {"Assign b4[0] 1", "'b4[0]' is no operand"},
+      {"SetRegister $0x123456789", "is no 32-bit word"},
+      {"Jump @nowhere", "label 'nowhere' is never defined"},
+      {"start: Nop", "label 'start' is defined twice"},
+      {"9lives: Nop", "'9lives' is no label name"},
+      {".text \"open", "text has no closing quote"},
+      {".text \"\\q\"", "unknown escape \\q"},
+      {".text \"\\x4\"", "\\x needs two hexadecimal digits"},
+      {".text \"\xF0\x9F\x98\x80\"", "character U+1F600 cannot be stored as GB2312"},
+      {".text \"\xFF\xFE\"", "text is not valid UTF-8"},
+      {".text 5", ".text takes one quoted text"},
+      {"CreateLayer 1 <sky 3", "file name has no closing '>'"},
+      {".file \"a-name-that-is-far-too-long-for-its-field\"", "file name longer than 31 bytes"},
+      {".file \"\"", "file name is empty"},
+      {".frob", "unknown directive .frob"},
+      {"0x04000000", "opcode '0x04000000' has length 0"},
+      {"\"text\" 1", "a line starts with a command"},
+  };
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::string source = std::string("start:\n  Nop\n") + c.line + "\n  End\n";
+    ScenarioFiles files;
+    SourceErrors errors;
+    EXPECT_FALSE(AssembleScenarioSource("game/scenario.txt", source, &files, &errors));
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors[0].file, "game/scenario.txt");
+    EXPECT_EQ(errors[0].line, 3);
+    EXPECT_NE(errors[0].message.find(c.message), std::string::npos) << errors[0].message;
+    EXPECT_TRUE(files.scenario.empty());
+    EXPECT_EQ(gamedata::FormatSourceError(errors[0]).rfind("game/scenario.txt:3: ", 0), 0u);
+  }
+}
+
+// Every error of a source is reported, not only the first.
+TEST(ScenarioSource, ReportsEveryBadLine) {
+  ScenarioFiles files;
+  SourceErrors errors;
+  EXPECT_FALSE(AssembleScenarioSource("s.txt", "Frob\nNop\nEnd 2\nJump @x\n", &files, &errors));
+  ASSERT_EQ(errors.size(), 3u);
+  EXPECT_EQ(errors[0].line, 1);
+  EXPECT_EQ(errors[1].line, 3);
+  EXPECT_EQ(errors[2].line, 4);
+}
+
+// Source to files to source to files gives the same bytes, and the second
+// disassembly is the first.
+TEST(ScenarioSource, DisassemblyReadsBackAsTheSameBytes) {
+  const char* sources[] = {
+      // Labels both ways, every operand form, texts and names in and out of
+      // declarations.
+      ".file \"bg\"\n.file \"bg\"\n.text \"\"\n.text \"甲\"\n.text \"甲\"\n"
+      "begin:\n"
+      "  CreateLayer 1 <bg> 3\n"
+      "  CreateLayer 2 <新> 3\n"
+      "  ReplaceLayerGraphic 1 2 0 0\n"
+      "  Message <voice01> \"Aoi\" \"你好，世界\\n\\x80\\x01!\" $4 0 0\n"
+      "  Message 0 \"\" 6 $2 0 0\n"
+      "  PrintText 1 \"甲\"\n"
+      "  PrintText 1 7\n"
+      "  JumpIfZero b1[3] @later\n"
+      "  RelativeJump @begin\n"
+      "  RelativeJump $0x7FFFFFFF\n"
+      "  Jump 36\n"
+      "  Call @end\n"
+      "later:\n"
+      "  Assign b2[0] $0x1FFFFFFF\n"
+      "  Assign b3[5] reg\n"
+      "  SetRegister $0x40000001\n"
+      "  SetRegister $0x5ABCDEF0\n"
+      "  0x7F7F0003 1 2\n"
+      "  .word 0 0x0BADC000 $0xFFFFFFFF\n"
+      "  End\n"
+      "end:\n",
+      // The header count set by hand, no terminator, code ending in a zero word.
+      ".last-message-id 3\n.no-terminator\nNop\n.word 0\n",
+      // Nothing at all.
+      "",
+  };
+  for (const char* source : sources) {
+    SCOPED_TRACE(source);
+    const ScenarioFiles first = Assemble(source);
+    const std::string text = Disassemble(first);
+    const ScenarioFiles second = Assemble(text);
+    ExpectSameFiles(first, second);
+    EXPECT_EQ(Disassemble(second), text);
+  }
+}
+
+// Scenarios the tests build word by word read back as the same bytes too.
+TEST(ScenarioSource, DisassemblyOfBuiltScenariosReadsBack) {
+  ScenarioAssembler a;
+  const Label loop = a.NewLabel();
+  a.Format(3).BranchMax(2048).OldFormat();
+  a.Bind(loop).TimedWait(Imm(10)).BindHandler(Imm(2), loop).LevelCall(loop);
+  a.Word(0x0BADC000).Word(0x01000703);  // a truncated instruction at the end
+  for (const ScenarioFiles& files : {a.Build(), ScenarioAssembler().Build()}) {
+    const std::string text = Disassemble(files);
+    ExpectSameFiles(Assemble(text), files);
+  }
+}
+
+// Layouts the tool does not write are refused with the reason.
+TEST(ScenarioSource, DisassemblyRefusesForeignLayouts) {
+  const ScenarioFiles good = Assemble("End\n");
+  struct Case {
+    const char* what;
+    void (*spoil)(ScenarioFiles&);
+  };
+  const Case cases[] = {
+      {"header words", [](ScenarioFiles& f) { f.scenario[0] = 1; }},
+      {"whole words", [](ScenarioFiles& f) { f.scenario.push_back(0); }},
+      {"name entries", [](ScenarioFiles& f) { f.filenames.push_back(0); }},
+      {"empty text", [](ScenarioFiles& f) { f.textdata.clear(); }},
+  };
+  for (const Case& c : cases) {
+    ScenarioFiles files = good;
+    c.spoil(files);
+    std::string text, error;
+    EXPECT_FALSE(DisassembleScenario(files, &text, &error));
+    EXPECT_NE(error.find(c.what), std::string::npos) << error;
+  }
+}
+
+}  // namespace

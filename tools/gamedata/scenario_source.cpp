@@ -1,0 +1,385 @@
+#include "gamedata/scenario_source.h"
+
+#include <cctype>
+#include <cstdint>
+#include <map>
+#include <optional>
+
+#include "gamedata/game_text.h"
+#include "gamedata/opcode_names.h"
+
+namespace gamedata {
+
+std::string FormatSourceError(const SourceError& e) {
+  if (e.line <= 0) return e.file + ": " + e.message;
+  return e.file + ":" + std::to_string(e.line) + ": " + e.message;
+}
+
+namespace {
+
+constexpr int64_t kImmediateMin = -(int64_t{1} << 27);
+constexpr int64_t kImmediateMax = (int64_t{1} << 27) - 1;
+constexpr int64_t kBankIndexMax = 1999;
+constexpr size_t kFileNameBytes = 31;
+
+struct Token {
+  enum Kind { kWord, kText, kFile } kind = kWord;
+  std::string text;  // the word as written, or the game's bytes of a text or file name
+};
+
+bool IsLabelName(const std::string& s) {
+  if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
+  for (char c : s) {
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.')) return false;
+  }
+  return true;
+}
+
+// A whole decimal or "0x" hexadecimal number with an optional sign.
+std::optional<int64_t> ParseInteger(const std::string& s) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+  int base = 10;
+  if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+    base = 16;
+    i += 2;
+  }
+  if (i >= s.size()) return std::nullopt;
+  int64_t v = 0;
+  for (; i < s.size(); ++i) {
+    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(s[i])));
+    int d = -1;
+    if (c >= '0' && c <= '9') d = c - '0';
+    if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    if (d < 0) return std::nullopt;
+    v = v * base + d;
+    if (v > (int64_t{1} << 33)) return std::nullopt;
+  }
+  return negative ? -v : v;
+}
+
+class SourceAssembler {
+ public:
+  SourceAssembler(const std::string& fileName, SourceErrors* errors) : fileName_(fileName), errors_(errors) {
+    texts_[std::string()] = 0;  // the empty text every text table starts with
+  }
+
+  void Line(int number, const std::string& line);
+  bool Finish(ScenarioFiles* out);
+
+ private:
+  struct LabelInfo {
+    Label label;
+    int firstUse = 0;
+    bool bound = false;
+  };
+
+  void Error(const std::string& message) { errors_->push_back({fileName_, line_, message}); }
+  bool Tokenize(const std::string& line, std::vector<Token>* out);
+  void Directive(const std::vector<Token>& tokens);
+  void Instruction(const std::vector<Token>& tokens);
+  bool OperandOf(const Token& t, OperandKind kind, Operand* out);
+  bool RawWord(const std::string& s, uint32_t* out);
+  Label LabelNamed(const std::string& name);
+  int32_t FileNumber(const std::string& name);
+  int32_t TextOffset(const std::string& bytes);
+  bool DeclareFile(const std::string& name);
+
+  std::string fileName_;
+  SourceErrors* errors_;
+  int line_ = 0;
+  ScenarioAssembler a_;
+  std::map<std::string, LabelInfo> labels_;
+  std::map<std::string, int32_t> files_;
+  std::map<std::string, int32_t> texts_;
+};
+
+bool SourceAssembler::Tokenize(const std::string& line, std::vector<Token>* out) {
+  size_t i = 0;
+  while (i < line.size()) {
+    const char c = line[i];
+    if (c == ' ' || c == '\t' || c == '\r' || c == ',') {
+      ++i;
+      continue;
+    }
+    if (c == ';' || (c == '/' && i + 1 < line.size() && line[i + 1] == '/')) break;
+    Token t;
+    if (c == '"') {
+      t.kind = Token::kText;
+      std::string why;
+      if (!ParseQuotedText(line, &i, &t.text, &why)) {
+        Error(why);
+        return false;
+      }
+    } else if (c == '<') {
+      const size_t end = line.find('>', i);
+      if (end == std::string::npos) {
+        Error("file name has no closing '>'");
+        return false;
+      }
+      t.kind = Token::kFile;
+      std::string why;
+      if (!Utf8ToGameText(line.substr(i + 1, end - i - 1), &t.text, &why)) {
+        Error("file name: " + why);
+        return false;
+      }
+      i = end + 1;
+    } else {
+      const size_t start = i;
+      while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i])) && line[i] != ',' &&
+             line[i] != ';' && line[i] != '"' && line[i] != '<') {
+        ++i;
+      }
+      t.text = line.substr(start, i - start);
+    }
+    out->push_back(std::move(t));
+  }
+  return true;
+}
+
+Label SourceAssembler::LabelNamed(const std::string& name) {
+  auto it = labels_.find(name);
+  if (it == labels_.end()) it = labels_.emplace(name, LabelInfo{a_.NewLabel(), line_, false}).first;
+  return it->second.label;
+}
+
+bool SourceAssembler::DeclareFile(const std::string& name) {
+  if (name.empty()) {
+    Error("file name is empty");
+    return false;
+  }
+  if (name.size() > kFileNameBytes) {
+    Error("file name longer than 31 bytes: " + name);
+    return false;
+  }
+  const int32_t n = a_.File(name);
+  files_.emplace(name, n);
+  return true;
+}
+
+int32_t SourceAssembler::FileNumber(const std::string& name) {
+  auto it = files_.find(name);
+  if (it != files_.end()) return it->second;
+  return DeclareFile(name) ? files_[name] : -1;
+}
+
+int32_t SourceAssembler::TextOffset(const std::string& bytes) {
+  auto it = texts_.find(bytes);
+  if (it != texts_.end()) return it->second;
+  const int32_t offset = a_.Text(bytes);
+  texts_.emplace(bytes, offset);
+  return offset;
+}
+
+bool SourceAssembler::RawWord(const std::string& s, uint32_t* out) {
+  std::optional<int64_t> v = ParseInteger(s);
+  if (!v || *v < INT32_MIN || *v > UINT32_MAX) {
+    Error("'" + s + "' is no 32-bit word");
+    return false;
+  }
+  *out = static_cast<uint32_t>(*v);
+  return true;
+}
+
+bool SourceAssembler::OperandOf(const Token& t, OperandKind kind, Operand* out) {
+  if (t.kind == Token::kText) {
+    *out = Operand(static_cast<uint32_t>(TextOffset(t.text)));
+    return true;
+  }
+  if (t.kind == Token::kFile) {
+    const int32_t n = FileNumber(t.text);
+    if (n < 0) return false;
+    *out = Operand(static_cast<uint32_t>(n));
+    return true;
+  }
+  const std::string& s = t.text;
+  if (s[0] == '@') {
+    const std::string name = s.substr(1);
+    if (!IsLabelName(name)) {
+      Error("'" + s + "' is no label name");
+      return false;
+    }
+    const Label l = LabelNamed(name);
+    *out = kind == OperandKind::kRelative ? Rel(l) : At(l);
+    return true;
+  }
+  if (s[0] == '$') {
+    uint32_t w = 0;
+    if (!RawWord(s.substr(1), &w)) return false;
+    *out = Operand(w);
+    return true;
+  }
+  if (s == "reg") {
+    *out = Operand(Reg());
+    return true;
+  }
+  if (s.size() >= 5 && s[0] == 'b' && s[1] >= '1' && s[1] <= '3' && s[2] == '[' && s.back() == ']') {
+    std::optional<int64_t> index = ParseInteger(s.substr(3, s.size() - 4));
+    if (!index) {
+      Error("'" + s + "': the index is no number");
+      return false;
+    }
+    if (*index < 0 || *index > kBankIndexMax) {
+      Error("'" + s + "': variable index outside 0-1999");
+      return false;
+    }
+    *out = Operand(Var(s[1] - '0', static_cast<int32_t>(*index)));
+    return true;
+  }
+  std::optional<int64_t> v = ParseInteger(s);
+  if (!v) {
+    Error("'" + s + "' is no operand (a number, b1[i]..b3[i], reg, $word, @label, <file> or \"text\")");
+    return false;
+  }
+  if (*v < kImmediateMin || *v > kImmediateMax) {
+    Error("'" + s + "' does not fit an immediate operand (write $" + s + " for a raw word)");
+    return false;
+  }
+  *out = Operand(Imm(static_cast<int32_t>(*v)));
+  return true;
+}
+
+void SourceAssembler::Directive(const std::vector<Token>& tokens) {
+  const std::string& d = tokens[0].text;
+  const size_t args = tokens.size() - 1;
+  auto oneOf = [&](Token::Kind kind, const char* what) {
+    if (args != 1 || tokens[1].kind != kind) {
+      Error(d + " takes one " + what);
+      return false;
+    }
+    return true;
+  };
+  if (d == ".file") {
+    if (args == 1 && tokens[1].kind == Token::kFile) {
+      DeclareFile(tokens[1].text);
+    } else if (oneOf(Token::kText, "quoted file name")) {
+      DeclareFile(tokens[1].text);
+    }
+  } else if (d == ".text") {
+    if (!oneOf(Token::kText, "quoted text")) return;
+    const int32_t offset = a_.Text(tokens[1].text);
+    texts_.emplace(tokens[1].text, offset);
+  } else if (d == ".word") {
+    if (args == 0) Error(".word takes one or more words");
+    for (size_t i = 1; i < tokens.size(); ++i) {
+      uint32_t w = 0;
+      if (tokens[i].kind != Token::kWord) {
+        Error(".word takes numbers");
+      } else if (RawWord(tokens[i].text[0] == '$' ? tokens[i].text.substr(1) : tokens[i].text, &w)) {
+        a_.Word(w);
+      }
+    }
+  } else if (d == ".last-message-id") {
+    uint32_t w = 0;
+    if (oneOf(Token::kWord, "number") && RawWord(tokens[1].text, &w)) a_.SetLastMessageId(w);
+  } else if (d == ".no-terminator") {
+    if (args != 0) Error(".no-terminator takes nothing");
+    a_.OmitTerminator();
+  } else {
+    Error("unknown directive " + d);
+  }
+}
+
+void SourceAssembler::Instruction(const std::vector<Token>& tokens) {
+  const std::string& name = tokens[0].text;
+  if (tokens[0].kind != Token::kWord) {
+    Error("a line starts with a command, a label or a directive");
+    return;
+  }
+  uint32_t opcode = 0;
+  std::string shown = name;
+  if (!OpcodeNames::Engine().Find(name, &opcode)) {
+    std::optional<int64_t> v = ParseInteger(name);
+    if (!v) {
+      Error("unknown command '" + name + "'");
+      return;
+    }
+    if (*v < 0 || *v > UINT32_MAX) {
+      Error("opcode '" + name + "' is no 32-bit word");
+      return;
+    }
+    opcode = static_cast<uint32_t>(*v);
+    if (OpcodeLength(opcode) == 0) {
+      Error("opcode '" + name + "' has length 0");
+      return;
+    }
+  }
+  const size_t want = OpcodeLength(opcode) - 1;
+  const size_t given = tokens.size() - 1;
+  if (given != want) {
+    Error(shown + " takes " + std::to_string(want) + " operand" + (want == 1 ? "" : "s") + ", " +
+          std::to_string(given) + " given");
+    return;
+  }
+  std::vector<Operand> operands;
+  for (size_t i = 1; i < tokens.size(); ++i) {
+    Operand o(0u);
+    if (!OperandOf(tokens[i], OpcodeNames::Engine().KindOf(opcode, i - 1), &o)) return;
+    operands.push_back(o);
+  }
+  a_.Op(opcode, operands);
+}
+
+void SourceAssembler::Line(int number, const std::string& line) {
+  line_ = number;
+  std::vector<Token> tokens;
+  if (!Tokenize(line, &tokens) || tokens.empty()) return;
+  if (tokens[0].kind == Token::kWord && tokens[0].text.size() > 1 && tokens[0].text.back() == ':') {
+    const std::string name = tokens[0].text.substr(0, tokens[0].text.size() - 1);
+    if (!IsLabelName(name)) {
+      Error("'" + name + "' is no label name");
+      return;
+    }
+    const Label l = LabelNamed(name);
+    LabelInfo& info = labels_[name];
+    if (info.bound) {
+      Error("label '" + name + "' is defined twice");
+      return;
+    }
+    info.bound = true;
+    a_.Bind(l);
+    tokens.erase(tokens.begin());
+    if (tokens.empty()) return;
+  }
+  if (tokens[0].kind == Token::kWord && tokens[0].text[0] == '.') {
+    Directive(tokens);
+  } else {
+    Instruction(tokens);
+  }
+}
+
+bool SourceAssembler::Finish(ScenarioFiles* out) {
+  for (const auto& [name, info] : labels_) {
+    if (!info.bound) errors_->push_back({fileName_, info.firstUse, "label '" + name + "' is never defined"});
+  }
+  if (!errors_->empty()) return false;
+  *out = a_.Build();
+  if (a_.MisuseCount() != 0) {
+    errors_->push_back({fileName_, 0, "the assembler refused the scenario"});
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool AssembleScenarioSource(const std::string& fileName, const std::string& text, ScenarioFiles* out,
+                            SourceErrors* errors) {
+  const size_t before = errors->size();
+  SourceErrors found;
+  SourceAssembler s(fileName, &found);
+  int number = 1;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    s.Line(number++, text.substr(start, end - start));
+    start = end + 1;
+  }
+  const bool ok = s.Finish(out);
+  errors->insert(errors->end(), found.begin(), found.end());
+  return ok && errors->size() == before;
+}
+
+}  // namespace gamedata

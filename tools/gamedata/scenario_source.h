@@ -1,0 +1,32 @@
+// The scenario source: one instruction a line, assembled into the three
+// compiled scenario files.
+//
+//   ; a comment (also "//")
+//   .file "sky"              file-name entries in order (numbers from 1)
+//   .text "Hello."           a text of "textdata.bin" (UTF-8, stored as GB2312)
+//   .word 0x12345678         a word as it stands
+//   .last-message-id 7       the header's message count, when not computed
+//   .no-terminator           no zero word after the code
+//   start:                   a label
+//   CreateLayer 1 <sky> 3    a command by its name, or by its opcode number
+//   Assign b1[0] 5           operands: numbers, b1[i]..b3[i] variables, reg,
+//   JumpIfZero b1[0] @start  $0x... raw words, @label, <file name>, "text"
+//
+// A number is an immediate operand (-134217728 .. 134217727). A file name or
+// text that is not declared is added where it is first used; one that is
+// declared already gives its first number or offset.
+#pragma once
+
+#include <string>
+
+#include "gamedata/scenario_assembler.h"
+#include "gamedata/source_error.h"
+
+namespace gamedata {
+
+// Assembles the source text of the named file; false, with every error found
+// (at least one), when the source is bad.
+bool AssembleScenarioSource(const std::string& fileName, const std::string& text, ScenarioFiles* out,
+                            SourceErrors* errors);
+
+}  // namespace gamedata
