@@ -27,9 +27,8 @@ uint8_t g_SpriteTrailsOn;
 
 namespace {
 
-constexpr uint32_t kEmitterRecordBytes = 196;
-constexpr uint32_t kCameraRecordBytes = 60;
-constexpr uint32_t kFieldFixedBytes = 48;  // running flag, scene, the two counts
+constexpr uint32_t kEmitterRecordBytes = EmitterFieldSaveBlock::kEmitterRecordBytes;
+constexpr uint32_t kCameraRecordBytes = EmitterFieldSaveBlock::kCameraRecordBytes;
 constexpr float kLeaveBelowY = 720.0f;
 
 struct FieldLists {
@@ -317,20 +316,20 @@ void CSpriteEmitter::PreRoll(int32_t frames) {
   }
 }
 
-void CSpriteEmitter::Update(const float (&wind)[3]) {
-  if (!running) return;
-  const EmitterDescription& d = description;
-  if (liveCount < d.maxLive) {
-    if (++spawnTimer >= threshold) {
-      ++liveCount;
-      spawnTimer = 0;
-      threshold = RandomInt(d.intervalMax - d.intervalMin + 1) + d.intervalMin;
+void UpdateSpriteEmitter(CSpriteEmitter& e, const float (&wind)[3]) {
+  if (!e.running) return;
+  const EmitterDescription& d = e.description;
+  if (e.liveCount < d.maxLive) {
+    if (++e.spawnTimer >= e.threshold) {
+      ++e.liveCount;
+      e.spawnTimer = 0;
+      e.threshold = RandomInt(d.intervalMax - d.intervalMin + 1) + d.intervalMin;
     }
   }
-  if (liveCount > d.maxLive) liveCount = std::max(d.maxLive, 0);
+  if (e.liveCount > d.maxLive) e.liveCount = std::max(d.maxLive, 0);
   for (int i = 0; i < kEmitterSprites; ++i) {
-    SpriteRecord& s = sprites[i];
-    if (i < liveCount) {
+    SpriteRecord& s = e.sprites[i];
+    if (i < e.liveCount) {
       s.active = 1;
     } else if (!s.active) {
       continue;
@@ -338,8 +337,8 @@ void CSpriteEmitter::Update(const float (&wind)[3]) {
     for (int k = 0; k < 3; ++k) s.pos[k] += s.wind[k] + s.vel[k];
     if (s.pos[1] > kLeaveBelowY || s.life <= 0) {
       if (s.fade <= 0) {
-        Spawn(s);
-        if (liveCount > 0) --liveCount;
+        e.Spawn(s);
+        if (e.liveCount > 0) --e.liveCount;
         continue;
       }
       s.fade -= 0.1f;
@@ -352,9 +351,13 @@ void CSpriteEmitter::Update(const float (&wind)[3]) {
       s.vel[2] = Signed() * t;
       s.vel[1] += Signed() * t;
     }
-    const float k = (U() + 0.5f) * s.size;
-    for (int a = 0; a < 3; ++a) s.wind[a] += (wind[a] * k - s.wind[a]) * 0.1f;
+    ApplySpriteWind(s, wind);
   }
+}
+
+void ApplySpriteWind(SpriteRecord& s, const float (&wind)[3]) {
+  const float k = (U() + 0.5f) * s.size;
+  for (int a = 0; a < 3; ++a) s.wind[a] += (wind[a] * k - s.wind[a]) * 0.1f;
 }
 
 // --- cameras ----------------------------------------------------------------
@@ -753,7 +756,7 @@ void UpdateEmitterField() {
   UpdateSpriteWind();
   f.projectedCount = 0;
   f.projectedSorted = true;
-  for (CSpriteEmitter* e = f.emitters; e; e = e->next) e->Update(f.wind);
+  for (CSpriteEmitter* e = f.emitters; e; e = e->next) UpdateSpriteEmitter(*e, f.wind);
   for (CSpriteCamera* c = f.cameras; c; c = c->next) {
     if (c->intensity > 0) ProjectSpritesByCamera(*c);
   }
@@ -770,8 +773,8 @@ void DrawEmitterField(int pass) {
 
 uint32_t SaveEmitterField(ByteWriter* out) {
   const FieldLists& f = g_Field;
-  const uint32_t size = kFieldFixedBytes + kEmitterRecordBytes * static_cast<uint32_t>(f.emitterCount) +
-                        kCameraRecordBytes * static_cast<uint32_t>(f.cameraCount);
+  const uint32_t size = EmitterFieldSaveBlock::Bytes(static_cast<uint32_t>(f.emitterCount),
+                                                    static_cast<uint32_t>(f.cameraCount));
   if (!out) return size;
   const size_t before = out->Size();
   out->U32(g_SpriteFieldRunning ? 1 : 0);
@@ -785,28 +788,35 @@ uint32_t SaveEmitterField(ByteWriter* out) {
   return static_cast<uint32_t>(out->Size() - before);
 }
 
-bool RestoreEmitterField(ByteReader& in) {
-  uint32_t running = 0, emitterCount = 0, cameraCount = 0;
-  EmitterScene scene{};
-  if (!in.U32(running) || running > 1 || !ReadFloats(in, scene.windA, 3) || !ReadFloats(in, scene.windB, 3) ||
-      !ReadFloats(in, scene.focus, 3) || !in.U32(emitterCount)) {
+bool ParseEmitterFieldBlock(ByteReader& in, EmitterFieldRecords* out) {
+  EmitterFieldRecords& r = *out;
+  uint32_t emitterCount = 0, cameraCount = 0;
+  if (!in.U32(r.running) || r.running > 1 || !ReadFloats(in, r.scene.windA, 3) || !ReadFloats(in, r.scene.windB, 3) ||
+      !ReadFloats(in, r.scene.focus, 3) || !in.U32(emitterCount)) {
     return false;
   }
   if (emitterCount > in.Remaining() / kEmitterRecordBytes) return false;
-  std::vector<std::pair<int32_t, EmitterDescription>> emitters(emitterCount);
-  for (auto& [id, d] : emitters) {
-    if (!ReadEmitterRecord(in, &id, &d)) return false;
+  r.emitters.resize(emitterCount);
+  for (EmitterFieldRecords::Emitter& e : r.emitters) {
+    if (!ReadEmitterRecord(in, &e.id, &e.description)) return false;
   }
   if (!in.U32(cameraCount) || cameraCount > in.Remaining() / kCameraRecordBytes) return false;
-  std::vector<std::pair<int32_t, CameraDescription>> cameras(cameraCount);
-  for (auto& [id, d] : cameras) {
-    if (!ReadCameraRecord(in, &id, &d)) return false;
+  r.cameras.resize(cameraCount);
+  for (EmitterFieldRecords::Camera& c : r.cameras) {
+    if (!ReadCameraRecord(in, &c.id, &c.description)) return false;
   }
+  return true;
+}
+
+// Sprites are not saved: a restored field starts its emitters afresh.
+bool RestoreEmitterField(ByteReader& in) {
+  EmitterFieldRecords records;
+  if (!ParseEmitterFieldBlock(in, &records)) return false;
   FreeSpriteEmittersAndCameras();
-  g_EmitterScene = scene;
-  for (const auto& [id, d] : emitters) CreateSpriteEmitter(id, d);
-  for (const auto& [id, d] : cameras) CreateSpriteCamera(id, d);
-  if (running) StartSpriteEmitters();
+  g_EmitterScene = records.scene;
+  for (const EmitterFieldRecords::Emitter& e : records.emitters) CreateSpriteEmitter(e.id, e.description);
+  for (const EmitterFieldRecords::Camera& c : records.cameras) CreateSpriteCamera(c.id, c.description);
+  if (records.running) StartSpriteEmitters();
   return true;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/byte_io.h"
 #include "graphics/display_layer.h"
@@ -72,6 +73,39 @@ struct ProjectedSprite {
   int32_t age;
 };
 
+// The layout of the field's save block: the running flag, the scene, the
+// emitters and the cameras, in list order.
+struct EmitterFieldSaveBlock {
+  static constexpr uint32_t kFixedBytes = 48;  // running flag, scene, the two counts
+  static constexpr uint32_t kEmitterRecordBytes = 196;  // id, description
+  static constexpr uint32_t kCameraRecordBytes = 60;    // id, description
+  static constexpr uint32_t Bytes(uint32_t emitters, uint32_t cameras) {
+    return kFixedBytes + kEmitterRecordBytes * emitters + kCameraRecordBytes * cameras;
+  }
+};
+
+class CSpriteEmitter;
+
+// What a save block holds, read but not yet applied.
+struct EmitterFieldRecords {
+  uint32_t running = 0;
+  EmitterScene scene{};
+  struct Emitter {
+    int32_t id;
+    EmitterDescription description;
+  };
+  struct Camera {
+    int32_t id;
+    CameraDescription description;
+  };
+  std::vector<Emitter> emitters;
+  std::vector<Camera> cameras;
+};
+// Reads a whole block; false when it is truncated, a count does not fit
+// the bytes that remain or the running flag is neither 0 nor 1. Image names
+// always end inside their field.
+bool ParseEmitterFieldBlock(ByteReader& in, EmitterFieldRecords* out);
+
 class CSpriteEmitter {
  public:
   CSpriteEmitter() = default;
@@ -84,7 +118,6 @@ class CSpriteEmitter {
   void Start();
   void PreRoll(int32_t frames);
   void Spawn(SpriteRecord& sprite);
-  void Update(const float (&wind)[3]);
 
   uint8_t running = 0;
   EmitterDescription description{};
@@ -194,6 +227,12 @@ const ProjectedSprite* GetProjectedSprites();
 void AddProjectedSprite(const CSpriteEmitter& emitter, const ProjectedSprite& entry);
 void AddTrailPoint(int32_t serial, const ProjectedSprite& entry);
 
+// One frame of an emitter: spawn timing, then every sprite in play moved by
+// the wind and its velocity, faded out at the bottom or at the end of its
+// life, damped, stirred and carried by the wind.
+void UpdateSpriteEmitter(CSpriteEmitter& emitter, const float (&wind)[3]);
+// Eases the sprite's own wind toward the field's, scaled by its size.
+void ApplySpriteWind(SpriteRecord& sprite, const float (&wind)[3]);
 void UpdateEmitterField();
 // Pass 0: the trails and the sprites behind the focus depth; pass 1 the rest.
 void DrawEmitterField(int pass);

@@ -203,6 +203,28 @@ TEST_F(SpriteField, TheSaveBlockHasItsSizeAndRefusesTruncation) {
   EXPECT_EQ(g_SpriteFieldRunning, 0);
 }
 
+TEST_F(SpriteField, ParsedImageNamesEndInsideTheirField) {
+  std::vector<uint8_t> bytes;
+  ByteWriter w(&bytes);
+  w.U32(0);
+  w.Zeros(36);
+  w.U32(1);
+  w.I32(4);
+  for (int i = 0; i < kEmitterNameBytes; ++i) w.U8('x');
+  w.Zeros(64);
+  w.U32(0);
+  ASSERT_EQ(bytes.size(), 48u + 196u);
+  ByteReader r(bytes.data(), bytes.size());
+  EmitterFieldRecords records;
+  ASSERT_TRUE(ParseEmitterFieldBlock(r, &records));
+  ASSERT_EQ(records.emitters.size(), 1u);
+  EXPECT_EQ(records.emitters[0].id, 4);
+  EXPECT_EQ(std::strlen(records.emitters[0].description.imageName), 127u);
+  bytes[0] = 2;  // a running flag of neither 0 nor 1
+  ByteReader bad(bytes.data(), bytes.size());
+  EXPECT_FALSE(ParseEmitterFieldBlock(bad, &records));
+}
+
 // Emitters need their image: these run on the device.
 class SpriteFieldOnScreen : public layertest::LayerSceneTest {
  protected:

@@ -211,7 +211,28 @@ TEST_F(Weather, ALeavingImageFadesBeforeItComesBack) {
   EXPECT_FLOAT_EQ(e.fade, 0.0f);
 }
 
+// A flake in play moves by the velocity it had, which then eases toward its
+// target; a table of the first flake's frames.
 TEST_F(Weather, SnowflakesDriftDownAndComeIntoView) {
+  ResetSnow(nullptr);
+  SetSnowParam(5, 64);
+  StartSnow();
+  struct Row {
+    float x, y, vx, vy;
+  };
+  std::vector<Row> rows;
+  for (int frame = 0; frame < 6; ++frame) {
+    const Snowflake& f = g_Snow.flakes[0];
+    rows.push_back(Row{f.x, f.y, f.vx, f.vy});
+    UpdateSnow();
+  }
+  for (size_t t = 1; t < rows.size(); ++t) {
+    EXPECT_FLOAT_EQ(rows[t].x, rows[t - 1].x + rows[t - 1].vx) << t;
+    EXPECT_FLOAT_EQ(rows[t].y, rows[t - 1].y + rows[t - 1].vy) << t;
+    EXPECT_GT(rows[t].vy, 11.7f);
+    EXPECT_LT(rows[t].vy, 12.3f);
+  }
+  ClearSnow();
   ResetSnow(nullptr);
   SetSnowParam(5, 64);
   StartSnow();
@@ -290,18 +311,54 @@ TEST_F(WeatherOnScreen, SnowflakesAreDrawnWhereTheyWerePlaced) {
   EXPECT_EQ(screen[0] & 0xFFFFFF, 0u) << "a corner far from every flake stays black";
 }
 
-TEST_F(WeatherOnScreen, FallingImagesLoadTheirImageAndAreReleased) {
+TEST_F(WeatherOnScreen, FallingImagesAreDrawnAtTheirPlaces) {
   ASSERT_TRUE(ResetPetals("petal.epa"));
   EXPECT_FLOAT_EQ(g_Petals.size, 63.0f);
   StartPetals();
   for (int i = 0; i < 200; ++i) UpdatePetals();
   RenderFrame(0, 1, 1);
-  int visible = 0;
-  for (const FallingImage& e : g_Petals.elements) visible += e.visible;
-  EXPECT_GT(visible, 0);
+  const std::vector<uint32_t> screen = gltest::ReadBack(0, 0, 1280, 720);
+  int checked = 0;
+  for (const FallingImage& e : g_Petals.elements) {
+    if (!e.inUse || !e.visible || e.drawnSize < 8 || e.alpha < 200) continue;
+    const int cx = e.screenX + static_cast<int>(e.drawnSize / 2);
+    const int cy = e.screenY + static_cast<int>(e.drawnSize / 2);
+    if (cx < 0 || cy < 0 || cx >= 1280 || cy >= 720) continue;
+    const uint32_t p = screen[static_cast<size_t>(cy) * 1280 + static_cast<size_t>(cx)];
+    EXPECT_GT((p >> 16) & 0xFF, 0xA0u) << cx << "," << cy;
+    EXPECT_LT(p & 0xFF, 0x40u) << cx << "," << cy;
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
   ClearPetals();
   EXPECT_EQ(g_Petals.image, nullptr);
   EXPECT_FALSE(ResetPetals("missing.epa"));
+}
+
+// Streaks are grey, brighter in front; without rain the screen stays black.
+TEST_F(WeatherOnScreen, RainStreaksAreGreyOnTheScreen) {
+  auto litPixels = [] {
+    RenderFrame(0, 1, 1);
+    int lit = 0, coloured = 0;
+    for (uint32_t p : gltest::ReadBack(0, 0, 1280, 720)) {
+      const uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      if (r | g | b) ++lit;
+      if (r != g || g != b) ++coloured;
+    }
+    EXPECT_EQ(coloured, 0);
+    return lit;
+  };
+  EXPECT_EQ(litPixels(), 0);
+  ResetRain();
+  SetRainParam(5, 3000);
+  StartRain(60);
+  for (int i = 0; i < 5; ++i) UpdateRain();
+  int visible = 0;
+  for (const RainStreak& s : g_Rain.streaks) visible += s.inUse && s.visible;
+  EXPECT_GT(visible, 100);
+  EXPECT_GT(litPixels(), 100);
+  ClearRain();
+  EXPECT_EQ(litPixels(), 0);
 }
 
 }  // namespace
