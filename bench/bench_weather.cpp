@@ -1,6 +1,7 @@
 // One frame of heavy snow (256 flakes, all in play) and of the busiest sprite
-// field (an emitter at its 1024 sprites seen through one camera, the
-// projected list full), update and vertex building, without a device: the
+// field (two emitters at their 1024 sprites seen through one camera, more
+// than the projected list holds), update and vertex building, then the same
+// with trails behind every projected sprite, without a device: the
 // CPU time the engine spends outside the driver. The baseline, measured in
 // the same run, moves and projects as many points in a plain loop.
 #include <benchmark/benchmark.h>
@@ -63,26 +64,32 @@ void SetUpSnow() {
   for (int i = 0; i < 300; ++i) UpdateSnow();
 }
 
-void SetUpField() {
+void AddEmitter(int32_t id) {
   EmitterDescription d{};
   std::strcpy(d.imageName, "spark.epa");
   d.maxLive = kEmitterSprites;
-  d.centre[2] = 1500;
-  d.box[0] = 2000;
-  d.box[1] = 1400;
-  d.box[2] = 2000;
+  d.centre[1] = -200;
+  d.centre[2] = 2000;
+  d.box[0] = 1600;
+  d.box[1] = 1000;
+  d.box[2] = 1000;
   d.damping = 0.05f;
-  d.targetVy = 2.0f;
+  d.targetVy = 1.0f;
   d.sizeScale = 1.0f;
   d.turbulence = 0.2f;
-  d.baseVelocity[1] = 1.0f;
-  GetEmitterScene()->windA[0] = 1.0f;
-  GetEmitterScene()->windB[0] = -1.0f;
-  GetEmitterScene()->focus[2] = 1500;
-  CreateSpriteEmitter(1, d);  // no device: the image is set by hand below
-  CSpriteEmitter* e = FindSpriteEmitter(1);
+  d.baseVelocity[1] = 0.5f;
+  CreateSpriteEmitter(id, d);  // no device: the image is set by hand below
+  CSpriteEmitter* e = FindSpriteEmitter(id);
   e->image = BareImage();
   e->imageWidth = e->imageHeight = 16;
+}
+
+void SetUpField() {
+  GetEmitterScene()->windA[0] = 1.0f;
+  GetEmitterScene()->windB[0] = -1.0f;
+  GetEmitterScene()->focus[2] = 2000;
+  AddEmitter(1);
+  AddEmitter(2);
   CameraDescription c{};
   c.nearFadeStart = 10;
   c.nearFadeFull = 100;
@@ -95,16 +102,19 @@ void SetUpField() {
   CreateSpriteCamera(1, c);
   StartSpriteEmitters();
   SetSpriteEmitterParam(1, 1, 0, 0, 0);
+  SetSpriteEmitterParam(2, 1, 0, 0, 0);
   AdvanceSpriteEmitters(kEmitterSprites);
 }
 
-void BM_HeavySnowAndBusiestSpriteField(benchmark::State& state) {
+void RunFrames(benchmark::State& state, bool trails) {
   ResetEngineState();
   g_GraphicsReady = 1;
   EngineSeedRand(1);
   SetUpSnow();
   SetUpField();
-  const double baseline = BaselineNs(kSnowFlakes + kEmitterSprites);
+  if (trails) EnableSpriteTrails(256, 64, 16);
+  for (int i = 0; i < 100; ++i) UpdateEmitterField();
+  const double baseline = BaselineNs(kSnowFlakes + 2 * kEmitterSprites);
   int32_t projected = 0;
   const auto start = Clock::now();
   for (auto _ : state) {
@@ -118,9 +128,15 @@ void BM_HeavySnowAndBusiestSpriteField(benchmark::State& state) {
   }
   Report(state, start, baseline);
   state.counters["projected"] = projected;
+  state.counters["trails"] = GetSpriteTrailCount();
   ResetEngineState();
   g_GraphicsReady = 0;
 }
+
+void BM_HeavySnowAndBusiestSpriteField(benchmark::State& state) { RunFrames(state, false); }
 BENCHMARK(BM_HeavySnowAndBusiestSpriteField)->Unit(benchmark::kMicrosecond);
+
+void BM_HeavySnowAndSpriteFieldWithTrails(benchmark::State& state) { RunFrames(state, true); }
+BENCHMARK(BM_HeavySnowAndSpriteFieldWithTrails)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

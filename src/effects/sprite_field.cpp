@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 #include "base/shared_routines.h"
@@ -37,6 +38,7 @@ struct FieldLists {
   CSpriteCamera* cameras = nullptr;
   int32_t cameraCount = 0;
   CSpriteTrail* trails = nullptr;
+  std::unordered_map<int32_t, CSpriteTrail*> trailsBySerial;  // trails still following a sprite
   float wind[3]{};
   int32_t windCounter = 0;
   int32_t serial = 0;
@@ -46,6 +48,12 @@ struct FieldLists {
   int32_t trailLength = 0, trailFadeStart = 0, trailFadeEnd = 0, trailThird = 0;
 };
 FieldLists g_Field;
+
+// A float scaled to 0..255 and truncated; NaN and negatives give 0.
+int32_t ToByte(float v) {
+  if (!(v > 0)) return 0;
+  return v >= 255.0f ? 255 : static_cast<int32_t>(v);
+}
 
 float U() { return static_cast<float>(EngineRand()) / 32768.0f; }
 // A fresh draw in [-1, 1).
@@ -89,7 +97,7 @@ ProjectedSprite Completed(const CSpriteEmitter& emitter, const ProjectedSprite& 
   p.top = p.y - p.halfHeight;
   p.right = p.x + p.halfWidth;
   p.bottom = p.y + p.halfHeight;
-  const uint32_t a = static_cast<uint32_t>(std::clamp(static_cast<int32_t>(p.alpha * 255.0f), 0, 255));
+  const uint32_t a = static_cast<uint32_t>(ToByte(p.alpha * 255.0f));
   p.colour = (emitter.image && emitter.image->drawMode != 0) ? a * 0x01010101u : (a << 24) | 0xFFFFFFu;
   return p;
 }
@@ -139,11 +147,18 @@ void ProjectSpritesByCamera(const CSpriteCamera& camera) {
   }
 }
 
+// The trail stops following its sprite.
+void ForgetTrail(CSpriteTrail* t) {
+  auto it = g_Field.trailsBySerial.find(t->id);
+  if (it != g_Field.trailsBySerial.end() && it->second == t) g_Field.trailsBySerial.erase(it);
+}
+
 void StepSpriteTrails() {
   if (!g_SpriteTrailsOn) return;
   for (CSpriteTrail* t = g_Field.trails; t;) {
     CSpriteTrail* next = t->next;
     if (t->IsDone()) {
+      ForgetTrail(t);
       Unlink(g_Field.trails, t);
       delete t;
     } else {
@@ -451,16 +466,24 @@ int CSpriteCamera::Project(const float (&p)[3], float fade, float w, float h, Pr
 
 // --- trails -------------------------------------------------------------------
 
+void CSpriteTrail::Detach() { ForgetTrail(this); }
+
 CSpriteTrail::~CSpriteTrail() {
   delete[] strip;
   delete[] points;
 }
 
+// The history and the strip sit in buffers several windows long: a full
+// trail slides its window down one point per frame and moves it back to the
+// top only when it reaches the bottom, so that a point costs no copy of the
+// whole trail.
 bool CSpriteTrail::Init(int32_t len, int32_t thirdValue, int32_t fadeEnd, int32_t fadeStart) {
-  if (len < 1) return false;
-  strip = new (std::nothrow) ScreenVertex[static_cast<size_t>(2 * len + 10)]();
-  points = new (std::nothrow) ProjectedSprite[static_cast<size_t>(len + 1)]();
+  if (len < 1 || len > (1 << 20)) return false;
+  pointCapacity = kTrailWindows * (len + 1);
+  strip = new (std::nothrow) ScreenVertex[static_cast<size_t>(2 * pointCapacity + 10)]();
+  points = new (std::nothrow) ProjectedSprite[static_cast<size_t>(pointCapacity)]();
   if (!strip || !points) return false;
+  base = pointCapacity - (len + 1);
   length = len;
   vertexCount = 2 * len;
   third = thirdValue;
@@ -480,7 +503,7 @@ void CSpriteTrail::WriteSegment(int32_t at, const ProjectedSprite& now, const Pr
   const ProjectedSprite* ends[2] = {&now, &before};
   for (int e = 0; e < 2; ++e) {
     const ProjectedSprite& p = *ends[e];
-    ScreenVertex* v = &strip[at + 2 * e];
+    ScreenVertex* v = &Vertex(at + 2 * e);
     if (rising) {
       v[0] = ScreenVertex{p.right, p.top, 0, 1.0f, p.colour, 0, 1, 0};
       v[1] = ScreenVertex{p.left, p.bottom, 0, 1.0f, p.colour, 0, 0, 1};
@@ -498,40 +521,44 @@ void CSpriteTrail::AddPoint(const ProjectedSprite& entry) {
   point.used = 1;
   point.age = 0;
   if (pointWrite >= 0) {
-    points[pointWrite] = point;
+    Point(pointWrite) = point;
     if (pointsAdded > 0) {
-      WriteSegment(stripWrite, points[pointWrite], points[pointWrite + 1]);
+      WriteSegment(stripWrite, Point(pointWrite), Point(pointWrite + 1));
       stripWrite -= 2;
       ++segments;
     }
     --pointWrite;
   } else {
     // Full: the oldest point falls off the end and the new one goes first.
-    std::memmove(&points[1], &points[0], sizeof(ProjectedSprite) * static_cast<size_t>(length));
-    std::memmove(&strip[2], &strip[0], sizeof(ScreenVertex) * static_cast<size_t>(2 * length));
-    points[0] = point;
-    WriteSegment(0, points[0], points[1]);
+    if (base == 0) {
+      const int32_t top = pointCapacity - (length + 1);
+      std::memmove(&points[top], &points[0], sizeof(ProjectedSprite) * static_cast<size_t>(length + 1));
+      std::memmove(&strip[2 * top], &strip[0], sizeof(ScreenVertex) * static_cast<size_t>(2 * length + 2));
+      base = top;
+    }
+    --base;
+    Point(0) = point;
+    WriteSegment(0, Point(0), Point(1));
   }
   ++pointsAdded;
 }
 
 void CSpriteTrail::Fade() {
   if (!addedThisFrame && !detached) {
+    Detach();
     id = g_Field.serial++;
     detached = 1;
   }
   addedThisFrame = 0;
   for (int32_t i = 0; i <= length; ++i) {
-    ProjectedSprite& p = points[i];
+    ProjectedSprite& p = Point(i);
     if (!p.used) continue;
     if (p.age >= fadeStartAge) {
       const int32_t step = MulDiv(fadeEndAge - p.age, 255, fadeEndAge - fadeStartAge);
-      const int32_t g = std::clamp(static_cast<int32_t>(static_cast<float>(step) * p.alpha), 0, 255);
+      const int32_t g = ToByte(static_cast<float>(step) * p.alpha);
       const uint32_t grey = 0xFF000000u | static_cast<uint32_t>(g) * 0x010101u;
-      if (2 * i + 1 < 2 * length + 10) {
-        strip[2 * i].diffuse = grey;
-        strip[2 * i + 1].diffuse = grey;
-      }
+      Vertex(2 * i).diffuse = grey;
+      Vertex(2 * i + 1).diffuse = grey;
     }
     if (++p.age >= fadeEndAge) p.used = 0;
   }
@@ -540,20 +567,21 @@ void CSpriteTrail::Fade() {
 bool CSpriteTrail::IsDone() const {
   if (pointsAdded < 2) return detached != 0;
   for (int32_t i = 0; i <= length; ++i) {
-    if (points[i].used) return false;
+    if (points[base + i].used) return false;
   }
   return true;
 }
 
 void CSpriteTrail::Draw() const {
   if (segments <= 0 || !image) return;
-  const int32_t first = stripWrite + 2;
   const int32_t count = 2 * segments + 2;
   std::vector<ScreenVertex>& v = TrailScratch();
-  v.assign(strip + first, strip + first + count);
-  for (ScreenVertex& x : v) {
-    x.x = MapXToScreen(x.x);
-    x.y = MapYToScreen(x.y);
+  v.resize(static_cast<size_t>(count));
+  const ScreenVertex* first = &strip[2 * base + stripWrite + 2];
+  for (int32_t i = 0; i < count; ++i) {
+    v[static_cast<size_t>(i)] = first[i];
+    v[static_cast<size_t>(i)].x = MapXToScreen(first[i].x);
+    v[static_cast<size_t>(i)].y = MapYToScreen(first[i].y);
   }
   BindTexture(GetObjectTileTexture(image, 0));
   SetDrawMode(image->drawMode);
@@ -701,6 +729,7 @@ void FreeSpriteEmittersAndCameras() {
 }
 
 void FreeSpriteTrails() {
+  g_Field.trailsBySerial.clear();
   while (g_Field.trails) {
     CSpriteTrail* t = g_Field.trails;
     Unlink(g_Field.trails, t);
@@ -732,11 +761,10 @@ void AddProjectedSprite(const CSpriteEmitter& emitter, const ProjectedSprite& en
 
 void AddTrailPoint(int32_t serial, const ProjectedSprite& entry) {
   FieldLists& f = g_Field;
-  for (CSpriteTrail* t = f.trails; t; t = t->next) {
-    if (t->id == serial) {
-      t->AddPoint(entry);
-      return;
-    }
+  auto it = f.trailsBySerial.find(serial);
+  if (it != f.trailsBySerial.end()) {
+    it->second->AddPoint(entry);
+    return;
   }
   CSpriteTrail* t = new (std::nothrow) CSpriteTrail();
   if (!t) return;
@@ -747,6 +775,7 @@ void AddTrailPoint(int32_t serial, const ProjectedSprite& entry) {
   t->id = serial;
   t->image = entry.image;
   Append(f.trails, t);
+  f.trailsBySerial[serial] = t;
   t->AddPoint(entry);
 }
 

@@ -174,6 +174,10 @@ class CSpriteTrail {
   bool IsDone() const;
   void Draw() const;
 
+  // Positions in the history and the strip count from the window's start.
+  ProjectedSprite& Point(int32_t i) { return points[base + i]; }
+  ScreenVertex& Vertex(int32_t i) { return strip[2 * base + i]; }
+
   CSpriteTrail* prev = nullptr;
   CSpriteTrail* next = nullptr;
   ScreenVertex* strip = nullptr;
@@ -190,8 +194,12 @@ class CSpriteTrail {
   uint8_t detached = 0;
   int32_t fadeEndAge = 0, fadeStartAge = 0;
   GraphicObject* image = nullptr;
+  int32_t base = 0;           // the window's first point in the buffers
+  int32_t pointCapacity = 0;  // points the buffers hold
 
  private:
+  static constexpr int32_t kTrailWindows = 2;
+  void Detach();
   void WriteSegment(int32_t at, const ProjectedSprite& now, const ProjectedSprite& before);
 };
 

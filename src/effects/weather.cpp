@@ -62,6 +62,14 @@ float Ease(float value, float goal, float fraction) { return value + (goal - val
 
 int32_t ClampInt(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
+// Truncation toward zero held inside the int range: a point next to the eye
+// projects far off any screen, or to infinity.
+int32_t Trunc(float v) {
+  if (!(v > -1e9f)) return -1000000000;
+  if (v > 1e9f) return 1000000000;
+  return static_cast<int32_t>(v);
+}
+
 bool InsideScreen(float x, float y) { return x > 0 && x < kScreenW && y > 0 && y < kScreenH; }
 
 GraphicObject* LoadWeatherImage(const char* name) {
@@ -278,11 +286,11 @@ void StepPetal(FallingImage& e, const View& view) {
   const float px = scale * 1.78f * e.x + 640.0f;
   const float py = view.ScreenY(e.y, e.z, scale, 360.0f);
   if (!FadeAtEdges(e, scale, kPetalNearLimit, SpawnPetal)) return;
-  const int32_t sizeClass = ClampInt(static_cast<int32_t>(scale * 15.0f), 0, 9);
-  const int32_t alpha = ClampInt(static_cast<int32_t>(e.fade * 255.0f), 0, 255);
+  const int32_t sizeClass = ClampInt(Trunc(scale * 15.0f), 0, 9);
+  const int32_t alpha = ClampInt(Trunc(e.fade * 255.0f), 0, 255);
   const int32_t cell = p.strips[0].cellSize;
-  const int32_t sx = static_cast<int32_t>(px - static_cast<float>(cell / 2));
-  const int32_t sy = static_cast<int32_t>(py - static_cast<float>(cell / 2));
+  const int32_t sx = Trunc(px - static_cast<float>(cell / 2));
+  const int32_t sy = Trunc(py - static_cast<float>(cell / 2));
   if (sx > -cell && sx < kScreenW && sy > -cell && sy < kScreenH && sizeClass >= 1) {
     e.visible = 1;
     e.screenX = sx;
@@ -345,10 +353,10 @@ void StepFlake(Snowflake& f, const View& view) {
   const float px = scale * 1.78f * f.x + 640.0f;
   const float py = view.ScreenY(f.y, f.z, scale, 360.0f);
   if (!FadeAtEdges(f, scale, sn.nearLimit, SpawnFlake)) return;
-  const int32_t sizeClass = ClampInt(static_cast<int32_t>(scale * 15.0f), 0, 9);
-  const int32_t alpha = ClampInt(static_cast<int32_t>(f.fade * 255.0f), 0, 255);
-  const int32_t sx = static_cast<int32_t>(px - 16.0f);
-  const int32_t sy = static_cast<int32_t>(py - 16.0f);
+  const int32_t sizeClass = ClampInt(Trunc(scale * 15.0f), 0, 9);
+  const int32_t alpha = ClampInt(Trunc(f.fade * 255.0f), 0, 255);
+  const int32_t sx = Trunc(px - 16.0f);
+  const int32_t sy = Trunc(py - 16.0f);
   if (sx >= -31 && sx < kScreenW && sy >= -31 && sy < kScreenH && sizeClass >= 1) {
     f.visible = 1;
     f.screenX = sx;

@@ -331,21 +331,59 @@ TEST_F(SpriteFieldOnScreen, ProjectedSpritesAreDrawnInTheirPass) {
   EXPECT_TRUE(rendertest::NearRgb(gltest::ReadPixel(660, 360), 0x000000, 8));
 }
 
+// A trail keeps the last points of its sprite (the oldest falls off once it
+// is full), greys its old points out and goes once its sprite is no longer
+// seen and every point has faded.
 TEST_F(SpriteFieldOnScreen, TrailsFollowTheirSpriteAndFadeAway) {
   EmitterDescription d = Spark(1);
   d.box[0] = d.box[1] = d.box[2] = 0;
-  d.baseVelocity[0] = 4.0f;
+  d.baseVelocity[0] = 2.0f;
   ASSERT_TRUE(CreateSpriteEmitter(1, d));
   ASSERT_TRUE(CreateSpriteCamera(1, Lens()));
   EnableSpriteTrails(8, 6, 2);
   StartSpriteEmitters();
-  for (int i = 0; i < 12; ++i) UpdateEmitterField();
-  EXPECT_EQ(GetSpriteTrailCount(), 1);
+  for (int i = 0; i < 40; ++i) UpdateEmitterField();
+  ASSERT_EQ(GetSpriteTrailCount(), 1);
+  ASSERT_EQ(GetProjectedSpriteCount(), 1);
+  const ProjectedSprite now = GetProjectedSprites()[0];
   RenderFrame(0, 1, 1);
-  FreeSpriteEmittersAndCameras();
-  g_SpriteFieldRunning = 0;
-  FreeSpriteTrails();
+  SetSpriteCameraIntensity(1, 1, 0);  // nothing seen from now on
+  UpdateEmitterField();
+  EXPECT_EQ(GetSpriteTrailCount(), 1) << "detached, still fading";
+  for (int i = 0; i < 8; ++i) UpdateEmitterField();
   EXPECT_EQ(GetSpriteTrailCount(), 0);
+  EXPECT_GT(now.x, 640.0f);
 }
 
+TEST(SpriteTrail, KeepsItsLastPointsAndGreysTheOldOnes) {
+  CSpriteTrail t;
+  ASSERT_TRUE(t.Init(4, 0, 6, 2));
+  for (int i = 0; i < 30; ++i) {
+    ProjectedSprite p{};
+    p.x = static_cast<float>(10 * i);
+    p.y = static_cast<float>(5 * i);
+    p.left = p.x - 1;
+    p.right = p.x + 1;
+    p.top = p.y - 1;
+    p.bottom = p.y + 1;
+    p.alpha = 1.0f;
+    p.colour = 0xFFFFFFFFu;
+    p.sizeFactor = 1;
+    t.AddPoint(p);
+    t.Fade();
+  }
+  EXPECT_EQ(t.segments, 4);
+  EXPECT_FLOAT_EQ(t.Point(0).x, 290.0f);  // the newest first
+  EXPECT_FLOAT_EQ(t.Point(4).x, 250.0f);
+  EXPECT_EQ(t.Point(0).age, 1);
+  // Moving right and down: the right-top and left-bottom corners.
+  EXPECT_FLOAT_EQ(t.Vertex(0).x, 291.0f);
+  EXPECT_FLOAT_EQ(t.Vertex(0).y, 144.0f);
+  EXPECT_FLOAT_EQ(t.Vertex(1).x, 289.0f);
+  EXPECT_EQ(t.Vertex(0).diffuse, 0xFFFFFFFFu) << "younger than the fade start";
+  EXPECT_EQ(t.Vertex(2 * 3).diffuse, 0xFFBFBFBFu) << "faded at age 3 of 2..6: 3/4 of full";
+  EXPECT_EQ(t.Vertex(2 * 3 + 1).diffuse, 0xFFBFBFBFu);
+  EXPECT_EQ(t.Point(4).used, 1);
+  EXPECT_FALSE(t.IsDone());
+}
 }  // namespace

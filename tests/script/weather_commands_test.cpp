@@ -297,10 +297,8 @@ TEST_F(WeatherCommands, ASnowySceneFallsInFrontOfItsBackground) {
   Prepare(a);
   SetGroupMotionOn(true);
   EXPECT_EQ(h_.Run(), 0);
-  for (int i = 0; i < 120; ++i) {
-    h_.Step();
-    RenderFrame(1, 1, 1);
-  }
+  h_.StepFrames(120);  // each frame step redraws the screen, and the snow moves on
+  RenderFrame(0, 1, 1);
   EXPECT_EQ(g_Snow.running, 1);
   EXPECT_GT(g_Snow.active, 100);
   const std::vector<uint32_t> screen = gltest::ReadBack(0, 0, 1280, 720);
