@@ -8,7 +8,6 @@
 #include "core/capacities.h"
 #include "effects/sprite_field.h"
 #include "effects/weather.h"
-#include "graphics/frame_renderer.h"
 #include "graphics/motion_queue.h"
 #include "graphics/object_creation.h"
 #include "graphics/object_drawing.h"
