@@ -1,9 +1,9 @@
 #include "effects/effects_state.h"
 
+#include "effects/sprite_field.h"
 #include "effects/weather.h"
 
 void ResetEffectsState() {
-  ClearSnow();
-  ClearPetals();
-  ClearRain();
+  ResetWeatherState();
+  ResetSpriteFieldState();
 }

@@ -1,27 +1,370 @@
 // Commands of groups 0x0402 (group motions, the colour flash, snow, rain, falling images and colour modes) and 0xF000
-// (weather presets and sprite trails). They are recognised and skipped by their length until they are built.
+// (weather presets and sprite trails). An operand word that cannot be decoded reads as 0 and never stops the script.
+// Each weather command keeps its settings for the scene restore after a load.
+#include <cstdint>
+#include <cstdio>
+
+#include "base/frame_clock.h"
+#include "core/capacities.h"
+#include "effects/sprite_field.h"
+#include "effects/weather.h"
+#include "graphics/motion_queue.h"
+#include "graphics/object_creation.h"
+#include "graphics/object_drawing.h"
+#include "graphics/object_table.h"
 #include "script/opcode_groups.h"
+#include "script/presentation_state.h"
+#include "system_data/settings.h"
+#include "vm/interpreter.h"
 #include "vm/opcode_registry.h"
 
 namespace {
 
+constexpr uint32_t kPendingSnow = 0x2;
+constexpr uint32_t kPendingRain = 0x4;
+constexpr uint32_t kPendingPetals = 0x8;
+constexpr uint32_t kDefaultOperand = 0x40000001u;
+constexpr int32_t kWaitGroupMotion = 5;
+constexpr int32_t kLevelPriorityStep = 40;
+
+// Rain parameter numbers.
+constexpr int32_t kParamTilt = 3;
+constexpr int32_t kParamSpeed = 4;
+constexpr int32_t kParamCount = 5;
+constexpr int32_t kParamLength = 7;
+constexpr int32_t kParamDirection = 9;
+constexpr int32_t kParamSpread = 10;
+
+// The next operand, 0 when it cannot be decoded.
+int32_t Arg(ScriptInstruction& in) {
+  int32_t v = 0;
+  if (!in.args.Int(v)) v = 0;
+  return v;
+}
+
+template <int N>
+void Args(ScriptInstruction& in, int32_t (&out)[N]) {
+  for (int32_t& v : out) v = Arg(in);
+}
+
+uint32_t& Pending(ScriptInstruction& in) {
+  static uint32_t none = 0;
+  return in.pendingFx ? *in.pendingFx : none;
+}
+
+// --- snow and the colour flash --------------------------------------------
+
+struct SnowDensity {
+  int32_t count, speed;
+};
+constexpr SnowDensity kSnowDensity[9] = {{32, 60},  {128, 60},  {256, 60},  {32, 120}, {128, 120},
+                                         {256, 120}, {32, 240}, {128, 240}, {256, 240}};
+
+// Snow by preset: density from the preset's last two digits, a far near
+// limit from 100 on. Shown only while group-motion effects are on.
+void StartSnowPreset(uint32_t& pending, int32_t preset, int32_t tilt, int32_t fadeIn) {
+  StoreSnowSettings({3, preset, tilt, fadeIn});
+  if (!IsGroupMotionOn()) return;
+  const bool running = (pending & kPendingSnow) != 0;
+  if (!running) ResetSnow("snow.epa");
+  if (preset >= 100) SetSnowParam(8, 240);
+  const int32_t m = preset % 100;
+  if (m >= 0 && m < 9) {
+    SetSnowParam(kParamCount, kSnowDensity[m].count);
+    SetSnowParam(kParamSpeed, kSnowDensity[m].speed);
+  }
+  SetSnowParam(kParamTilt, tilt);
+  SetSnowParam(7, fadeIn);
+  if (!running) StartSnow();
+  pending |= kPendingSnow;
+}
+
+// A transient group motion of colour flashes that the script waits on.
+void StartColourFlash(ScriptInstruction& in, int32_t count, int32_t period, int32_t colour) {
+  if (g_KindGroupMotion) {
+    DestroyMotionQueue(g_KindGroupMotion);
+    g_KindGroupMotion = nullptr;
+  }
+  CMotionQueue* q = CMotionQueue::CMotionQueueRelative(0);
+  if (!q) return;
+  const int32_t length = q->AddMotionFlash(0, count ? count : 4, period ? period : 1000,
+                                           colour == 1 ? 0xFFFFFFu : static_cast<uint32_t>(colour), 0, 0);
+  const int32_t now = static_cast<int32_t>(GetFrameTime());
+  q->Start(now, now + length);
+  g_KindGroupMotion = q;
+  if (in.waitState) *in.waitState = kWaitGroupMotion;
+}
+
+// By kind: a kind group motion, the snow preset or a colour flash. An operand
+// given as 0x40000001 takes the kind's default.
+bool Op_StartSceneEffect(ScriptInstruction& in) {
+  const int32_t kind = Arg(in);
+  static constexpr int32_t kMotionDefaults[3] = {7, 20, 1000};
+  static constexpr int32_t kSnowDefaults[3] = {4, 1000, 0};
+  static constexpr int32_t kFlashDefaults[3] = {4, 1000, 1};
+  const int32_t* defaults = kind == 3 ? kSnowDefaults : (kind == 4 ? kFlashDefaults : kMotionDefaults);
+  int32_t v[3];
+  for (int i = 0; i < 3; ++i) {
+    const uint32_t word = in.args.Raw();
+    if (word == kDefaultOperand) {
+      v[i] = defaults[i];
+    } else if (!EvalOperand(word, &v[i])) {
+      v[i] = 0;
+    }
+  }
+  switch (kind) {
+    case 0: case 1: case 2: case 5: {
+      static constexpr int32_t kCodes[6] = {static_cast<int32_t>(0x80010000u), static_cast<int32_t>(0x80020000u),
+                                            static_cast<int32_t>(0x80030000u), 0, 0,
+                                            static_cast<int32_t>(0x80040000u)};
+      StartKindGroupMotion(kCodes[kind], v[0], v[1], v[2], 0);
+      break;
+    }
+    case 3: StartSnowPreset(Pending(in), v[0], v[1], v[2]); break;
+    case 4: StartColourFlash(in, v[0], v[1], v[2]); break;
+    default: break;
+  }
+  return true;
+}
+
+// Stops the group motion and every weather the pending word names; the
+// settings are marked unused.
+bool Op_StopSceneEffects(ScriptInstruction& in) {
+  uint32_t& pending = Pending(in);
+  if (pending & kPendingPersistentMotion) StartKindGroupMotion(0, 0, 0, 0, 0);
+  if (pending & kPendingSnow) ClearSnow();
+  if (pending & kPendingRain) ClearRain();
+  if (pending & kPendingPetals) ClearPetals();
+  ClearWeatherSettings();
+  pending = 0;
+  if (in.waitState) *in.waitState = 0;
+  return true;
+}
+
+// --- colour modes ------------------------------------------------------------
+
+int32_t ColourModePriority(int32_t layer) {
+  const int32_t level = g_ContextLevel * kLevelPriorityStep;
+  switch (layer) {
+    case 1: return 3;
+    case 2: return 34;
+    case 3: return 10;
+    case 10: return level + 7;
+    case 11: return level + 3;
+    case 12: return level + 34;
+    case 13: return level + 10;
+    default: return 7;
+  }
+}
+
+// A 1280 x 720 layer of one colour combined with the scene by its kind.
+void CreateColorScreenObject(uint32_t kind, uint32_t argb, int32_t priority) {
+  GraphicObject* o = CreateColorObject(kind, kScreenWidth, kScreenHeight, argb);
+  if (!o) return;
+  o->priority = priority;
+  if (!RegisterObject(o, 0)) DestroyObjectRecord(o, 1);
+}
+
+// One filter at a time: the capture of the scene below and its wrapper.
+void CreateColorFilter(uint32_t word, int32_t priority) {
+  if (g_ObjectCount >= kMaxGraphicObjects - 2) return;
+  DeleteFilterObjects();
+  GraphicObject* capture = CreateFilterObject(kDrawCapture, nullptr);
+  if (!capture) return;
+  capture->priority = 0;
+  if (!RegisterObject(capture, 0)) {
+    DestroyObjectRecord(capture, 1);
+    return;
+  }
+  GraphicObject* wrapper = CreateFilterObject(kDrawFilter, capture);
+  if (!wrapper) return;
+  wrapper->drawMode = word;
+  wrapper->priority = priority;
+  std::snprintf(wrapper->block.name, sizeof wrapper->block.name, "%s",
+                word == kFilterModeMono ? "COLORMONO" : "COLORSEPIA");
+  if (!RegisterObject(wrapper, 0)) DestroyObjectRecord(wrapper, 1);
+}
+
+// Mode 0 removes what the modes made, at every level's priorities (the
+// shifted layers 10 to 13 included); 1 and 9 filter the scene, 2 to 8 lay a
+// colour over it.
+bool Op_SetColorMode(ScriptInstruction& in) {
+  const int32_t mode = Arg(in);
+  const int32_t layer = Arg(in);
+  const uint32_t colour = in.args.Raw();
+  const int32_t priority = ColourModePriority(layer);
+  static constexpr uint32_t kKinds[9] = {0, 0, 4, 3, 1, 5, 6, 2, 7};
+  switch (mode) {
+    case 0:
+      for (int32_t level = 0; level < kContextLevels; ++level) {
+        for (int32_t p : {34, 7, 3, 10}) DeleteObjectsAtPriority(level * kLevelPriorityStep + p);
+      }
+      break;
+    case 1: CreateColorFilter(kFilterModeSepia, priority); break;
+    case 2: CreateColorScreenObject(kKinds[2], 0xFFFFFFFFu, priority); break;
+    case 3: case 4: case 5: case 6: case 7: case 8:
+      CreateColorScreenObject(kKinds[mode], colour | 0xFF000000u, priority);
+      break;
+    case 9: CreateColorFilter(kFilterModeMono, priority); break;
+    default: break;
+  }
+  return true;
+}
+
+// --- falling images and rain ------------------------------------------------
+
+struct PetalKind {
+  const char* image;
+  int32_t tilt, drift;
+};
+constexpr PetalKind kPetalKinds[5] = {
+    {nullptr, 0, 0}, {"sakura.epa", 0, 10}, {"sakura2.epa", 900, 0}, {"sakura3.epa", 0, 10}, {"sakura.epa", 0, -10}};
+
+// Kinds 1 to 4 reset the effect with their image; any other kind keeps the
+// current image and parameters.
+bool Op_StartFallingImages(ScriptInstruction& in) {
+  int32_t v[4];
+  Args(in, v);
+  const int32_t kind = v[0];
+  StorePetalSettings({kind, v[1], v[2], v[3], 0, 0, 0, 0});
+  if (kind >= 1 && kind <= 4) {
+    ResetPetals(kPetalKinds[kind].image);
+    SetPetalParam(kParamTilt, kPetalKinds[kind].tilt);
+    SetPetalParam(8, kPetalKinds[kind].drift);
+  }
+  SetPetalParam(kParamCount, v[3]);
+  SetPetalParam(kParamSpeed, v[2]);
+  SetPetalParam(9, v[1]);
+  StartPetals();
+  Pending(in) |= kPendingPetals;
+  return true;
+}
+
+struct RainCall {
+  int32_t tilt, count, direction, spread, length, speed, steps;
+  bool setLength;
+};
+
+// A running rain takes the new parameters without a reset; its start is then
+// a no-op.
+void RunRain(ScriptInstruction& in, const RainCall& c) {
+  uint32_t& pending = Pending(in);
+  if (!(pending & kPendingRain)) ResetRain();
+  SetRainParam(kParamTilt, c.tilt);
+  SetRainParam(kParamCount, c.count);
+  SetRainParam(kParamSpeed, c.speed);
+  SetRainParam(kParamDirection, c.direction);
+  SetRainParam(kParamSpread, c.spread);
+  if (c.setLength) SetRainParam(kParamLength, c.length);
+  StartRain(c.steps);
+  pending |= kPendingRain;
+}
+
+bool Op_StartRain(ScriptInstruction& in) {
+  int32_t v[4];
+  Args(in, v);
+  StoreRainSettings({1, v[0], v[1], v[2], v[3], 200, 2000, 0});
+  RunRain(in, RainCall{v[0], v[1], v[2], v[3], 200, 2000, 0, false});
+  return true;
+}
+
+// The settings keep 0 steps: a restored rain starts afresh.
+bool Op_StartRainSteps(ScriptInstruction& in) {
+  int32_t v[5];
+  Args(in, v);
+  StoreRainSettings({1, v[0], v[1], v[2], v[3], 200, 2000, 0});
+  RunRain(in, RainCall{v[0], v[1], v[2], v[3], 200, 2000, v[4], true});
+  return true;
+}
+
+bool Op_StartRainFull(ScriptInstruction& in) {
+  int32_t v[7];
+  Args(in, v);
+  StoreRainSettings({1, v[0], v[1], v[2], v[3], v[4], v[5], v[6]});
+  RunRain(in, RainCall{v[0], v[1], v[2], v[3], v[4], v[5], v[6], true});
+  return true;
+}
+
+// The group number with bit 15 forced goes to the high half of the motion
+// code (or-ed, so that the code keeps its top bit and names the group).
+bool Op_StartGroupMotion(ScriptInstruction& in) {
+  int32_t v[6];
+  Args(in, v);
+  const uint32_t code = 0x80000000u | ((static_cast<uint32_t>(v[0]) | 0x8000u) << 16) |
+                        (static_cast<uint32_t>(v[1]) & 0xFFFFu);
+  StartKindGroupMotion(static_cast<int32_t>(code), v[2], v[3], v[4], v[5]);
+  return true;
+}
+
+// --- presets ---------------------------------------------------------------
+
+bool Op_RainPreset(ScriptInstruction& in) {
+  ResetRain();
+  SetRainParam(kParamCount, 256);
+  SetRainParam(kParamSpeed, 2000);
+  SetRainParam(kParamTilt, 0);
+  StartRain(0);
+  Pending(in) |= kPendingRain;
+  return true;
+}
+
+bool Op_FallingImagePreset(ScriptInstruction& in) {
+  StorePetalSettings({1, 0, 0, 0, 0, 0, 0, 0});
+  ResetPetals("sakura.epa");
+  SetPetalParam(kParamCount, 256);
+  SetPetalParam(kParamSpeed, 60);
+  SetPetalParam(kParamTilt, 0);
+  SetPetalParam(8, 10);
+  StartPetals();
+  Pending(in) |= kPendingPetals;
+  return true;
+}
+
+bool Op_EnableSpriteTrails(ScriptInstruction&) {
+  EnableSpriteTrails(256, 64, 16);
+  return true;
+}
+
+// Operands: tilt, size, speed, drift, swing, frame period base, count.
+void StartImagePreset(ScriptInstruction& in, int32_t kind, const char* image, bool confetti) {
+  int32_t v[7];
+  Args(in, v);
+  StorePetalSettings({kind, v[0], v[1], v[2], v[3], v[4], v[5], v[6]});
+  ResetPetals(image);
+  if (confetti) SetPetalParam(12, 2);
+  static constexpr int32_t kParams[7] = {3, 9, 4, 8, 10, 11, 5};
+  for (int i = 0; i < 7; ++i) SetPetalParam(kParams[i], v[i]);
+  StartPetals();
+  Pending(in) |= kPendingPetals;
+}
+
+bool Op_StartFallingLeaves(ScriptInstruction& in) {
+  StartImagePreset(in, 100, "sys_leaf.epa", false);
+  return true;
+}
+
+bool Op_StartConfetti(ScriptInstruction& in) {
+  StartImagePreset(in, 101, "sys_confetti.epa", true);
+  return true;
+}
+
 const OpcodeDef kSceneEffectOps[] = {
-    {0x04020005, "StartSceneEffect", 4, nullptr},
-    {0x04020101, "StopSceneEffects", 0, nullptr},
-    {0x04020204, "SetColorMode", 3, nullptr},
-    {0x04020305, "StartFallingImages", 4, nullptr},
-    {0x04020405, "StartRain", 4, nullptr},
-    {0x04020406, "StartRainSteps", 5, nullptr},
-    {0x04020408, "StartRainFull", 7, nullptr},
-    {0x04020507, "StartGroupMotion", 6, nullptr},
+    {0x04020005, "StartSceneEffect", 4, &Op_StartSceneEffect},
+    {0x04020101, "StopSceneEffects", 0, &Op_StopSceneEffects},
+    {0x04020204, "SetColorMode", 3, &Op_SetColorMode},
+    {0x04020305, "StartFallingImages", 4, &Op_StartFallingImages},
+    {0x04020405, "StartRain", 4, &Op_StartRain},
+    {0x04020406, "StartRainSteps", 5, &Op_StartRainSteps},
+    {0x04020408, "StartRainFull", 7, &Op_StartRainFull},
+    {0x04020507, "StartGroupMotion", 6, &Op_StartGroupMotion},
 };
 
 const OpcodeDef kSceneEffectPresetOps[] = {
-    {0xF0000101, "RainPreset", 0, nullptr},
-    {0xF0000201, "FallingImagePreset", 0, nullptr},
-    {0xF0000301, "EnableSpriteTrails", 0, nullptr},
-    {0xF0000308, "StartFallingLeaves", 7, nullptr},
-    {0xF0000408, "StartConfetti", 7, nullptr},
+    {0xF0000101, "RainPreset", 0, &Op_RainPreset},
+    {0xF0000201, "FallingImagePreset", 0, &Op_FallingImagePreset},
+    {0xF0000301, "EnableSpriteTrails", 0, &Op_EnableSpriteTrails},
+    {0xF0000308, "StartFallingLeaves", 7, &Op_StartFallingLeaves},
+    {0xF0000408, "StartConfetti", 7, &Op_StartConfetti},
 };
 
 }  // namespace

@@ -1,0 +1,314 @@
+// The weather, colour-mode and sprite-field commands through the assembler
+// and the frame harness.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "effects/effects_state.h"
+#include "effects/sprite_field.h"
+#include "effects/weather.h"
+#include "graphics/object_table.h"
+#include "script/opcode_groups.h"
+#include "support/gl_test_support.h"
+#include "support/layer_fixtures.h"
+#include "support/scenario_assembler.h"
+#include "support/script_harness.h"
+#include "support/stand_in_recorder.h"
+#include "system_data/settings.h"
+#include "system_data/system_data.h"
+#include "system_data/system_data_file.h"
+#include "script/presentation_state.h"
+#include "graphics/motion_queue.h"
+#include "graphics/object_drawing.h"
+#include "vm/interpreter.h"
+#include "vm/opcode_registry.h"
+
+namespace {
+
+using testing_support::Imm;
+using testing_support::Reg;
+using testing_support::ScenarioAssembler;
+using testing_support::ScriptHarness;
+using testing_support::StandInRecorder;
+using testing_support::Var;
+
+constexpr uint32_t kDefault = 0x40000001u;
+
+class WeatherCommands : public layertest::LayerSceneTest {
+ protected:
+  void SetUp() override {
+    LayerSceneTest::SetUp();
+    WriteImage("snow.epa", 32, 32, 0xFFFFFFFF);
+    WriteImage("sakura.epa", 256, 256, 0xFFFFC0C0);
+    WriteImage("sys_leaf.epa", 256, 256, 0xFF40A040);
+    WriteImage("sys_confetti.epa", 256, 256, 0xFFFFFF00);
+    WriteImage("spark.epa", 16, 16, 0xFFFFFFFF);
+  }
+  void TearDown() override {
+    ResetEffectsState();
+    FreeSystemData();
+    LayerSceneTest::TearDown();
+  }
+  void Prepare(const ScenarioAssembler& a) {
+    ASSERT_TRUE(h_.Install(a));
+    LoadSystemData(h_.Counts());
+  }
+  void Run(const ScenarioAssembler& a) {
+    Prepare(a);
+    h_.Run();
+  }
+  ScriptHarness h_;
+};
+
+TEST_F(WeatherCommands, EveryOpcodeOfTheGroupsIsBuilt) {
+  ASSERT_EQ(InitOpcodeRegistry(), 1);
+  const uint32_t words[] = {0x04020005, 0x04020101, 0x04020204, 0x04020305, 0x04020405, 0x04020406, 0x04020408,
+                            0x04020507, 0xF0000101, 0xF0000201, 0xF0000301, 0xF0000308, 0xF0000408, 0x0403000A,
+                            0x0403010E, 0x04030210, 0x04030302, 0x04030401, 0x04030502, 0x04030606, 0x04031005,
+                            0x04031105, 0x04031205, 0x04031305, 0x04031403, 0x04031505, 0x04031604};
+  for (uint32_t w : words) {
+    const OpcodeDef* row = FindOpcode(w);
+    ASSERT_NE(row, nullptr) << std::hex << w;
+    EXPECT_EQ(static_cast<uint32_t>(row->operandCount) + 1, w & 0xFF) << row->name;
+    EXPECT_NE(row->handler, nullptr) << row->name;
+  }
+}
+
+TEST_F(WeatherCommands, ASecondRainCallChangesTheRunningRain) {
+  ScenarioAssembler a;
+  a.Op(0x04020405, {Imm(0), Imm(500), Imm(0), Imm(100)}).TimedWait(Imm(1000));
+  a.Op(0x04020408, {Imm(30), Imm(900), Imm(0), Imm(0), Imm(300), Imm(500), Imm(0)}).End();
+  Prepare(a);
+  h_.Run();
+  EXPECT_EQ(g_PendingFx & 0x4, 0x4u);
+  EXPECT_EQ(g_Rain.running, 1);
+  EXPECT_EQ(g_Rain.count, 500);
+  EXPECT_FLOAT_EQ(g_Rain.speed, 200.0f);
+  EXPECT_EQ(g_RainSettings[0], 1);
+  EXPECT_EQ(g_RainSettings[2], 500);
+  for (int i = 0; i < 10; ++i) UpdateRain();
+  const int32_t active = g_Rain.active;
+  for (int i = 0; i < 100 && g_WaitState != kWaitEnd; ++i) {
+    h_.AdvanceRealTime(20);
+    h_.Step();
+  }
+  ASSERT_EQ(g_WaitState, kWaitEnd);
+  EXPECT_EQ(g_Rain.count, 900);
+  EXPECT_EQ(g_Rain.tilt, 30);
+  EXPECT_EQ(g_Rain.lengthParam, 300);
+  EXPECT_GE(g_Rain.active, active) << "not restarted";
+  EXPECT_EQ(g_Rain.streaks[0].inUse, 1);
+  EXPECT_EQ(g_RainSettings[5], 300);
+}
+
+TEST_F(WeatherCommands, StopAllClearsTheSettingsAndThePendingWord) {
+  StandInRecorder calls;
+  ScenarioAssembler a;
+  a.Op(0xF0000101).Op(0x04020101).End();
+  Run(a);
+  EXPECT_EQ(g_Rain.running, 0);
+  EXPECT_EQ(g_PendingFx, 0u);
+  EXPECT_EQ(g_RainSettings[0], 0);
+  EXPECT_EQ(calls.Count("StartKindGroupMotion"), 0);
+}
+
+TEST_F(WeatherCommands, SnowPresetsShowOnlyWithGroupMotionEffectsOn) {
+  ScenarioAssembler a;
+  a.Op(0x04020005, {Imm(3), Imm(104), Imm(20), kDefault}).End();
+  Prepare(a);
+  SetGroupMotionOn(false);
+  h_.Run();
+  EXPECT_EQ(g_SnowSettings[0], 3);
+  EXPECT_EQ(g_SnowSettings[1], 104);
+  EXPECT_EQ(g_SnowSettings[3], 0);
+  EXPECT_EQ(g_Snow.running, 0);
+  EXPECT_EQ(g_PendingFx & 0x2, 0u);
+  Prepare(a);
+  SetGroupMotionOn(true);
+  h_.Run();
+  EXPECT_EQ(g_Snow.running, 1);
+  EXPECT_EQ(g_Snow.count, 128);
+  EXPECT_FLOAT_EQ(g_Snow.speed, 12.0f);
+  EXPECT_FLOAT_EQ(g_Snow.nearLimit, 24.0f);
+  EXPECT_EQ(g_Snow.tilt, 20);
+  EXPECT_EQ(g_PendingFx & 0x2, 0x2u);
+}
+
+TEST_F(WeatherCommands, KindAndRawGroupMotionsStartWithTheirCodes) {
+  StandInRecorder calls;
+  ScenarioAssembler a;
+  a.Op(0x04020005, {Imm(1), kDefault, kDefault, kDefault}).Op(0x04020507, {Imm(1), Imm(3), 1, 2, 3, 4}).End();
+  Run(a);
+  EXPECT_EQ(calls.Calls("StartKindGroupMotion"),
+            (testing_support::CallArgs{{static_cast<int32_t>(0x80020000u), 7, 20, 1000, 0},
+                                       {static_cast<int32_t>(0x80010003u), 1, 2, 3, 4}}));
+}
+
+TEST_F(WeatherCommands, AColourFlashIsAWaitedGroupMotion) {
+  ScenarioAssembler a;
+  a.Op(0x04020005, {Imm(4), Imm(2), Imm(300), kDefault}).End();
+  Prepare(a);
+  EXPECT_EQ(h_.Run(), 0);
+  ASSERT_NE(g_KindGroupMotion, nullptr);
+  EXPECT_EQ(g_KindGroupMotion->endTime - g_KindGroupMotion->startTime, 600);
+  h_.StepFrames(30);
+  EXPECT_EQ(g_WaitState, kWaitMotion) << "not yet at 510 ms";
+  h_.StepFrames(10);
+  EXPECT_EQ(g_WaitState, kWaitEnd);
+}
+
+TEST_F(WeatherCommands, FallingImageCommandsChooseImageAndParameters) {
+  ScenarioAssembler a;
+  a.Op(0x04020305, {Imm(1), Imm(40), Imm(30), Imm(100)}).End();
+  Run(a);
+  EXPECT_NE(g_Petals.image, nullptr);
+  EXPECT_EQ(g_Petals.count, 100);
+  EXPECT_FLOAT_EQ(g_Petals.speed, 3.0f);
+  EXPECT_FLOAT_EQ(g_Petals.size, 40.0f);
+  EXPECT_FLOAT_EQ(g_Petals.drift, 10.0f);
+  EXPECT_EQ(g_Petals.running, 1);
+  ScenarioAssembler b;
+  b.Op(0xF0000408, {Imm(0), Imm(30), Imm(50), Imm(-5), Imm(300), Imm(10), Imm(200)}).End();
+  Run(b);
+  EXPECT_EQ(g_Petals.stripMode, 2);
+  EXPECT_EQ(g_Petals.count, 200);
+  EXPECT_FLOAT_EQ(g_Petals.drift, -5.0f);
+  EXPECT_FLOAT_EQ(g_Petals.swing, 0.3f);
+  EXPECT_EQ(g_Petals.framePeriodBase, 10);
+  EXPECT_EQ(g_PetalSettings[0], 101);
+  EXPECT_EQ(g_PetalSettings[7], 200);
+  ScenarioAssembler c;
+  c.Op(0xF0000308, {Imm(0), Imm(30), Imm(50), Imm(0), Imm(300), Imm(20), Imm(64)}).Op(0xF0000201).End();
+  Run(c);
+  EXPECT_EQ(g_Petals.stripMode, 0);
+  EXPECT_EQ(g_PetalSettings[0], 1);
+}
+
+TEST_F(WeatherCommands, ColourModesLayAndRemoveColourLayers) {
+  ScenarioAssembler a;
+  a.Op(0x04020204, {Imm(3), Imm(2), 0x00336699u}).Op(0x04020204, {Imm(9), Imm(1), 0u}).End();
+  Run(a);
+  ASSERT_EQ(g_ObjectCount, 3);  // the colour layer, the filter's capture and its wrapper
+  bool colour = false, filter = false;
+  for (int i = 0; i < g_ObjectCount; ++i) {
+    const GraphicObject* o = g_ObjectTable[i];
+    if (o->priority == 34) colour = true;
+    if (o->priority == 3) filter = o->drawMode == 0x60508u;
+  }
+  EXPECT_TRUE(colour);
+  EXPECT_TRUE(filter);
+  ScenarioAssembler b;
+  b.Op(0x04020204, {Imm(0), Imm(0), 0u}).End();
+  Run(b);
+  for (int i = 0; i < g_ObjectCount; ++i) {
+    const GraphicObject* o = g_ObjectTable[i];
+    if (o->priority != 0) {
+      EXPECT_NE(o->current.flags & kStateDeleted, 0u) << o->priority;
+    }
+  }
+}
+
+TEST_F(WeatherCommands, SpriteFieldCommandsBuildTheField) {
+  ScenarioAssembler a;
+  const int32_t spark = a.File("spark.epa");
+  a.Op(0x0403000A, {Imm(1000), Imm(0), Imm(-500), Imm(-1000), Imm(0), Imm(500), Imm(0), Imm(0), Imm(700)});
+  a.Op(0x0403010E, {Imm(3), spark, Imm(1500), Imm(1), Imm(2), Imm(500), Imm(400), Imm(300), Imm(200), Imm(50),
+                    Imm(2000), Imm(1500), Imm(0)})
+      .Set(Var(1, 0), Reg());
+  a.Op(0x04030210, {Imm(6), Imm(1), Imm(2), Imm(3), Imm(900), Imm(0), Imm(0), Imm(10), Imm(20), Imm(30), Imm(40),
+                    Imm(50), Imm(60), Imm(70), Imm(255)})
+      .Set(Var(1, 1), Reg());
+  a.Op(0x04030606, {Imm(3), Imm(1), Imm(0), Imm(0), Imm(0)});
+  a.Op(0x04030606, {Imm(3), Imm(2), Imm(100), Imm(-200), Imm(300)});
+  a.Op(0x04030302, {Imm(5)});
+  a.Op(0x04031105, {Imm(6), Imm(10), Imm(0), Imm(0)});
+  a.Op(0x04031305, {Imm(6), Imm(-900), Imm(0), Imm(0)});
+  a.Op(0x04031505, {Imm(6), Imm(-51), Imm(99), Imm(99)});
+  a.Op(0x04031604, {Imm(6), Imm(1), Imm(250)});
+  a.Op(0x04031005, {Imm(99), Imm(0), Imm(0), Imm(0)}).End();  // no such camera: nothing happens
+  Run(a);
+  EXPECT_EQ(g_WaitState, kWaitEnd);
+  EXPECT_EQ(g_VarBank1[0], 3);
+  EXPECT_EQ(g_VarBank1[1], 6);
+  EXPECT_FLOAT_EQ(g_EmitterScene.windA[0], 1.0f);
+  EXPECT_FLOAT_EQ(g_EmitterScene.windB[0], -1.0f);
+  EXPECT_FLOAT_EQ(g_EmitterScene.focus[2], 700.0f);
+  const CSpriteEmitter* e = FindSpriteEmitter(3);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->description.maxLive, 1024);
+  EXPECT_FLOAT_EQ(e->description.centre[2], 500.0f);
+  EXPECT_FLOAT_EQ(e->description.box[0], 400.0f);
+  EXPECT_FLOAT_EQ(e->description.damping, 0.05f);
+  EXPECT_FLOAT_EQ(e->description.targetVy, 2.0f);
+  EXPECT_FLOAT_EQ(e->description.sizeScale, 1.5f);
+  EXPECT_FLOAT_EQ(e->description.baseVelocity[1], -0.2f);
+  EXPECT_EQ(e->liveCount, 5);  // pre-rolled
+  const CSpriteCamera* c = FindSpriteCamera(6);
+  ASSERT_NE(c, nullptr);
+  EXPECT_FLOAT_EQ(c->pos[0], 11.0f);
+  EXPECT_NEAR(c->angles[0], 0.0f, 1e-6);  // a quarter turn, then back
+  EXPECT_FLOAT_EQ(c->nearFadeStart, 10.0f);
+  EXPECT_FLOAT_EQ(c->farFadeEnd, 20.0f);
+  EXPECT_FLOAT_EQ(c->nearFadeFull, 30.0f);
+  EXPECT_FLOAT_EQ(c->farFadeStart, 40.0f);
+  EXPECT_FLOAT_EQ(c->focalLength, 50.0f);
+  EXPECT_FLOAT_EQ(c->sizeNear, 0.6f);
+  EXPECT_FLOAT_EQ(c->sizeFar, 0.7f);
+  EXPECT_NEAR(c->intensity, 0.8f, 1e-6);
+  EXPECT_EQ(c->fixedDepthMode, 1);
+  EXPECT_FLOAT_EQ(c->fixedDepth, 250.0f);
+  EXPECT_EQ(g_SpriteFieldRunning, 1);
+
+  ScenarioAssembler b;
+  b.Op(0xF0000301).Op(0x04030502, {Imm(3)}).Op(0x04031403, {Imm(6), Imm(0)}).End();
+  Run(b);
+  EXPECT_EQ(g_SpriteTrailsOn, 1);
+  EXPECT_EQ(FindSpriteEmitter(3)->liveCount, 8);
+  EXPECT_FLOAT_EQ(FindSpriteCamera(6)->intensity, 0.0f);
+  ScenarioAssembler c2;
+  c2.Op(0x04030401).End();
+  Run(c2);
+  EXPECT_EQ(GetSpriteEmitterCount(), 0);
+  EXPECT_EQ(GetSpriteCameraCount(), 0);
+  EXPECT_EQ(g_SpriteTrailsOn, 0);
+}
+
+TEST_F(WeatherCommands, ABadOperandStopsOnlyTheSpriteCommands) {
+  ScenarioAssembler a;
+  a.Op(0x04020405, {testing_support::BadSource(7), Imm(10), Imm(0), Imm(0)}).Set(Var(1, 0), Imm(1));
+  a.Op(0x04030502, {testing_support::BadSource(7)}).Set(Var(1, 1), Imm(1)).End();
+  Run(a);
+  EXPECT_EQ(g_VarBank1[0], 1) << "weather commands read a bad operand as 0";
+  EXPECT_EQ(g_Rain.tilt, 0);
+  EXPECT_EQ(g_VarBank1[1], 0) << "sprite commands stop";
+}
+
+// The snowy scene of the sample game: a background, heavy snow falling in
+// front of it, held for a moment.
+TEST_F(WeatherCommands, ASnowySceneFallsInFrontOfItsBackground) {
+  WriteImage("night.epa", 1280, 720, 0xFF102040);
+  WriteDef("night", "src = night.epa\r\ntype = background\r\n");
+  ScenarioAssembler a;
+  const int32_t night = a.File("night");
+  a.Op(0x04000004, {Imm(1), night, Imm(3)});
+  a.Op(0x04020005, {Imm(3), Imm(8), Imm(0), Imm(0)});  // 256 flakes at the fast speed
+  a.TimedWait(Imm(3000)).End();
+  Prepare(a);
+  SetGroupMotionOn(true);
+  EXPECT_EQ(h_.Run(), 0);
+  h_.StepFrames(120);  // each frame step redraws the screen, and the snow moves on
+  RenderFrame(0, 1, 1);
+  EXPECT_EQ(g_Snow.running, 1);
+  EXPECT_GT(g_Snow.active, 100);
+  const std::vector<uint32_t> screen = gltest::ReadBack(0, 0, 1280, 720);
+  int white = 0, background = 0;
+  for (uint32_t p : screen) {
+    if ((p & 0xFF) > 0xC0 && ((p >> 16) & 0xFF) > 0xC0) ++white;
+    if ((p & 0xFFFFFF) == 0x102040) ++background;
+  }
+  EXPECT_GT(white, 50);
+  EXPECT_GT(background, 1280 * 720 / 2);
+}
+
+}  // namespace
