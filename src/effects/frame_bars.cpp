@@ -131,6 +131,9 @@ bool ShowFrameBarsTimed(int show, int32_t now, int32_t durationMs) {
       g_FrameBars.shown = static_cast<uint8_t>(show);
       return true;
     }
+    // The bars live outside the object table: the queue must not take
+    // them for deleted layers.
+    g_FrameBars.motion->skipLiveTest = 1;
     if (g_FrameBars.mode == 1) AddSlideTracks(show, durationMs);
     g_FrameBars.motion->Start(now, now + durationMs);
     if (show) SetVisible(1);

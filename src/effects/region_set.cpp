@@ -195,7 +195,8 @@ void RegionSet::DeleteList(RegionNode* node) {
   node->prev = nullptr;
   while (node) {
     RegionNode* after = node->next;
-    node->next = nullptr;
+    node->prev = node->next = nullptr;
+    if (after) after->prev = nullptr;
     node->Destroy();
     delete node;
     node = after;

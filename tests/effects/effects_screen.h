@@ -129,3 +129,49 @@ class EffectsScreen : public rendertest::Renderer {
 };
 
 }  // namespace fxtest
+
+#include <optional>
+
+#include "support/layer_fixtures.h"
+#include "support/script_harness.h"
+#include "system_data/settings.h"
+
+namespace fxtest {
+
+// A game folder as g_BaseDir, a script machine on the manual clock and the
+// renderer with the effects' hooks; the scenario is the test's to install.
+class EffectsGame : public layertest::LayerSceneTest {
+ protected:
+  void SetUp() override {
+    savedHooks_ = g_RenderHooks;
+    savedOwned_ = g_ObjectOwnedHooks;
+    DestroyAllHitRegions();
+    harness_.emplace();
+    RegisterEffectsRenderHooks();
+    layertest::LayerSceneTest::SetUp();
+    g_SettingsFlags |= kSettingsGroupMotion;
+    ResetFrameClock();
+    AdvanceFrameClock();
+  }
+  void TearDown() override {
+    ShutdownGraphics();
+    harness_.reset();
+    DestroyAllHitRegions();
+    g_RenderHooks = savedHooks_;
+    g_ObjectOwnedHooks = savedOwned_;
+    layertest::LayerSceneTest::TearDown();
+  }
+  testing_support::ScriptHarness& H() { return *harness_; }
+  static std::vector<uint32_t> Screen() { return gltest::ReadBack(0, 0, kW, kH); }
+  // A full-screen image of the picture in graph/<file>.
+  void WritePicture(const std::string& file, uint32_t (*at)(double, double)) {
+    game_.WriteFile("graph/" + file, testing_support::EpaFromPixels(Picture(at), kW, kH));
+  }
+
+ private:
+  std::optional<testing_support::ScriptHarness> harness_;
+  RenderHooks savedHooks_{};
+  ObjectOwnedHooks savedOwned_{};
+};
+
+}  // namespace fxtest

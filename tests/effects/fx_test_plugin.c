@@ -6,21 +6,11 @@
 #include <string.h>
 
 #include "effects/transition_plugin_api.h"
+#include "fx_test_log.h"
 
 #define EXPORT __attribute__((visibility("default")))
 
-typedef struct FxTestLog {
-  uint32_t setModeCalls;
-  uint32_t setMode[64][3];
-  uint32_t advCodes[64];
-  uint32_t advCount;
-  int32_t screen[6];
-  uint32_t startCalls, drawCalls, endCalls;
-  uint32_t lastElapsed;
-  uint32_t startDuration;
-  float mappedX; /* the host's x mapping of pixel 10, through the query */
-  int32_t bank1First;
-} FxTestLog;
+
 
 static FxTestLog g_log;
 static const uint32_t* g_old;
