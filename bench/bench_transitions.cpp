@@ -59,6 +59,29 @@ int32_t StartTransition(uint32_t kind, bool shown) {
   return BeginTransition(kind, 1000000, 0, 0);
 }
 
+// The engine's own work for one frame: with the device in its lost state
+// every draw stops at the device's door, so what is timed is the step's
+// geometry, state words and bookkeeping, without the driver.
+void BM_TransitionStepEngineCpu(benchmark::State& state) {
+  const uint32_t kind = static_cast<uint32_t>(state.range(0));
+  const int32_t start = StartTransition(kind, false);
+  if (!start) {
+    state.SkipWithError("no GL device or scene");
+    return;
+  }
+  platform::gpu::SimulateDeviceLoss();
+  int32_t e = 0;
+  for (auto _ : state) {
+    e = (e + 4999) % 1000000;
+    benchmark::DoNotOptimize(StepTransition(start, start + e));
+  }
+  for (int i = 0; i < 5 && HandleDeviceLost(0) != 1; ++i) {
+  }
+  FinishTransition();
+  ShutdownGraphics();
+}
+
+// The step with the driver drawing it (processor time of this thread).
 void BM_TransitionStepCpu(benchmark::State& state) {
   const uint32_t kind = static_cast<uint32_t>(state.range(0));
   const int32_t start = StartTransition(kind, false);
@@ -112,6 +135,7 @@ void BM_TransitionFrameAgainstFloor(benchmark::State& state) {
 }
 
 // Cross-fade, soft wipe, slide with its fade, wave and star wipe.
+BENCHMARK(BM_TransitionStepEngineCpu)->Arg(1)->Arg(8)->Arg(26)->Arg(30)->Arg(1001)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TransitionStepCpu)->Arg(1)->Arg(8)->Arg(26)->Arg(30)->Arg(1001)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TransitionFrameAgainstFloor)->Arg(1)->Arg(8)->Arg(26)->Arg(30)->Arg(1001)->UseRealTime()->Unit(benchmark::kMillisecond);
 

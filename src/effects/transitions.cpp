@@ -114,6 +114,7 @@ bool ClipToTile(const ScreenTile& t, const Rect& r, Rect* out) {
 
 // The whole frame scaled about the screen centre, in one alpha.
 void DrawScaledFrame(bool useOld, float scale, int alpha) {
+  if (alpha <= 0) return;  // nothing to see
   const uint32_t c = Alpha(alpha);
   for (int i = 0; i < g_ScreenTileCount; ++i) {
     const ScreenTile& t = g_ScreenTiles[i];
@@ -174,7 +175,13 @@ void DrawCrossFade(int p) {
 void DrawBlinds(int n, bool columns) {
   const int limit = columns ? kW : kH;
   const int front = 16 * n;
-  DrawScreenTiles(true);
+  // The old frame only where the rows are not complete yet.
+  int done = front - 224;
+  done = done < 0 ? 0 : (done > limit ? limit : done);
+  if (done < limit) {
+    const Rect r = columns ? Rect{done, 0, kW, kH} : Rect{0, done, kW, kH};
+    DrawScreenTilesClipped(r.left, r.top, r, true);
+  }
   for (int k = 0; k < 15; ++k) {
     const int start = front - 16 * k;
     if (start < limit) {
@@ -247,8 +254,15 @@ int RampAlpha(float s) {
 // The new frame over the old with a 32-pixel ramp at the edge E; `forward`
 // when the opaque side is before E (left or top).
 void DrawSoftWipe(int n, bool vertical, bool forward) {
-  DrawScreenTiles(true);
   const int far = vertical ? kH : kW;
+  // The old frame only where the new one is not opaque.
+  int lo = forward ? n - 32 : 0, hi = forward ? far : far + 32 - n;
+  lo = lo < 0 ? 0 : (lo > far ? far : lo);
+  hi = hi < 0 ? 0 : (hi > far ? far : hi);
+  if (lo < hi) {
+    const Rect r = vertical ? Rect{0, lo, kW, hi} : Rect{lo, 0, hi, kH};
+    DrawScreenTilesClipped(r.left, r.top, r, true);
+  }
   // Alpha by position along the axis.
   const float e = forward ? static_cast<float>(n) : static_cast<float>(far - n);
   auto alphaAt = [&](float pos) { return RampAlpha(forward ? e - pos : pos - e); };
@@ -328,12 +342,14 @@ void DrawWave(int32_t e, int32_t d) {
   const float aOld = 200.0f * static_cast<float>(e) / static_cast<float>(d);
   const float aNew = 200.0f * static_cast<float>(d - e) / static_cast<float>(d);
   const int q = MulDiv(510, e, d) - 255;
-  const uint32_t oldColour = Alpha(q < 0 ? 255 : 255 - q), newColour = Alpha(q < 0 ? 0 : q);
-  for (int i = 0; i < g_ScreenTileCount; ++i) {
+  const int oldAlpha = q < 0 ? 255 : 255 - q, newAlpha = q < 0 ? 0 : q;
+  const uint32_t oldColour = Alpha(oldAlpha), newColour = Alpha(newAlpha);
+  // A frame drawn fully transparent changes nothing: it is left out.
+  for (int i = 0; i < g_ScreenTileCount && oldAlpha > 0; ++i) {
     const ScreenTile& t = g_ScreenTiles[i];
     DrawWaveTile(t, true, oldColour, [&](int r) { return aOld * std::sin(0.1f * static_cast<float>(t.y + o + r)); });
   }
-  for (int i = 0; i < g_ScreenTileCount; ++i) {
+  for (int i = 0; i < g_ScreenTileCount && newAlpha > 0; ++i) {
     const ScreenTile& t = g_ScreenTiles[i];
     DrawWaveTile(t, false, newColour, [&](int r) { return -aNew * std::sin(0.1f * static_cast<float>(o - t.y - r)); });
   }
