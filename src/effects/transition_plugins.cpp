@@ -71,7 +71,7 @@ bool IsSurfaceKind(uint32_t kind) {
          kind == KESTO_FX_SOURCE_BACKBUFFER;
 }
 
-void ReleaseTileTextures(KestoFxTileArray* a) {
+void ReleaseTileTextures(TileArray* a) {
   if (!a) return;
   for (int i = 0; i < a->count; ++i) {
     ReleaseDisplayTexture(reinterpret_cast<DisplayTexture*>(a->tiles[i].texture));
@@ -79,19 +79,19 @@ void ReleaseTileTextures(KestoFxTileArray* a) {
   }
 }
 
-void FreeTileArray(KestoFxTileArray*& a) {
+void FreeTileArray(TileArray*& a) {
   ReleaseTileTextures(a);
   if (a) ::operator delete(a);
   a = nullptr;
 }
 
 // A copy of the header and tiles in one block, the tiles right after it.
-KestoFxTileArray* CopyTileArray(const KestoFxTileArray& from) {
+TileArray* CopyTileArray(const TileArray& from) {
   if (from.count < 1 || from.count > kEffectPluginMaxTiles || !from.tiles) return nullptr;
-  const size_t bytes = sizeof(KestoFxTileArray) + sizeof(KestoFxTile) * static_cast<size_t>(from.count);
+  const size_t bytes = sizeof(TileArray) + sizeof(KestoFxTile) * static_cast<size_t>(from.count);
   void* block = ::operator new(bytes, std::nothrow);
   if (!block) return nullptr;
-  auto* a = static_cast<KestoFxTileArray*>(block);
+  auto* a = static_cast<TileArray*>(block);
   a->count = from.count;
   a->textureSize = from.textureSize;
   a->tiles = reinterpret_cast<KestoFxTile*>(a + 1);
@@ -104,18 +104,18 @@ KestoFxTileArray* CopyTileArray(const KestoFxTileArray& from) {
 
 // The built-in tiles: 5 x 3 textures of 256 over the whole screen, the last
 // row 208 pixels high.
-KestoFxTileArray* TemplateTiles() {
+TileArray* TemplateTiles() {
   KestoFxTile tiles[15];
   for (int i = 0; i < 15; ++i) {
     const int x = (i % 5) * 256, y = (i / 5) * 256, h = y + 256 > kH ? kH - y : 256;
     tiles[i] = KestoFxTile{nullptr, x, y, x + 256, y + h, 0, 0, 256, h, 0.0f, 1.0f, 0.0f, h / 256.0f};
   }
-  return CopyTileArray(KestoFxTileArray{15, 256, tiles});
+  return CopyTileArray(TileArray{15, 256, tiles});
 }
 
 bool ValidTextureSize(uint32_t size) { return size >= 16 && size <= 1024 && (size & (size - 1)) == 0; }
 
-bool CreateTileTextures(KestoFxTileArray* a) {
+bool CreateTileTextures(TileArray* a) {
   if (!a || !ValidTextureSize(a->textureSize)) return false;
   for (int i = 0; i < a->count; ++i) {
     if (a->tiles[i].texture) continue;
@@ -305,13 +305,13 @@ extern "C" int32_t EffectPluginQuery(uint32_t code, void* out) {
   }
 }
 
-extern "C" int32_t EffectPluginSetTiles(uint32_t which, const KestoFxTileArray* tiles) {
+extern "C" int32_t EffectPluginSetTiles(uint32_t which, const TileArray* tiles) {
   EffectPluginSlot* s = g_ActiveEffectPlugin;
   if (!s || !tiles || which > 2) return 0;
   static const uint32_t kKinds[3] = {KESTO_FX_SOURCE_TILES, KESTO_FX_SOURCE2_TILES, KESTO_FX_DEST_TILES};
   const uint32_t kinds[3] = {s->sourceKind, s->source2Kind, s->destinationKind};
   if (kinds[which] != kKinds[which] || !ValidTextureSize(tiles->textureSize)) return 0;
-  KestoFxTileArray* copy = CopyTileArray(*tiles);
+  TileArray* copy = CopyTileArray(*tiles);
   if (!copy) return 0;
   EffectPluginBuffer& b = s->buffers[which];
   FreeTileArray(b.tiles);

@@ -11,6 +11,9 @@ namespace platform {
 struct DynLibObject;
 }
 
+// The tile array shared with plug-ins (header, then 52-byte tiles).
+using TileArray = KestoFxTileArray;
+
 constexpr int kEffectPluginSlots = 16;
 constexpr int kEffectPluginNameChars = 64;
 constexpr int kEffectPluginMaxTiles = 64;
@@ -22,7 +25,7 @@ struct EffectPluginBuffer {
   void* handle;
   uint32_t* pixels;          // memory and surface kinds
   KestoFxSurface surface;    // surface and back-buffer kinds
-  KestoFxTileArray* tiles;   // tile kinds: header and tiles in one block
+  TileArray* tiles;          // tile kinds: header and tiles in one block
 };
 
 struct EffectPluginSlot {
@@ -51,4 +54,4 @@ void UnloadEffectPlugins();
 
 // Host callbacks handed to plug-ins.
 extern "C" int32_t EffectPluginQuery(uint32_t code, void* out);
-extern "C" int32_t EffectPluginSetTiles(uint32_t which, const KestoFxTileArray* tiles);
+extern "C" int32_t EffectPluginSetTiles(uint32_t which, const TileArray* tiles);
