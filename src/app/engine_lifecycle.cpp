@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "core/capacities.h"
 #include "effects/transition_plugins.h"
+#include "effects/transitions.h"
 #include "effects/weather.h"
 #include "graphics/frame_renderer.h"
 #include "save/save_image.h"
@@ -36,6 +37,7 @@ namespace {
 // A full-screen setting the display cannot honour would otherwise be written
 // back at shutdown and fail every later start: fall back to a window once.
 int StartGraphics(platform::WindowHandle window) {
+  RegisterEffectsRenderHooks();
   const bool fullscreen = IsFullScreenSetting();
   uint32_t mode = kGraphicsModeDevice | (fullscreen ? kGraphicsModeFullscreen : 0);
   if (InitGraphics(window, g_GameIni.caption, mode)) return 1;

@@ -1,0 +1,187 @@
+// The transition commands played on the frame harness with the renderer.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "effects/effects_screen.h"
+#include "effects/screen_effect.h"
+#include "graphics/object_properties.h"
+#include "script/commands_layers.h"
+#include "script/presentation_state.h"
+#include "system_data/settings.h"
+#include "ui/hit_regions.h"
+#include "vm/interpreter.h"
+#include "vm/scenario.h"
+
+namespace {
+
+using fxtest::Mix;
+using fxtest::NewAt;
+using fxtest::OldAt;
+using testing_support::Imm;
+using testing_support::ScenarioAssembler;
+
+constexpr uint32_t kShowBackground = 0x80010102;
+constexpr uint32_t kTransition = 0x80010004;
+
+bool GuardPresent() {
+  for (HitRegion* r = g_HitRegions; r; r = r->next) {
+    if (r->kind == kOwnerTransitionGuard && !r->dead) return true;
+  }
+  return false;
+}
+
+class TransitionCommands : public fxtest::EffectsGame {
+ protected:
+  void SetUp() override {
+    EffectsGame::SetUp();
+    WritePicture("old.epa", &OldAt);
+    WritePicture("new.epa", &NewAt);
+  }
+  // The scene change of the sample game: a background, a plain frame, the
+  // next background and a transition to it, then the end.
+  void InstallSceneChange(uint32_t kind, int32_t duration, uint32_t flags) {
+    ScenarioAssembler a;
+    const uint32_t oldFile = static_cast<uint32_t>(a.File("old.epa"));
+    const uint32_t newFile = static_cast<uint32_t>(a.File("new.epa"));
+    a.Op(kShowBackground, {oldFile}).Op(kTransition, {Imm(0), Imm(0), Imm(0)});
+    a.Op(kShowBackground, {newFile}).Op(kTransition, {Imm(static_cast<int32_t>(kind)), Imm(duration), Imm(static_cast<int32_t>(flags))});
+    a.End();
+    ASSERT_TRUE(H().Install(a));
+    ASSERT_EQ(H().Run(), 0);
+    ASSERT_EQ(g_WaitState, kWaitRedrawOnce);
+    H().Step();  // the old scene drawn; the script makes the new one and starts
+    ASSERT_EQ(g_WaitState, kWaitTransition);
+  }
+};
+
+TEST_F(TransitionCommands, SceneChangeWithACrossFade) {
+  InstallSceneChange(1, 340, 0);
+  EXPECT_EQ(g_Transition.kind, 1u);
+  EXPECT_TRUE(GuardPresent());
+  // The old background went when the new one came: one layer at priority 1.
+  int32_t position = 0, layers = 0;
+  while (FindObjectAtPriority(1, &position)) ++layers;
+  EXPECT_EQ(layers, 1);
+  H().StepFrames(10);  // about half of 340 ms
+  const std::vector<uint32_t> screen = Screen();
+  int matched = 0;
+  for (int e : {153, 170, 187}) {
+    const double p = std::min(255, (255 * e + 170) / 340) / 255.0;
+    if (fxtest::ScreenMatches(screen, [&](int x, int y) { return Mix(NewAt(x, y), OldAt(x, y), p); }, 3)) ++matched;
+  }
+  EXPECT_EQ(matched, 1);
+  const int steps = H().StepUntilRunning(100);
+  EXPECT_GE(steps, 9);
+  EXPECT_LE(steps, 12);
+  EXPECT_FALSE(GuardPresent());
+  EXPECT_TRUE(fxtest::ScreenMatches(Screen(), [](int x, int y) { return NewAt(x, y); }, 2));
+}
+
+TEST_F(TransitionCommands, ClickOrSkipCutsItShort) {
+  struct Case {
+    const char* what;
+    uint32_t flags;
+    bool skipMode;
+    bool cut;
+  };
+  const Case cases[] = {
+      {"click", 0, false, true},
+      {"skip mode", 0, true, true},
+      {"click on an unskippable one", 1, false, false},
+      {"skip mode on an unskippable one", 1, true, false},
+  };
+  for (const Case& c : cases) {
+    InstallSceneChange(8, 1000, c.flags);
+    H().StepFrames(5);
+    if (c.skipMode) {
+      g_PlayModeFlags |= 1;
+    } else {
+      H().Click(640, 360);
+    }
+    H().StepFrames(2);
+    EXPECT_EQ(g_WaitState != kWaitTransition, c.cut) << c.what;
+    if (c.cut) {
+      EXPECT_EQ(g_Transition.kind, 0u) << c.what;
+      EXPECT_FALSE(GuardPresent()) << c.what;
+      RedrawScreen(0);
+      EXPECT_TRUE(fxtest::ScreenMatches(Screen(), [](int x, int y) { return NewAt(x, y); }, 2)) << c.what;
+    }
+    g_PlayModeFlags = 0;
+    H().StepUntilRunning(100);
+    DeleteAllObjects();
+  }
+}
+
+TEST_F(TransitionCommands, PreambleRules) {
+  // A kind of 100 or more is a cross-fade that long.
+  EXPECT_EQ(H().RunOne(kTransition, {Imm(250), Imm(5000), Imm(0)}), kWaitTransition);
+  EXPECT_EQ(g_Transition.kind, 1u);
+  EXPECT_EQ(g_Transition.duration, 250);
+  EXPECT_EQ(g_EffectSkippable, 1);
+  EXPECT_EQ(g_ReplaceBackgroundPending[0], 1);
+  EXPECT_EQ(g_ReplaceCharacterPending[0], 1);
+  H().StepUntilRunning(100);
+  // Flags 4 leave the pending flags alone; flags 1 make it unskippable.
+  g_ReplaceBackgroundPending[0] = g_ReplaceCharacterPending[0] = 0;
+  EXPECT_EQ(H().RunOne(kTransition, {Imm(1), Imm(100), Imm(5)}), kWaitTransition);
+  EXPECT_EQ(g_ReplaceBackgroundPending[0], 0);
+  EXPECT_EQ(g_EffectSkippable, 0);
+  H().StepUntilRunning(100);
+  // Kind 0, the menu idle program's form, is one plain redraw.
+  EXPECT_EQ(H().RunOne(kTransition, {Imm(0), Imm(0), Imm(0)}), kWaitRedrawOnce);
+  // Effects off: every transition redraws once; the flags still count.
+  g_SettingsFlags &= ~kSettingsGroupMotion;
+  for (uint32_t op : {kTransition, 0x80010804u, 0x80010906u, 0x80010D04u, 0x80010404u}) {
+    g_ReplaceBackgroundPending[0] = 0;
+    const std::vector<testing_support::Operand> ops =
+        op == 0x80010906u ? std::vector<testing_support::Operand>{Imm(1), Imm(1), Imm(100), Imm(0), Imm(0)}
+                          : std::vector<testing_support::Operand>{Imm(1), Imm(100), Imm(0)};
+    EXPECT_EQ(H().RunOne(op, ops), kWaitRedrawOnce) << std::hex << op;
+    EXPECT_EQ(g_ReplaceBackgroundPending[0], 1) << std::hex << op;
+  }
+  g_SettingsFlags |= kSettingsGroupMotion;
+  // A plug-in slot that holds nothing: the script does not wait.
+  EXPECT_EQ(H().RunOne(0x80010D04, {Imm(3), Imm(100), Imm(0)}), kWaitEnd);
+  // A rule transition whose mask does not exist still waits, from time 0.
+  EXPECT_EQ(H().RunOne(0x80010604, {0u, Imm(100), Imm(0)}), kWaitRedrawOnce);  // file 0
+}
+
+TEST_F(TransitionCommands, ColourFadeAndScreenEffect) {
+  EXPECT_EQ(H().RunOne(0x80010404, {Imm(1), Imm(340), Imm(0x0000FF)}), kWaitTransition);
+  EXPECT_EQ(g_Transition.kind, 0x10000001u);
+  ASSERT_NE(g_Transition.fadeLayer, nullptr);
+  H().StepUntilRunning(100);
+  EXPECT_EQ(g_Transition.fadeLayer, nullptr);
+  EXPECT_EQ(H().RunOne(0x80010906, {Imm(2), Imm(1), Imm(170), Imm(170), Imm(0)}), kWaitScreenEffect);
+  EXPECT_EQ(g_ScreenEffect.total, 340);
+  const int steps = H().StepUntilRunning(100);
+  EXPECT_GE(steps, 20);
+  EXPECT_LE(steps, 22);
+}
+
+// Characters move to a position code together; with effects off at once.
+TEST_F(TransitionCommands, MoveCharacters) {
+  for (bool effects : {true, false}) {
+    if (!effects) g_SettingsFlags &= ~kSettingsGroupMotion;
+    ScenarioAssembler a;
+    const uint32_t file = static_cast<uint32_t>(a.File("old.epa"));
+    a.Op(0x80010204, {Imm(7), file, Imm(-1)}).Op(0x80010204, {Imm(8), file, Imm(-1)});
+    a.Op(0x80010304, {Imm(0), Imm(5), Imm(170)}).End();
+    ASSERT_TRUE(H().Install(a));
+    H().Run();
+    GraphicObject* one = FindObjectById(7);
+    GraphicObject* two = FindObjectById(8);
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(g_WaitState, effects ? kWaitMotion : kWaitRedrawOnce);
+    H().StepUntilRunning(100);
+    float x1, y1, x2, y2;
+    GetObjectPosition(one, &x1, &y1);
+    GetObjectPosition(two, &x2, &y2);
+    EXPECT_FLOAT_EQ(x1, x2) << effects;
+    DeleteAllObjects();
+  }
+}
+
+}  // namespace
