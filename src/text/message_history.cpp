@@ -14,10 +14,10 @@ BacklogHooks g_BacklogHooks = {};
 
 namespace {
 
-constexpr uint32_t kSnapshotTextOffset = 28;
-constexpr uint32_t kRubyHeaderBytes = 16;
-constexpr uint32_t kRubyEntryBytes = 24;
-constexpr uint32_t kRubyTrailerBytes = 24;
+constexpr uint32_t kSnapshotTextOffset = BacklogSnapshot::kHeaderBytes;
+constexpr uint32_t kRubyHeaderBytes = BacklogSnapshot::kRubyHeaderBytes;
+constexpr uint32_t kRubyEntryBytes = BacklogSnapshot::kRubyEntryBytes;
+constexpr uint32_t kRubyTrailerBytes = BacklogSnapshot::kRubyTrailerBytes;
 
 void ClearEntry(BacklogEntry* e) {
   e->textSnapshot.clear();
@@ -375,9 +375,10 @@ int DeleteBacklogFrom(int32_t sequence) {
 
 uint32_t SaveBacklog(ByteWriter* out) {
   const std::vector<const BacklogEntry*> saved = EntriesToSave();
-  uint64_t size = 4;
+  uint64_t size = BacklogSaveBlock::kCountBytes;
   for (const BacklogEntry* e : saved) {
-    size += kBacklogRecordHeaderBytes + e->nameSnapshot.size() + e->textSnapshot.size();
+    size += BacklogSaveBlock::RecordBytes(static_cast<uint32_t>(e->nameSnapshot.size()),
+                                          static_cast<uint32_t>(e->textSnapshot.size()));
   }
   if (!out) return static_cast<uint32_t>(size);
   const size_t before = out->Size();

@@ -12,7 +12,28 @@ constexpr int32_t kBacklogCapacity = 512;
 constexpr int kBacklogVoiceNames = 16;
 constexpr int kBacklogVoiceNameBytes = 64;
 constexpr int kBacklogSavedEntries = 10;
-constexpr uint32_t kBacklogRecordHeaderBytes = 1084;
+
+// The history block of a save file: a count (0 to 10), then per entry,
+// oldest first, a header of 1084 bytes and its name and text snapshots.
+struct BacklogSaveBlock {
+  static constexpr uint32_t kCountBytes = 4;
+  static constexpr uint32_t kRecordHeaderBytes = 1084;
+  static constexpr uint32_t RecordBytes(uint32_t nameBytes, uint32_t textBytes) {
+    return kRecordHeaderBytes + nameBytes + textBytes;
+  }
+};
+constexpr uint32_t kBacklogRecordHeaderBytes = BacklogSaveBlock::kRecordHeaderBytes;
+
+// A copy of a text window's content: a 28-byte header (window id, visible,
+// text offset, text length, cursor, ruby block offset, columns), the cells,
+// and with ruby glyphs a ruby block of a 16-byte header, 24 bytes a glyph
+// and 24 zero bytes.
+struct BacklogSnapshot {
+  static constexpr uint32_t kHeaderBytes = 28;
+  static constexpr uint32_t kRubyHeaderBytes = 16;
+  static constexpr uint32_t kRubyEntryBytes = 24;
+  static constexpr uint32_t kRubyTrailerBytes = 24;
+};
 
 enum BacklogEntryState : int32_t {
   kBacklogSentinel = -1,

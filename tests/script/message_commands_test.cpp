@@ -23,6 +23,7 @@
 #include "text/text_reveal.h"
 #include "text/text_windows.h"
 #include "vm/interpreter.h"
+#include "vm/opcode_registry.h"
 #include "vm/variable_banks.h"
 
 namespace {
@@ -86,6 +87,7 @@ class MessageCommands : public ::testing::Test {
     ASSERT_EQ(InitTextSystem(), 1);
   }
   void TearDown() override {
+    g_BacklogHooks = {};
     DestroyAllTextWindows();
     ShutdownTextSystem();
     fakeglyphs::Uninstall();
@@ -107,7 +109,16 @@ TEST_F(MessageCommands, OneLineRunsItsWholeRoad) {
   a.Message(0, name, text, 5, static_cast<int32_t>(WaitMode(3)), Imm(0));
   a.Set(Var(1, 0), Imm(1)).End();
   Install(h_, a, 50);
+  // The save image of this moment, through the save folder's provider.
+  static int32_t s_capturedId;
+  s_capturedId = -1;
+  g_BacklogHooks.buildSaveImage = [](int32_t id) { s_capturedId = id; };
+  g_BacklogHooks.copySaveImage = [](std::vector<uint8_t>* out) {
+    *out = {static_cast<uint8_t>(s_capturedId), 0, 0, 0, 0};
+    return true;
+  };
   h_.Run();
+  EXPECT_EQ(s_capturedId, 5);
 
   // The windows: cleared and printed, the message shown and revealing.
   EXPECT_EQ(WindowText(kNameWindow), "Aki");
@@ -119,6 +130,7 @@ TEST_F(MessageCommands, OneLineRunsItsWholeRoad) {
   ASSERT_NE(g_BacklogList->Newest(), nullptr);
   EXPECT_EQ(g_BacklogList->Newest()->state, kBacklogFilled);
   EXPECT_EQ(SnapshotText(g_BacklogList->Newest()->nameSnapshot), "Aki");
+  EXPECT_EQ(g_BacklogList->Newest()->saveImage, (std::vector<uint8_t>{5, 0, 0, 0, 0}));
   EXPECT_TRUE(IsTextRead(5));
   EXPECT_EQ(g_UnreadMessageShown, 1);
   EXPECT_EQ(g_WaitState, kWaitRevealThenClick);
@@ -448,6 +460,21 @@ TEST_F(MessageCommands, ASlotOutsideTheTableDoesNothing) {
   EXPECT_EQ(g_VarBank1[0], 1);
   EXPECT_EQ(g_BacklogList->count, 0);
   EXPECT_FALSE(IsTextRead(1));
+}
+
+TEST(MessageOpcodes, EveryCommandOfTheGroupsHasAHandler) {
+  ScriptHarness h;
+  const uint32_t words[] = {0x0300000B, 0x03000102, 0x03000202, 0x03000303, 0x03000403, 0x03000503, 0x03000604,
+                            0x03000702, 0x03000802, 0x03000903, 0x03001003, 0x03001103, 0x03001206, 0x03001303,
+                            0x03001403, 0x03001503, 0x03001606, 0x03001704, 0x03001804, 0x03001B02, 0x03001C04,
+                            0x03010002, 0x03010101, 0x03010202, 0x03010302, 0x03010401, 0x80000104, 0x80000202,
+                            0x80000307, 0x80000406};
+  for (uint32_t w : words) {
+    const OpcodeDef* row = FindOpcode(w);
+    ASSERT_NE(row, nullptr) << std::hex << w;
+    EXPECT_NE(row->handler, nullptr) << row->name;
+    EXPECT_EQ(static_cast<uint32_t>(row->operandCount) + 1, w & 0xFF) << row->name;
+  }
 }
 
 TEST(SpeakerNames, SplitAtNameMark) {
