@@ -83,8 +83,8 @@ void ApplyKindGroupMotion(GraphicObject* layer);
 uint32_t RestoreSceneEffects(int32_t flags, uint32_t pendingFx);
 
 constexpr int kNameSplitBytes = 260;
-// Part 1 the text after the name mark, any other part the text before it;
-// the whole text without a mark. A static buffer, overwritten by each call.
+// The text after the name mark for part 1, the text before it for any
+// other part; the whole text without a mark. A static buffer, overwritten by each call.
 const char* SplitAtNameMark(const char* text, int32_t part);
 // 1 when the text holds the player-name escape.
 int HasYEscape(const char* text);
