@@ -1,7 +1,14 @@
-// State of the text-window commands.
+// State of the text-window, player-name and message commands.
 #pragma once
 
 #include <cstdint>
 
-extern int32_t g_DefaultGlyphFontSetting;
+// The default glyph font that 0x03001003 set last (restored after a load).
+extern int32_t g_DefaultGlyphFontSetting;  // font type
+extern int32_t g_DefaultGlyphFontSize;
 void ResetTextWindowCommands();
+
+// The name-entry dialog for a text window: 1 OK, 0 cancel. Filled in at
+// start-up by the folder that owns the dialog; without it the dialog counts
+// as cancelled.
+extern int (*g_NameDialogHook)(int32_t windowId);

@@ -5,6 +5,7 @@
 #include "vm/interpreter.h"
 #include "script/presentation_state.h"
 #include "vm/scenario.h"
+#include "text/message_history.h"
 #include "ui/history_screen.h"
 #include "ui/button_group.h"
 #include "ui/hit_regions.h"

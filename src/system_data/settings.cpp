@@ -1,7 +1,10 @@
 #include "system_data/settings.h"
 
+#include <cstring>
+
 #include "core/byte_io.h"
 #include "core/capacities.h"
+#include "core/multibyte.h"
 
 uint32_t g_WindowPos = 0;
 uint32_t g_SettingsFlags = 0;
@@ -72,4 +75,32 @@ void SetPConfigFlagsFromFile(const uint8_t* bytes, size_t size) {
   uint32_t word = 0;
   if (!in.U32(word)) word = 0;
   g_PConfigFlags = word | kPConfigLoaded;
+}
+
+namespace {
+
+void CopyPlayerName(char (&to)[kPlayerNameBytes], const char* from) {
+  std::memset(to, 0, sizeof to);
+  if (!from) return;
+  size_t n = 0;
+  while (from[n] && n < kPlayerNameBytes - 1) {
+    const size_t step = from[n + 1] && IsLeadByteAt(from + n, 2) ? 2 : 1;
+    if (n + step > kPlayerNameBytes - 1) break;
+    n += step;
+  }
+  std::memcpy(to, from, n);
+}
+
+}  // namespace
+
+void SetDefaultPlayerName(const char* name) {
+  g_PlayerName = PlayerNameRecord{};
+  CopyPlayerName(g_PlayerName.defaultName, name);
+  CopyPlayerName(g_PlayerName.currentName, name);
+  g_PlayerName.isDefault = 1;
+}
+
+void SetCurrentPlayerName(const char* name) {
+  CopyPlayerName(g_PlayerName.currentName, name);
+  g_PlayerName.isDefault = std::strcmp(g_PlayerName.currentName, g_PlayerName.defaultName) == 0 ? 1 : 0;
 }

@@ -40,6 +40,11 @@ extern int32_t g_SecondVoiceVolume;
 extern uint32_t g_WindowPos2;  // kept and saved, read by nothing else
 
 extern PlayerNameRecord g_PlayerName;
+// The name commands' writes: names are cut to 31 bytes, never through a
+// double-byte character. The first sets both names and marks the name as
+// the default; the second sets the current name and compares it.
+void SetDefaultPlayerName(const char* name);
+void SetCurrentPlayerName(const char* name);
 
 // Option word of "save\pconfig.dat"; read at start, never written.
 extern uint32_t g_PConfigFlags;

@@ -28,10 +28,6 @@ int32_t OpenBacklogScreen(CButton* buttons, int32_t level) {
   return 130;
 }
 void CloseBacklogScreen() { RecordStandInCall("CloseBacklogScreen"); }
-int32_t CountBacklogEntries() {
-  RecordStandInCall("CountBacklogEntries");
-  return 0;
-}
 int SelectBacklogButton(int32_t buttonId) {
   RecordStandInCall("SelectBacklogButton", buttonId);
   return 0;

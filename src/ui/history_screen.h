@@ -20,7 +20,6 @@ void ResetBacklogScreenLayout();
 // priority base; the total height + 130, or 0 when there is no entry.
 int32_t OpenBacklogScreen(CButton* buttons, int32_t level);
 void CloseBacklogScreen();
-int32_t CountBacklogEntries();
 // Finds the line that owns the history button and remembers its entry and
 // the button's data; 0 when no line owns it.
 int SelectBacklogButton(int32_t buttonId);

@@ -1,0 +1,508 @@
+// The message instructions and the text-window commands on the frame
+// harness, with text windows on the fake glyph source: the road of one line
+// from the instruction to the click that continues, skip and auto modes over
+// read and unread lines, and the history entries the lines leave.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/frame_clock.h"
+#include "graphics/frame_renderer.h"
+#include "script/commands_message_window.h"
+#include "script/commands_text_windows.h"
+#include "script/presentation_state.h"
+#include "script/script_lists.h"
+#include "support/fake_glyph_source.h"
+#include "support/scenario_assembler.h"
+#include "support/script_harness.h"
+#include "system_data/settings.h"
+#include "system_data/system_data.h"
+#include "system_data/system_data_state.h"
+#include "text/message_history.h"
+#include "text/text_reveal.h"
+#include "text/text_windows.h"
+#include "vm/interpreter.h"
+#include "vm/opcode_registry.h"
+#include "vm/variable_banks.h"
+
+namespace {
+
+using testing_support::Imm;
+using testing_support::Operand;
+using testing_support::Reg;
+using testing_support::ScenarioAssembler;
+using testing_support::ScriptHarness;
+using testing_support::Var;
+
+constexpr uint32_t kCreateWindow = 0x0300000B;
+constexpr uint32_t kBindSlot = 0x80000104;
+constexpr uint32_t kContinue = 0x80000406;
+constexpr int32_t kNameWindow = 1;
+constexpr int32_t kMessageWindow = 2;
+
+uint32_t WaitMode(uint32_t mode) { return mode << 16; }
+
+// The text in a window's cells up to the first empty one.
+std::string WindowText(int32_t id) {
+  const CTextWindow* w = FindTextWindow(id);
+  if (!w) return "<none>";
+  std::string s(w->text.begin(), w->text.end());
+  return s.substr(0, s.find('\0'));
+}
+
+std::string SnapshotText(const std::vector<uint8_t>& snapshot) {
+  BacklogSnapshotView v;
+  if (!ReadBacklogSnapshot(snapshot, &v)) return "<bad>";
+  std::string s(reinterpret_cast<const char*>(v.text), static_cast<size_t>(v.textLength));
+  return s.substr(0, s.find('\0'));
+}
+
+// The name window above the message window, both bound to slot 0.
+void Windows(ScenarioAssembler& a) {
+  a.Op(kCreateWindow, {Imm(kNameWindow), Imm(100), Imm(560), Imm(240), Imm(40), Imm(24), Imm(24), Imm(30), 0xFFFFFF,
+                       Imm(1)});
+  a.Op(kCreateWindow, {Imm(kMessageWindow), Imm(100), Imm(600), Imm(960), Imm(84), Imm(24), Imm(24), Imm(30),
+                       0xFFFFFF, Imm(1)});
+  a.Op(kBindSlot, {Imm(0), Imm(kNameWindow), Imm(kMessageWindow)});
+}
+
+// Installs the scenario with read marks sized from it, then the settings.
+void Install(ScriptHarness& h, const ScenarioAssembler& a, int32_t textSpeed = 0) {
+  ASSERT_TRUE(h.Install(a));
+  ASSERT_TRUE(AllocateSystemData(h.Counts()));
+  g_TextSpeed = textSpeed;
+  g_SettingsFlags = 0;
+  g_PlayOptions = 0;
+}
+
+// The text system on the fake glyph source; each test makes its harness
+// (one per case), which starts every folder from its reset.
+class MessageCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedBackend_ = g_RenderBackend;
+    g_RenderBackend = 1;
+    fakeglyphs::Install();
+    ASSERT_EQ(InitTextSystem(), 1);
+  }
+  void TearDown() override {
+    g_BacklogHooks = {};
+    DestroyAllTextWindows();
+    ShutdownTextSystem();
+    fakeglyphs::Uninstall();
+    g_RenderBackend = savedBackend_;
+    g_RenderHooks = {};
+    ReleaseSystemData();
+  }
+
+ private:
+  uint32_t savedBackend_ = 0;
+};
+
+TEST_F(MessageCommands, OneLineRunsItsWholeRoad) {
+  ScriptHarness h_;
+  ScenarioAssembler a;
+  Windows(a);
+  const int32_t name = a.Text("Aki");
+  const int32_t text = a.Text("Good morning");
+  a.Message(0, name, text, 5, static_cast<int32_t>(WaitMode(3)), Imm(0));
+  a.Set(Var(1, 0), Imm(1)).End();
+  Install(h_, a, 50);
+  // The save image of this moment, through the save folder's provider.
+  static int32_t s_capturedId;
+  s_capturedId = -1;
+  g_BacklogHooks.buildSaveImage = [](int32_t id) { s_capturedId = id; };
+  g_BacklogHooks.copySaveImage = [](std::vector<uint8_t>* out) {
+    *out = {static_cast<uint8_t>(s_capturedId), 0, 0, 0, 0};
+    return true;
+  };
+  h_.Run();
+  EXPECT_EQ(s_capturedId, 5);
+
+  // The windows: cleared and printed, the message shown and revealing.
+  EXPECT_EQ(WindowText(kNameWindow), "Aki");
+  EXPECT_EQ(WindowText(kMessageWindow), "Good morning");
+  EXPECT_EQ(IsTextWindowVisible(FindTextWindow(kNameWindow)), 1);
+  EXPECT_EQ(IsTextWindowVisible(FindTextWindow(kMessageWindow)), 1);
+  EXPECT_EQ(g_MessageWindowShown, 1);
+  // The history entry, filled but not complete, the read mark, the wait.
+  ASSERT_NE(g_BacklogList->Newest(), nullptr);
+  EXPECT_EQ(g_BacklogList->Newest()->state, kBacklogFilled);
+  EXPECT_EQ(SnapshotText(g_BacklogList->Newest()->nameSnapshot), "Aki");
+  EXPECT_EQ(g_BacklogList->Newest()->saveImage, (std::vector<uint8_t>{5, 0, 0, 0, 0}));
+  EXPECT_TRUE(IsTextRead(5));
+  EXPECT_EQ(g_UnreadMessageShown, 1);
+  EXPECT_EQ(g_WaitState, kWaitRevealThenClick);
+  EXPECT_EQ(IsAnyTextRevealRunning(), 1);
+
+  // Frames go by: the reveal runs, the script waits.
+  h_.StepFrames(2);
+  EXPECT_EQ(g_WaitState, kWaitRevealThenClick);
+  // The first click completes the reveal; the entry waits for the next.
+  h_.Click();
+  h_.Step();
+  EXPECT_EQ(IsAnyTextRevealRunning(), 0);
+  EXPECT_EQ(g_WaitState, kWaitClick);
+  EXPECT_EQ(g_BacklogList->Newest()->state, kBacklogFilled);
+  EXPECT_EQ(g_VarBank1[0], 0);
+  // The next click ends the wait, completes the entry and the script goes on.
+  h_.Click();
+  h_.Step();
+  EXPECT_EQ(g_BacklogList->Newest()->state, kBacklogComplete);
+  EXPECT_EQ(g_VarBank1[0], 1);
+  EXPECT_EQ(g_WaitState, kWaitEnd);
+}
+
+TEST_F(MessageCommands, TheHistorySnapshotEqualsTheWindow) {
+  ScriptHarness h_;
+  ScenarioAssembler a;
+  Windows(a);
+  a.Message(0, a.Text("Aki"), a.Text("One\\nTwo"), 1, static_cast<int32_t>(WaitMode(1)), Imm(0));
+  a.End();
+  Install(h_, a);
+  h_.Run();
+  const BacklogEntry* e = g_BacklogList->Newest();
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->textSnapshot, SnapshotTextWindow(kMessageWindow, 0));
+  EXPECT_EQ(e->nameSnapshot, SnapshotTextWindow(kNameWindow, 0));
+  EXPECT_EQ(e->textWindowId, kMessageWindow);
+  EXPECT_EQ(e->nameWindowId, kNameWindow);
+}
+
+TEST_F(MessageCommands, TheWaitModeDecidesHowTheLineEnds) {
+  struct Case {
+    const char* what;
+    uint32_t mode;
+    int32_t textSpeed;
+    int32_t wait;
+    int32_t entryState;
+  };
+  const Case cases[] = {
+      {"0 goes on after a redraw", 0, 50, kWaitRedrawOnce, kBacklogComplete},
+      {"1 waits for a click", 1, 50, kWaitRevealThenClick, kBacklogFilled},
+      {"2 reveals and goes on", 2, 50, kWaitReveal, kBacklogFilled},
+      {"2 without a reveal goes on at once", 2, 0, kWaitRedrawOnce, kBacklogComplete},
+      {"3 reveals, then a click", 3, 50, kWaitRevealThenClick, kBacklogFilled},
+      {"3 without a reveal waits for a click", 3, 0, kWaitRevealThenClick, kBacklogFilled},
+      {"others set no wait", 9, 50, kWaitEnd, kBacklogFilled},
+  };
+  for (const Case& c : cases) {
+    ScriptHarness h;
+    ScenarioAssembler a;
+    Windows(a);
+    a.Message(0, 0, a.Text("Hello"), 1, static_cast<int32_t>(WaitMode(c.mode)), Imm(0));
+    a.End();
+    ASSERT_TRUE(h.Install(a));
+    ASSERT_TRUE(AllocateSystemData(h.Counts()));
+    g_TextSpeed = c.textSpeed;
+    g_SettingsFlags = 0;
+    h.Run();
+    EXPECT_EQ(g_WaitState, c.wait) << c.what;
+    ASSERT_NE(g_BacklogList->Newest(), nullptr) << c.what;
+    EXPECT_EQ(g_BacklogList->Newest()->state, c.entryState) << c.what;
+    EXPECT_EQ(IsAnyTextRevealRunning(), c.wait == kWaitReveal || (c.mode == 3 && c.textSpeed != 0)) << c.what;
+    DestroyAllTextWindows();
+    ReleaseSystemData();
+  }
+}
+
+TEST_F(MessageCommands, ALineWithoutAMessageHidesTheWindowAndAddsNoEntry) {
+  ScriptHarness h_;
+  ScenarioAssembler a;
+  Windows(a);
+  a.Message(0, a.Text("Aki"), 0, 1, static_cast<int32_t>(WaitMode(0)), Imm(0));
+  a.End();
+  Install(h_, a);
+  h_.Run();
+  EXPECT_EQ(IsTextWindowVisible(FindTextWindow(kMessageWindow)), 0);
+  EXPECT_EQ(g_BacklogList->count, 0);
+}
+
+TEST_F(MessageCommands, ARecordOnlyLineGoesIntoTheHistoryAlone) {
+  ScriptHarness h_;
+  ScenarioAssembler a;
+  Windows(a);
+  a.Message(0, a.Text("Aki"), a.Text("Noted"), 3, static_cast<int32_t>(0x2000000u | WaitMode(3)), Imm(0));
+  a.Set(Var(1, 0), Imm(1)).End();
+  Install(h_, a, 50);
+  h_.Run();
+  EXPECT_EQ(g_VarBank1[0], 1);  // no wait
+  ASSERT_NE(g_BacklogList->Newest(), nullptr);
+  EXPECT_EQ(g_BacklogList->Newest()->state, kBacklogComplete);
+  EXPECT_EQ(SnapshotText(g_BacklogList->Newest()->textSnapshot), "Noted");
+  EXPECT_FALSE(IsTextRead(3));
+  EXPECT_EQ(IsTextWindowVisible(FindTextWindow(kMessageWindow)), 0);
+  EXPECT_EQ(g_MessageWindowShown, 0);
+}
+
+TEST_F(MessageCommands, AContinuationAddsToTheLineAndItsEntry) {
+  ScriptHarness h_;
+  ScenarioAssembler a;
+  Windows(a);
+  a.Message(0, a.Text("Aki"), a.Text("One."), 1, static_cast<int32_t>(WaitMode(0)), Imm(0));
+  a.Op(kContinue, {0, a.Text("Aki"), a.Text(" Two."), static_cast<int32_t>(WaitMode(0)), Imm(0)});
+  a.Halt();
+  Install(h_, a);
+  h_.Run();
+  h_.StepFrames(2);
+  EXPECT_EQ(WindowText(kMessageWindow), "One. Two.");
+  EXPECT_EQ(g_BacklogList->count, 1);
+  EXPECT_EQ(SnapshotText(g_BacklogList->Newest()->textSnapshot), "One. Two.");
+}
+
+TEST_F(MessageCommands, AppendModeKeepsLinesInOneWindowWithTheirNames) {
+  ScriptHarness h_;
+  ScenarioAssembler a;
+  Windows(a);
+  a.Message(0, a.Text("Aki:"), a.Text("One"), 1, static_cast<int32_t>(WaitMode(0)), Imm(0));
+  a.Message(0, a.Text("Ren:"), a.Text("Two"), 2, static_cast<int32_t>(WaitMode(0)), Imm(0));
+  a.Halt();
+  Install(h_, a);
+  g_MessageFlags |= kMessageFlagAppend;
+  h_.Run();
+  h_.StepFrames(2);
+  const CTextWindow* w = FindTextWindow(kMessageWindow);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(WindowText(kMessageWindow), "Aki:One");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&w->text[static_cast<size_t>(w->cols)]), 7), "Ren:Two");
+  ASSERT_EQ(g_BacklogList->count, 2);
+  EXPECT_EQ(g_BacklogList->Newest()->nameWindowId, -1);  // the name is inline
+  EXPECT_EQ(SnapshotText(g_BacklogList->Newest()->textSnapshot), "Ren:Two");
+}
+
+// Two lines, the first read before; the script counts the lines it passed.
+void ReadThenUnread(ScenarioAssembler& a) {
+  Windows(a);
+  a.Message(0, 0, a.Text("Seen before"), 1, static_cast<int32_t>(WaitMode(3)), Imm(0));
+  a.Inc(Var(1, 0));
+  a.Message(0, 0, a.Text("New text"), 2, static_cast<int32_t>(WaitMode(3)), Imm(0));
+  a.Inc(Var(1, 0));
+  a.End();
+}
+
+TEST_F(MessageCommands, SkipModesPassReadLinesAndStopAtUnreadOnesAsTold) {
+  struct Case {
+    const char* what;
+    uint32_t modes;
+    uint32_t options;
+    int32_t linesPassed;
+  };
+  const Case cases[] = {
+      {"no skip stops at the first line", 0, 0, 0},
+      {"read-text skip passes the read line only", kPlayModeSkipRead, 0, 1},
+      {"skip everything passes both", kPlayModeSkipAll, 0, 2},
+      {"skip everything with the unread rule stops at new text", kPlayModeSkipAll, kPlayUnreadSkipRule, 1},
+  };
+  for (const Case& c : cases) {
+    ScriptHarness h;
+    ScenarioAssembler a;
+    ReadThenUnread(a);
+    ASSERT_TRUE(h.Install(a));
+    ASSERT_TRUE(AllocateSystemData(h.Counts()));
+    MarkTextRead(1);
+    g_TextSpeed = 0;
+    g_SettingsFlags = 0;
+    g_PlayOptions = c.options;
+    g_PlayModeFlags = c.modes;
+    h.Run();
+    h.StepFrames(10);
+    EXPECT_EQ(g_VarBank1[0], c.linesPassed) << c.what;
+    EXPECT_EQ(CountBacklogEntries(), c.linesPassed) << c.what;
+    if (c.linesPassed < 2) {
+      EXPECT_EQ(g_WaitState, kWaitClick) << c.what;
+    }
+    EXPECT_TRUE(IsTextRead(2) || c.linesPassed == 0) << c.what;
+    DestroyAllTextWindows();
+    ReleaseSystemData();
+  }
+}
+
+TEST_F(MessageCommands, AutoModeTurnsThePageAfterTheCharacterTime) {
+  ScriptHarness h_;
+  ScenarioAssembler a;
+  Windows(a);
+  a.Message(0, 0, a.Text("Four"), 1, static_cast<int32_t>(WaitMode(1)), Imm(0));
+  a.Set(Var(1, 0), Imm(1)).End();
+  Install(h_, a);
+  SetAutoAdvanceUnit(5);  // 50 ms a character: 200 ms for the line
+  g_PlayModeFlags = kPlayModeAuto;
+  const uint32_t start = GetFrameTime();
+  h_.Run();
+  EXPECT_EQ(g_AutoWaitMs, 200);
+  int frames = 0;
+  while (g_VarBank1[0] == 0 && frames < 100) {
+    h_.Step();
+    ++frames;
+  }
+  const uint32_t waited = GetFrameTime() - start;
+  EXPECT_GT(waited, 200u);
+  EXPECT_LE(waited, 200u + 2 * kFrameMs);
+  EXPECT_EQ(g_BacklogList->Newest()->state, kBacklogComplete);
+}
+
+TEST_F(MessageCommands, TheAutoWaitFollowsTheVoiceAsTheSettingsSay) {
+  struct Case {
+    const char* what;
+    uint32_t bits;
+    int32_t voiceMs;
+    int32_t characters;
+    int32_t wait;
+  };
+  // 10 ms a character.
+  const Case cases[] = {
+      {"no voice: the character time", 0, 0, 30, 300},
+      {"a longer voice, not waited for", 0, 900, 30, 300},
+      {"a longer voice, waited for", kAutoWaitForVoice, 900, 30, 900},
+      {"a shorter voice ends the wait", 0, 100, 30, 100},
+      {"a shorter voice, the character time kept", kAutoKeepCharWait, 100, 30, 300},
+  };
+  for (const Case& c : cases) {
+    ScriptHarness h;
+    g_AutoAdvanceSettings = c.bits;
+    SetAutoAdvanceUnit(1);
+    SetAutoAdvanceWait(1, c.voiceMs, c.characters);
+    EXPECT_EQ(g_AutoWaitMs, c.wait) << c.what;
+    // A settings change recomputes from what was stored.
+    g_AutoWaitMs = 0;
+    SetAutoAdvanceWait(4, 0, 0);
+    EXPECT_EQ(g_AutoWaitMs, c.wait) << c.what;
+  }
+  ScriptHarness h;
+  g_AutoAdvanceSettings = 0;
+  SetAutoAdvanceUnit(1);
+  SetAutoAdvanceWait(2, 0, 20);  // appended text without a message: its own time
+  EXPECT_EQ(g_AutoWaitMs, 200);
+  SetAutoAdvanceWait(2, 0, 10);  // adds up
+  EXPECT_EQ(g_AutoWaitMs, 300);
+}
+
+TEST_F(MessageCommands, TheVoiceOfALineWithThePlayerNameIsItsVariant) {
+  ScriptHarness h_;
+  ScenarioAssembler a;
+  Windows(a);
+  const int32_t voice = a.File("a01.ogg");
+  a.Op(0x03010002, {a.Text("Taro")});
+  a.Op(0x03010302, {Imm(kNameWindow)});  // the name window is empty: a changed name
+  a.Message(voice, 0, a.Text("Hi \\Y"), 1, static_cast<int32_t>(WaitMode(0)), Imm(0));
+  a.Halt();
+  Install(h_, a);
+  h_.Run();
+  EXPECT_EQ(g_PlayerName.isDefault, 0);
+  ASSERT_NE(g_BacklogList->Newest(), nullptr);
+  EXPECT_STREQ(g_BacklogList->Newest()->voiceNames[0], "a01z.ogg");
+}
+
+TEST_F(MessageCommands, PlayerNameCommands) {
+  ScriptHarness h_;
+  ScenarioAssembler a;
+  Windows(a);
+  a.Op(0x03010002, {a.Text("A very long default player name that does not fit")});
+  a.Op(0x03010401).Set(Var(1, 0), Reg());
+  a.Op(0x03000303, {Imm(kNameWindow), a.Text("Hana")});
+  a.Op(0x03010302, {Imm(kNameWindow)});
+  a.Op(0x03010401).Set(Var(1, 1), Reg());
+  a.Op(0x03001B02, {Imm(kMessageWindow)});
+  a.Op(0x03010101).Op(0x03010401).Set(Var(1, 2), Reg());
+  a.Op(0x03010202, {Imm(kNameWindow)}).Set(Var(1, 3), Reg());
+  a.End();
+  Install(h_, a);
+  h_.Run();
+  EXPECT_EQ(g_VarBank1[0], 1);
+  EXPECT_EQ(g_VarBank1[1], 0);
+  EXPECT_EQ(WindowText(kMessageWindow), "Hana");
+  EXPECT_EQ(g_VarBank1[2], 1);
+  EXPECT_STREQ(g_PlayerName.currentName, "");
+  EXPECT_EQ(g_VarBank1[3], 0);  // no dialog: cancelled
+}
+
+TEST_F(MessageCommands, TextWindowCommandsDriveTheirWindow) {
+  ScriptHarness h_;
+  ScenarioAssembler a;
+  Windows(a);
+  a.Op(0x0300000B, {Imm(3), Imm(0), Imm(0), Imm(100), Imm(40), Imm(24), Imm(0), Imm(30), 0xFFFFFF, Imm(1)});
+  a.Set(Var(1, 0), Reg());  // a pitch of 0 makes no window
+  a.Op(0x03000303, {Imm(kMessageWindow), a.Text("AB")});
+  a.Op(0x03000702, {Imm(kMessageWindow)});
+  a.Op(0x03000403, {Imm(kMessageWindow), Imm(7)});
+  a.Op(0x03001704, {Imm(kMessageWindow), Imm(10), Imm(20)});
+  a.Op(0x03000503, {Imm(kNameWindow), Imm(0)});
+  a.Op(0x03000802, {Imm(4)}).Set(Var(1, 1), Reg());
+  a.Op(0x03001003, {Imm(2), Imm(28)});
+  a.Op(0x03000102, {Imm(kNameWindow)});
+  a.End();
+  a.SetLastMessageId(10);
+  Install(h_, a);
+  MarkTextRead(4);
+  h_.Run();
+  EXPECT_EQ(g_VarBank1[0], -1);
+  const CTextWindow* w = FindTextWindow(kMessageWindow);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->text[0], 'A');
+  EXPECT_EQ(w->text[1], 0xA3);  // the full-width digit after the backspace
+  EXPECT_EQ(w->x, 10);
+  EXPECT_EQ(w->y, 20);
+  EXPECT_EQ(g_VarBank1[1], 1);
+  EXPECT_EQ(g_DefaultGlyphFontSetting, 2);
+  EXPECT_EQ(g_DefaultGlyphFontSize, 28);
+  EXPECT_EQ(FindTextWindow(kNameWindow), nullptr);
+}
+
+TEST_F(MessageCommands, ASlotOutsideTheTableDoesNothing) {
+  ScriptHarness h_;
+  ScenarioAssembler a;
+  Windows(a);
+  a.Op(kBindSlot, {Imm(5), Imm(7), Imm(8)});
+  a.Message(0, 0, a.Text("x"), 1, static_cast<int32_t>(WaitMode(3)), Imm(-1));
+  a.Set(Var(1, 0), Imm(1)).End();
+  Install(h_, a);
+  h_.Run();
+  EXPECT_EQ(g_VarBank1[0], 1);
+  EXPECT_EQ(g_BacklogList->count, 0);
+  EXPECT_FALSE(IsTextRead(1));
+}
+
+TEST(MessageOpcodes, EveryCommandOfTheGroupsHasAHandler) {
+  ScriptHarness h;
+  const uint32_t words[] = {0x0300000B, 0x03000102, 0x03000202, 0x03000303, 0x03000403, 0x03000503, 0x03000604,
+                            0x03000702, 0x03000802, 0x03000903, 0x03001003, 0x03001103, 0x03001206, 0x03001303,
+                            0x03001403, 0x03001503, 0x03001606, 0x03001704, 0x03001804, 0x03001B02, 0x03001C04,
+                            0x03010002, 0x03010101, 0x03010202, 0x03010302, 0x03010401, 0x80000104, 0x80000202,
+                            0x80000307, 0x80000406};
+  for (uint32_t w : words) {
+    const OpcodeDef* row = FindOpcode(w);
+    ASSERT_NE(row, nullptr) << std::hex << w;
+    EXPECT_NE(row->handler, nullptr) << row->name;
+    EXPECT_EQ(static_cast<uint32_t>(row->operandCount) + 1, w & 0xFF) << row->name;
+  }
+}
+
+TEST(SpeakerNames, SplitAtNameMark) {
+  // The marks are double-byte codes that the lead-byte test never yields,
+  // so a name is taken whole.
+  EXPECT_STREQ(SplitAtNameMark("Aki", 1), "Aki");
+  EXPECT_STREQ(SplitAtNameMark("Aki\x81\x97Mask", 1), "Aki\x81\x97Mask");
+  EXPECT_STREQ(SplitAtNameMark(nullptr, 1), "");
+  const std::string longName(400, 'n');
+  EXPECT_EQ(std::string(SplitAtNameMark(longName.c_str(), 2)).size(), 259u);
+  // A double-byte character that would pass the end is left out whole.
+  std::string wide(258, 'n');
+  wide += "\xB0\xA1";
+  EXPECT_EQ(std::string(SplitAtNameMark(wide.c_str(), 2)).size(), 258u);
+  EXPECT_EQ(HasYEscape("Hi \\Y!"), 1);
+  EXPECT_EQ(HasYEscape("Hi \\y"), 1);
+  EXPECT_EQ(HasYEscape("Hi Y"), 0);
+}
+
+TEST(KindFamilies, PrioritiesGroupAsTheTableSays) {
+  struct Case {
+    int32_t a, b;
+    bool same;
+  };
+  const Case cases[] = {{1, 3, true},   {3, 4, false},  {11, 20, true},  {14, 17, true}, {15, 15, false},
+                        {16, 11, false}, {23, 23, false}, {26, 27, false}, {28, 28, true}, {35, 39, true},
+                        {0, 0, false},  {40, 40, false}, {32, 33, false}};
+  for (const Case& c : cases) EXPECT_EQ(IsSameKindFamily(c.a, c.b), c.same) << c.a << ", " << c.b;
+}
+
+}  // namespace
