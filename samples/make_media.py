@@ -21,6 +21,8 @@ DRESS = 0xFFC83C50
 SKIN = 0xFFF0D0B8
 HAIR = 0xFF503020
 COAT = 0xFF3050C8
+NIGHT_TOP = 0xFF081028
+NIGHT_BOTTOM = 0xFF203060
 
 
 def mix(a, b, num, den):
@@ -73,6 +75,35 @@ def figure(body, w, h):
     return pixel
 
 
+def write_epa(path, width, height, pixel):
+    """A plain 32-bit EPA: the blue, green, red and alpha planes one after
+    another, stored as literal runs of at most 15 bytes."""
+    planes = bytearray()
+    for shift in (0, 8, 16, 24):
+        for y in range(height):
+            for x in range(width):
+                planes.append((pixel(x, y) >> shift) & 0xFF)
+    packed = bytearray()
+    for at in range(0, len(planes), 15):
+        run = planes[at:at + 15]
+        packed.append(len(run))
+        packed += run
+    header = b"EP" + bytes([1, 1, 2, 0, 0, 0]) + struct.pack("<II", width, height)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(header + bytes(packed))
+
+
+def flake(size):
+    r = size / 2
+
+    def pixel(x, y):
+        d = math.hypot(x + 0.5 - r, y + 0.5 - r) / r
+        alpha = max(0, min(255, int(255 * (1.0 - d) * 1.6)))
+        return (alpha << 24) | 0xFFFFFF
+    return pixel
+
+
 def write_wav(path, seconds, notes, rate=22050):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     frames = bytearray()
@@ -93,6 +124,9 @@ def main(out):
     write_tga(os.path.join(out, "graph", "dusk.tga"), 320, 180, sky(DUSK_TOP, DUSK_BOTTOM, 320, 180))
     write_tga(os.path.join(out, "archive", "sample.arc", "girl.tga"), 120, 300, figure(DRESS, 120, 300))
     write_tga(os.path.join(out, "archive", "sample.arc", "friend.tga"), 120, 300, figure(COAT, 120, 300))
+    write_tga(os.path.join(out, "graph", "night.tga"), 320, 180, sky(NIGHT_TOP, NIGHT_BOTTOM, 320, 180))
+    # The snow's flake: the weather loads "snow.epa" by that name.
+    write_epa(os.path.join(out, "graph", "snow.epa"), 32, 32, flake(32))
     write_wav(os.path.join(out, "bgm", "theme.wav"), 2.0, [262, 330, 392, 523])
     write_wav(os.path.join(out, "voice", "hello.wav"), 0.4, [440, 660])
 

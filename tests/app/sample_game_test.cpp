@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/archives.h"
 #include "base/base_paths.h"
@@ -15,6 +16,7 @@
 #include "support/gl_test_support.h"
 #include "support/layer_fixtures.h"
 #include "support/script_harness.h"
+#include "system_data/settings.h"
 #include "vm/interpreter.h"
 
 namespace {
@@ -38,6 +40,8 @@ class SamplePlay : public layertest::LayerSceneTest {
     std::snprintf(g_BaseDir, sizeof g_BaseDir, "%s", folder_.c_str());
     harness_ = std::make_unique<ScriptHarness>();
     ASSERT_EQ(InitArchives(), 1);
+    // Transitions and weather play, as a new installation's settings have it.
+    SetGroupMotionOn(true);
   }
   void TearDown() override {
     harness_.reset();
@@ -93,6 +97,28 @@ TEST_F(SamplePlay, EachSceneShowsItsPicturesUntilTheEnd) {
   EXPECT_EQ(FindObjectById(kSampleFriendId), nullptr);
   EXPECT_TRUE(Near(Pixel(1200, 2), kSampleDuskTop, 3)) << std::hex << Pixel(1200, 2);
   EXPECT_TRUE(Near(Pixel(400, 550), kSampleDress, 2)) << std::hex << Pixel(400, 550);
+
+  // Scene 5: night comes in a cross-fade: halfway the sky is neither dusk
+  // nor night, at the end it is night.
+  ClickOn();
+  harness_->StepFrames(18);
+  const uint32_t halfway = Pixel(1200, 2);
+  EXPECT_FALSE(Near(halfway, kSampleDuskTop, 8)) << std::hex << halfway;
+  EXPECT_FALSE(Near(halfway, kSampleNightTop, 8)) << std::hex << halfway;
+  harness_->StepFrames(40);
+  EXPECT_EQ(g_WaitState, kWaitClick);
+  Draw();
+  EXPECT_TRUE(Near(Pixel(1200, 2), kSampleNightTop, 3)) << std::hex << Pixel(1200, 2);
+
+  // Scene 6: snow falls in front of the night sky.
+  ClickOn();
+  harness_->StepFrames(90);
+  const std::vector<uint32_t> sky = gltest::ReadBack(0, 0, 1280, 400);
+  int white = 0;
+  for (uint32_t p : sky) {
+    if ((p & 0xFF) > 0xC0 && ((p >> 8) & 0xFF) > 0xC0 && ((p >> 16) & 0xFF) > 0xC0) ++white;
+  }
+  EXPECT_GT(white, 50);
 
   // The last click ends the game.
   EXPECT_NE(g_WaitState, kWaitEnd);

@@ -18,6 +18,7 @@ constexpr int32_t kSampleFriendId = 3;
 // Colours that samples/make_media.py paints.
 constexpr uint32_t kSampleSkyTop = 0xFF2850A0u;
 constexpr uint32_t kSampleDuskTop = 0xFF402050u;
+constexpr uint32_t kSampleNightTop = 0xFF081028u;
 constexpr uint32_t kSampleDress = 0xFFC83C50u;
 constexpr uint32_t kSampleCoat = 0xFF3050C8u;
 
