@@ -17,6 +17,9 @@
 #include "support/layer_fixtures.h"
 #include "support/script_harness.h"
 #include "system_data/settings.h"
+#include "system_data/system_data.h"
+#include "system_data/system_data_state.h"
+#include "text/text_windows.h"
 #include "vm/interpreter.h"
 
 namespace {
@@ -40,10 +43,16 @@ class SamplePlay : public layertest::LayerSceneTest {
     std::snprintf(g_BaseDir, sizeof g_BaseDir, "%s", folder_.c_str());
     harness_ = std::make_unique<ScriptHarness>();
     ASSERT_EQ(InitArchives(), 1);
-    // Transitions and weather play, as a new installation's settings have it.
+    // Transitions and weather play and text is revealed, as a new
+    // installation's settings have it.
     SetGroupMotionOn(true);
+    g_TextSpeed = 50;
+    ASSERT_EQ(InitTextSystem(), 1);
   }
   void TearDown() override {
+    DestroyAllTextWindows();
+    ShutdownTextSystem();
+    ReleaseSystemData();
     harness_.reset();
     ShutdownArchives();
     layertest::LayerSceneTest::TearDown();
@@ -57,6 +66,14 @@ class SamplePlay : public layertest::LayerSceneTest {
     harness_->StepUntilRunning(10);
   }
   uint32_t Pixel(int x, int y) { return gltest::ReadPixel(x, y); }
+  // Near-white pixels of a rectangle: the glyphs of the white text.
+  int LitPixels(int x, int y, int w, int h) {
+    int n = 0;
+    for (uint32_t p : gltest::ReadBack(x, y, w, h)) {
+      if ((p & 0xFF) > 0xD0 && ((p >> 8) & 0xFF) > 0xD0 && ((p >> 16) & 0xFF) > 0xD0) ++n;
+    }
+    return n;
+  }
 
   std::string folder_;
   std::unique_ptr<ScriptHarness> harness_;
@@ -64,6 +81,7 @@ class SamplePlay : public layertest::LayerSceneTest {
 
 TEST_F(SamplePlay, EachSceneShowsItsPicturesUntilTheEnd) {
   ASSERT_TRUE(harness_->Install(SampleGameScenario()));
+  ASSERT_TRUE(AllocateSystemData(harness_->Counts()));
   ASSERT_EQ(harness_->Run(), 0);
 
   // Scene 1: the sky alone.
@@ -119,6 +137,23 @@ TEST_F(SamplePlay, EachSceneShowsItsPicturesUntilTheEnd) {
     if ((p & 0xFF) > 0xC0 && ((p >> 8) & 0xFF) > 0xC0 && ((p >> 16) & 0xFF) > 0xC0) ++white;
   }
   EXPECT_GT(white, 50);
+
+  // Scene 7: the first line is revealed under its speaker's name; a click
+  // completes it, the next goes on to the second line.
+  ClickOn();
+  EXPECT_EQ(g_WaitState, kWaitRevealThenClick);
+  harness_->StepFrames(2);
+  const int early = LitPixels(100, 600, 400, 30);
+  ClickOn();
+  EXPECT_EQ(g_WaitState, kWaitClick);
+  Draw();
+  EXPECT_GT(LitPixels(100, 560, 240, 30), 20);  // the name
+  const int whole = LitPixels(100, 600, 400, 30);
+  EXPECT_GT(whole, early);
+  ClickOn();
+  EXPECT_EQ(g_WaitState, kWaitRevealThenClick);
+  ClickOn();
+  EXPECT_EQ(g_WaitState, kWaitClick);
 
   // The last click ends the game.
   EXPECT_NE(g_WaitState, kWaitEnd);
