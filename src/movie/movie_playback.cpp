@@ -163,7 +163,8 @@ bool CMoviePlayer::AddClip(const char* path, int32_t loops) {
   if (!clip) return false;
   clips[slot] = clip;
   ApplyVolumeTo(clip);
-  loopCounts[slot] = loops == 0 ? 1 : loops;
+  // 0 passes is endless like a negative count, as list files use it.
+  loopCounts[slot] = loops;
   if (slot == 0) {
     if (Lib().getInfo) Lib().getInfo(clip, &info);
     passesLeft = loopCounts[0];
@@ -305,15 +306,16 @@ int LoadMovieTextureLibrary(platform::WindowHandle window, int32_t load) {
   return 1;
 }
 
+// Players of movie layers still alive lose their clips; their layers free them.
 void UnloadMovieTextureLibrary() {
   CloseFullscreenMovie();
-  ReleaseAllMovies();
+  ForEachPlayer([](CMoviePlayer* p) { p->Release(); });
   g_MovieTextureExports = {};
 }
 
 void ReleaseAllMovies() {
   CloseFullscreenMovie();
-  ForEachPlayer([](CMoviePlayer* p) { p->Release(); });
+  ForEachPlayer(&DestroyPlayer);
 }
 
 int CountMoviePlayers() {
