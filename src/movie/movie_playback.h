@@ -108,5 +108,6 @@ bool RestoreMoviesAfterDeviceReset();
 
 // Players in the list (the full-screen movie is not among them).
 int CountMoviePlayers();
-// Releases every player of the list and the full-screen movie.
+// Frees every player of the list and the full-screen movie (players of
+// layers are freed by their layers first).
 void ReleaseAllMovies();

@@ -5,6 +5,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/log.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
@@ -470,6 +471,9 @@ bool OpenStreams(MovieDecoder* d) {
 }  // namespace
 
 MovieDecoder* OpenMovieDecoder(const MovieInput& input) {
+  // The engine writes no log in play: damaged movies are refused or skipped quietly.
+  static std::once_flag quiet;
+  std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
   if (!input.read || !input.seek || input.size <= 0) {
     if (input.close) input.close(input.context);
     return nullptr;
