@@ -393,15 +393,15 @@ CMoviePlayer* OpenMovieList(const char* name, int32_t* width, int32_t* height, i
   return p;
 }
 
+// Mode 0 moves on to the next clip, mode 1 ends the clip after its running
+// pass; the result tells what the clip was doing before.
 int SetMovieLoopMode(CMoviePlayer* player, int32_t mode) {
   if (!player) return 0;
-  if (mode == 0) {
-    player->NextClip();
-    return 0;
-  }
-  const bool endless = player->current >= 0 && player->passesLeft <= 0;
+  const int32_t clip = player->current;
+  const bool endless = clip >= 0 && player->passesLeft <= 0;
+  if (mode == 0) player->NextClip();
   if (mode == 1) player->passesLeft = 1;
-  return endless ? player->current + 1 : 0;
+  return endless ? clip + 1 : 0;
 }
 
 int JumpMovieClip(CMoviePlayer* player, int32_t index) {

@@ -69,12 +69,12 @@ void FreeLoopingSe(int32_t id) {
   }
 }
 
-// The volume a voice plays at: the voice volume scaled by its table entry
-// (0 when the entry silences it); the entry's voice id through idOut.
-int32_t VoiceVolumeOf(const char* name, int32_t* idOut) {
+// A voice's table entry: false when the entry silences it; else the voice
+// volume scaled by the entry and the entry's voice id.
+bool VoiceEntryOf(const char* name, int32_t* volumeOut, int32_t* idOut) {
   const int32_t entry = LookupVoiceVolume(name, idOut);
-  if (entry == 0) return 0;
-  return static_cast<int32_t>(static_cast<int64_t>(g_VoiceVolume) * entry / 10000);
+  *volumeOut = static_cast<int32_t>(static_cast<int64_t>(g_VoiceVolume) * entry / 10000);
+  return entry != 0;
 }
 
 // What the settings ask of the voices still playing before a new one.
@@ -205,9 +205,8 @@ bool Op_PlayVoice(ScriptInstruction& in) {
   int32_t file, pan;
   if (!in.args.Int(file) || !in.args.Int(pan)) return false;
   const char* name = FileName(file);
-  int32_t id = -1;
-  const int32_t volume = name ? VoiceVolumeOf(name, &id) : 0;
-  if (name && volume != 0) {
+  int32_t id = -1, volume = 0;
+  if (name && VoiceEntryOf(name, &volume, &id)) {
     ApplyVoiceMode();
     PlayVoice(name, pan, id, volume);
   }
@@ -224,9 +223,8 @@ bool Op_PlayVoiceWithId(ScriptInstruction& in) {
   if (!in.args.Int(pan) || !in.args.Int(noHistory)) return false;
   const char* name = FileName(file);
   if (!name) return true;
-  int32_t entryId = -1;
-  const int32_t volume = VoiceVolumeOf(name, &entryId);
-  if (id != 0 && volume != 0) {
+  int32_t entryId = -1, volume = 0;
+  if (id != 0 && VoiceEntryOf(name, &volume, &entryId)) {
     ApplyVoiceMode();
     PlayVoice(name, pan, id, volume);
   }
@@ -279,9 +277,8 @@ bool Op_SetVoiceTableEntryWithId(ScriptInstruction& in) {
 bool Op_ReplayMessageVoices(ScriptInstruction&) {
   BacklogVoiceNames pending{};
   if (!GetPendingVoiceNames(&pending)) return true;
-  int32_t id = -1;
-  const int32_t volume = VoiceVolumeOf(pending.names[0], &id);
-  if (volume == 0) return true;
+  int32_t id = -1, volume = 0;
+  if (!VoiceEntryOf(pending.names[0], &volume, &id)) return true;
   const VoiceList list{pending.count, pending.names};
   PlayVoiceList(&list, kCentrePan, id, volume);
   return true;

@@ -225,6 +225,13 @@ TEST_F(SoundCommands, VoicesFollowTheTableAndTheVoiceMode) {
       EXPECT_EQ(any, 0) << c.what;
     }
   }
+  // A silent voice volume still plays the voice (at 0): only the table silences.
+  g_VoiceVolume = 0;
+  g_PlayOptions = 0;
+  ScenarioAssembler a;
+  a.File("al_01");
+  a.Op(0x05020003, {Imm(1), Imm(2)});
+  EXPECT_EQ(Run(a), (Requests{"PlayVoice(2,21,0)"}));
 }
 
 TEST_F(SoundCommands, EffectCommandsPostTheirRequests) {
