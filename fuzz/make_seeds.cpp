@@ -229,6 +229,31 @@ void AnmSeeds() {
 }
 }  // namespace
 
+// Movie list files: a header with its count at offset 20, then 104-byte entries.
+Bytes MovieList(const char* magic, int32_t count, const std::vector<std::pair<std::string, int32_t>>& entries) {
+  ByteWriter w;
+  char header[32] = {};
+  std::strncpy(header, magic, sizeof header);
+  for (int i = 0; i < 20; ++i) w.U8(static_cast<uint8_t>(header[i]));
+  w.I32(count);
+  for (int i = 24; i < 32; ++i) w.U8(0);
+  for (const auto& [name, loops] : entries) {
+    char field[64] = {};
+    std::memcpy(field, name.data(), name.size() < sizeof field ? name.size() : sizeof field);
+    for (char c : field) w.U8(static_cast<uint8_t>(c));
+    w.I32(loops);
+    for (int i = 68; i < 104; ++i) w.U8(0);
+  }
+  return w.Take();
+}
+
+void MovieListSeeds() {
+  Seed("movie_list", "two_clips", MovieList("KESTOLISTFILE", 2, {{"op.avi", 1}, {"loop.avi", 0}}));
+  Seed("movie_list", "count_past_the_end", MovieList("KESTOLISTFILE", 9, {{"op.avi", 3}}));
+  Seed("movie_list", "names_fill_their_field", MovieList("KESTOLISTFILE", 1, {{std::string(40, 'n'), -1}}));
+  Seed("movie_list", "wrong_magic", MovieList("KESTOLISTFILX", 1, {{"op.avi", 1}}));
+}
+
 int main(int argc, char** argv) {
   int arg = 1;
   if (argc == 3 && std::strcmp(argv[1], "--check") == 0) {
@@ -250,6 +275,7 @@ int main(int argc, char** argv) {
   WavSeeds();
   FontDataSeeds();
   TextPrintSeeds();
+  MovieListSeeds();
   if (g_Failures) return 1;
   std::printf("%s seeds %s\n", g_Check ? "checked" : "wrote", g_Root.string().c_str());
   return 0;

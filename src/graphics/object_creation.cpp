@@ -177,6 +177,19 @@ void PlaceChildAxis(GraphicObject* o, uint32_t flags, bool posGiven, float pos,
   *outPivot = pivot;
 }
 
+// The movie layer's player, started, with the movie's sizes.
+bool OpenMovieOf(GraphicObject* o, const GraphicDef& def) {
+  int32_t w = 0, h = 0, tw = 0, th = 0;
+  o->movie = g_ObjectOwnedHooks.openMovie(def.src, def.isSrcList, def.loop, &w, &h, &tw, &th);
+  if (!o->movie) return false;
+  o->width = w;
+  o->height = h;
+  o->quadCount = 1;
+  o->textureWidth = tw;
+  o->textureHeight = th;
+  return true;
+}
+
 GraphicObject* BuildFromDefinition(const char* name, GraphicDef& def, int32_t code, GraphicObject* parent,
                                    uint32_t flags, uint8_t autoplay, const DefinitionBlock* block, int depth,
                                    const ChildPlan& plan) {
@@ -191,7 +204,7 @@ GraphicObject* BuildFromDefinition(const char* name, GraphicDef& def, int32_t co
     def.color = block->colourType;
   }
   const uint32_t kind = ObjectKind(static_cast<uint32_t>(def.layer));
-  if (kind == kObjectKindMovie) return nullptr;  // no movie player to show it with
+  if (kind == kObjectKindMovie && (!def.src[0] || !g_ObjectOwnedHooks.openMovie)) return nullptr;
   if (kind == kObjectKindColour && (def.meshKind != kMeshVertexQuads || def.meshCount < 1)) return nullptr;
 
   GraphicObject* o = AllocGraphicObject();
@@ -216,6 +229,11 @@ GraphicObject* BuildFromDefinition(const char* name, GraphicDef& def, int32_t co
       return nullptr;
     }
     TakeImage(o, image, w, h, tiles, tw, th);
+  } else if (kind == kObjectKindMovie) {
+    if (!OpenMovieOf(o, def)) {
+      DestroyObjectRecord(o, 1);
+      return nullptr;
+    }
   } else {
     o->width = def.xsize;
     o->height = def.ysize;

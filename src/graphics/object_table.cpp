@@ -18,7 +18,7 @@ int32_t g_BackupObjectCount = 0;
 uint32_t g_ObjectIdSerial = 0;
 int32_t g_SnapshotObjectCount = 0;
 ObjectRefHandlers g_ObjectRefHandlers = {&StopQueueObjectMotions, &RetargetQueueObject, nullptr, nullptr};
-ObjectOwnedHooks g_ObjectOwnedHooks = {nullptr, &DestroyAnimController, nullptr};
+ObjectOwnedHooks g_ObjectOwnedHooks = {nullptr, &DestroyAnimController, nullptr, nullptr};
 
 namespace {
 

@@ -32,6 +32,10 @@ struct ObjectOwnedHooks {
   void (*destroyAnim)(CAnimController* controller);
   // Saves the states of objects that live outside the table (frame bars).
   void (*saveExtraStates)();
+  // A started player for a movie layer (a movie list file when isList is set;
+  // endless when loop is set), with the picture's and its texture's size.
+  CMoviePlayer* (*openMovie)(const char* name, int32_t isList, int32_t loop, int32_t* width, int32_t* height,
+                             int32_t* textureWidth, int32_t* textureHeight);
 };
 extern ObjectOwnedHooks g_ObjectOwnedHooks;
 

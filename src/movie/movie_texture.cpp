@@ -1,0 +1,162 @@
+#include "movie/movie_texture.h"
+
+#include <new>
+
+#include "base/game_files.h"
+#include "platform/gl_textures.h"
+#include "platform/movie_decoder.h"
+
+namespace {
+
+struct BuiltInClip {
+  GameFile* file = nullptr;
+  platform::MovieDecoder* decoder = nullptr;
+  DisplayTexture* texture = nullptr;
+  uint64_t serial = 0;
+  MovieRenderFunction render = nullptr;
+  platform::MovieStreamInfo info;
+};
+
+BuiltInClip* Clip(void* clip) { return static_cast<BuiltInClip*>(clip); }
+
+int ReadFromGameFile(void* context, uint8_t* buffer, int n) {
+  auto* file = static_cast<GameFile*>(context);
+  if (n <= 0) return 0;
+  ReadGameFileBytes(file, buffer, 0, static_cast<uint32_t>(n));
+  return static_cast<int>(file->bytesRead);
+}
+
+int SeekInGameFile(void* context, int64_t offset) {
+  auto* file = static_cast<GameFile*>(context);
+  if (offset < 0 || offset > file->size) return 0;
+  SeekGameFile(file, static_cast<uint32_t>(offset));
+  return file->position == offset ? 1 : 0;
+}
+
+void CloseGameFileInput(void* context) { CloseGameFile(static_cast<GameFile*>(context)); }
+
+void* OpenClip(GameFile* file) {
+  if (!file) return nullptr;
+  SeekGameFile(file, 0);
+  platform::MovieInput input;
+  input.context = file;
+  input.read = &ReadFromGameFile;
+  input.seek = &SeekInGameFile;
+  input.size = file->size;
+  input.close = &CloseGameFileInput;
+  platform::MovieDecoder* decoder = platform::OpenMovieDecoder(input);  // closes the file on failure
+  if (!decoder) return nullptr;
+  auto* clip = new (std::nothrow) BuiltInClip();
+  if (!clip) {
+    platform::CloseMovieDecoder(decoder);
+    return nullptr;
+  }
+  clip->file = file;
+  clip->decoder = decoder;
+  clip->info = platform::GetMovieStreamInfo(decoder);
+  return clip;
+}
+
+void UploadFrame(void* context, const uint8_t* pixels, int pitch) {
+  BuiltInClip* c = Clip(context);
+  platform::gpu::WriteTexture(c->texture, 0, 0, pixels, pitch, c->info.width, c->info.height);
+}
+
+// Uploads the due picture; true when a new one arrived.
+bool Refresh(BuiltInClip* c) {
+  if (!g_D3DDevice) return false;
+  if (!c->texture) {
+    c->texture = platform::gpu::CreateTexture(c->info.width, c->info.height, false);
+    if (!c->texture) return false;
+  }
+  return platform::TakeDueMovieFrame(c->decoder, &c->serial, &UploadFrame, c);
+}
+
+}  // namespace
+
+void* MovieTexture_Create(const char* path, int /*flag*/) { return OpenClip(OpenGameFileAt(path, nullptr)); }
+
+void* MovieTexture_CreateByHandle(const char* /*archiveName*/, GameFile* file, uint32_t /*baseOffset*/, int /*flag*/) {
+  return OpenClip(file);
+}
+
+DisplayTexture* MovieTexture_ReferenceTexture(void* clip) {
+  BuiltInClip* c = Clip(clip);
+  if (!c) return nullptr;
+  Refresh(c);
+  return c->serial ? c->texture : nullptr;
+}
+
+void MovieTexture_GetInfo(void* clip, MOVIECREATEINFO* info) {
+  BuiltInClip* c = Clip(clip);
+  if (!c || !info) return;
+  c->info = platform::GetMovieStreamInfo(c->decoder);
+  info->width = static_cast<float>(c->info.width);
+  info->height = static_cast<float>(c->info.height);
+  info->uExtent = 1.0f;
+  info->vExtent = 1.0f;
+  info->endTime = c->info.duration;
+}
+
+void MovieTexture_Play(void* clip) {
+  if (BuiltInClip* c = Clip(clip)) platform::PlayMovieDecoder(c->decoder);
+}
+
+void MovieTexture_Stop(void* clip) {
+  if (BuiltInClip* c = Clip(clip)) platform::StopMovieDecoder(c->decoder);
+}
+
+double MovieTexture_GetPosition(void* clip) {
+  BuiltInClip* c = Clip(clip);
+  if (!c) return 0;
+  const double position = platform::GetMovieDecoderPosition(c->decoder);
+  if (c->render && Refresh(c)) c->render(c->texture, c->info.width, c->info.height, 1.0f, 1.0f);
+  return position;
+}
+
+void MovieTexture_SetPosition(void* clip, double seconds) {
+  if (BuiltInClip* c = Clip(clip)) platform::SeekMovieDecoder(c->decoder, seconds);
+}
+
+void MovieTexture_SetVolume(void* clip, int32_t millibels) {
+  if (BuiltInClip* c = Clip(clip)) platform::SetMovieDecoderVolume(c->decoder, millibels);
+}
+
+void MovieTexture_SetRenderFunction(void* clip, MovieRenderFunction function) {
+  if (BuiltInClip* c = Clip(clip)) c->render = function;
+}
+
+// Textures keep their handles over a reset; the next picture fills them again.
+void MovieTexture_PreRestore(void*) {}
+
+bool MovieTexture_Restore(void* clip) {
+  if (BuiltInClip* c = Clip(clip)) c->serial = 0;
+  return true;
+}
+
+void MovieTexture_Destroy(void* clip) {
+  BuiltInClip* c = Clip(clip);
+  if (!c) return;
+  platform::CloseMovieDecoder(c->decoder);  // closes the file
+  if (c->texture) platform::gpu::ReleaseTexture(c->texture);
+  delete c;
+}
+
+void MovieTexture_Pause(void* clip) { MovieTexture_Stop(clip); }
+void MovieTexture_SetSpeed(void*, double) {}
+bool MovieTexture_IsPlaying(void* clip) {
+  BuiltInClip* c = Clip(clip);
+  return c && platform::IsMovieDecoderPlaying(c->decoder);
+}
+
+const MovieTextureExports& BuiltInMovieTextureExports() {
+  static const MovieTextureExports exports = {
+      &MovieTexture_Create,           &MovieTexture_CreateByHandle,   &MovieTexture_ReferenceTexture,
+      &MovieTexture_GetInfo,          &MovieTexture_Play,             &MovieTexture_Stop,
+      &MovieTexture_GetPosition,      &MovieTexture_SetPosition,      &MovieTexture_SetVolume,
+      &MovieTexture_SetRenderFunction, &MovieTexture_PreRestore,      &MovieTexture_Restore,
+      &MovieTexture_Destroy,          &MovieTexture_Pause,            &MovieTexture_SetSpeed,
+      &MovieTexture_IsPlaying,
+  };
+  return exports;
+}

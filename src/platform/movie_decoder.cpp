@@ -1,0 +1,604 @@
+#include "platform/movie_decoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/log.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/audio_mixer.h"
+#include "platform/clock.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kFrameSlots = 4;
+constexpr int kIoBufferBytes = 64 * 1024;
+constexpr uint32_t kSoundRingFrames = kMixerRate;  // one second ahead at most
+constexpr uint32_t kBytesPerSoundFrame = 4;
+constexpr double kUnknownDuration = 1e9;
+
+std::atomic<int> g_RunningDecoderThreads{0};
+
+enum SlotState { kSlotFree, kSlotReady, kSlotReading };
+
+struct FrameSlot {
+  std::vector<uint8_t> pixels;
+  double pts = 0;
+  uint64_t serial = 0;
+  SlotState state = kSlotFree;
+};
+
+// The input as libavformat reads it: the caller's callbacks plus the position
+// that relative seeks need.
+struct InputCursor {
+  MovieInput input;
+  int64_t position = 0;
+};
+
+}  // namespace
+
+struct MovieDecoder {
+  InputCursor in;
+  AVFormatContext* format = nullptr;
+  AVIOContext* io = nullptr;
+  AVCodecContext* video = nullptr;
+  AVCodecContext* sound = nullptr;
+  SwsContext* scaler = nullptr;
+  SwrContext* resampler = nullptr;
+  AVFrame* frame = nullptr;
+  AVPacket* packet = nullptr;
+  int videoStream = -1;
+  int soundStream = -1;
+  int width = 0, height = 0;
+  double frameSeconds = 1.0 / 30;
+  double videoStart = 0, soundStart = 0;
+  double lastPts = -1;
+
+  // Shared with the window thread, under lock.
+  std::mutex lock;
+  std::condition_variable wake;
+  FrameSlot slots[kFrameSlots];
+  uint64_t nextSerial = 1;
+  double duration = kUnknownDuration;
+  bool quit = false;
+  bool playing = false;
+  double basePosition = 0;
+  uint32_t startTick = 0;
+  bool seekPending = false;
+  double seekTarget = 0;
+
+  // The decoding thread's own.
+  std::thread thread;
+  std::deque<AVPacket*> videoPackets, soundPackets;
+  bool demuxEnded = false, videoFlushed = false, videoEnded = false;
+  bool soundFlushed = false, soundEnded = false;
+  double soundDropBefore = 0;
+  std::vector<int16_t> soundPending;  // converted samples not yet in the ring
+  size_t soundPendingAt = 0;
+
+  AudioBuffer ring = 0;
+  uint64_t written = 0, played = 0;  // sound frames
+  uint32_t lastCursor = 0;
+};
+
+namespace {
+
+int ReadPacketFromInput(void* opaque, uint8_t* buffer, int n) {
+  auto* c = static_cast<InputCursor*>(opaque);
+  const int64_t left = c->input.size - c->position;
+  if (left <= 0) return AVERROR_EOF;
+  if (n > left) n = static_cast<int>(left);
+  const int got = c->input.read(c->input.context, buffer, n);
+  if (got < 0) return AVERROR(EIO);
+  if (got == 0) return AVERROR_EOF;
+  c->position += got;
+  return got;
+}
+
+int64_t SeekInput(void* opaque, int64_t offset, int whence) {
+  auto* c = static_cast<InputCursor*>(opaque);
+  whence &= ~AVSEEK_FORCE;
+  if (whence == AVSEEK_SIZE) return c->input.size;
+  int64_t target = offset;
+  if (whence == SEEK_CUR) target = c->position + offset;
+  if (whence == SEEK_END) target = c->input.size + offset;
+  if (target < 0 || target > c->input.size) return -1;
+  if (!c->input.seek(c->input.context, target)) return -1;
+  c->position = target;
+  return target;
+}
+
+double Seconds(int64_t ts, AVRational base) { return static_cast<double>(ts) * av_q2d(base); }
+
+AVCodecContext* OpenCodec(AVStream* stream) {
+  const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+  if (!codec) return nullptr;
+  AVCodecContext* c = avcodec_alloc_context3(codec);
+  if (!c) return nullptr;
+  c->thread_count = 2;
+  if (avcodec_parameters_to_context(c, stream->codecpar) < 0 || avcodec_open2(c, codec, nullptr) < 0) {
+    avcodec_free_context(&c);
+    return nullptr;
+  }
+  return c;
+}
+
+void FreePackets(std::deque<AVPacket*>& q) {
+  for (AVPacket* p : q) av_packet_free(&p);
+  q.clear();
+}
+
+double PositionLocked(const MovieDecoder* d) {
+  if (!d->playing) return d->basePosition;
+  return d->basePosition + static_cast<uint32_t>(TickMs() - d->startTick) / 1000.0;
+}
+
+// Reads one packet into the queue of its stream; false at the end of the input.
+bool Demux(MovieDecoder* d) {
+  if (d->demuxEnded) return false;
+  for (;;) {
+    if (av_read_frame(d->format, d->packet) < 0) {
+      d->demuxEnded = true;
+      return false;
+    }
+    const int index = d->packet->stream_index;
+    if (index == d->videoStream || index == d->soundStream) {
+      AVPacket* p = av_packet_clone(d->packet);
+      av_packet_unref(d->packet);
+      if (!p) continue;
+      (index == d->videoStream ? d->videoPackets : d->soundPackets).push_back(p);
+      return true;
+    }
+    av_packet_unref(d->packet);
+  }
+}
+
+// The next decoded frame of a stream into d->frame: 1 got one, 0 the stream ended.
+int Receive(MovieDecoder* d, AVCodecContext* codec, std::deque<AVPacket*>& queue, bool& flushed, bool& ended) {
+  while (!ended) {
+    const int r = avcodec_receive_frame(codec, d->frame);
+    if (r == 0) return 1;
+    if (r != AVERROR(EAGAIN)) {
+      ended = true;
+      break;
+    }
+    if (!queue.empty()) {
+      AVPacket* p = queue.front();
+      queue.pop_front();
+      avcodec_send_packet(codec, p);  // a damaged packet is skipped
+      av_packet_free(&p);
+      continue;
+    }
+    if (Demux(d)) continue;
+    if (flushed) {
+      ended = true;
+      break;
+    }
+    avcodec_send_packet(codec, nullptr);
+    flushed = true;
+  }
+  return 0;
+}
+
+void ScaleInto(MovieDecoder* d, FrameSlot& slot) {
+  d->scaler = sws_getCachedContext(d->scaler, d->frame->width, d->frame->height,
+                                   static_cast<AVPixelFormat>(d->frame->format), d->width, d->height,
+                                   AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  slot.pixels.resize(static_cast<size_t>(d->width) * d->height * 4);
+  if (!d->scaler) {
+    std::memset(slot.pixels.data(), 0, slot.pixels.size());
+    return;
+  }
+  uint8_t* planes[1] = {slot.pixels.data()};
+  const int pitch[1] = {d->width * 4};
+  sws_scale(d->scaler, d->frame->data, d->frame->linesize, 0, d->frame->height, planes, pitch);
+}
+
+double FramePts(MovieDecoder* d) {
+  const AVStream* s = d->format->streams[d->videoStream];
+  const int64_t ts = d->frame->best_effort_timestamp;
+  double pts = ts == AV_NOPTS_VALUE ? d->lastPts + d->frameSeconds : Seconds(ts, s->time_base) - d->videoStart;
+  if (pts < 0) pts = 0;
+  d->lastPts = pts;
+  return pts;
+}
+
+int FreeSlotLocked(MovieDecoder* d) {
+  for (int i = 0; i < kFrameSlots; ++i) {
+    if (d->slots[i].state == kSlotFree) return i;
+  }
+  return -1;
+}
+
+// Decodes the next picture into a free slot. Pictures the clock has already
+// passed are not converted, so a late decoder catches up.
+bool StepVideo(MovieDecoder* d) {
+  int slot;
+  double clock;
+  {
+    std::lock_guard<std::mutex> g(d->lock);
+    slot = FreeSlotLocked(d);
+    clock = PositionLocked(d);
+  }
+  if (slot < 0 || d->videoEnded) return false;
+  if (!Receive(d, d->video, d->videoPackets, d->videoFlushed, d->videoEnded)) {
+    std::lock_guard<std::mutex> g(d->lock);
+    if (d->duration >= kUnknownDuration) d->duration = d->lastPts + d->frameSeconds;
+    return true;
+  }
+  const double pts = FramePts(d);
+  if (pts + d->frameSeconds <= clock) {
+    av_frame_unref(d->frame);
+    return true;
+  }
+  FrameSlot& s = d->slots[slot];
+  ScaleInto(d, s);
+  av_frame_unref(d->frame);
+  std::lock_guard<std::mutex> g(d->lock);
+  s.pts = pts;
+  s.serial = d->nextSerial++;
+  s.state = kSlotReady;
+  return true;
+}
+
+// Follows the mixer's play cursor round the ring.
+void TrackSoundCursor(MovieDecoder* d) {
+  uint32_t cursor = 0;
+  if (!GetAudioBufferCursor(d->ring, &cursor)) return;
+  const uint32_t ringBytes = kSoundRingFrames * kBytesPerSoundFrame;
+  const uint32_t moved = (cursor + ringBytes - d->lastCursor) % ringBytes;
+  d->lastCursor = cursor;
+  d->played += moved / kBytesPerSoundFrame;
+  if (d->played > d->written) d->written = d->played;  // ran dry: write on at the cursor
+}
+
+void WriteSound(MovieDecoder* d, const int16_t* samples, uint32_t frames) {
+  const uint32_t at = static_cast<uint32_t>(d->written % kSoundRingFrames) * kBytesPerSoundFrame;
+  WriteAudioBuffer(d->ring, at, samples, frames * kBytesPerSoundFrame);
+  d->written += frames;
+}
+
+// Converts the next sound frame into the pending samples; false when none is left.
+bool DecodeSound(MovieDecoder* d) {
+  if (!Receive(d, d->sound, d->soundPackets, d->soundFlushed, d->soundEnded)) return false;
+  const AVStream* s = d->format->streams[d->soundStream];
+  const int64_t ts = d->frame->best_effort_timestamp;
+  const double pts = ts == AV_NOPTS_VALUE ? d->soundDropBefore : Seconds(ts, s->time_base) - d->soundStart;
+  const double length = d->frame->sample_rate > 0 ? static_cast<double>(d->frame->nb_samples) / d->frame->sample_rate : 0;
+  if (pts + length < d->soundDropBefore) {
+    av_frame_unref(d->frame);
+    return true;
+  }
+  const int capacity = swr_get_out_samples(d->resampler, d->frame->nb_samples);
+  d->soundPending.resize(static_cast<size_t>(capacity > 0 ? capacity : 0) * 2);
+  d->soundPendingAt = 0;
+  uint8_t* out[1] = {reinterpret_cast<uint8_t*>(d->soundPending.data())};
+  const int got = capacity > 0 ? swr_convert(d->resampler, out, capacity, const_cast<const uint8_t**>(d->frame->extended_data),
+                                             d->frame->nb_samples)
+                               : 0;
+  d->soundPending.resize(static_cast<size_t>(got > 0 ? got : 0) * 2);
+  av_frame_unref(d->frame);
+  return true;
+}
+
+// Keeps the ring filled up to a second ahead of the cursor; silence after the end.
+bool StepSound(MovieDecoder* d) {
+  if (!d->ring) return false;
+  TrackSoundCursor(d);
+  bool progress = false;
+  for (;;) {
+    const uint64_t space = kSoundRingFrames - (d->written - d->played);
+    if (space < 256) return progress;
+    const uint32_t untilWrap = kSoundRingFrames - static_cast<uint32_t>(d->written % kSoundRingFrames);
+    uint32_t chunk = static_cast<uint32_t>(space < untilWrap ? space : untilWrap);
+    if (d->soundPendingAt < d->soundPending.size()) {
+      const uint32_t left = static_cast<uint32_t>((d->soundPending.size() - d->soundPendingAt) / 2);
+      if (chunk > left) chunk = left;
+      WriteSound(d, d->soundPending.data() + d->soundPendingAt, chunk);
+      d->soundPendingAt += static_cast<size_t>(chunk) * 2;
+      progress = true;
+      continue;
+    }
+    if (!d->soundEnded && DecodeSound(d)) {
+      progress = true;
+      continue;
+    }
+    // After the end, silence goes where old sound would loop round again.
+    if (d->written - d->played >= kSoundRingFrames / 2) return progress;
+    static const std::vector<int16_t> silence(static_cast<size_t>(kSoundRingFrames) * 2, 0);
+    WriteSound(d, silence.data(), chunk > kSoundRingFrames / 4 ? kSoundRingFrames / 4 : chunk);
+    return true;
+  }
+}
+
+void ClearSoundRing(MovieDecoder* d) {
+  if (!d->ring) return;
+  TrackSoundCursor(d);
+  std::vector<int16_t> silence(static_cast<size_t>(kSoundRingFrames) * 2, 0);
+  WriteAudioBuffer(d->ring, 0, silence.data(), kSoundRingFrames * kBytesPerSoundFrame);
+  d->written = d->played;
+  d->soundPending.clear();
+  d->soundPendingAt = 0;
+}
+
+void DoSeek(MovieDecoder* d, double target) {
+  const int64_t ts = static_cast<int64_t>((target + d->videoStart) * AV_TIME_BASE);
+  av_seek_frame(d->format, -1, ts, AVSEEK_FLAG_BACKWARD);
+  FreePackets(d->videoPackets);
+  FreePackets(d->soundPackets);
+  avcodec_flush_buffers(d->video);
+  if (d->sound) avcodec_flush_buffers(d->sound);
+  d->demuxEnded = d->videoFlushed = d->videoEnded = false;
+  d->soundFlushed = d->soundEnded = false;
+  d->soundDropBefore = target;
+  d->lastPts = target - d->frameSeconds;
+  ClearSoundRing(d);
+  std::lock_guard<std::mutex> g(d->lock);
+  for (FrameSlot& s : d->slots) {
+    if (s.state == kSlotReady) s.state = kSlotFree;
+  }
+}
+
+void DecodeLoop(MovieDecoder* d) {
+  for (;;) {
+    bool seek = false;
+    double target = 0;
+    {
+      std::lock_guard<std::mutex> g(d->lock);
+      if (d->quit) return;
+      if (d->seekPending) {
+        seek = true;
+        target = d->seekTarget;
+        d->seekPending = false;
+      }
+    }
+    if (seek) DoSeek(d, target);
+    const bool video = StepVideo(d);
+    const bool sound = StepSound(d);
+    if (video || sound) continue;
+    std::unique_lock<std::mutex> g(d->lock);
+    d->wake.wait_for(g, std::chrono::milliseconds(5), [d] { return d->quit || d->seekPending; });
+  }
+}
+
+bool SetUpSound(MovieDecoder* d) {
+  if (d->soundStream < 0) return true;
+  AVStream* s = d->format->streams[d->soundStream];
+  d->sound = OpenCodec(s);
+  if (!d->sound) {
+    d->soundStream = -1;
+    return true;  // a picture without its sound still plays
+  }
+  AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+  AVChannelLayout inLayout{};
+  if (d->sound->ch_layout.nb_channels > 0) {
+    av_channel_layout_copy(&inLayout, &d->sound->ch_layout);
+  } else {
+    av_channel_layout_default(&inLayout, 2);
+  }
+  const int ok = swr_alloc_set_opts2(&d->resampler, &stereo, AV_SAMPLE_FMT_S16, kMixerRate, &inLayout,
+                                     d->sound->sample_fmt, d->sound->sample_rate, 0, nullptr);
+  av_channel_layout_uninit(&inLayout);
+  if (ok < 0 || swr_init(d->resampler) < 0) {
+    swr_free(&d->resampler);
+    avcodec_free_context(&d->sound);
+    d->soundStream = -1;
+    return true;
+  }
+  d->soundStart = s->start_time == AV_NOPTS_VALUE ? 0 : Seconds(s->start_time, s->time_base);
+  AudioBufferDesc desc;
+  desc.bytes = kSoundRingFrames * kBytesPerSoundFrame;
+  d->ring = CreateAudioBuffer(desc);
+  return true;
+}
+
+void FreeDecoder(MovieDecoder* d) {
+  FreePackets(d->videoPackets);
+  FreePackets(d->soundPackets);
+  if (d->ring) ReleaseAudioBuffer(d->ring);
+  sws_freeContext(d->scaler);
+  swr_free(&d->resampler);
+  avcodec_free_context(&d->video);
+  avcodec_free_context(&d->sound);
+  av_frame_free(&d->frame);
+  av_packet_free(&d->packet);
+  if (d->format) avformat_close_input(&d->format);
+  if (d->io) {
+    av_freep(&d->io->buffer);
+    avio_context_free(&d->io);
+  }
+  if (d->in.input.close) d->in.input.close(d->in.input.context);
+  delete d;
+}
+
+bool OpenStreams(MovieDecoder* d) {
+  auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferBytes));
+  if (!buffer) return false;
+  d->io = avio_alloc_context(buffer, kIoBufferBytes, 0, &d->in, &ReadPacketFromInput, nullptr, &SeekInput);
+  if (!d->io) {
+    av_free(buffer);
+    return false;
+  }
+  d->format = avformat_alloc_context();
+  if (!d->format) return false;
+  d->format->pb = d->io;
+  d->format->flags |= AVFMT_FLAG_CUSTOM_IO;
+  if (avformat_open_input(&d->format, nullptr, nullptr, nullptr) < 0) {
+    d->format = nullptr;  // freed by the failed open
+    return false;
+  }
+  if (avformat_find_stream_info(d->format, nullptr) < 0) return false;
+  d->videoStream = av_find_best_stream(d->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (d->videoStream < 0) return false;
+  d->soundStream = av_find_best_stream(d->format, AVMEDIA_TYPE_AUDIO, -1, d->videoStream, nullptr, 0);
+  AVStream* v = d->format->streams[d->videoStream];
+  d->video = OpenCodec(v);
+  if (!d->video || d->video->width <= 0 || d->video->height <= 0 || d->video->width > 8192 ||
+      d->video->height > 8192) {
+    return false;
+  }
+  d->width = d->video->width;
+  d->height = d->video->height;
+  const AVRational rate = av_guess_frame_rate(d->format, v, nullptr);
+  if (rate.num > 0 && rate.den > 0) d->frameSeconds = av_q2d(av_inv_q(rate));
+  d->videoStart = v->start_time == AV_NOPTS_VALUE ? 0 : Seconds(v->start_time, v->time_base);
+  if (d->format->duration > 0) {
+    d->duration = static_cast<double>(d->format->duration) / AV_TIME_BASE;
+  } else if (v->duration > 0) {
+    d->duration = Seconds(v->duration, v->time_base);
+  }
+  d->frame = av_frame_alloc();
+  d->packet = av_packet_alloc();
+  if (!d->frame || !d->packet) return false;
+  return SetUpSound(d);
+}
+
+}  // namespace
+
+MovieDecoder* OpenMovieDecoder(const MovieInput& input) {
+  // The engine writes no log in play: damaged movies are refused or skipped quietly.
+  static std::once_flag quiet;
+  std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+  if (!input.read || !input.seek || input.size <= 0) {
+    if (input.close) input.close(input.context);
+    return nullptr;
+  }
+  auto* d = new MovieDecoder();
+  d->in.input = input;
+  if (!OpenStreams(d)) {
+    FreeDecoder(d);
+    return nullptr;
+  }
+  // The first picture is decoded here, so a file that cannot show one is refused.
+  StepVideo(d);
+  if (d->slots[0].state != kSlotReady) {
+    FreeDecoder(d);
+    return nullptr;
+  }
+  StepSound(d);
+  ++g_RunningDecoderThreads;
+  d->thread = std::thread([d] {
+    DecodeLoop(d);
+  });
+  return d;
+}
+
+void CloseMovieDecoder(MovieDecoder* decoder) {
+  if (!decoder) return;
+  {
+    std::lock_guard<std::mutex> g(decoder->lock);
+    decoder->quit = true;
+  }
+  decoder->wake.notify_all();
+  decoder->thread.join();
+  --g_RunningDecoderThreads;
+  FreeDecoder(decoder);
+}
+
+MovieStreamInfo GetMovieStreamInfo(MovieDecoder* decoder) {
+  MovieStreamInfo info;
+  if (!decoder) return info;
+  std::lock_guard<std::mutex> g(decoder->lock);
+  info.width = decoder->width;
+  info.height = decoder->height;
+  info.duration = decoder->duration;
+  info.hasSound = decoder->ring != 0;
+  return info;
+}
+
+void PlayMovieDecoder(MovieDecoder* decoder) {
+  if (!decoder) return;
+  std::lock_guard<std::mutex> g(decoder->lock);
+  if (decoder->playing) return;
+  decoder->startTick = TickMs();
+  decoder->playing = true;
+  if (decoder->ring) PlayAudioBuffer(decoder->ring, true);
+}
+
+void StopMovieDecoder(MovieDecoder* decoder) {
+  if (!decoder) return;
+  std::lock_guard<std::mutex> g(decoder->lock);
+  if (!decoder->playing) return;
+  decoder->basePosition = PositionLocked(decoder);
+  decoder->playing = false;
+  if (decoder->ring) StopAudioBuffer(decoder->ring);
+}
+
+bool IsMovieDecoderPlaying(MovieDecoder* decoder) {
+  if (!decoder) return false;
+  std::lock_guard<std::mutex> g(decoder->lock);
+  return decoder->playing;
+}
+
+double GetMovieDecoderPosition(MovieDecoder* decoder) {
+  if (!decoder) return 0;
+  std::lock_guard<std::mutex> g(decoder->lock);
+  return PositionLocked(decoder);
+}
+
+void SeekMovieDecoder(MovieDecoder* decoder, double seconds) {
+  if (!decoder) return;
+  {
+    std::lock_guard<std::mutex> g(decoder->lock);
+    decoder->basePosition = seconds < 0 ? 0 : seconds;
+    decoder->startTick = TickMs();
+    decoder->seekTarget = decoder->basePosition;
+    decoder->seekPending = true;
+    for (FrameSlot& s : decoder->slots) {
+      if (s.state == kSlotReady) s.state = kSlotFree;
+    }
+  }
+  decoder->wake.notify_all();
+}
+
+void SetMovieDecoderVolume(MovieDecoder* decoder, int32_t millibels) {
+  if (decoder && decoder->ring) SetAudioBufferVolume(decoder->ring, millibels);
+}
+
+bool TakeDueMovieFrame(MovieDecoder* decoder, uint64_t* serial, MovieFrameSink deliver, void* context) {
+  if (!decoder || !serial || !deliver) return false;
+  FrameSlot* due = nullptr;
+  {
+    std::lock_guard<std::mutex> g(decoder->lock);
+    const double clock = PositionLocked(decoder) + 1e-4;
+    for (FrameSlot& s : decoder->slots) {
+      if (s.state == kSlotReady && s.pts <= clock && (!due || s.pts > due->pts)) due = &s;
+    }
+    if (!due) return false;
+    for (FrameSlot& s : decoder->slots) {
+      if (s.state == kSlotReady && &s != due && s.pts <= due->pts) s.state = kSlotFree;
+    }
+    if (due->serial <= *serial) {
+      due->state = kSlotFree;
+      return false;
+    }
+    due->state = kSlotReading;
+  }
+  deliver(context, due->pixels.data(), decoder->width * 4);
+  {
+    std::lock_guard<std::mutex> g(decoder->lock);
+    *serial = due->serial;
+    due->state = kSlotFree;
+  }
+  decoder->wake.notify_all();
+  return true;
+}
+
+int RunningMovieDecoderThreads() { return g_RunningDecoderThreads.load(); }
+
+}  // namespace platform

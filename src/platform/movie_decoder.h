@@ -1,0 +1,62 @@
+// Movie decoding for the movie player: a container and its best picture and
+// sound streams read through the caller's bounded input, decoded on a thread
+// of the decoder's own. Pictures come out as 32-bit BGRA rows of the
+// picture's exact size for the window thread to upload; the sound plays
+// through a looping buffer of the mixer. The clock is the platform's
+// millisecond clock, so tests drive it with the manual clock.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// The bytes of one movie, owned by the caller until the decoder closes them.
+struct MovieInput {
+  void* context = nullptr;
+  // Up to n bytes from the current position: the count, 0 at the end, -1 on an error.
+  int (*read)(void* context, uint8_t* buffer, int n) = nullptr;
+  // To an absolute offset inside [0, size]: 1 done, 0 refused.
+  int (*seek)(void* context, int64_t offset) = nullptr;
+  int64_t size = 0;
+  // Called once when the decoder is done with the input (also when opening fails).
+  void (*close)(void* context) = nullptr;
+};
+
+struct MovieDecoder;
+
+struct MovieStreamInfo {
+  int width = 0;
+  int height = 0;
+  double duration = 0;  // seconds
+  bool hasSound = false;
+};
+
+// Null when the bytes hold no picture stream that decodes (the first picture
+// is decoded before this returns). The clock stands at 0, stopped.
+MovieDecoder* OpenMovieDecoder(const MovieInput& input);
+// Joins the decoding thread, frees the sound buffer and closes the input.
+void CloseMovieDecoder(MovieDecoder* decoder);
+
+MovieStreamInfo GetMovieStreamInfo(MovieDecoder* decoder);
+// Starts or continues the clock and the sound.
+void PlayMovieDecoder(MovieDecoder* decoder);
+// Stops the clock and the sound where they are.
+void StopMovieDecoder(MovieDecoder* decoder);
+bool IsMovieDecoderPlaying(MovieDecoder* decoder);
+// Seconds on the clock; it runs on past the end while playing.
+double GetMovieDecoderPosition(MovieDecoder* decoder);
+// Moves the clock and the decoding to a time (seconds).
+void SeekMovieDecoder(MovieDecoder* decoder, double seconds);
+// Attenuation of the sound in hundredths of a decibel (-10000 silent).
+void SetMovieDecoderVolume(MovieDecoder* decoder, int32_t millibels);
+
+// The newest decoded picture due at the clock, when it is newer than the one
+// numbered *serial: deliver (context, rows, pitch) sees its pixels, *serial
+// takes its number, and the result is true.
+using MovieFrameSink = void (*)(void* context, const uint8_t* pixels, int pitch);
+bool TakeDueMovieFrame(MovieDecoder* decoder, uint64_t* serial, MovieFrameSink deliver, void* context);
+
+// Decoding threads running now (tests check that closing joins them).
+int RunningMovieDecoderThreads();
+
+}  // namespace platform

@@ -1,0 +1,230 @@
+// Movies decoded for real: tiny clips that ffmpeg made at build time (red,
+// green, then blue for 0.4 s each over a 1 kHz tone) played full screen and
+// on a layer, their pictures read back from the screen at known clock times;
+// a clip inside an archive; damaged files refused; the sound in the mixer.
+// Every case joins the decoding threads it started (suite names begin with
+// "MovieThreads" for a thread-checking build).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "graphics/frame_renderer.h"
+#include "graphics/graphic_object.h"
+#include "graphics/graphics_state.h"
+#include "graphics/object_creation.h"
+#include "graphics/object_properties.h"
+#include "graphics/object_table.h"
+#include "movie/movie_playback.h"
+#include "platform/audio_mixer.h"
+#include "platform/clock.h"
+#include "platform/movie_decoder.h"
+#include "support/archive_writer.h"
+#include "support/game_data_fixture.h"
+#include "support/gl_test_support.h"
+#include "support/sound_fixture.h"
+#include "system_data/settings.h"
+#include "system_data/system_data_state.h"
+
+namespace {
+
+constexpr uint32_t kRed = 0xFFFF0000u;
+constexpr uint32_t kGreen = 0xFF00FF00u;
+constexpr uint32_t kBlue = 0xFF0000FFu;
+constexpr uint32_t kBlack = 0xFF000000u;
+constexpr uint32_t kStart = 1000;  // manual clock at the start of play
+
+std::vector<uint8_t> MovieBytes(const std::string& name) {
+  std::ifstream in(std::string(KESTO_TEST_MOVIES) + "/" + name, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Draws until the pixel shows the colour (the decoder runs on its own thread
+// and may still be on its way to the picture); false after two seconds.
+bool Shows(int x, int y, uint32_t colour, const std::function<void()>& draw) {
+  for (int i = 0; i < 200; ++i) {
+    draw();
+    if (gltest::NearColour(gltest::ReadPixel(x, y), colour, 40, false)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+class MovieThreadsOnScreen : public testing_support::GameDataTest {
+ protected:
+  void SetUp() override {
+    GameDataTest::SetUp();
+    ReleaseSystemData();
+    g_PConfigFlags = 0x40;
+    ASSERT_EQ(InitGraphics(0, "test", 1), 1) << "no usable GL 3.3 device";
+    LoadMovieTextureLibrary(0, 1);
+    platform::ChooseAudioOutput(platform::AudioOutputChoice::kManual);
+    ASSERT_EQ(platform::OpenAudioOutput(), 1);
+    platform::UseManualClock(true, kStart);
+    colours_ = MovieBytes("colours.avi");
+    ASSERT_GT(colours_.size(), 1000u) << "the test movies are made by ffmpeg at build time";
+  }
+  void TearDown() override {
+    ResetGraphicsState();  // frees the layers' players
+    ReleaseAllMovies();
+    ShutdownGraphics();
+    g_RenderHooks = {};
+    platform::ResetAudioMixer();
+    platform::UseManualClock(false);
+    GameDataTest::TearDown();
+    EXPECT_EQ(platform::RunningMovieDecoderThreads(), 0);
+  }
+  static void At(uint32_t ms) { platform::SetManualTime(kStart + ms); }
+
+  std::vector<uint8_t> colours_;
+};
+
+// The three colours in turn, centred on the screen with black around them,
+// and the movie over after its 1.2 s.
+void ExpectFullscreenColours() {
+  auto step = [] { IsFullscreenMovieFinished(); };
+  const struct {
+    uint32_t ms;
+    uint32_t colour;
+  } frames[] = {{50, kRed}, {450, kGreen}, {850, kBlue}, {1150, kBlue}};
+  for (const auto& f : frames) {
+    platform::SetManualTime(kStart + f.ms);
+    EXPECT_TRUE(Shows(640, 360, f.colour, step)) << f.ms << " ms";
+    EXPECT_TRUE(gltest::NearColour(gltest::ReadPixel(612, 348), f.colour, 40, false)) << f.ms << " ms";
+    EXPECT_TRUE(gltest::NearColour(gltest::ReadPixel(600, 340), kBlack, 8, false)) << f.ms << " ms";
+  }
+  platform::SetManualTime(kStart + 1300);
+  EXPECT_EQ(IsFullscreenMovieFinished(), 1);
+}
+
+TEST_F(MovieThreadsOnScreen, FullscreenMovieShowsEachPictureAtItsTime) {
+  game_.WriteFile("movie/colours.avi", colours_);
+  CMoviePlayer* p = PlayFullscreenMovie("colours.avi", 0);
+  ASSERT_NE(p, nullptr);
+  const int32_t block[5] = {64, 32, 1, 64, 32};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(p->fullscreenBlock[i], block[i]) << i;
+  EXPECT_NEAR(p->info.endTime, 1.2, 0.05);
+  ExpectFullscreenColours();
+  CloseFullscreenMovie();
+}
+
+// An entry of "movie.dat" behind another entry: the clip reads only its own bytes.
+TEST_F(MovieThreadsOnScreen, MovieInsideAnArchivePlays) {
+  testing_support::WriteArchive(game_, "movie.dat",
+                                {{"pad.bin", std::vector<uint8_t>(777, 0xEE)}, {"packed.avi", colours_}});
+  ASSERT_NE(PlayFullscreenMovie("packed.avi", 0), nullptr);
+  ExpectFullscreenColours();
+}
+
+TEST_F(MovieThreadsOnScreen, EndlessMovieStartsAgain) {
+  game_.WriteFile("movie/colours.avi", colours_);
+  ASSERT_NE(PlayFullscreenMovie("colours.avi", 1), nullptr);
+  auto step = [] { EXPECT_EQ(IsFullscreenMovieFinished(), 0); };
+  At(850);
+  EXPECT_TRUE(Shows(640, 360, kBlue, step));
+  At(1250);  // past the end: rewound at this time
+  step();
+  At(1250 + 100);
+  EXPECT_TRUE(Shows(640, 360, kRed, step));
+}
+
+// A movie layer made from its definition shows the picture due at the clock
+// where the layer stands; with loop set it plays on past the end.
+TEST_F(MovieThreadsOnScreen, MovieLayerFromItsDefinition) {
+  game_.WriteFile("movie/colours.avi", colours_);
+  game_.WriteText("graph/mv.def", "src = colours.avi\r\nlayer = v_none\r\nxpos = 100\r\nypos = 200\r\nloop = 1\r\n");
+  ASSERT_NE(CreateNamedObject("mv", 0, 1, 0), 0);
+  GraphicObject* o = FindObjectById(1);
+  ASSERT_NE(o, nullptr);
+  ASSERT_NE(o->movie, nullptr);
+  EXPECT_EQ(o->width, 64);
+  EXPECT_EQ(o->height, 32);
+  EXPECT_EQ(o->textureWidth, 64);
+  auto draw = [] { RedrawScreen(0); };
+  const struct {
+    uint32_t ms;
+    uint32_t colour;
+  } frames[] = {{50, kRed}, {450, kGreen}, {850, kBlue}};
+  for (const auto& f : frames) {
+    At(f.ms);
+    EXPECT_TRUE(Shows(132, 216, f.colour, draw)) << f.ms;
+    EXPECT_TRUE(gltest::NearColour(gltest::ReadPixel(90, 216), kBlack, 8, false)) << f.ms;
+  }
+  At(1250);
+  draw();
+  At(1350);
+  EXPECT_TRUE(Shows(132, 216, kRed, draw)) << "second pass";
+  EXPECT_TRUE(o->movie->playing);
+}
+
+TEST_F(MovieThreadsOnScreen, MovieLayerThatCannotOpenIsNotMade) {
+  game_.WriteText("graph/gone.def", "src = gone.avi\r\nlayer = v_none\r\n");
+  game_.WriteText("graph/nosrc.def", "layer = v_none\r\n");
+  EXPECT_EQ(CreateNamedObject("gone", 0, 1, 0), 0);
+  EXPECT_EQ(CreateNamedObject("nosrc", 0, 2, 0), 0);
+  EXPECT_EQ(CountMoviePlayers(), 0);
+}
+
+// Damaged files: none opens into a crash, and what opens plays out.
+TEST_F(MovieThreadsOnScreen, DamagedMoviesAreRefusedOrPlayOut) {
+  std::vector<uint8_t> flipped = colours_;
+  for (size_t i = flipped.size() / 3; i < flipped.size() / 3 + 4000 && i < flipped.size(); ++i) flipped[i] ^= 0x5A;
+  std::vector<uint8_t> noise(20000);
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool refused;
+  } cases[] = {
+      {"empty", {}, true},
+      {"noise", noise, true},
+      {"header only", std::vector<uint8_t>(colours_.begin(), colours_.begin() + 200), true},
+      {"cut in the middle", std::vector<uint8_t>(colours_.begin(), colours_.begin() + colours_.size() / 2), false},
+      {"bytes flipped in the middle", flipped, false},
+  };
+  for (const auto& c : cases) {
+    game_.WriteFile("movie/bad.avi", c.bytes);
+    platform::SetManualTime(kStart);
+    CMoviePlayer* p = PlayFullscreenMovie("bad.avi", 0);
+    if (c.refused) {
+      EXPECT_EQ(p, nullptr) << c.what;
+      continue;
+    }
+    if (!p) continue;
+    for (uint32_t ms = 0; ms <= 1400 && !IsFullscreenMovieFinished(); ms += 100) {
+      At(ms);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    At(5000);
+    EXPECT_EQ(IsFullscreenMovieFinished(), 1) << c.what;
+    CloseFullscreenMovie();
+  }
+  EXPECT_EQ(platform::RunningMovieDecoderThreads(), 0);
+}
+
+// The tone of the movie reaches the mixer's output at the movie volume.
+TEST_F(MovieThreadsOnScreen, SoundPlaysThroughTheMixer) {
+  game_.WriteFile("movie/colours.avi", colours_);
+  g_MovieVolume = 10000;
+  ASSERT_NE(PlayFullscreenMovie("colours.avi", 0), nullptr);
+  std::vector<int16_t> out(4410 * 2);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_EQ(platform::PullAudioOutput(out.data(), 4410), 1);
+  EXPECT_NEAR(testing_support::CrossingsPerSecond(out, 0, 44100), 2000, 40);
+  EXPECT_GT(testing_support::MeanLevel(out, 0, 0, 4410), 1000);
+  SetMovieVolume(nullptr, 0);
+  ASSERT_EQ(platform::PullAudioOutput(out.data(), 4410), 1);
+  EXPECT_EQ(testing_support::MeanLevel(out, 0, 0, 4410), 0);
+  SetMovieVolume(nullptr, 10000);
+  SetMoviesMuted(1);
+  ASSERT_EQ(platform::PullAudioOutput(out.data(), 4410), 1);
+  EXPECT_EQ(testing_support::MeanLevel(out, 1, 0, 4410), 0);
+}
+
+}  // namespace
