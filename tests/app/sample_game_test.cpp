@@ -16,6 +16,7 @@
 #include "support/gl_test_support.h"
 #include "support/layer_fixtures.h"
 #include "support/script_harness.h"
+#include "support/temp_game_folder.h"
 #include "system_data/settings.h"
 #include "system_data/system_data.h"
 #include "system_data/system_data_state.h"
@@ -42,6 +43,9 @@ class SamplePlay : public layertest::LayerSceneTest {
     ASSERT_FALSE(folder_.empty()) << "no built sample game at " << SampleGameFolder();
     std::snprintf(g_BaseDir, sizeof g_BaseDir, "%s", folder_.c_str());
     harness_ = std::make_unique<ScriptHarness>();
+    // The system data the lines write goes to a folder of the test's own,
+    // not into the built game or the working folder.
+    std::snprintf(g_SaveFolder, sizeof g_SaveFolder, "%s/", saves_.Path().c_str());
     ASSERT_EQ(InitArchives(), 1);
     // Transitions and weather play and text is revealed, as a new
     // installation's settings have it.
@@ -76,6 +80,7 @@ class SamplePlay : public layertest::LayerSceneTest {
   }
 
   std::string folder_;
+  testing_support::TempGameFolder saves_;
   std::unique_ptr<ScriptHarness> harness_;
 };
 
