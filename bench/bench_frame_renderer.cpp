@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench_ratio.h"
+#include "bench_window.h"
 #include "graphics/object_properties.h"
 #include "platform/gl_context.h"
 #include "platform/gl_frame_list.h"
@@ -23,21 +24,7 @@
 
 namespace {
 
-LRESULT QuietProc(platform::WindowHandle, uint32_t, WPARAM, LPARAM) { return 0; }
-
-// The main window, shown, for the device to draw and present into.
-platform::WindowHandle ShownWindow() {
-  static platform::WindowHandle window = [] {
-    if (!platform::InitWindowSystem()) return platform::WindowHandle{0};
-    platform::WindowHandle w = platform::CreateMainWindow("bench", 0, 0, 1280, 720, false, &QuietProc);
-    if (w) {
-      platform::ShowWindow(w, true);
-      platform::gpu::SetMainWindow(w);
-    }
-    return w;
-  }();
-  return window;
-}
+using benchsupport::ShownWindow;
 
 const std::vector<uint32_t>& LayerPixels() {
   static const std::vector<uint32_t> layer = [] {

@@ -8,6 +8,7 @@
 
 #include "base/frame_clock.h"
 #include "bench_ratio.h"
+#include "bench_window.h"
 #include "effects/transitions.h"
 #include "graphics/display_pixels.h"
 #include "graphics/frame_renderer.h"
@@ -22,20 +23,7 @@
 
 namespace {
 
-LRESULT QuietProc(platform::WindowHandle, uint32_t, WPARAM, LPARAM) { return 0; }
-
-platform::WindowHandle ShownWindow() {
-  static platform::WindowHandle window = [] {
-    if (!platform::InitWindowSystem()) return platform::WindowHandle{0};
-    platform::WindowHandle w = platform::CreateMainWindow("bench", 0, 0, 1280, 720, false, &QuietProc);
-    if (w) {
-      platform::ShowWindow(w, true);
-      platform::gpu::SetMainWindow(w);
-    }
-    return w;
-  }();
-  return window;
-}
+using benchsupport::ShownWindow;
 
 std::vector<uint32_t> Picture(uint32_t seed) {
   std::vector<uint32_t> px(1280 * 720);
