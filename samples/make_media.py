@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
-"""Draws the sample game's pictures and sounds into a folder laid out like its
-sources (graph/, archive/sample.arc/, bgm/, voice/), for kesto-build --media.
+"""Draws the sample game's pictures, sounds and movie into a folder laid out
+like its sources (graph/, archive/sample.arc/, bgm/, voice/, movie/), for
+kesto-build --media.
 
 Pictures are 32-bit TGA (rows bottom-up, BGRA); sounds are 16-bit mono WAV.
-Everything is computed, so the files need no tool beyond Python itself.
+They are computed in Python itself; the movie is made by ffmpeg.
 """
 import math
 import os
+import shutil
 import struct
+import subprocess
 import sys
 import wave
 
@@ -119,7 +122,19 @@ def write_wav(path, seconds, notes, rate=22050):
         f.writeframes(bytes(frames))
 
 
-def main(out):
+def write_movie(path, ffmpeg, colours, seconds):
+    """A silent MPEG-4 AVI of plain colours, each shown for seconds."""
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    args = [ffmpeg, "-v", "error", "-y"]
+    for c in colours:
+        args += ["-f", "lavfi", "-i", "color=c=0x%06X:s=320x180:r=10:d=%g" % (c & 0xFFFFFF, seconds)]
+    inputs = "".join("[%d]" % i for i in range(len(colours)))
+    args += ["-filter_complex", "%sconcat=n=%d:v=1:a=0[v]" % (inputs, len(colours)), "-map", "[v]",
+             "-c:v", "mpeg4", "-q:v", "2", path]
+    subprocess.run(args, check=True)
+
+
+def main(out, ffmpeg):
     write_tga(os.path.join(out, "graph", "sky.tga"), 320, 180, sky(SKY_TOP, SKY_BOTTOM, 320, 180))
     write_tga(os.path.join(out, "graph", "dusk.tga"), 320, 180, sky(DUSK_TOP, DUSK_BOTTOM, 320, 180))
     write_tga(os.path.join(out, "archive", "sample.arc", "girl.tga"), 120, 300, figure(DRESS, 120, 300))
@@ -129,9 +144,14 @@ def main(out):
     write_epa(os.path.join(out, "graph", "snow.epa"), 32, 32, flake(32))
     write_wav(os.path.join(out, "bgm", "theme.wav"), 2.0, [262, 330, 392, 523])
     write_wav(os.path.join(out, "voice", "hello.wav"), 0.4, [440, 660])
+    # Her memory of the day: the sky at noon, at dusk and at night.
+    write_movie(os.path.join(out, "movie", "memory.avi"), ffmpeg, [SKY_BOTTOM, DUSK_BOTTOM, NIGHT_BOTTOM], 0.4)
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
-        sys.exit("usage: make_media.py OUT")
-    main(sys.argv[1])
+    if len(sys.argv) not in (2, 3):
+        sys.exit("usage: make_media.py OUT [FFMPEG]")
+    tool = sys.argv[2] if len(sys.argv) == 3 else shutil.which("ffmpeg")
+    if not tool:
+        sys.exit("make_media.py: the movie needs ffmpeg, and there is none on the PATH")
+    main(sys.argv[1], tool)

@@ -1,21 +1,29 @@
 // The bundled sample game as the build makes it from its sources, played from
-// its start to its end with a click for each scene.
+// its start to its end with a click for each scene, its sound pulled from the
+// mixer and its movie decoded on the decoder's thread.
 #include "support/sample_game.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/archives.h"
 #include "base/base_paths.h"
 #include "graphics/object_properties.h"
 #include "graphics/object_table.h"
+#include "movie/movie_playback.h"
+#include "platform/audio_mixer.h"
+#include "platform/clock.h"
+#include "sound/sound_requests.h"
 #include "support/gl_test_support.h"
 #include "support/layer_fixtures.h"
 #include "support/script_harness.h"
+#include "support/sound_fixture.h"
 #include "support/temp_game_folder.h"
 #include "system_data/settings.h"
 #include "system_data/system_data.h"
@@ -52,8 +60,14 @@ class SamplePlay : public layertest::LayerSceneTest {
     SetGroupMotionOn(true);
     g_TextSpeed = 50;
     ASSERT_EQ(InitTextSystem(), 1);
+    LoadMovieTextureLibrary(0, 1);
+    platform::ChooseAudioOutput(platform::AudioOutputChoice::kManual);
+    ASSERT_EQ(StartSoundThread(0), 1);
   }
   void TearDown() override {
+    StopSoundThread();
+    CloseFullscreenMovie();
+    platform::ResetAudioMixer();
     DestroyAllTextWindows();
     ShutdownTextSystem();
     ReleaseSystemData();
@@ -70,6 +84,24 @@ class SamplePlay : public layertest::LayerSceneTest {
     harness_->StepUntilRunning(10);
   }
   uint32_t Pixel(int x, int y) { return gltest::ReadPixel(x, y); }
+  // The mean level of the next 0.1 s of the mixer's output.
+  double Level() {
+    constexpr uint32_t kFrames = 4410;
+    std::vector<int16_t> out(kFrames * 2);
+    IsAnyVoicePlaying();  // a round trip: the sound thread has taken every request
+    EXPECT_TRUE(platform::PullAudioOutput(out.data(), kFrames));
+    return MeanLevel(out, 0, 0, kFrames);
+  }
+  // Steps until the movie shows the colour at the middle of the screen; the
+  // decoder runs in real time on its own thread.
+  bool MovieShows(uint32_t colour) {
+    for (int i = 0; i < 200; ++i) {
+      Draw();
+      if (Near(Pixel(640, 360), colour, 12)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
   // Near-white pixels of a rectangle: the glyphs of the white text.
   int LitPixels(int x, int y, int w, int h) {
     int n = 0;
@@ -89,8 +121,9 @@ TEST_F(SamplePlay, EachSceneShowsItsPicturesUntilTheEnd) {
   ASSERT_TRUE(AllocateSystemData(harness_->Counts()));
   ASSERT_EQ(harness_->Run(), 0);
 
-  // Scene 1: the sky alone.
+  // Scene 1: the sky alone, and the music.
   Draw();
+  EXPECT_GT(Level(), 500);
   ASSERT_NE(FindObjectById(kSampleBackgroundId), nullptr);
   EXPECT_EQ(FindObjectById(kSampleCharacterId), nullptr);
   EXPECT_TRUE(Near(Pixel(1200, 2), kSampleSkyTop, 3)) << std::hex << Pixel(1200, 2);
@@ -147,6 +180,7 @@ TEST_F(SamplePlay, EachSceneShowsItsPicturesUntilTheEnd) {
   // completes it, the next goes on to the second line.
   ClickOn();
   EXPECT_EQ(g_WaitState, kWaitRevealThenClick);
+  EXPECT_EQ(IsAnyVoicePlaying(), 1) << "her voice with the first line";
   harness_->StepFrames(2);
   const int early = LitPixels(100, 600, 400, 30);
   ClickOn();
@@ -160,9 +194,20 @@ TEST_F(SamplePlay, EachSceneShowsItsPicturesUntilTheEnd) {
   ClickOn();
   EXPECT_EQ(g_WaitState, kWaitClick);
 
-  // The last click ends the game.
-  EXPECT_NE(g_WaitState, kWaitEnd);
+  // Scene 8: the movie of the day plays over the music, and the game ends
+  // with it.
   ClickOn();
+  ASSERT_EQ(g_WaitState, kWaitMovie);
+  const uint32_t start = platform::TickMs();
+  EXPECT_TRUE(MovieShows(kSampleSkyBottom)) << std::hex << Pixel(640, 360);
+  EXPECT_GT(Level(), 500) << "the music goes on under the movie";
+  platform::SetManualTime(start + 600);
+  EXPECT_TRUE(MovieShows(kSampleDuskBottom)) << std::hex << Pixel(640, 360);
+  platform::SetManualTime(start + 1000);
+  EXPECT_TRUE(MovieShows(kSampleNightBottom)) << std::hex << Pixel(640, 360);
+  EXPECT_EQ(g_WaitState, kWaitMovie);
+  platform::SetManualTime(start + 1400);
+  harness_->StepUntilRunning(10);
   EXPECT_EQ(g_WaitState, kWaitEnd);
 }
 

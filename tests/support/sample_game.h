@@ -21,6 +21,9 @@ constexpr uint32_t kSampleDuskTop = 0xFF402050u;
 constexpr uint32_t kSampleNightTop = 0xFF081028u;
 constexpr uint32_t kSampleDress = 0xFFC83C50u;
 constexpr uint32_t kSampleCoat = 0xFF3050C8u;
+constexpr uint32_t kSampleSkyBottom = 0xFFA8D0F0u;
+constexpr uint32_t kSampleDuskBottom = 0xFFF0A060u;
+constexpr uint32_t kSampleNightBottom = 0xFF203060u;
 
 // The built game folder, with a trailing "/"; empty when the build made none.
 std::string SampleGameFolder();
