@@ -1,9 +1,11 @@
 #include "app/app_state.h"
 
+#include "app/app_shell.h"
 #include "base/base_state.h"
 #include "effects/effects_state.h"
 #include "graphics/graphics_state.h"
 #include "movie/movie_state.h"
+#include "save/save_image.h"
 #include "save/save_state.h"
 #include "script/script_state.h"
 #include "sound/sound_state.h"
@@ -26,4 +28,5 @@ void ResetEngineState() {
   for (const EngineResetStep& step : g_EngineResetSteps) step.run();
 }
 
-void ResetAppState() {}
+// The scenario format is the program's: a save of another scenario is refused.
+void ResetAppState() { RegisterSaveInfoWords(kInfoFormat, 1, &g_ScenarioFormat); }

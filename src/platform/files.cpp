@@ -440,4 +440,43 @@ FileHandle OpenFileOrBackup(const std::string& path) {
   return OpenFileForRead(BackupName(path));
 }
 
+bool GetFileModifiedTime(const std::string& path, int64_t* nanoseconds) {
+  struct stat st;
+  const std::string resolved = ResolvePath(path);
+  if (!nanoseconds || stat(resolved.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  *nanoseconds = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return true;
+}
+
+bool SetFileModifiedTime(const std::string& path, int64_t nanoseconds) {
+  const std::string resolved = ResolvePath(path);
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = static_cast<time_t>(nanoseconds / 1000000000);
+  times[1].tv_nsec = static_cast<long>(nanoseconds % 1000000000);
+  return utimensat(AT_FDCWD, resolved.c_str(), times, 0) == 0;
+}
+
+bool ListFolderFiles(const std::string& folder, std::vector<std::string>* names) {
+  if (!names) return false;
+  names->clear();
+  const std::string resolved = ResolvePath(folder);
+  DIR* dir = opendir(resolved.empty() ? "." : resolved.c_str());
+  if (!dir) return false;
+  std::vector<std::pair<std::string, std::string>> found;
+  while (struct dirent* e = readdir(dir)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st;
+    const std::string full = resolved + (resolved.empty() || resolved.back() == '/' ? "" : "/") + name;
+    if (lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    found.emplace_back(UpperAscii(name), std::move(name));
+  }
+  closedir(dir);
+  std::sort(found.begin(), found.end());
+  for (auto& f : found) names->push_back(std::move(f.second));
+  return true;
+}
+
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -64,6 +65,13 @@ bool WalkFolderTree(const std::string& folder,
 std::string DiskNameToGameName(const std::string& name);
 
 bool RemoveFile(const std::string& path);
+// A file's last modification time in nanoseconds since 1970; false when it
+// is not a regular file.
+bool GetFileModifiedTime(const std::string& path, int64_t* nanoseconds);
+bool SetFileModifiedTime(const std::string& path, int64_t nanoseconds);
+// The bare names of the regular files directly in a folder, in the order of
+// their upper-cased names; false when the folder cannot be listed.
+bool ListFolderFiles(const std::string& folder, std::vector<std::string>* names);
 // Renames, replacing an existing target.
 bool RenameFile(const std::string& from, const std::string& to);
 // Copies a file and gives the copy the source's modification time; refuses a

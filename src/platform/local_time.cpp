@@ -31,6 +31,19 @@ LocalTime GetLocalTime() {
   return out;
 }
 
+bool ToLocalTime(int64_t seconds, LocalTime* out) {
+  const time_t t = static_cast<time_t>(seconds);
+  struct tm parts {};
+  if (!out || localtime_r(&t, &parts) == nullptr) return false;
+  out->year = parts.tm_year + 1900;
+  out->month = parts.tm_mon + 1;
+  out->day = parts.tm_mday;
+  out->hour = parts.tm_hour;
+  out->minute = parts.tm_min;
+  out->second = parts.tm_sec;
+  return true;
+}
+
 void UseFixedLocalTime(const LocalTime* fixed) {
   std::lock_guard<std::mutex> hold(g_lock);
   g_fixed = fixed != nullptr;

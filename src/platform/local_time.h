@@ -15,6 +15,8 @@ struct LocalTime {
 };
 
 LocalTime GetLocalTime();
+// A time in seconds since 1970 as the local calendar gives it.
+bool ToLocalTime(int64_t seconds, LocalTime* out);
 // While a fixed time is set, GetLocalTime returns it; null goes back to the
 // system clock.
 void UseFixedLocalTime(const LocalTime* fixed);

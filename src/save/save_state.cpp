@@ -1,5 +1,9 @@
 #include "save/save_state.h"
 
 #include "save/save_image.h"
+#include "save/save_slots.h"
 
-void ResetSaveState() { ResetSaveBuffers(); }
+void ResetSaveState() {
+  ResetSaveBuffers();
+  ResetSaveSlots();
+}

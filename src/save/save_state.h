@@ -1,4 +1,5 @@
-// The save folder's play state as a whole: the save buffers.
+// The save folder's play state as a whole: the save buffers, the block
+// providers and the slots' write hook.
 #pragma once
 
 void ResetSaveState();

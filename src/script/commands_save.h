@@ -1,14 +1,15 @@
-// State of the save, load and slot-information commands.
+// State of the save, load and slot-information commands: the resume marker
+// and the thumbnail size live with the save image.
 #pragma once
 
 #include <cstdint>
 
-struct ThumbnailSize {
-  int32_t width;
-  int32_t height;
-};
+#include "save/save_image.h"
 
-extern int32_t g_ResumeMarkerId;
-extern ThumbnailSize g_ThumbnailSize;
-// No resume marker; thumbnails of 160 x 90.
+// Registers the script's words of the save image and its teardown; no
+// resume marker, thumbnails of 160 x 90.
 void ResetSaveCommands();
+// What a load does after the image is in place: the music and looping
+// effects restart, the group motion and weather come back and the script
+// leaves the menu context.
+void ResumeAfterLoad(uint32_t* pendingFx);

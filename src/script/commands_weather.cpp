@@ -12,6 +12,7 @@
 #include "graphics/object_creation.h"
 #include "graphics/object_drawing.h"
 #include "graphics/object_table.h"
+#include "script/commands_weather.h"
 #include "script/opcode_groups.h"
 #include "script/presentation_state.h"
 #include "system_data/settings.h"
@@ -220,11 +221,18 @@ struct PetalKind {
 constexpr PetalKind kPetalKinds[5] = {
     {nullptr, 0, 0}, {"sakura.epa", 0, 10}, {"sakura2.epa", 900, 0}, {"sakura3.epa", 0, 10}, {"sakura.epa", 0, -10}};
 
+void StartFallingImages(uint32_t& pending, const int32_t (&v)[4]);
+
 // Kinds 1 to 4 reset the effect with their image; any other kind keeps the
 // current image and parameters.
 bool Op_StartFallingImages(ScriptInstruction& in) {
   int32_t v[4];
   Args(in, v);
+  StartFallingImages(Pending(in), v);
+  return true;
+}
+
+void StartFallingImages(uint32_t& pending, const int32_t (&v)[4]) {
   const int32_t kind = v[0];
   StorePetalSettings({kind, v[1], v[2], v[3], 0, 0, 0, 0});
   if (kind >= 1 && kind <= 4) {
@@ -236,8 +244,7 @@ bool Op_StartFallingImages(ScriptInstruction& in) {
   SetPetalParam(kParamSpeed, v[2]);
   SetPetalParam(9, v[1]);
   StartPetals();
-  Pending(in) |= kPendingPetals;
-  return true;
+  pending |= kPendingPetals;
 }
 
 struct RainCall {
@@ -247,8 +254,7 @@ struct RainCall {
 
 // A running rain takes the new parameters without a reset; its start is then
 // a no-op.
-void RunRain(ScriptInstruction& in, const RainCall& c) {
-  uint32_t& pending = Pending(in);
+void RunRain(uint32_t& pending, const RainCall& c) {
   if (!(pending & kPendingRain)) ResetRain();
   SetRainParam(kParamTilt, c.tilt);
   SetRainParam(kParamCount, c.count);
@@ -264,7 +270,7 @@ bool Op_StartRain(ScriptInstruction& in) {
   int32_t v[4];
   Args(in, v);
   StoreRainSettings({1, v[0], v[1], v[2], v[3], 200, 2000, 0});
-  RunRain(in, RainCall{v[0], v[1], v[2], v[3], 200, 2000, 0, false});
+  RunRain(Pending(in), RainCall{v[0], v[1], v[2], v[3], 200, 2000, 0, false});
   return true;
 }
 
@@ -273,7 +279,7 @@ bool Op_StartRainSteps(ScriptInstruction& in) {
   int32_t v[5];
   Args(in, v);
   StoreRainSettings({1, v[0], v[1], v[2], v[3], 200, 2000, 0});
-  RunRain(in, RainCall{v[0], v[1], v[2], v[3], 200, 2000, v[4], true});
+  RunRain(Pending(in), RainCall{v[0], v[1], v[2], v[3], 200, 2000, v[4], true});
   return true;
 }
 
@@ -281,7 +287,7 @@ bool Op_StartRainFull(ScriptInstruction& in) {
   int32_t v[7];
   Args(in, v);
   StoreRainSettings({1, v[0], v[1], v[2], v[3], v[4], v[5], v[6]});
-  RunRain(in, RainCall{v[0], v[1], v[2], v[3], v[4], v[5], v[6], true});
+  RunRain(Pending(in), RainCall{v[0], v[1], v[2], v[3], v[4], v[5], v[6], true});
   return true;
 }
 
@@ -368,6 +374,19 @@ const OpcodeDef kSceneEffectPresetOps[] = {
 };
 
 }  // namespace
+
+uint32_t ReplaySavedWeather(uint32_t pendingFx) {
+  if (g_SnowSettings[0] == 3) StartSnowPreset(pendingFx, g_SnowSettings[1], g_SnowSettings[2], g_SnowSettings[3]);
+  if (g_PetalSettings[0] != 0) {
+    const int32_t v[4] = {g_PetalSettings[0], g_PetalSettings[1], g_PetalSettings[2], g_PetalSettings[3]};
+    StartFallingImages(pendingFx, v);
+  }
+  if (g_RainSettings[0] == 1) {
+    const int32_t* r = g_RainSettings;
+    RunRain(pendingFx, RainCall{r[1], r[2], r[3], r[4], r[5], r[6], r[7], true});
+  }
+  return pendingFx;
+}
 
 int RegisterWeatherCommands() {
   return RegisterOpcodeGroup("scene effects", kSceneEffectOps) &&

@@ -152,6 +152,16 @@ uint32_t SaveTextWindows(ByteWriter* out) {
   return static_cast<uint32_t>(out->Size() - before);
 }
 
+int CheckTextWindows(ByteReader& block) {
+  uint32_t count;
+  if (!block.U32(count) || count > static_cast<uint32_t>(kMaxLiveTextWindows)) return 0;
+  SavedWindow s;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!ReadWindow(block, &s)) return 0;
+  }
+  return 1;
+}
+
 int LoadTextWindows(ByteReader& block) {
   uint32_t count;
   if (!block.U32(count) || count > static_cast<uint32_t>(kMaxLiveTextWindows)) return 0;

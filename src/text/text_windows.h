@@ -137,3 +137,5 @@ uint32_t SaveTextWindows(ByteWriter* out);
 // Checks the whole block, then restores its windows; 0 (nothing changed)
 // when it is truncated or malformed.
 int LoadTextWindows(ByteReader& block);
+// The check of LoadTextWindows alone: 1 when the block would load.
+int CheckTextWindows(ByteReader& block);

@@ -1,0 +1,283 @@
+#include "save/save_slots.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "base/base_paths.h"
+#include "base/frame_clock.h"
+#include "graphics/graphic_object.h"
+#include "graphics/graphic_pool.h"
+#include "graphics/image_border.h"
+#include "platform/folders.h"
+#include "platform/local_time.h"
+#include "save/save_image.h"
+#include "vm/variable_banks.h"
+
+platform::ReplaceInterrupt g_SaveWriteInterrupt;
+
+namespace {
+
+constexpr int32_t kSlotFieldTitle = 1;
+constexpr int32_t kSlotFieldInfoValues = 2;
+constexpr int32_t kSlotFieldBank1 = 3;
+constexpr int32_t kSlotFieldMarker = 4;
+constexpr int32_t kSlotFieldPlayTime = 6;
+constexpr uint32_t kTitleBytes = 256;
+constexpr uint32_t kInfoValueBytes = 32;
+
+std::string InSaveFolder(const std::string& name) { return std::string(g_SaveFolder) + name; }
+
+std::string SlotPath(int32_t slot) {
+  const std::string name = GetSaveSlotFileName(slot);
+  return name.empty() ? name : InSaveFolder(name);
+}
+
+bool ReadWhole(const std::string& path, std::vector<uint8_t>* bytes) {
+  platform::FileHandle f = platform::OpenFileForRead(path);
+  if (f == platform::kNoFile) return false;
+  uint32_t size = 0, got = 0;
+  bool ok = platform::GetFileSize(f, &size);
+  if (ok) {
+    bytes->assign(size, 0);
+    ok = size == 0 || (platform::ReadFile(f, bytes->data(), size, &got) && got == size);
+  }
+  platform::CloseFile(f);
+  return ok;
+}
+
+bool Replace(const std::string& path, const std::vector<uint8_t>& bytes) {
+  platform::MakeFolders(g_SaveFolder);
+  return platform::ReplaceFile(path, bytes.data(), static_cast<uint32_t>(bytes.size()), g_SaveWriteInterrupt);
+}
+
+// The path of the slot's file that holds its save: the file, else its backup.
+std::string ExistingSlotFile(int32_t slot) {
+  const std::string path = SlotPath(slot);
+  if (path.empty()) return path;
+  if (platform::IsFile(path)) return path;
+  const std::string backup = platform::BackupName(path);
+  return platform::IsFile(backup) ? backup : std::string();
+}
+
+// The information block of a verified image.
+const uint8_t* InfoOf(const std::vector<uint8_t>& image) {
+  const uint32_t sizeA = LoadU32LE(image.data()), sizeB = LoadU32LE(image.data() + 4);
+  return image.data() + 8 + sizeA + sizeB;
+}
+
+// A slot number from "saveNNN.sav"; -1 for any other name.
+int32_t SlotOfName(const std::string& name) {
+  if (name.size() != 11) return -1;
+  static const char kPattern[] = "SAVE???.SAV";
+  int32_t n = 0;
+  for (size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (kPattern[i] == '?') {
+      if (c < '0' || c > '9') return -1;
+      n = n * 10 + (c - '0');
+    } else if (c != kPattern[i]) {
+      return -1;
+    }
+  }
+  return n;
+}
+
+int32_t FindNewest(int32_t first, int32_t end) {
+  std::vector<std::string> names;
+  if (!platform::ListFolderFiles(g_SaveFolder, &names)) return -1;
+  int32_t best = -1;
+  int64_t bestTime = 0;
+  for (const std::string& name : names) {
+    const int32_t slot = SlotOfName(name);
+    if (slot < first || slot >= end) continue;
+    int64_t t = 0;
+    // Files that cannot be read take no part.
+    if (!platform::GetFileModifiedTime(InSaveFolder(name), &t)) continue;
+    platform::FileHandle f = platform::OpenFileForRead(InSaveFolder(name));
+    if (f == platform::kNoFile) continue;
+    platform::CloseFile(f);
+    if (best < 0 || t > bestTime) {
+      best = slot;
+      bestTime = t;
+    }
+  }
+  return best;
+}
+
+bool RemoveSlotFile(const std::string& path) {
+  if (path.empty()) return false;
+  const bool main = platform::IsFile(path) && platform::RemoveFile(path);
+  const std::string backup = platform::BackupName(path);
+  // A backup left behind would bring a deleted save back.
+  const bool old = platform::IsFile(backup) && platform::RemoveFile(backup);
+  return main || old;
+}
+
+}  // namespace
+
+std::string GetSaveSlotFileName(int32_t slot) {
+  if (slot < 0) return std::string();
+  if (slot > kLastNumberedSlot) return "qsave.sav";
+  char name[16];
+  std::snprintf(name, sizeof name, "save%03d.sav", static_cast<int>(slot));
+  return name;
+}
+
+const char* GetThumbnailFileName(int32_t slot, char* buffer) {
+  static char bare[16];
+  if (slot < 0) return nullptr;
+  if (slot > kLastNumberedSlot) {
+    std::snprintf(bare, sizeof bare, "qthumb.gra");
+  } else {
+    std::snprintf(bare, sizeof bare, "thumb%03d.gra", static_cast<int>(slot));
+  }
+  if (!buffer) return bare;
+  const int n = std::snprintf(buffer, kMaxPathChars, "%s%s", g_SaveFolder, bare);
+  return n > 0 && n < kMaxPathChars ? buffer : nullptr;
+}
+
+const uint8_t* GetThumbnailHeader() {
+  static uint8_t header[kThumbnailHeaderBytes];
+  std::memcpy(header, "THUM", 4);
+  StoreU32LE(header + 4, 0);
+  StoreU32LE(header + 8, static_cast<uint32_t>(g_ThumbnailSize.width));
+  StoreU32LE(header + 12, static_cast<uint32_t>(g_ThumbnailSize.height));
+  return header;
+}
+
+uint32_t GetThumbnailHeaderSize() { return kThumbnailHeaderBytes; }
+
+int WriteSaveSlot(int32_t slot) {
+  const std::string path = SlotPath(slot);
+  if (path.empty() || !g_SaveBuffers.captured) return 0;
+  std::vector<uint8_t> bytes(g_SaveBuffers.image.begin(), g_SaveBuffers.image.end());
+  const uint32_t sizeA = LoadU32LE(bytes.data()), sizeB = LoadU32LE(bytes.data() + 4);
+  uint8_t* info = bytes.data() + 8 + sizeA + sizeB;
+  StoreU32LE(info + 4 * kInfoPlayMs, g_SavePlayMs);
+  StoreU32LE(info + 4 * kInfoPlayHours, g_SavePlayHours);
+  // The capture keeps its play time too, as the file has it.
+  std::memcpy(g_SaveBuffers.image.data() + (info - bytes.data()) + 4 * kInfoPlayMs, info + 4 * kInfoPlayMs, 8);
+  if (slot <= kLastNumberedSlot) {
+    if (g_SaveBuffers.history.empty()) {
+      bytes.insert(bytes.end(), 4, 0);  // a history of no entries
+    } else {
+      bytes.insert(bytes.end(), g_SaveBuffers.history.begin(), g_SaveBuffers.history.end());
+    }
+  }
+  return Replace(path, bytes) ? 1 : 0;
+}
+
+bool ReadSlotImage(int32_t slot, std::vector<uint8_t>* bytes) {
+  const std::string path = SlotPath(slot);
+  if (path.empty() || !bytes) return false;
+  for (const std::string& p : {path, platform::BackupName(path)}) {
+    if (ReadWhole(p, bytes) && CheckSaveImage(bytes->data(), bytes->size())) return true;
+  }
+  bytes->clear();
+  return false;
+}
+
+int LoadSaveSlot(int32_t slot) {
+  std::vector<uint8_t> bytes;
+  if (!ReadSlotImage(slot, &bytes)) return 0;
+  return RestoreSaveImage(bytes.data(), bytes.size());
+}
+
+int SaveSlotExists(int32_t slot) { return ExistingSlotFile(slot).empty() ? 0 : 1; }
+
+int32_t FindNewestSave() { return FindNewest(0, kLastNumberedSlot + 1); }
+
+int32_t FindNewestSaveInRange(int32_t first, int32_t end) { return FindNewest(first, end); }
+
+int GetSaveSlotTime(int32_t slot, SlotTime* out) {
+  const std::string path = ExistingSlotFile(slot);
+  int64_t t = 0;
+  platform::LocalTime local;
+  if (path.empty() || !out || !platform::GetFileModifiedTime(path, &t) ||
+      !platform::ToLocalTime(t / 1000000000, &local)) {
+    return 0;
+  }
+  *out = SlotTime{local.year, local.month, local.day, local.hour, local.minute, local.second};
+  return 1;
+}
+
+int ReadSaveSlotField(int32_t slot, int32_t* out, int32_t field) {
+  std::vector<uint8_t> image;
+  if (!ReadSlotImage(slot, &image)) return 0;
+  const uint8_t* info = InfoOf(image);
+  switch (field) {
+    case kSlotFieldTitle:
+      if (out) {
+        std::memcpy(out, info + 4 * kInfoTitle, kTitleBytes);
+        reinterpret_cast<char*>(out)[kTitleBytes - 1] = 0;
+      }
+      break;
+    case kSlotFieldInfoValues:
+      if (out) {
+        for (uint32_t k = 0; k < kInfoValueBytes / 4; ++k) {
+          out[k] = static_cast<int32_t>(LoadU32LE(info + 4 * (kInfoValues + k)));
+        }
+      }
+      break;
+    case kSlotFieldBank1:
+      for (int k = 0; k < kVariableBankSize; ++k) {
+        g_VarBank1[k] = static_cast<int32_t>(LoadU32LE(info + 4 * (kInfoBank1 + static_cast<uint32_t>(k))));
+      }
+      break;
+    case kSlotFieldMarker:
+      if (out) out[0] = static_cast<int32_t>(LoadU32LE(info + 4 * kInfoResumeMarker));
+      break;
+    case kSlotFieldPlayTime:
+      if (out) {
+        out[0] = static_cast<int32_t>(LoadU32LE(info + 4 * kInfoPlayMs));
+        out[1] = static_cast<int32_t>(LoadU32LE(info + 4 * kInfoPlayHours));
+      }
+      break;
+    default:
+      break;
+  }
+  return 1;
+}
+
+bool CopySaveSlot(int32_t from, int32_t to) {
+  const std::string source = ExistingSlotFile(from);
+  const std::string target = SlotPath(to);
+  // One file under two numbers (the quick save) is no copy.
+  if (source.empty() || target.empty() || GetSaveSlotFileName(from) == GetSaveSlotFileName(to)) return false;
+  std::vector<uint8_t> bytes;
+  int64_t t = 0;
+  if (!ReadWhole(source, &bytes) || !platform::GetFileModifiedTime(source, &t) || !Replace(target, bytes)) {
+    return false;
+  }
+  // A copy is as old as its source, so that it never looks like the newest.
+  return platform::SetFileModifiedTime(target, t);
+}
+
+bool DeleteSaveSlot(int32_t slot) { return RemoveSlotFile(SlotPath(slot)); }
+
+bool DeleteThumbnailFile(int32_t slot) {
+  char path[kMaxPathChars];
+  const char* p = GetThumbnailFileName(slot, path);
+  return p && RemoveSlotFile(p);
+}
+
+int WriteSlotThumbnail(int32_t slot, GraphicObject* layer) {
+  char path[kMaxPathChars];
+  if (!layer || !layer->image || !GetThumbnailFileName(slot, path)) return 0;
+  int width = 0, height = 0;
+  uint32_t* pixels = CopyImagePixels(layer->image, &width, &height);
+  if (!pixels) return 0;
+  std::vector<uint8_t> bytes(GetThumbnailHeader(), GetThumbnailHeader() + kThumbnailHeaderBytes);
+  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+  bytes.reserve(bytes.size() + 4 * count);
+  for (size_t i = 0; i < count; ++i) {
+    uint8_t px[4];
+    StoreU32LE(px, pixels[i]);
+    bytes.insert(bytes.end(), px, px + 4);
+  }
+  FreeImagePixels(pixels);
+  return Replace(path, bytes) ? 1 : 0;
+}
+
+void ResetSaveSlots() { g_SaveWriteInterrupt = nullptr; }

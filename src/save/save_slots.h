@@ -1,0 +1,59 @@
+// Save slots: the files of numbered saves ("saveNNN.sav", image and history),
+// the quick save ("qsave.sav", image alone, for every slot above 999) and
+// thumbnails, all in the save folder. Every write replaces its file through
+// "name.tmp" and keeps the previous one as "name.BAK", which readers fall
+// back to. Negative slots are refused everywhere.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+struct GraphicObject;
+
+constexpr int32_t kLastNumberedSlot = 999;
+constexpr uint32_t kThumbnailHeaderBytes = 16;
+
+struct SlotTime {
+  int32_t year, month, day, hour, minute, second;
+};
+
+// "saveNNN.sav" for slots 0 to 999, "qsave.sav" above; empty when refused.
+std::string GetSaveSlotFileName(int32_t slot);
+// "thumbNNN.gra", or "qthumb.gra" above 999; with a buffer (kMaxPathChars
+// bytes) the save folder and that name are written into it and it is
+// returned. Null when refused.
+const char* GetThumbnailFileName(int32_t slot, char* buffer);
+// "THUM", a zero word, the thumbnail width and height.
+const uint8_t* GetThumbnailHeader();
+uint32_t GetThumbnailHeaderSize();
+
+// Writes the last capture with the play time; 0 when nothing was captured,
+// the slot is refused or the file cannot be written.
+int WriteSaveSlot(int32_t slot);
+// Reads the slot's file (or its backup when the file is missing or damaged)
+// and restores it; 0 with the game unchanged otherwise.
+int LoadSaveSlot(int32_t slot);
+int SaveSlotExists(int32_t slot);
+int32_t FindNewestSave();
+int32_t FindNewestSaveInRange(int32_t first, int32_t end);
+int GetSaveSlotTime(int32_t slot, SlotTime* out);
+// 1 when the slot's image was read: field 1 the 256-byte title, 2 the 32
+// bytes of info values, 3 the slot's bank 1 into the live bank 1, 4 the
+// resume marker in out[0], 6 the play time (ms, hours) in out[0] and out[1].
+int ReadSaveSlotField(int32_t slot, int32_t* out, int32_t field);
+bool CopySaveSlot(int32_t from, int32_t to);
+bool DeleteSaveSlot(int32_t slot);
+bool DeleteThumbnailFile(int32_t slot);
+// The layer's pixels under the thumbnail header into the slot's thumbnail
+// file; 0 for no layer, no pixels or a refused slot.
+int WriteSlotThumbnail(int32_t slot, GraphicObject* layer);
+
+// A verified image of the slot: the file, else its backup.
+bool ReadSlotImage(int32_t slot, std::vector<uint8_t>* bytes);
+
+// Stops slot and thumbnail writes between their steps (tests of crashes).
+extern platform::ReplaceInterrupt g_SaveWriteInterrupt;
+void ResetSaveSlots();
