@@ -12,7 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
 #include "core/byte_io.h"
+#include "graphics/frame_renderer.h"
+#include "graphics/object_creation.h"
+#include "save/save_image.h"
 #include "support/anm_writer.h"
 #include "support/archive_writer.h"
 #include "support/sound_fixture.h"
@@ -254,6 +258,29 @@ void MovieListSeeds() {
   Seed("movie_list", "wrong_magic", MovieList("KESTOLISTFILX", 1, {{"op.avi", 1}}));
 }
 
+// Slot files as the engine writes them: a scene of one colour layer as a
+// quick save and as a numbered save with an empty history, an empty scene,
+// and a colour layer whose name is not hexadecimal.
+void SaveSlotSeeds() {
+  ResetEngineState();
+  g_GraphicsReady = 1;
+  if (!BuildSaveImage(3)) ++g_Failures;
+  Bytes empty = g_SaveBuffers.image;
+  CreateColorScreenObject(0x10000000u, 0xFF000000u, 5, 9);
+  if (!BuildSaveImage(4)) ++g_Failures;
+  Bytes quick = g_SaveBuffers.image;
+  Bytes numbered = quick;
+  numbered.insert(numbered.end(), 4, 0);
+  Bytes badColour = quick;
+  std::memcpy(badColour.data() + 8 + 4 + 116, "COLORxyz", 9);
+  Seed("save_slot", "empty_scene", empty);
+  Seed("save_slot", "quick_save", quick);
+  Seed("save_slot", "numbered_without_history", numbered);
+  Seed("save_slot", "malformed_colour", badColour);
+  g_GraphicsReady = 0;
+  ResetEngineState();
+}
+
 int main(int argc, char** argv) {
   int arg = 1;
   if (argc == 3 && std::strcmp(argv[1], "--check") == 0) {
@@ -276,6 +303,7 @@ int main(int argc, char** argv) {
   FontDataSeeds();
   TextPrintSeeds();
   MovieListSeeds();
+  SaveSlotSeeds();
   if (g_Failures) return 1;
   std::printf("%s seeds %s\n", g_Check ? "checked" : "wrote", g_Root.string().c_str());
   return 0;

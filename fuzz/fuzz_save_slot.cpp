@@ -1,0 +1,41 @@
+// The whole road of a load from slot bytes: the file read from the save
+// folder (or its backup), the check of every block and, for images that pass,
+// the teardown of the scene and its rebuild. Graphics count as running
+// without a device, so layers of names that no file backs are skipped and
+// colour layers are made. Every table starts again before each input.
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "app/app_state.h"
+#include "base/base_paths.h"
+#include "fuzz_folder.h"
+#include "graphics/frame_renderer.h"
+#include "save/save_slots.h"
+
+namespace {
+
+const FuzzFolder& Folder() {
+  static const FuzzFolder folder;
+  return folder;
+}
+
+void UseFolder(const FuzzFolder& folder) {
+  const std::string save = folder.Root() + "/";
+  if (save.size() >= sizeof g_SaveFolder) __builtin_trap();
+  std::memset(g_SaveFolder, 0, sizeof g_SaveFolder);
+  std::memcpy(g_SaveFolder, save.data(), save.size());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const FuzzFolder& folder = Folder();
+  ResetEngineState();
+  UseFolder(folder);
+  g_GraphicsReady = 1;
+  folder.Write("save001.sav", data, size);
+  LoadSaveSlot(1);
+  g_GraphicsReady = 0;
+  return 0;
+}
