@@ -3,6 +3,8 @@
 // band-1 hook and the table's end-of-frame save keeps their states too.
 #include "effects/frame_bars.h"
 
+#include <cstring>
+
 #include <vector>
 
 #include "core/byte_io.h"
@@ -178,21 +180,24 @@ void SaveFrameBarStates() {
 
 size_t SaveFrameBarsState(uint8_t* buffer) {
   if (!buffer) return kFrameBarsBlockSize;
-  std::vector<uint8_t> out;
-  ByteWriter w(&out);
+  // Written in place: every message's capture asks for it.
   const bool active = g_FrameBarsActive != 0;
   const FrameBarsState& s = g_FrameBars;
+  auto f32 = [](float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    return bits;
+  };
   // Layer and queue references are written as 0: they mean nothing when read.
-  w.U8(active ? s.shown : 0);
-  w.Zeros(3);
-  w.Zeros(16);
-  w.F32(active ? s.height1 : 0.0f);
-  w.F32(active ? s.height2 : 0.0f);
-  w.I32(active ? s.mode : 0);
-  for (int32_t index : s.fileIndexes) w.I32(active ? index : 0);
-  w.U32(0);
-  for (size_t i = 0; i < kFrameBarsBlockSize && i < out.size(); ++i) buffer[i] = out[i];
-  return out.size() == kFrameBarsBlockSize ? kFrameBarsBlockSize : 0;
+  std::memset(buffer, 0, kFrameBarsBlockSize);
+  buffer[0] = active ? s.shown : 0;
+  StoreU32LE(buffer + 20, f32(active ? s.height1 : 0.0f));
+  StoreU32LE(buffer + 24, f32(active ? s.height2 : 0.0f));
+  StoreU32LE(buffer + 28, static_cast<uint32_t>(active ? s.mode : 0));
+  for (int i = 0; i < kFrameBarLayers; ++i) {
+    StoreU32LE(buffer + 32 + 4 * i, static_cast<uint32_t>(active ? s.fileIndexes[i] : 0));
+  }
+  return kFrameBarsBlockSize;
 }
 
 const uint8_t* LoadFrameBarsState(const uint8_t* block, size_t remaining) {

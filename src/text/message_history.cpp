@@ -93,14 +93,23 @@ BacklogEntry* NewestComplete() {
   return nullptr;
 }
 
-// The newest run of at most ten consecutive complete entries, newest first.
-std::vector<const BacklogEntry*> EntriesToSave() {
-  std::vector<const BacklogEntry*> out;
+// The newest run of at most ten consecutive complete entries, newest first;
+// a fixed list, since every message's capture asks for it.
+struct SavedEntries {
+  const BacklogEntry* entries[kBacklogSavedEntries] = {};
+  size_t count = 0;
+  const BacklogEntry* const* begin() const { return entries; }
+  const BacklogEntry* const* end() const { return entries + count; }
+  size_t size() const { return count; }
+};
+
+SavedEntries EntriesToSave() {
+  SavedEntries out;
   if (!g_BacklogList) return out;
   for (BacklogEntry* e = NewestComplete(); e && g_BacklogList->IsEntry(e) && e->state == kBacklogComplete;
        e = e->previous) {
-    out.push_back(e);
-    if (out.size() == kBacklogSavedEntries) break;
+    out.entries[out.count++] = e;
+    if (out.count == kBacklogSavedEntries) break;
   }
   return out;
 }
@@ -374,7 +383,7 @@ int DeleteBacklogFrom(int32_t sequence) {
 }
 
 uint32_t SaveBacklog(ByteWriter* out) {
-  const std::vector<const BacklogEntry*> saved = EntriesToSave();
+  const SavedEntries saved = EntriesToSave();
   uint64_t size = BacklogSaveBlock::kCountBytes;
   for (const BacklogEntry* e : saved) {
     size += BacklogSaveBlock::RecordBytes(static_cast<uint32_t>(e->nameSnapshot.size()),
@@ -383,8 +392,8 @@ uint32_t SaveBacklog(ByteWriter* out) {
   if (!out) return static_cast<uint32_t>(size);
   const size_t before = out->Size();
   out->U32(static_cast<uint32_t>(saved.size()));
-  for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
-    const BacklogEntry* e = *it;
+  for (size_t i = saved.count; i-- > 0;) {
+    const BacklogEntry* e = saved.entries[i];
     out->U32(static_cast<uint32_t>(e->textSnapshot.size()));
     out->U32(static_cast<uint32_t>(e->nameSnapshot.size()));
     out->U32(static_cast<uint32_t>(e->saveImage.size()));
