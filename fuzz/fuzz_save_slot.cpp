@@ -2,7 +2,8 @@
 // folder (or its backup), the check of every block and, for images that pass,
 // the teardown of the scene and its rebuild. Graphics count as running
 // without a device, so layers of names that no file backs are skipped and
-// colour layers are made. Every table starts again before each input.
+// colour layers are made. A refused load must leave every table as it was;
+// after a load that went through they start again.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -11,7 +12,9 @@
 #include "base/base_paths.h"
 #include "fuzz_folder.h"
 #include "graphics/frame_renderer.h"
+#include "graphics/object_table.h"
 #include "save/save_slots.h"
+#include "vm/call_stack.h"
 
 namespace {
 
@@ -27,15 +30,24 @@ void UseFolder(const FuzzFolder& folder) {
   std::memcpy(g_SaveFolder, save.data(), save.size());
 }
 
+// The tables start from their reset; a failed load must leave them so.
+void StartTables(const FuzzFolder& folder) {
+  ResetEngineState();
+  UseFolder(folder);
+  g_GraphicsReady = 1;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const FuzzFolder& folder = Folder();
-  ResetEngineState();
-  UseFolder(folder);
-  g_GraphicsReady = 1;
+  static const bool started = (StartTables(folder), true);
+  (void)started;
   folder.Write("save001.sav", data, size);
-  LoadSaveSlot(1);
-  g_GraphicsReady = 0;
+  if (LoadSaveSlot(1)) {
+    StartTables(folder);
+  } else if (g_ObjectCount != 0 || g_CallStack.count != 0) {
+    __builtin_trap();  // a refused load touched the game
+  }
   return 0;
 }

@@ -1,0 +1,148 @@
+// The save, load and slot commands run by the script over a temporary save
+// folder: a save point loaded back resumes there, a failed load changes
+// nothing, and the slot queries answer in the register.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "base/base_paths.h"
+#include "graphics/frame_renderer.h"
+#include "graphics/object_properties.h"
+#include "graphics/object_table.h"
+#include "save/save_image.h"
+#include "save/save_slots.h"
+#include "script/commands_flow.h"
+#include "script/opcode_groups.h"
+#include "support/scenario_assembler.h"
+#include "support/script_harness.h"
+#include "support/temp_game_folder.h"
+#include "system_data/system_data.h"
+#include "system_data/system_variables.h"
+#include "vm/interpreter.h"
+#include "vm/opcode_registry.h"
+#include "vm/variable_banks.h"
+
+namespace {
+
+using testing_support::Imm;
+using testing_support::Label;
+using testing_support::ScenarioAssembler;
+using testing_support::ScriptHarness;
+using testing_support::Var;
+
+constexpr uint32_t kWriteSlot = 0x01030002;
+constexpr uint32_t kLoadSlot = 0x01030102;
+constexpr uint32_t kSlotExists = 0x01030202;
+constexpr uint32_t kNewest = 0x01030301;
+constexpr uint32_t kCopy = 0x01031303;
+constexpr uint32_t kDelete = 0x01031402;
+constexpr uint32_t kInfo0 = 0x01032002;
+constexpr uint32_t kFileYear = 0x01033002;
+constexpr uint32_t kShowThumbnailMode = 0x01031204;
+
+class SaveCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::snprintf(g_SaveFolder, sizeof g_SaveFolder, "%s/", folder_.Path().c_str());
+  }
+  void TearDown() override {
+    g_GraphicsReady = 0;
+    FreeSystemData();
+    g_SaveFolder[0] = 0;
+  }
+  void Run(const ScenarioAssembler& a) {
+    ASSERT_TRUE(h_.Install(a));
+    ASSERT_TRUE(AllocateSystemData(h_.Counts()));
+    std::snprintf(g_SaveFolder, sizeof g_SaveFolder, "%s/", folder_.Path().c_str());
+    g_GraphicsReady = 1;  // an empty scene, no device
+    h_.Run();
+  }
+  ScriptHarness h_;
+  testing_support::TempGameFolder folder_;
+};
+
+TEST_F(SaveCommands, EveryOpcodeOfTheGroupIsRegisteredWithItsLength) {
+  ASSERT_EQ(InitOpcodeRegistry(), 1);
+  const uint32_t words[] = {0x01030002, 0x01030102, 0x01030F03, 0x01030202, 0x01030301, 0x01031503, 0x01031303,
+                            0x01031402, 0x01031702, 0x01030D02, 0x01031001, 0x01030903, 0x01031103, 0x01030405,
+                            0x01031203, 0x01031204, 0x01030A02, 0x01030505, 0x01030606, 0x01030706, 0x01030806,
+                            0x01030B06, 0x01030C06, 0x01030E08, 0x01032002, 0x01032102, 0x01032202, 0x01032302,
+                            0x01032402, 0x01032502, 0x01032602, 0x01033002, 0x01033102, 0x01033202, 0x01033402,
+                            0x01033502, 0x01033602};
+  for (uint32_t w : words) {
+    const OpcodeDef* row = FindOpcode(w);
+    ASSERT_NE(row, nullptr) << std::hex << w;
+    EXPECT_NE(row->handler, nullptr) << row->name;
+    EXPECT_EQ(static_cast<uint32_t>(row->operandCount) + 1, w & 0xFF) << row->name;
+  }
+}
+
+// The second pass through the save point finds the load's work done.
+TEST_F(SaveCommands, ALoadResumesAtTheSavePointWithTheSavedBanks) {
+  ScenarioAssembler a;
+  Label end = a.NewLabel();
+  a.Set(Var(1, 0), Imm(7));
+  a.SavePoint(5);
+  a.Inc(Var(2, 0));
+  a.Set(Var(1, 5), Var(2, 0)).Sub(Var(1, 5), Imm(2)).JumpIfZero(Var(1, 5), end);
+  a.Op(kWriteSlot, {Imm(2)});
+  a.Set(Var(1, 0), Imm(99));
+  a.Op(kLoadSlot, {Imm(2)});
+  a.Set(Var(1, 0), Imm(-1));  // never reached
+  a.Bind(end).End();
+  Run(a);
+  EXPECT_EQ(g_WaitState, kWaitEnd);
+  EXPECT_EQ(g_VarBank2[0], 2);
+  EXPECT_EQ(g_VarBank1[0], 7);
+  EXPECT_EQ(g_ResumeMarkerId, 5);
+}
+
+TEST_F(SaveCommands, AFailedLoadChangesNothingAndTheScriptGoesOn) {
+  ScenarioAssembler a;
+  a.SavePoint(3).Set(Var(1, 0), Imm(4));
+  a.Op(kLoadSlot, {Imm(8)});
+  a.Set(Var(1, 1), Imm(6)).End();
+  Run(a);
+  EXPECT_EQ(g_WaitState, kWaitEnd);
+  EXPECT_EQ(g_VarBank1[0], 4);
+  EXPECT_EQ(g_VarBank1[1], 6);
+}
+
+TEST_F(SaveCommands, SlotQueriesAnswerInTheRegister) {
+  ScenarioAssembler a;
+  a.SavePoint(1).Op(kWriteSlot, {Imm(4)});
+  a.Op(kSlotExists, {Imm(4)}).Set(Var(1, 0), testing_support::Reg());
+  a.Op(kSlotExists, {Imm(5)}).Set(Var(1, 1), testing_support::Reg());
+  a.Op(kCopy, {Imm(4), Imm(6)}).Set(Var(1, 2), testing_support::Reg());
+  a.Op(kCopy, {Imm(9), Imm(7)}).Set(Var(1, 3), testing_support::Reg());
+  a.Op(kNewest, {}).Set(Var(1, 4), testing_support::Reg());
+  a.Op(kDelete, {Imm(4)}).Set(Var(1, 5), testing_support::Reg());
+  a.Op(kDelete, {Imm(4)}).Set(Var(1, 6), testing_support::Reg());
+  a.SetRegister(Imm(55)).Op(kInfo0, {Imm(8)}).Set(Var(1, 7), testing_support::Reg());
+  a.SetRegister(Imm(55)).Op(kFileYear, {Imm(8)}).Set(Var(1, 8), testing_support::Reg());
+  a.Op(kFileYear, {Imm(6)}).Set(Var(1, 9), testing_support::Reg());
+  a.Op(kShowThumbnailMode, {Imm(30), Imm(6), Imm(1)}).Set(Var(1, 10), testing_support::Reg());
+  a.End();
+  g_SaveInfoValues[0] = 2031;
+  Run(a);
+  const int32_t expected[] = {1, 0, 1, 0, 4, 1, 0, 55, 0};
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(g_VarBank1[i], expected[i]) << i;
+  EXPECT_GT(g_VarBank1[9], 2000);  // the copy's year
+  EXPECT_EQ(g_VarBank1[10], 0);
+  EXPECT_EQ(FindObjectById(30), nullptr);
+}
+
+TEST_F(SaveCommands, ANegativeSlotIsRefusedEverywhere) {
+  ScenarioAssembler a;
+  a.SavePoint(1).Op(kWriteSlot, {Imm(-1)});
+  a.Op(kSlotExists, {Imm(-1)}).Set(Var(1, 0), testing_support::Reg());
+  a.Op(kDelete, {Imm(-1)}).Set(Var(1, 1), testing_support::Reg());
+  a.End();
+  Run(a);
+  EXPECT_EQ(g_VarBank1[0], 0);
+  EXPECT_EQ(g_VarBank1[1], 0);
+  EXPECT_FALSE(folder_.Exists("save/.sav"));
+}
+
+}  // namespace
