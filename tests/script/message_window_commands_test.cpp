@@ -348,6 +348,23 @@ TEST_F(MessageWindowCommands, FacesNeedTheirOwnBitAndAShownWindow) {
   EXPECT_EQ(g_ScriptRegister, 0);
 }
 
+// An auto-released face goes when the click wait after it ends; the other kind stays.
+TEST_F(MessageWindowCommands, AnAutoReleasedFaceGoesWithTheClick) {
+  for (uint32_t opcode : {0x80060504u, 0x80060104u}) {
+    ScenarioAssembler a;
+    a.Op(opcode, {Imm(40), static_cast<uint32_t>(a.File("face")), Imm(1)});
+    a.ClickWait(Imm(-1));
+    Play(a);
+    ASSERT_EQ(g_WaitState, kWaitClick);
+    ASSERT_NE(FindObjectById(40), nullptr);
+    EXPECT_EQ(FindObjectById(40)->priority, 19);
+    h_.Click();
+    h_.StepUntilRunning(5);
+    EXPECT_EQ(FindObjectById(40) == nullptr, opcode == 0x80060504u) << std::hex << opcode;
+    DeleteAllObjects();
+  }
+}
+
 // The window part on screen: shown, at the window's alpha, hidden.
 TEST_F(MessageWindowCommands, TheWindowOnScreen) {
   ScenarioAssembler a;
