@@ -174,6 +174,11 @@ void ShowWindow(WindowHandle window, bool show) {
   if (SDL_Window* w = SdlOf(window)) show ? SDL_ShowWindow(w) : SDL_HideWindow(w);
 }
 
+bool IsWindowShown(WindowHandle window) {
+  SDL_Window* w = SdlOf(window);
+  return w != nullptr && (SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN) != 0;
+}
+
 WindowRect GetFrameInsets(WindowHandle window) {
   WindowRect r;
   SDL_Window* w = SdlOf(window);
@@ -235,6 +240,11 @@ void SetForegroundWindow(WindowHandle window) {
 
 void SetWindowCaption(WindowHandle window, const char* caption) {
   if (SDL_Window* w = SdlOf(window)) SDL_SetWindowTitle(w, DisplayTextFromMultibyte(caption).c_str());
+}
+
+const char* GetWindowCaption(WindowHandle window) {
+  SDL_Window* w = SdlOf(window);
+  return w != nullptr ? SDL_GetWindowTitle(w) : "";
 }
 
 WindowRect GetDesktopRect(WindowHandle window) {

@@ -43,6 +43,7 @@ bool IsWindow(WindowHandle window);
 WindowHandle NextWindowHandle();
 
 void ShowWindow(WindowHandle window, bool show);
+bool IsWindowShown(WindowHandle window);
 // Outer top-left corner (client position less the frame).
 void SetWindowPosition(WindowHandle window, int32_t x, int32_t y);
 bool GetWindowPosition(WindowHandle window, int32_t* x, int32_t* y);
@@ -56,6 +57,8 @@ void RestoreAndRaiseWindow(WindowHandle window);
 void SetForegroundWindow(WindowHandle window);
 // The caption is multibyte text as the game data holds it.
 void SetWindowCaption(WindowHandle window, const char* caption);
+// The caption as the desktop shows it (UTF-8); "" without a window.
+const char* GetWindowCaption(WindowHandle window);
 // Bounds of the display that holds the window (the first display when none).
 WindowRect GetDesktopRect(WindowHandle window);
 // Frame sizes around the client area (0 where the system does not tell).

@@ -11,7 +11,9 @@ constexpr uint32_t kMessageFlagShowWindowFirst = 0x100;
 
 constexpr int kWindowSlots = 5;
 constexpr int kMessageWindowHoverAreas = 32;
+// The button group shown and hidden with the message window; -1 none.
 extern int32_t g_MessageWindowButtonGroup;
+constexpr int32_t kNoMessageWindowButtonGroup = -1;
 extern int32_t g_MessageWindowHoverAreas[kMessageWindowHoverAreas];
 extern int32_t g_NameWindowIds[kWindowSlots];
 extern int32_t g_MessageWindowIds[kWindowSlots];

@@ -1,92 +1,293 @@
 // Commands of groups 0x0010 (player settings), 0x0020 (reading them back), 0x0030 (skip and auto mode) and 0x0050 (the
-// main window). They are recognised and skipped by their length until they are built.
+// main window). A setting changed here is at once in the settings words that the system data stores, and in the
+// subsystem it drives: volumes go to the sound thread and the movies, skip and auto mode to the presentation state,
+// full screen to the window procedure. None of them waits; only an operand word that cannot be read stops the script.
+#include <cstdint>
+
+#include "base/main_window_state.h"
+#include "movie/movie_playback.h"
+#include "platform/window.h"
+#include "script/commands_message_window.h"
 #include "script/opcode_groups.h"
+#include "script/presentation_state.h"
+#include "sound/sound_requests.h"
+#include "system_data/settings.h"
+#include "vm/interpreter.h"
 #include "vm/opcode_registry.h"
+#include "vm/scenario.h"
+#include "vm/variable_banks.h"
 
 namespace {
 
+constexpr int32_t kFirstVoice = -1;
+constexpr int32_t kSecondVoice = -2;
+constexpr int32_t kSeGroupScript = 0;
+constexpr int32_t kSeGroupSystem = 1;
+constexpr int32_t kLastFullscreenMode = 3;
+constexpr uint32_t kAnySkipping = kPlayModeSkipAll | kPlayModeSkipRead | kPlayModeRearmReadSkip | kPlayModeSkipChoices;
+// The auto-advance wait of the page being shown is worked out again.
+constexpr int32_t kAutoWaitSettingsChanged = 4;
+
+// --- the generic shapes ------------------------------------------------------
+
+// Reads one operand and hands it to a setter.
+template <void (*Apply)(int32_t)>
+bool Set(ScriptInstruction& in) {
+  int32_t value;
+  if (!in.args.Int(value)) return false;
+  Apply(value);
+  return true;
+}
+
+// One bit of a packed setting word: on when the operand is not 0.
+template <uint32_t* Word, uint32_t Bit>
+void SetBit(int32_t on) {
+  SetSettingBits(*Word, Bit, on != 0 ? Bit : 0);
+}
+
+// A field of a packed setting word; the operand is cut to the field's width.
+template <uint32_t* Word, uint32_t Mask, int Shift>
+void SetField(int32_t value) {
+  SetSettingBits(*Word, Mask, static_cast<uint32_t>(value) << Shift);
+}
+
+// A field read back, shifted down: single bits read as 0 or 1.
+template <uint32_t* Word, uint32_t Mask, int Shift>
+int32_t GetField() {
+  return static_cast<int32_t>((*Word & Mask) >> Shift);
+}
+
+template <int32_t* Value>
+int32_t GetInt() {
+  return *Value;
+}
+
+template <int32_t (*Read)()>
+bool Get(ScriptInstruction&) {
+  g_ScriptRegister = Read();
+  return true;
+}
+
+int32_t One() { return 1; }
+int32_t Zero() { return 0; }
+
+// --- setters -----------------------------------------------------------------
+
+// The step-over row reads nothing at all; the ignored value is decoded.
+bool Op_SkipSettingWord(ScriptInstruction&) { return true; }
+void Ignore(int32_t) {}
+
+// Asks the window procedure for the state wanted; it switches only when the
+// window is not in that state yet, so two requests before the queue drains
+// cannot undo each other.
+void FullScreen(int32_t on) {
+  if ((on != 0) == IsFullScreenSetting()) return;
+  platform::PostWindowMessage(g_hWnd, WM_KESTO_TOGGLE_FULLSCREEN, on != 0 ? 1 : 0, 0);
+}
+
+// 0 stops skipping; 1 to 4 start the read-text, armed read-text, everything
+// and everything-through-choices skips; any other value does nothing.
+void SkipCommand(int32_t n) {
+  static constexpr int32_t kCodes[] = {8, 11, 12, 13, 14};
+  if (n >= 0 && n < static_cast<int32_t>(sizeof kCodes / sizeof kCodes[0])) ControlSkipMode(kCodes[n], 0);
+}
+
+void BgmVolume(int32_t v) {
+  g_BgmVolume = v;
+  SetBgmVolume(v);
+}
+void VoiceVolume(int32_t v) {
+  g_VoiceVolume = v;
+  SetVoiceVolume(v, kFirstVoice);
+}
+void SecondVoiceVolume(int32_t v) {
+  g_SecondVoiceVolume = v;
+  SetVoiceVolume(v, kSecondVoice);
+}
+void SeVolume(int32_t v) {
+  g_SeVolume = v;
+  SetSeGroupVolume(v, kSeGroupScript);
+}
+void SystemSeVolume(int32_t v) {
+  g_SystemSeVolume = v;
+  SetSeGroupVolume(v, kSeGroupSystem);
+}
+// Every movie playing now takes the new volume too.
+void MovieVolume(int32_t v) {
+  g_MovieVolume = v;
+  SetMovieVolume(nullptr, v);
+}
+
+void AutoWaitMode(int32_t n) { ControlAutoMode(4, n); }
+
+// Mode 1 or 2; anything else clears both duck bits. The music takes the new
+// ratio at once.
+void DuckMode(int32_t n) {
+  SetVoiceDuckMode(n);
+  ApplyBgmDuckRatio();
+}
+void DefaultDuckRatio(int32_t ratio) {
+  g_DefaultBgmDuckRatio = static_cast<uint32_t>(ratio);
+  ApplyBgmDuckRatio();
+}
+
+// In full screen the window leaves it and enters it again in the new mode;
+// in a window the mode waits for the next switch. A mode the display code
+// does not know is refused, so full screen cannot be made to fail.
+void FullscreenMode(int32_t mode) {
+  if (mode == g_FullscreenMode || mode < 0 || mode > kLastFullscreenMode) return;
+  if (!IsFullScreenSetting()) {
+    g_FullscreenMode = mode;
+    return;
+  }
+  platform::SendWindowMessage(g_hWnd, WM_KESTO_TOGGLE_FULLSCREEN, 0, 0);
+  g_FullscreenMode = mode;
+  platform::SendWindowMessage(g_hWnd, WM_KESTO_TOGGLE_FULLSCREEN, 1, 0);
+}
+
+// A speed chosen by the player replaces the display mode, even when unchanged.
+void TextSpeed(int32_t speed) {
+  g_TextSpeed = speed;
+  SetTextDisplayMode(0);
+}
+
+// A page already waiting in auto mode takes the new timing.
+void AutoUnit(int32_t unit) {
+  SetAutoAdvanceUnit(unit);
+  SetAutoWaitMode(0);
+  SetAutoAdvanceWait(kAutoWaitSettingsChanged, 0, 0);
+}
+template <uint32_t Bit>
+void AutoTimingBit(int32_t on) {
+  SetBit<&g_AutoAdvanceSettings, Bit>(on);
+  SetAutoAdvanceWait(kAutoWaitSettingsChanged, 0, 0);
+}
+
+// --- getters -----------------------------------------------------------------
+
+// Masked, not shifted: the sign bit is set in full screen.
+int32_t FullScreenState() { return static_cast<int32_t>(g_SettingsFlags & kSettingsFullScreen); }
+int32_t DuckModeState() { return GetVoiceDuckMode(); }
+int32_t DefaultDuckRatioState() { return static_cast<int32_t>(g_DefaultBgmDuckRatio); }
+
+// --- play state ---------------------------------------------------------------
+
+int32_t SkippingState() { return (g_PlayModeFlags & kAnySkipping) != 0 ? 1 : 0; }
+int32_t AutoState() { return (g_PlayModeFlags & kPlayModeAuto) != 0 ? 1 : 0; }
+
+// The first page waits its full time from now.
+bool Op_StartAutoMode(ScriptInstruction&) {
+  ControlAutoMode(6, 0);
+  g_AutoWaitMs = 0;
+  return true;
+}
+bool Op_StopAutoMode(ScriptInstruction&) {
+  ControlAutoMode(5, 0);
+  return true;
+}
+
+// --- main window ---------------------------------------------------------------
+
+bool Op_MinimizeWindow(ScriptInstruction&) {
+  platform::PostWindowMessage(g_hWnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  return true;
+}
+
+// Off would hand the foreground to the window below ours; the desktop gives a
+// program no way to do that, so only bringing ours forward acts.
+void Foreground(int32_t on) {
+  if (on != 0) platform::SetForegroundWindow(g_hWnd);
+}
+void ShowMain(int32_t on) { platform::ShowWindow(g_hWnd, on != 0); }
+
+// The caption is a raw offset into the text data; one outside it changes nothing.
+bool Op_SetWindowCaption(ScriptInstruction& in) {
+  if (const char* text = GetTextData(in.args.RawInt())) platform::SetWindowCaption(g_hWnd, text);
+  return true;
+}
+
 const OpcodeDef kSettingsOps[] = {
-    {0x00100002, "SkipSettingWord", 1, nullptr},
-    {0x00100102, "SetFullScreen", 1, nullptr},
-    {0x00100202, "SetSkipMode", 1, nullptr},
-    {0x00100302, "IgnoreSettingValue", 1, nullptr},
-    {0x00100402, "SetBgmVolume", 1, nullptr},
-    {0x00100502, "SetVoiceVolume", 1, nullptr},
-    {0x00100602, "SetSeVolume", 1, nullptr},
-    {0x00100702, "SetVoicePanFromSpeaker", 1, nullptr},
-    {0x00100802, "SetFixedVoicePan", 1, nullptr},
-    {0x00100902, "SetTextDisplayMode", 1, nullptr},
-    {0x00100A02, "SetAutoWaitMode", 1, nullptr},
-    {0x00100E02, "SetAutoWaitModeAlias", 1, nullptr},
-    {0x00100B02, "SetVoiceDuckMode", 1, nullptr},
-    {0x00100C02, "SetGroupMotionEffects", 1, nullptr},
-    {0x00100D02, "SetDefaultBgmDuckRatio", 1, nullptr},
-    {0x00100F02, "SetClickEndsSkip", 1, nullptr},
-    {0x00101002, "SetClickEndsAuto", 1, nullptr},
-    {0x00101102, "SetMovieVolume", 1, nullptr},
-    {0x00101202, "SetFullScreenMode", 1, nullptr},
-    {0x00101302, "SetTextSpeed", 1, nullptr},
-    {0x00101402, "SetAutoAdvanceUnit", 1, nullptr},
-    {0x00101502, "SetAutoAdvanceBit24", 1, nullptr},
-    {0x00101602, "SetDecisionEndsAuto", 1, nullptr},
-    {0x00101A02, "SetAutoAdvanceBit26", 1, nullptr},
-    {0x00101702, "SetPauseWhenInactive", 1, nullptr},
-    {0x00101802, "SetMuteWhenInactive", 1, nullptr},
-    {0x00101902, "SetSecondVoiceVolume", 1, nullptr},
-    {0x00101B02, "SetPlayOptions8To11", 1, nullptr},
-    {0x00101C02, "SetSystemSeVolume", 1, nullptr},
-    {0x00101D02, "SetShowWindowBeforeMessage", 1, nullptr},
-    {0x00101E02, "SetVoiceAtNextMessage", 1, nullptr},
-    {0x00102002, "SetVoiceOnClick", 1, nullptr},
+    {0x00100002, "SkipSettingWord", 1, &Op_SkipSettingWord},
+    {0x00100102, "SetFullScreen", 1, Set<FullScreen>},
+    {0x00100202, "SetSkipMode", 1, Set<SkipCommand>},
+    {0x00100302, "IgnoreSettingValue", 1, Set<Ignore>},
+    {0x00100402, "SetBgmVolume", 1, Set<BgmVolume>},
+    {0x00100502, "SetVoiceVolume", 1, Set<VoiceVolume>},
+    {0x00100602, "SetSeVolume", 1, Set<SeVolume>},
+    {0x00100702, "SetVoicePanFromSpeaker", 1, Set<SetBit<&g_SettingsFlags, kSettingsVoicePanFromZone>>},
+    {0x00100802, "SetFixedVoicePan", 1, Set<SetFixedVoicePan>},
+    {0x00100902, "SetTextDisplayMode", 1, Set<SetTextDisplayMode>},
+    {0x00100A02, "SetAutoWaitMode", 1, Set<AutoWaitMode>},
+    {0x00100E02, "SetAutoWaitModeAlias", 1, Set<AutoWaitMode>},
+    {0x00100B02, "SetVoiceDuckMode", 1, Set<DuckMode>},
+    {0x00100C02, "SetGroupMotionEffects", 1, Set<SetBit<&g_SettingsFlags, kSettingsGroupMotion>>},
+    {0x00100D02, "SetDefaultBgmDuckRatio", 1, Set<DefaultDuckRatio>},
+    {0x00100F02, "SetClickEndsSkip", 1, Set<SetBit<&g_PlayOptions, kPlayClickEndsSkip>>},
+    {0x00101002, "SetClickEndsAuto", 1, Set<SetBit<&g_PlayOptions, kPlayClickEndsAuto>>},
+    {0x00101102, "SetMovieVolume", 1, Set<MovieVolume>},
+    {0x00101202, "SetFullScreenMode", 1, Set<FullscreenMode>},
+    {0x00101302, "SetTextSpeed", 1, Set<TextSpeed>},
+    {0x00101402, "SetAutoAdvanceUnit", 1, Set<AutoUnit>},
+    {0x00101502, "SetAutoAdvanceBit24", 1, Set<AutoTimingBit<kAutoKeepCharWait>>},
+    {0x00101602, "SetDecisionEndsAuto", 1, Set<SetBit<&g_AutoAdvanceSettings, kAutoInputOption>>},
+    {0x00101A02, "SetAutoAdvanceBit26", 1, Set<AutoTimingBit<kAutoWaitForVoice>>},
+    {0x00101702, "SetPauseWhenInactive", 1, Set<SetBit<&g_InactiveOptions, kInactivePause>>},
+    {0x00101802, "SetMuteWhenInactive", 1, Set<SetBit<&g_InactiveOptions, kInactiveMute>>},
+    {0x00101902, "SetSecondVoiceVolume", 1, Set<SecondVoiceVolume>},
+    {0x00101B02, "SetPlayOptions8To11", 1, Set<SetField<&g_PlayOptions, kPlaySkipOptionBits, 8>>},
+    {0x00101C02, "SetSystemSeVolume", 1, Set<SystemSeVolume>},
+    {0x00101D02, "SetShowWindowBeforeMessage", 1, Set<SetBit<&g_MessageFlags, kMessageFlagShowWindowFirst>>},
+    {0x00101E02, "SetVoiceAtNextMessage", 1, Set<SetField<&g_PlayOptions, kPlayNextMessageVoiceAction, 12>>},
+    {0x00102002, "SetVoiceOnClick", 1, Set<SetField<&g_PlayOptions, kPlayClickVoiceAction, 4>>},
 };
 
 const OpcodeDef kSettingGetterOps[] = {
-    {0x00200001, "GetUnusedSetting", 0, nullptr},
-    {0x00200301, "GetIgnoredSetting", 0, nullptr},
-    {0x00200101, "GetFullScreen", 0, nullptr},
-    {0x00200201, "GetSkipCommand", 0, nullptr},
-    {0x00200401, "GetBgmVolume", 0, nullptr},
-    {0x00200501, "GetVoiceVolume", 0, nullptr},
-    {0x00200601, "GetSeVolume", 0, nullptr},
-    {0x00200701, "GetVoicePanFromSpeaker", 0, nullptr},
-    {0x00200801, "GetFixedVoicePan", 0, nullptr},
-    {0x00200901, "GetTextDisplayMode", 0, nullptr},
-    {0x00200A01, "GetAutoWaitMode", 0, nullptr},
-    {0x00200E01, "GetAutoWaitModeAlias", 0, nullptr},
-    {0x00200B01, "GetVoiceDuckMode", 0, nullptr},
-    {0x00200C02, "GetGroupMotionEffects", 1, nullptr},
-    {0x00200D01, "GetDefaultBgmDuckRatio", 0, nullptr},
-    {0x00200F01, "GetClickEndsSkip", 0, nullptr},
-    {0x00201001, "GetClickEndsAuto", 0, nullptr},
-    {0x00201101, "GetMovieVolume", 0, nullptr},
-    {0x00201201, "GetFullScreenMode", 0, nullptr},
-    {0x00201301, "GetTextSpeed", 0, nullptr},
-    {0x00201401, "GetAutoAdvanceUnit", 0, nullptr},
-    {0x00201501, "GetAutoAdvanceBit24", 0, nullptr},
-    {0x00201601, "GetDecisionEndsAuto", 0, nullptr},
-    {0x00201A01, "GetAutoAdvanceBit26", 0, nullptr},
-    {0x00201701, "GetPauseWhenInactive", 0, nullptr},
-    {0x00201801, "GetMuteWhenInactive", 0, nullptr},
-    {0x00201901, "GetSecondVoiceVolume", 0, nullptr},
-    {0x00201B02, "GetPlayOptions8To11", 1, nullptr},
-    {0x00201C01, "GetSystemSeVolume", 0, nullptr},
-    {0x00201D01, "GetShowWindowBeforeMessage", 0, nullptr},
-    {0x00201E01, "GetVoiceAtNextMessage", 0, nullptr},
-    {0x00202001, "GetVoiceOnClick", 0, nullptr},
+    {0x00200001, "GetUnusedSetting", 0, Get<One>},
+    {0x00200301, "GetIgnoredSetting", 0, Get<One>},
+    {0x00200101, "GetFullScreen", 0, Get<FullScreenState>},
+    {0x00200201, "GetSkipCommand", 0, Get<Zero>},
+    {0x00200401, "GetBgmVolume", 0, Get<GetInt<&g_BgmVolume>>},
+    {0x00200501, "GetVoiceVolume", 0, Get<GetInt<&g_VoiceVolume>>},
+    {0x00200601, "GetSeVolume", 0, Get<GetInt<&g_SeVolume>>},
+    {0x00200701, "GetVoicePanFromSpeaker", 0, Get<GetField<&g_SettingsFlags, kSettingsVoicePanFromZone, 23>>},
+    {0x00200801, "GetFixedVoicePan", 0, Get<GetFixedVoicePan>},
+    {0x00200901, "GetTextDisplayMode", 0, Get<GetTextDisplayMode>},
+    {0x00200A01, "GetAutoWaitMode", 0, Get<GetAutoWaitMode>},
+    {0x00200E01, "GetAutoWaitModeAlias", 0, Get<GetAutoWaitMode>},
+    {0x00200B01, "GetVoiceDuckMode", 0, Get<DuckModeState>},
+    {0x00200C02, "GetGroupMotionEffects", 1, Get<GetField<&g_SettingsFlags, kSettingsGroupMotion, 28>>},
+    {0x00200D01, "GetDefaultBgmDuckRatio", 0, Get<DefaultDuckRatioState>},
+    {0x00200F01, "GetClickEndsSkip", 0, Get<GetField<&g_PlayOptions, kPlayClickEndsSkip, 0>>},
+    {0x00201001, "GetClickEndsAuto", 0, Get<GetField<&g_PlayOptions, kPlayClickEndsAuto, 1>>},
+    {0x00201101, "GetMovieVolume", 0, Get<GetInt<&g_MovieVolume>>},
+    {0x00201201, "GetFullScreenMode", 0, Get<GetInt<&g_FullscreenMode>>},
+    {0x00201301, "GetTextSpeed", 0, Get<GetInt<&g_TextSpeed>>},
+    {0x00201401, "GetAutoAdvanceUnit", 0, Get<GetAutoAdvanceUnit>},
+    {0x00201501, "GetAutoAdvanceBit24", 0, Get<GetField<&g_AutoAdvanceSettings, kAutoKeepCharWait, 24>>},
+    {0x00201601, "GetDecisionEndsAuto", 0, Get<GetField<&g_AutoAdvanceSettings, kAutoInputOption, 25>>},
+    {0x00201A01, "GetAutoAdvanceBit26", 0, Get<GetField<&g_AutoAdvanceSettings, kAutoWaitForVoice, 26>>},
+    {0x00201701, "GetPauseWhenInactive", 0, Get<GetField<&g_InactiveOptions, kInactivePause, 0>>},
+    {0x00201801, "GetMuteWhenInactive", 0, Get<GetField<&g_InactiveOptions, kInactiveMute, 1>>},
+    {0x00201901, "GetSecondVoiceVolume", 0, Get<GetInt<&g_SecondVoiceVolume>>},
+    {0x00201B02, "GetPlayOptions8To11", 1, Get<GetSkipOptions>},
+    {0x00201C01, "GetSystemSeVolume", 0, Get<GetInt<&g_SystemSeVolume>>},
+    {0x00201D01, "GetShowWindowBeforeMessage", 0, Get<GetField<&g_MessageFlags, kMessageFlagShowWindowFirst, 8>>},
+    {0x00201E01, "GetVoiceAtNextMessage", 0, Get<GetNextMessageVoiceAction>},
+    {0x00202001, "GetVoiceOnClick", 0, Get<GetClickVoiceAction>},
 };
 
 const OpcodeDef kPlayStateOps[] = {
-    {0x00300001, "IsSkipping", 0, nullptr},
-    {0x00300101, "IsAutoMode", 0, nullptr},
-    {0x00300201, "StartAutoMode", 0, nullptr},
-    {0x00300301, "StopAutoMode", 0, nullptr},
+    {0x00300001, "IsSkipping", 0, Get<SkippingState>},
+    {0x00300101, "IsAutoMode", 0, Get<AutoState>},
+    {0x00300201, "StartAutoMode", 0, &Op_StartAutoMode},
+    {0x00300301, "StopAutoMode", 0, &Op_StopAutoMode},
 };
 
 const OpcodeDef kMainWindowOps[] = {
-    {0x00500001, "MinimizeWindow", 0, nullptr},
-    {0x00500102, "SetWindowForeground", 1, nullptr},
-    {0x00500202, "ShowMainWindow", 1, nullptr},
-    {0x00500302, "SetWindowCaption", 1, nullptr},
+    {0x00500001, "MinimizeWindow", 0, &Op_MinimizeWindow},
+    {0x00500102, "SetWindowForeground", 1, Set<Foreground>},
+    {0x00500202, "ShowMainWindow", 1, Set<ShowMain>},
+    {0x00500302, "SetWindowCaption", 1, &Op_SetWindowCaption},
 };
 
 }  // namespace

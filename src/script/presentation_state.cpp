@@ -31,10 +31,6 @@ CMotionQueue* g_PersistentGroupMotion = nullptr;
 
 namespace {
 
-constexpr int32_t kFirstFacePriority = 17;
-constexpr int32_t kLastFacePriority = 19;
-constexpr int32_t kAuxWindowA = 26;
-constexpr int32_t kAuxWindowB = 27;
 constexpr uint32_t kFaceBitOwn = 0x10;
 constexpr uint32_t kFaceBitWindow = 0x20;
 constexpr int kSavedAlphas = 5;

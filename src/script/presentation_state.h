@@ -35,6 +35,10 @@ constexpr uint32_t kPendingBackgroundMotion = 0x10;
 constexpr int32_t kWindowPartsFirst = 11;
 constexpr int32_t kWindowPartsLast = 20;
 constexpr int32_t kNamePlatePriority = 20;
+constexpr int32_t kFirstFacePriority = 17;
+constexpr int32_t kLastFacePriority = 19;
+constexpr int32_t kAuxWindowA = 26;  // shown when the selector is 0
+constexpr int32_t kAuxWindowB = 27;
 constexpr int32_t kClickMarkPriority = 28;
 
 // The transient group-motion queue the script waits on, and the persistent

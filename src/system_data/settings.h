@@ -63,6 +63,10 @@ void ResetSettings();
 // did not open); bit 6 is always set afterwards.
 void SetPConfigFlagsFromFile(const uint8_t* bytes, size_t size);
 
+// Writes the bits of mask in a packed setting word, keeping the others; the
+// configuration commands change the player's settings through it.
+inline void SetSettingBits(uint32_t& word, uint32_t mask, uint32_t value) { word = (word & ~mask) | (value & mask); }
+
 // --- window position ---
 inline uint32_t PackWindowPos(int32_t x, int32_t y) {
   return (static_cast<uint32_t>(x) << 16) | (static_cast<uint32_t>(y) & 0xFFFF);
@@ -123,6 +127,9 @@ constexpr uint32_t kPlayClickEndsSkip = 0x1;
 constexpr uint32_t kPlayClickEndsAuto = 0x2;
 constexpr uint32_t kPlayUnreadSkipRule = 0x100;
 constexpr uint32_t kPlayChoiceButtonOption = 0x200;
+constexpr uint32_t kPlayClickVoiceAction = 0x000000F0;
+constexpr uint32_t kPlaySkipOptionBits = 0x00000F00;
+constexpr uint32_t kPlayNextMessageVoiceAction = 0x0000F000;
 // Voice actions of bits 4-7 and 12-15.
 constexpr int32_t kVoiceActionStop = 1;
 constexpr int32_t kVoiceActionFade = 2;  // fade out over 1000 ms

@@ -6,6 +6,7 @@
 #include "base/glyph_fonts.h"
 #include "core/multibyte.h"
 #include "graphics/frame_renderer.h"
+#include "graphics/motion_queue.h"
 #include "system_data/settings.h"
 #include "text/text_reveal.h"
 #include "vm/variable_banks.h"
@@ -261,6 +262,9 @@ void RegisterRenderHooks() {
   g_RenderHooks.freeDeletedTextSprites = &FreeDeletedTextSprites;
   g_RenderHooks.releaseGlyphAtlasTextures = &ReleaseGlyphAtlasTextures;
   g_RenderHooks.restoreGlyphAtlasTextures = &RestoreGlyphAtlasTextures;
+  // Alpha motions reach a text window by its id: a track never holds a window that may be freed.
+  g_MotionHooks.getTextWindowAlpha = [](int32_t id) { return GetTextWindowAlpha(FindTextWindow(id)); };
+  g_MotionHooks.addTextWindowAlpha = [](int32_t id, int32_t delta) { AddTextWindowAlpha(FindTextWindow(id), delta); };
 }
 
 }  // namespace
