@@ -1,6 +1,8 @@
 // The controls behind each owner kind of the hit regions.
 #include "ui/hit_region_owners.h"
 
+#include "graphics/layer_animation.h"
+#include "graphics/object_table.h"
 #include "ui/button_group.h"
 #include "ui/choice_menu.h"
 #include "ui/hit_regions.h"
@@ -120,9 +122,33 @@ HitRegionOwnerOps PopupMenuOps() {
   return ops;
 }
 
+// A look's animation ended: the control takes the state that follows it.
+void NotifyControl(int32_t callbackType, void* control, int32_t data) {
+  switch (callbackType) {
+    case 1: static_cast<CButton*>(control)->SetButtonState(data, 1, 0); break;
+    case 7: static_cast<CButton*>(control)->SetButtonState(data, 2, 0); break;
+    case 2: static_cast<CScrollBar*>(control)->SetEntryState(data, 1, 0); break;
+    case 8: static_cast<CScrollBar*>(control)->SetEntryState(data, 2, 0); break;
+    case 3: static_cast<CListWidget*>(control)->SetEntryState(data, 1, 0); break;
+    case 9: static_cast<CListWidget*>(control)->SetEntryState(data, 2, 0); break;
+    default: break;
+  }
+}
+
 }  // namespace
 
+void InstallControlHooks() {
+  g_AnimHooks.notifyControl = &NotifyControl;
+  g_ObjectRefHandlers.removeButton = [](void* group, GraphicObject* layer) {
+    static_cast<CButton*>(group)->RemoveButtonByLayer(layer);
+  };
+  g_ObjectRefHandlers.retargetButton = [](void* group, GraphicObject* from, GraphicObject* to) {
+    static_cast<CButton*>(group)->RetargetLayer(from, to);
+  };
+}
+
 void InstallDefaultOwnerOps() {
+  InstallControlHooks();
   for (int kind = 0; kind < kHitRegionOwnerKinds; ++kind) SetHitRegionOwnerOps(kind, HitRegionOwnerOps{});
   SetHitRegionOwnerOps(kOwnerChoiceMenu, ChoiceMenuOps());
   SetHitRegionOwnerOps(kOwnerButtonGroup, ButtonGroupOps());

@@ -1,18 +1,107 @@
-// Stand-ins until the list widget exists: it keeps its hover state only.
-// Each call reports itself.
 #include "ui/list_widget.h"
 
-#include "core/stand_in_calls.h"
+#include <new>
 
-int CListWidget::HasHover() {
-  RecordStandInCall("CListWidget::HasHover");
-  return hover != -1;
+#include "graphics/anim_objects.h"
+#include "graphics/layer_animation.h"
+#include "text/text_windows.h"
+#include "ui/choice_menu.h"
+
+namespace {
+
+constexpr int32_t kCallbackListNormal = 3;
+
+struct EntryLook {
+  int32_t track;
+  bool backToNormal;
+};
+constexpr EntryLook kListLooks[] = {{11, false}, {2, false}, {3, false}, {4, true}, {5, false}, {1, true}};
+constexpr int32_t kListStates = static_cast<int32_t>(sizeof kListLooks / sizeof kListLooks[0]);
+
+bool CanCallBack(const GraphicObject* layer) {
+  for (const CAnimController* c : layer->anim) {
+    if (c != nullptr && c->first != nullptr && (c->data.kind == 2 || c->data.kind == 4)) return true;
+  }
+  return false;
 }
-void CListWidget::SetHover(int32_t index) {
-  RecordStandInCall("CListWidget::SetHover", index);
-  hover = index == -2 ? (hover == -1 ? 0 : hover) : index;
+
+}  // namespace
+
+CListWidget::~CListWidget() {
+  for (ListEntry*& e : entries) {
+    delete e;
+    e = nullptr;
+  }
 }
-int32_t CListWidget::DecideHover(int32_t index) {
-  RecordStandInCall("CListWidget::DecideHover", index);
+
+int32_t CListWidget::AddEntry(const ListEntry& entry) {
+  for (int32_t i = 0; i < kMaxListEntries; ++i) {
+    if (entries[i] != nullptr) continue;
+    entries[i] = new (std::nothrow) ListEntry(entry);
+    return entries[i] != nullptr ? i : -1;
+  }
   return -1;
+}
+
+int CListWidget::SetEntryState(int32_t index, int32_t state, int animate) {
+  if (!Valid(index) || state < 0 || state >= kListStates) return -1;
+  ListEntry* e = entries[index];
+  if (e->state == -1) return -1;
+  if (!animate) {
+    e->state = state;
+    return 0;
+  }
+  if (e->state == state) return -1;
+  e->state = state;
+  if (e->layer == nullptr) return 0;
+  PlayObjectAnimTrack(e->layer, kListLooks[state].track);
+  if (kListLooks[state].backToNormal) {
+    if (CanCallBack(e->layer)) {
+      SetObjectAnimCallback(e->layer, kCallbackListNormal, this, index);
+    } else {
+      e->state = 1;
+    }
+  }
+  return 0;
+}
+
+int CListWidget::HasHover() { return hover != -1 ? 1 : 0; }
+
+void CListWidget::SetLabel(const ListEntry& e, bool hovered) {
+  if (e.labelKind != 1) return;
+  CTextWindow* window = FindTextWindow(e.label);
+  if (window == nullptr) return;
+  const uint32_t c = hovered ? e.hoverColour : e.normalColour;
+  const uint32_t colours[4] = {c, c, c, c};
+  SetTextWindowColor(window, colours);
+}
+
+void CListWidget::SetHover(int32_t index) {
+  if (index == -2) {
+    if (hover != -1) return;
+    index = -1;
+    for (int32_t i = 0; i < kMaxListEntries && index < 0; ++i) {
+      if (Valid(i) && IsSelectableState(entries[i]->state)) index = i;
+    }
+    if (index < 0) return;
+  }
+  if (index == hover || (index != -1 && !Valid(index))) return;
+  if (Valid(hover)) {
+    SetEntryState(hover, 1, 1);
+    SetLabel(*entries[hover], false);
+  }
+  hover = index;
+  if (Valid(index)) {
+    SetEntryState(index, 2, 1);
+    SetLabel(*entries[index], true);
+  }
+}
+
+int32_t CListWidget::DecideHover(int32_t index) {
+  if (!active) return -1;
+  if (index != -2) SetHover(index);
+  if (!Valid(hover)) return -1;
+  SetEntryState(hover, 4, 1);
+  decided = entries[hover]->value;
+  return decided;
 }

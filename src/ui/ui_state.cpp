@@ -14,6 +14,7 @@
 void ResetUiState() {
   DeleteMouseCursor();
   DeleteChoiceMenu();
+  ResetChoiceStyle();
   FreeButtonGroups();
   FreeScrollBars();
   ResetPopupMenus();

@@ -151,7 +151,7 @@ TEST(MenuContext, MenuButtonsTakeTheHistoryClipOnlyWhenItIsSet) {
       {{10, 20, 300, 400}, {10, 20, 300, 400}},
       {{10, 20, 0, 400}, {10, 20, 0, 400}},
       {{10, 20, 300, 0}, {10, 20, 300, 0}},
-      {{10, 20, 0, 0}, {0, 0, 0, 0}},  // no width and no height: left as it is
+      {{10, 20, 0, 0}, {0, 0, 1280, 720}},  // no width and no height: the whole screen, as made
   };
   for (const Case& c : cases) {
     ScriptHarness h;

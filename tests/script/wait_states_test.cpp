@@ -183,17 +183,17 @@ TEST(WaitStates, DecisionAnimationAppliesTheAfterAction) {
   for (const Case& c : cases) {
     ScriptHarness h;
     InstallIdle(h);
-    StandInRecorder calls;
     CButton* group = new CButton(5, 0, nullptr);
-    group->afterDecideAction = c.action;
+    group->Show(c.action);  // shown: hiding clears the flags, locking adds bit 1
     g_ButtonGroups[5] = group;
     g_SelectedButtonGroup = 5;
     BeginWait(kWaitDecideAnimation, 0);
     EXPECT_EQ(ServiceWaitState(GetFrameTime(), 0), 0);
     EXPECT_EQ(g_WaitState, kWaitRun);
     EXPECT_EQ(g_ButtonGroups[5] != nullptr, c.kept) << c.action;
-    EXPECT_EQ(calls.Calls("CButton::Hide"), CallArgs(c.hides, {5})) << c.action;
-    EXPECT_EQ(calls.Calls("CButton::Lock"), CallArgs(c.locks, {5})) << c.action;
+    if (!c.kept) continue;
+    const int32_t expectedFlags = c.hides ? 0 : c.locks ? kGroupShown | kGroupLocked : kGroupShown;
+    EXPECT_EQ(group->ActiveFlags(), expectedFlags) << c.action;
     delete g_ButtonGroups[5];
     g_ButtonGroups[5] = nullptr;
   }

@@ -1,0 +1,173 @@
+// The choice, button-group and scroll-bar commands: what each stores, which
+// numbers name nothing, and the waits they set or end.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "script/opcode_groups.h"
+#include "support/scenario_assembler.h"
+#include "support/script_harness.h"
+#include "ui/button_group.h"
+#include "ui/choice_menu.h"
+#include "ui/scroll_bar.h"
+#include "vm/interpreter.h"
+#include "vm/opcode_registry.h"
+#include "vm/variable_banks.h"
+
+using namespace testing_support;
+
+namespace {
+
+constexpr int32_t kFailed = ScriptHarness::kInstructionFailed;
+
+// Runs one command's handler with the wait state it is entered with, as the
+// interpreter never does for a wait other than 0.
+int32_t RunWithWait(uint32_t opcode, const std::vector<uint32_t>& words, int32_t wait) {
+  const OpcodeDef* row = FindOpcode(opcode);
+  EXPECT_NE(row, nullptr);
+  if (row == nullptr || row->handler == nullptr) return kFailed;
+  std::vector<uint8_t> bytes(words.size() * 4);
+  for (size_t i = 0; i < words.size(); ++i) StoreU32LE(&bytes[i * 4], words[i]);
+  ScriptInstruction in;
+  in.opcode = opcode;
+  in.args = OperandReader(bytes.data(), words.size());
+  uint32_t fx = 0;
+  in.waitState = &wait;
+  in.pendingFx = &fx;
+  return row->handler(in) ? wait : kFailed;
+}
+
+TEST(ControlCommands, EveryCommandOfTheThreeGroupsHasAHandler) {
+  ASSERT_EQ(InitOpcodeRegistry(), 1);
+  int count = 0;
+  for (size_t i = 0; i < RegisteredOpcodeCount(); ++i) {
+    const OpcodeDef* row = RegisteredOpcodeAt(i);
+    const uint32_t group = row->opcode >> 16;
+    if (group != 0x0101 && group != 0x0102 && group != 0x0104) continue;
+    if (row->opcode == 0x01010902) continue;  // the scenario header's branch-flag count
+    ++count;
+    EXPECT_NE(row->handler, nullptr) << row->name;
+  }
+  EXPECT_EQ(count, 41);
+}
+
+TEST(ControlCommands, ChoiceLooksGoIntoTheStyleWords) {
+  ScriptHarness h;
+  EXPECT_EQ(h.RunOne(0x01010009, {4, 5, Imm(1), Imm(2), Imm(3), Imm(6), Imm(7), Imm(8)}), kWaitEnd);
+  const int32_t normal[8] = {5, 4, 1, 2, 3, 6, 7, 8};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(g_ChoiceStyle[i], normal[i]) << i;
+  EXPECT_EQ(h.RunOne(0x01010505, {9, Imm(11), Imm(12), Imm(13)}), kWaitEnd);
+  const int32_t chosen[8] = {0, 9, 11, 12, 13, 0, 0, 0};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(g_ChoiceStyle[kChosenStyleBase + i], chosen[i]) << i;
+  EXPECT_EQ(g_ChoiceStyle[5], 6);  // the normal look is untouched
+  EXPECT_EQ(h.RunOne(0x01010005, {4, BadSource(7), Imm(2), Imm(3)}), kFailed);
+}
+
+TEST(ControlCommands, ChoicesNeedAMenuAndATextAndShowingOneWaits) {
+  ScriptHarness h;
+  ScenarioAssembler a;
+  const int32_t text = a.Text("Yes");
+  a.Op(0x01010203, {text, 64});  // no menu yet: nothing
+  a.Op(0x01010101);
+  a.Op(0x01010203, {text, 64});
+  a.Op(0x01010203, {9999, 68});  // no text at that offset: nothing
+  a.Op(0x01010804, {text, 72, Imm(4)});
+  a.Op(0x01010301);
+  a.End();
+  ASSERT_TRUE(h.Install(a));
+  h.Run();
+  ASSERT_NE(g_ChoiceMenu, nullptr);
+  EXPECT_EQ(g_ChoiceMenu->Count(), 2);
+  EXPECT_EQ(g_WaitState, kWaitChoice);
+  EXPECT_EQ(g_ChoiceMenu->shown, 1);
+  // Deleting the menu ends its wait, and only its wait.
+  EXPECT_EQ(RunWithWait(0x01010401, {}, kWaitChoice), kWaitRun);
+  EXPECT_EQ(g_ChoiceMenu, nullptr);
+  EXPECT_EQ(RunWithWait(0x01010401, {}, kWaitButtonGroup), kWaitButtonGroup);
+  EXPECT_EQ(RunWithWait(0x01010301, {}, kWaitRun), kWaitRun) << "no menu: no wait";
+}
+
+TEST(ControlCommands, GroupNumbersNameSlotsAllGroupsOrTheFirstFreeOne) {
+  ScriptHarness h;
+  EXPECT_EQ(h.RunOne(0x01020002, {Imm(3)}), kWaitEnd);
+  ASSERT_NE(g_ButtonGroups[3], nullptr);
+  EXPECT_EQ(g_ButtonGroups[3]->groupId, 3);
+  EXPECT_EQ(h.RunOne(0x01020002, {Imm(-2)}), kWaitEnd);  // a negative number names nothing
+  EXPECT_EQ(h.RunOne(0x01020802, {Imm(3)}), kWaitEnd);
+  EXPECT_EQ(g_ScriptRegister, 1);
+  EXPECT_EQ(h.RunOne(0x01020802, {Imm(-3)}), kWaitEnd);
+  EXPECT_EQ(g_ScriptRegister, 0);
+  EXPECT_EQ(h.RunOne(0x01020502, {Imm(3)}), kWaitEnd);
+  EXPECT_EQ(g_ScriptRegister, 0);  // not shown
+  // An add to group 40 makes the first free group from 1.
+  EXPECT_EQ(h.RunOne(0x01020109, {Imm(40), Imm(0), Imm(0), Imm(0), Imm(10), Imm(10), 0, 0x55}), kWaitEnd);
+  EXPECT_NE(g_ButtonGroups[1], nullptr);
+  EXPECT_EQ(g_ButtonGroups[0], nullptr);
+  for (int i = 2; i < kMaxButtonGroups; ++i) {
+    if (g_ButtonGroups[i] == nullptr) g_ButtonGroups[i] = new CButton(i, 0, nullptr);
+  }
+  CButton* before[kMaxButtonGroups];
+  std::copy(std::begin(g_ButtonGroups), std::end(g_ButtonGroups), before);
+  EXPECT_EQ(h.RunOne(0x01020109, {Imm(40), Imm(0), Imm(0), Imm(0), Imm(10), Imm(10), 0, 0x55}), kWaitEnd);
+  EXPECT_TRUE(std::equal(std::begin(g_ButtonGroups), std::end(g_ButtonGroups), before)) << "all taken: nothing";
+  EXPECT_EQ(h.RunOne(0x01020603, {Imm(32), 0}), kWaitEnd);  // 32 or more with a mask: every group goes
+  for (CButton* g : g_ButtonGroups) EXPECT_EQ(g, nullptr);
+}
+
+TEST(ControlCommands, ShowingGroupZeroWaitsAndHidingItEndsTheWait) {
+  ScriptHarness h;
+  EXPECT_EQ(h.RunOne(0x01020203, {Imm(0), Imm(2)}), kWaitEnd) << "no group 0: no wait";
+  g_ButtonGroups[0] = new CButton(0, 0, nullptr);
+  g_ButtonGroups[3] = new CButton(3, 0, nullptr);
+  EXPECT_EQ(h.RunOne(0x01020203, {Imm(0), Imm(2)}), kWaitButtonGroup);
+  EXPECT_EQ(g_ButtonGroups[0]->afterDecideAction, 2);
+  EXPECT_EQ(g_ButtonGroups[0]->IsActive(), 1);
+  EXPECT_EQ(RunWithWait(0x01020402, {Imm(3)}, kWaitButtonGroup), kWaitButtonGroup);
+  EXPECT_EQ(g_ButtonGroups[3]->ActiveFlags(), 0);
+  EXPECT_EQ(RunWithWait(0x01020402, {Imm(0)}, kWaitButtonGroup), kWaitRun);
+  EXPECT_EQ(g_ButtonGroups[0]->IsActive(), 0);
+  EXPECT_EQ(RunWithWait(0x01020203, {Imm(33), Imm(3)}, kWaitRun), kWaitButtonGroup);
+  EXPECT_EQ(g_ButtonGroups[3]->IsActive(), 1);
+  EXPECT_EQ(g_ButtonGroups[3]->afterDecideAction, 3);
+  EXPECT_EQ(h.RunOne(0x01021006, {Imm(3), Imm(1), Imm(2), Imm(3), Imm(4)}), kWaitEnd);
+  EXPECT_EQ(g_ButtonGroups[3]->clipRect[2], 3);
+}
+
+TEST(ControlCommands, ScrollBarDescsTakeTheirFlagsTargetAndNumbers) {
+  ScriptHarness h;
+  // No pictures: the bar keeps the desc only.
+  std::vector<Operand> full = {Imm(4), 0, 0, Imm(1), Imm(2), Imm(3), Imm(4), Imm(5), Imm(6), Imm(7), Imm(8),
+                               Imm(9), Imm(10), Imm(11), Imm(12), Imm(13), Imm(-5), Imm(50), Imm(2), Imm(8),
+                               Imm(0), Imm(0x104), Imm(77)};
+  EXPECT_EQ(h.RunOne(0x01040118, full), kWaitEnd);
+  ASSERT_NE(g_ScrollBars[4], nullptr);
+  const ScrollBarDesc* d = g_ScrollBars[4]->Desc();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->flags, 0x1Fu);
+  EXPECT_EQ(d->targetKind, kScrollTargetBgmVolume);
+  EXPECT_EQ(d->target, 77u);
+  EXPECT_EQ(d->minimum, -5);
+  EXPECT_EQ(d->maximum, 50);
+  EXPECT_EQ(d->trackLength, 13);
+  EXPECT_EQ(g_ScrollBars[4]->TakesKeys(), 1);
+  full[21] = Imm(0x201);
+  EXPECT_EQ(h.RunOne(0x01040118, full), kWaitEnd);
+  EXPECT_EQ(g_ScrollBars[4]->Desc()->flags, 0x2Fu);
+  // A variable bar takes its target word raw; other kinds read it as an operand.
+  g_VarBank1[9] = 123;
+  EXPECT_EQ(h.RunOne(0x01040107, {Imm(5), 0, 0, Imm(0), Imm(1), Var(1, 9)}), kWaitEnd);
+  EXPECT_EQ(g_ScrollBars[5]->Desc()->target, Var(1, 9));
+  EXPECT_EQ(h.RunOne(0x01040107, {Imm(6), 0, 0, Imm(0), Imm(3), Var(1, 9)}), kWaitEnd);
+  EXPECT_EQ(g_ScrollBars[6]->Desc()->target, 123u);
+  EXPECT_EQ(h.RunOne(0x01040107, {Imm(16), 0, 0, Imm(0), Imm(3), Imm(1)}), kWaitEnd) << "no such slot";
+  // The shown query keeps the register for a missing bar.
+  g_ScriptRegister = 42;
+  EXPECT_EQ(h.RunOne(0x01040602, {Imm(9)}), kWaitEnd);
+  EXPECT_EQ(g_ScriptRegister, 42);
+  EXPECT_EQ(h.RunOne(0x01040704, {Imm(5), Imm(1), Imm(1)}), kWaitEnd);
+  EXPECT_EQ(g_ScriptRegister, 1);
+  EXPECT_EQ(h.RunOne(0x01040002, {Imm(20)}), kWaitEnd);  // every bar goes
+  for (CScrollBar* b : g_ScrollBars) EXPECT_EQ(b, nullptr);
+}
+
+}  // namespace

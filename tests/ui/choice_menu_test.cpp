@@ -1,0 +1,96 @@
+// The choice menu's own rules, without pictures: its capacity, the keys, the
+// hover and the decision.
+#include <gtest/gtest.h>
+
+#include "core/window_messages.h"
+#include "ui/choice_menu.h"
+#include "ui/hit_regions.h"
+#include "ui/ui_state.h"
+
+namespace {
+
+class ChoiceMenu : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetUiState(); }
+  void TearDown() override { ResetUiState(); }
+  static void Fill(CTextBrunch& m, int n) {
+    for (int i = 0; i < n; ++i) m.AddChoiceDefault("x", 100 + i);
+  }
+};
+
+TEST_F(ChoiceMenu, TheTwoHundredFiftyFifthChoiceIsRefused) {
+  CTextBrunch m;
+  for (int i = 0; i < kMaxChoices; ++i) ASSERT_EQ(m.AddChoiceDefault("x", i), i);
+  EXPECT_EQ(m.AddChoiceDefault("x", 999), 0);
+  EXPECT_EQ(m.Count(), kMaxChoices);
+  m.ClearChoices();
+  EXPECT_EQ(m.Count(), 0);
+  EXPECT_EQ(m.AddChoiceDefault("x", 1), 0) << "cleared: no longer ready";
+}
+
+TEST_F(ChoiceMenu, KeysSelectWrapAndDecide) {
+  CTextBrunch m;
+  Fill(m, 3);
+  m.ShowChoices();
+  struct Step {
+    uint32_t key;
+    int32_t result;
+    int32_t selection;
+  };
+  const Step steps[] = {
+      {VK_RETURN, -1, 0},  // nothing selected: selects choice 0 only
+      {VK_LEFT, -1, 2},    {VK_UP, -1, 1},    {VK_DOWN, -1, 2}, {VK_RIGHT, -1, 0},
+      {'Q', -1, 0},        {VK_SPACE, 100, 0}, {VK_UP, -1, 2},  {VK_RETURN, 102, 2},
+  };
+  for (const Step& s : steps) {
+    EXPECT_EQ(m.OnKey(s.key), s.result) << s.key;
+    EXPECT_EQ(m.selection, s.selection) << s.key;
+  }
+}
+
+TEST_F(ChoiceMenu, AnEmptyOrHiddenMenuIgnoresKeys) {
+  CTextBrunch empty;
+  empty.ShowChoices();
+  EXPECT_EQ(empty.OnKey(VK_LEFT), -1);
+  EXPECT_EQ(empty.selection, -1);
+  CTextBrunch hidden;
+  Fill(hidden, 2);
+  EXPECT_EQ(hidden.OnKey(VK_DOWN), -1);
+  EXPECT_EQ(hidden.selection, -1);
+}
+
+TEST_F(ChoiceMenu, HoverAndDecisionFollowTheirIndexRules) {
+  CTextBrunch m;
+  Fill(m, 3);
+  m.ShowChoices();
+  EXPECT_EQ(m.DecideChoice(-2), -1);  // nothing selected
+  m.SetHoverChoice(-2);
+  EXPECT_EQ(m.selection, 0);
+  m.SetHoverChoice(2);
+  m.SetHoverChoice(-2);  // only when nothing is selected
+  EXPECT_EQ(m.selection, 2);
+  m.SetHoverChoice(7);  // no such choice
+  EXPECT_EQ(m.selection, 2);
+  EXPECT_EQ(m.HasSelection(), 1);
+  m.SetHoverChoice(-1);
+  EXPECT_EQ(m.HasSelection(), 0);
+  EXPECT_EQ(m.DecideChoice(1), 101);  // another index is selected first
+  EXPECT_EQ(m.selection, 1);
+}
+
+TEST_F(ChoiceMenu, TheMenuRegionIsEnabledOnlyWhileShownAndGoesWithTheMenu) {
+  auto* m = new CTextBrunch;
+  ASSERT_NE(m->region, nullptr);
+  EXPECT_EQ(m->region->kind, kOwnerChoiceMenu);
+  EXPECT_EQ(m->region->priority, 15);
+  EXPECT_EQ(m->region->disabled, 1);
+  m->ShowChoices();
+  EXPECT_EQ(m->region->disabled, 0);
+  m->HideChoices();
+  EXPECT_EQ(m->region->disabled, 1);
+  m->ShowChoices();
+  delete m;
+  EXPECT_EQ(g_HitRegions, nullptr);
+}
+
+}  // namespace
