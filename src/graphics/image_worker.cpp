@@ -73,7 +73,7 @@ void LoadObject(GraphicObject* object) {
 void DropQueuedJobs() {
   platform::ThreadMessage m;
   while (platform::PeekThreadMessage(&m, 0, 0, true)) {
-    if (m.message == kImageWorkerJobMessage) ReleaseJob(reinterpret_cast<ImageWorkerJob*>(m.lparam));
+    if (m.message == ImageWorkerJobMessage) ReleaseJob(reinterpret_cast<ImageWorkerJob*>(m.lparam));
   }
 }
 
@@ -114,12 +114,12 @@ int ImageWorkerThread(void*) {
   for (;;) {
     platform::ThreadMessage m;
     // A quit jumps the queue: the jobs behind it are dropped.
-    if (platform::PeekThreadMessage(&m, kImageWorkerQuit, kImageWorkerQuit, true)) break;
+    if (platform::PeekThreadMessage(&m, ImageWorkerQuit, ImageWorkerQuit, true)) break;
     if (!platform::GetThreadMessage(&m)) continue;
-    if (m.message == kImageWorkerQuit) break;
-    if (m.message == kImageWorkerLoadObject) {
+    if (m.message == ImageWorkerQuit) break;
+    if (m.message == ImageWorkerLoadObject) {
       LoadObject(reinterpret_cast<GraphicObject*>(m.lparam));
-    } else if (m.message == kImageWorkerJobMessage) {
+    } else if (m.message == ImageWorkerJobMessage) {
       RunImageWorkerJob(reinterpret_cast<ImageWorkerJob*>(m.lparam));
     }
   }
@@ -140,7 +140,7 @@ bool StartImageWorker() {
 
 void StopImageWorker() {
   if (!g_ImageWorkerThread) return;
-  platform::PostThreadMessage(g_ImageWorkerThreadId, kImageWorkerQuit, 0, 0, 10, 1);
+  platform::PostThreadMessage(g_ImageWorkerThreadId, ImageWorkerQuit, 0, 0, 10, 1);
   // A worker stuck in a job is left to itself; nothing waits for it any more.
   platform::JoinThread(g_ImageWorkerThread, kImageWorkerStopWaitMs);
   platform::CloseThread(g_ImageWorkerThread);
@@ -168,7 +168,7 @@ bool PostImageBufferJob(int32_t kind, void* data, ImageBuffer* target, int32_t a
   const int32_t args[9] = {a1, a2, a3, a4, a5, a6, a7, a8, a9};
   for (int i = 0; i < 9; ++i) job->a[i] = args[i];
   if (!g_ImageWorkerThread ||
-      !platform::PostThreadMessage(g_ImageWorkerThreadId, kImageWorkerJobMessage, 0,
+      !platform::PostThreadMessage(g_ImageWorkerThreadId, ImageWorkerJobMessage, 0,
                                    reinterpret_cast<intptr_t>(job))) {
     ReleaseJob(job);
     return false;

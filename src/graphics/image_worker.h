@@ -16,9 +16,9 @@ struct GraphicObject;
 struct ImageBuffer;
 
 // Thread messages of the worker.
-constexpr uint32_t kImageWorkerQuit = 0x500;
-constexpr uint32_t kImageWorkerLoadObject = 0x506;
-constexpr uint32_t kImageWorkerJobMessage = 0x508;
+constexpr uint32_t ImageWorkerQuit = 0x500;
+constexpr uint32_t ImageWorkerLoadObject = 0x506;
+constexpr uint32_t ImageWorkerJobMessage = 0x508;
 constexpr uint32_t kImageWorkerStopWaitMs = 3000;
 
 enum ImageJobKind : int32_t {

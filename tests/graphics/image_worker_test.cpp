@@ -12,6 +12,7 @@
 
 #include "base/base_paths.h"
 #include "graphics/graphic_pool.h"
+#include "graphics/graphic_object.h"
 #include "graphics/graphics_state.h"
 #include "graphics/image_buffers.h"
 #include "graphics/object_table.h"
@@ -153,6 +154,48 @@ TEST_F(ImageWorker, BlendsTextAndThumbnailsRunOnTheWorker) {
   FreeImageBuffer(b);
   g_ImageBufferHooks = {};
   fakeglyphs::Uninstall();
+}
+
+TEST_F(ImageWorker, AnObjectLoadOnTheWorkerRecordsItsOutcome) {
+  PendingLoadRecord record;
+  GraphicObject* object = new GraphicObject();
+  object->pendingLoad = &record;
+  EXPECT_FALSE(IsObjectLoadFinished(&record));
+  ASSERT_EQ(platform::PostThreadMessage(g_ImageWorkerThreadId, ImageWorkerLoadObject, 0,
+                                        reinterpret_cast<intptr_t>(object)),
+            1);
+  while (!IsObjectLoadFinished(&record)) std::this_thread::yield();
+  {
+    std::lock_guard<std::mutex> lock(g_ImageWorkerLock);
+    EXPECT_EQ(record.state, kLoadFailed);  // no load request was recorded
+  }
+  StopImageWorker();
+  EXPECT_FALSE(IsObjectLoadFinished(&record));
+  delete object;
+}
+
+TEST(PendingLoad, PropertiesAreStoredWithTheirFlagOrAddedWithout) {
+  PendingLoadRecord r;
+  SetPendingIntProperty(&r, 2, 100, 0, 0, 0, 1);
+  SetPendingIntProperty(&r, 2, -30, 0, 0, 0, 0);
+  SetPendingIntProperty(&r, 9, 1, 2, 3, 4, 0);
+  SetPendingIntProperty(&r, 12, 40, 0, 0, 0, 0);  // priority only when set
+  SetPendingIntProperty(&r, 13, 1, 7, 0, 0, 1);
+  SetPendingIntProperty(&r, 99, 1, 1, 1, 1, 1);
+  EXPECT_EQ(r.alpha, 70);
+  EXPECT_EQ((std::vector<int32_t>(r.view, r.view + 4)), (std::vector<int32_t>{1, 2, 3, 4}));
+  EXPECT_EQ(r.priority, 0);
+  EXPECT_EQ(r.stateBits, 7);
+  EXPECT_EQ(r.flags, kPendingAlpha | kPendingStateBits);
+  SetPendingFloatProperty(&r, 5, 10, 20, 30, 0, 1);
+  SetPendingFloatProperty(&r, 4, 45, 0, 0, 0, 1);  // a z rotation clears x and y
+  SetPendingFloatProperty(&r, 1, 3, 4, 0, 0, 0);
+  SetPendingFloatProperty(&r, 11, 1.5f, 2.5f, 0, 6, 1);
+  SetPendingFloatProperty(&r, 11, 1, 1, 0, 2, 0);
+  EXPECT_EQ((std::vector<float>{r.rotX, r.rotY, r.rotZ, r.x, r.y}), (std::vector<float>{0, 0, 45, 3, 4}));
+  EXPECT_EQ((std::vector<float>{r.waveA, r.waveB}), (std::vector<float>{2.5f, 3.5f}));
+  EXPECT_EQ(r.waveC, 8);
+  EXPECT_EQ(r.flags, kPendingAlpha | kPendingStateBits | kPendingRotation | kPendingWave);
 }
 
 // Pictures composed on the worker reach the screen through the window thread.
