@@ -246,9 +246,9 @@ ImageBuffer* CreateImageBufferFromObject(GraphicObject* object, int32_t x, int32
 void CopyObjectToImageBuffer(ImageBuffer* buffer, GraphicObject* object, int32_t x, int32_t y) {
   if (!buffer || !object || buffer->kind != kImageBufferRaw || !object->image) return;
   WaitImageBufferIdle(buffer);
-  // The buffer's whole rectangle from its source offset, as far as it holds.
-  int dx = buffer->sourceX, dy = buffer->sourceY;
-  const int w = std::min(buffer->width, buffer->width - dx), h = std::min(buffer->height, buffer->height - dy);
+  // The rectangle lands at the buffer's source offset, as far as the block holds it.
+  const int dx = buffer->sourceX, dy = buffer->sourceY;
+  const int w = buffer->width - dx, h = buffer->height - dy;
   if (dx >= 0 && dy >= 0 && w > 0 && h > 0) {
     ReadObjectRect(object, x, y, w, h, buffer->pixels + static_cast<size_t>(dy) * buffer->width + dx,
                    buffer->width);

@@ -228,8 +228,16 @@ TEST_F(MotionCommands, BuffersAreMadeFoundAndFreedByKey) {
   a_.Op(0x04040103, {Imm(8), a_.File("pic")}).Set(Var(1, 4), Reg());
   a_.Op(0x04040103, {Imm(9), a_.File("none")}).Set(Var(1, 5), Reg());
   a_.Op(0x04040004, {Imm(10), Imm(0), Imm(4)}).Set(Var(1, 6), Reg());
-  a_.Op(0x04040302, {Imm(5)}).Op(0x04040e02, {Imm(5)}).Set(Var(1, 7), Reg()).End();
+  a_.Op(0x04040302, {Imm(5)}).Op(0x04040e02, {Imm(5)}).Set(Var(1, 7), Reg());
+  a_.Op(0x04040004, {Imm(11), Imm(4), Imm(4)}).Op(0x04040905, {Imm(11), Imm(kHero), Imm(18), Imm(8)}).End();
   Run();
+  // Only the part of the rectangle inside the 20 x 10 image is copied.
+  ImageBuffer* corner = FindImageBuffer(11);
+  ASSERT_NE(corner, nullptr);
+  EXPECT_EQ(corner->x, 18);
+  EXPECT_EQ(corner->pixels[1 * 4 + 1], 0xFF808080u);
+  EXPECT_EQ(corner->pixels[2], 0u);
+  EXPECT_EQ(corner->pixels[2 * 4], 0u);
   EXPECT_EQ((std::vector<int32_t>(g_VarBank1, g_VarBank1 + 8)), (std::vector<int32_t>{5, 1, 0, 6, 8, 0, 0, 0}));
   ImageBuffer* copy = FindImageBuffer(6);
   ASSERT_NE(copy, nullptr);
