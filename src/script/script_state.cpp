@@ -3,6 +3,7 @@
 #include "script/commands_flow.h"
 #include "script/commands_layers.h"
 #include "script/commands_message_window.h"
+#include "script/commands_motion.h"
 #include "script/commands_save.h"
 #include "script/commands_sound.h"
 #include "script/commands_text_windows.h"
@@ -15,6 +16,7 @@ void ResetScriptState() {
   ResetFlowCommands();
   ResetLayerCommands();
   ResetMessageWindowCommands();
+  ResetMotionCommands();
   ResetSaveCommands();
   ResetSoundCommands();
   ResetTextWindowCommands();
