@@ -628,6 +628,7 @@ void BuildLine(BacklogLine& line, const BacklogEntry* e, float top, const Backlo
   if (g_BacklogFrameImage.name[0] != 0) {
     line.frameLayerId = CreateNamedObject(g_BacklogFrameImage.name, -1, 0, PriorityBase());
     if (GraphicObject* o = FindObjectById(line.frameLayerId)) {
+      SetObjectStateBits(o, 1, kStateBitShown | kStateBitGroupShown);
       const float base = g_BacklogFrameImage.mode == 1 ? top + static_cast<float>(e->height) : top;
       SetObjectPosition(o, g_BacklogFrameImage.x + left, base + g_BacklogFrameImage.y, 0);
     }
@@ -681,7 +682,7 @@ int32_t OpenBacklogScreen(CButton* buttons, int32_t level) {
   const int32_t frameB = g_BacklogScreenSettings[kSettingsFrameB];
   const char* nameA = frameA > 0 ? GetFileNameEntry(frameA) : nullptr;
   if (nameA != nullptr) {
-    g_Screen.frameA = CreateNamedObject(nameA, -1, 0, base);
+    if (GraphicObject* o = CreateNamedObjectAt(nameA, -1, 0, base)) g_Screen.frameA = static_cast<int32_t>(o->id);
   } else {
     const int32_t opacity = std::clamp(g_BacklogScreenSettings[kSettingsOpacity], 0, 100);
     const uint32_t grey = static_cast<uint32_t>(opacity * 255 / 100);
