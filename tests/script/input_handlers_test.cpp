@@ -17,6 +17,7 @@
 #include "script/script_lists.h"
 #include "system_data/settings.h"
 #include "vm/variable_banks.h"
+#include "support/history_fixture.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
 #include "support/stand_in_recorder.h"
@@ -440,6 +441,7 @@ void OpenMenu(ScriptHarness& h) {
   ScenarioAssembler a;
   a.Nop().Halt().End();
   ASSERT_TRUE(h.Install(a));
+  testing_support::AddHistoryEntry("a line to show");
   ASSERT_EQ(EnterMenuContext(), 1);
 }
 

@@ -10,6 +10,7 @@
 #include "script/menu_context.h"
 #include "vm/opcodes.h"
 #include "vm/scenario.h"
+#include "support/history_fixture.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
 #include "ui/history_screen.h"
@@ -30,6 +31,7 @@ uint32_t OpenMenuInsideASubroutine(ScriptHarness& h) {
   uint32_t opener = a.Here();
   a.Nop().Return();
   EXPECT_TRUE(h.Install(a));
+  AddHistoryEntry("a line to show");
   PushCallFrame(40, 0, 0, 0);  // as the call left it
   g_ScriptIP = opener;
   EXPECT_EQ(EnterMenuContext(), 1);
@@ -108,11 +110,23 @@ TEST(MenuContext, LeavingWithoutAMarkerRestartsTheScenario) {
   EXPECT_EQ(g_ContextLevel, 0);
 }
 
+TEST(MenuContext, RefusedWithoutAHistoryLineToShow) {
+  ScriptHarness h;
+  ScenarioAssembler a;
+  a.Nop().End();
+  ASSERT_TRUE(h.Install(a));
+  EXPECT_EQ(EnterMenuContext(), 0);
+  EXPECT_EQ(g_InMenuContext, 0);
+  EXPECT_EQ(g_MenuButtons, nullptr);
+  EXPECT_EQ(g_CallStack.count, 0);
+}
+
 TEST(MenuContext, RefusedAtTheTopLevelOrWithAFullStack) {
   ScriptHarness h;
   ScenarioAssembler a;
   a.Nop().End();
   ASSERT_TRUE(h.Install(a));
+  AddHistoryEntry("a line to show");
   g_ContextLevel = 4;
   EXPECT_EQ(EnterMenuContext(), 0);
   EXPECT_EQ(g_InMenuContext, 0);

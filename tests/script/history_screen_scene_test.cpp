@@ -1,0 +1,150 @@
+// A short scene on the real device: three lines are played, the wheel opens
+// the history and its lines are read back from the screen in order, oldest
+// at the top; a jump-back button then takes the scene back to the first line.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/byte_io.h"
+#include "script/commands_history.h"
+#include "script/commands_save.h"
+#include "script/menu_context.h"
+#include "support/fake_glyph_source.h"
+#include "support/renderer_fixture.h"
+#include "support/scenario_assembler.h"
+#include "support/script_harness.h"
+#include "system_data/settings.h"
+#include "system_data/system_data.h"
+#include "system_data/system_data_state.h"
+#include "text/message_history.h"
+#include "text/text_windows.h"
+#include "ui/history_screen.h"
+#include "vm/call_stack.h"
+#include "vm/context_levels.h"
+#include "vm/interpreter.h"
+#include "vm/variable_banks.h"
+
+using namespace testing_support;
+
+namespace {
+
+int32_t s_Captured = 0;
+std::vector<int32_t> s_Buttons;
+
+class HistoryScene : public rendertest::Renderer {
+ protected:
+  void SetUp() override {
+    rendertest::Renderer::SetUp();
+    if (HasFatalFailure()) return;
+    fakeglyphs::Install();
+    ASSERT_EQ(InitTextSystem(), 1);
+  }
+  void TearDown() override {
+    g_HistoryJumpHooks = {};
+    g_BacklogButtonHooks = {};
+    g_BacklogHooks = {};
+    DestroyAllTextWindows();
+    ShutdownTextSystem();
+    fakeglyphs::Uninstall();
+    ReleaseSystemData();
+    rendertest::Renderer::TearDown();
+  }
+  static int Brightness(uint32_t argb) {
+    return static_cast<int>(((argb >> 16) & 0xFF) + ((argb >> 8) & 0xFF) + (argb & 0xFF)) / 3;
+  }
+  // The number of lit glyph cells of the history line whose text starts at y.
+  int LitGlyphs(int32_t y) {
+    int n = 0;
+    while (n < 8 && Brightness(Pixel(10 + 16 * n + 8, y + 16)) > 200) ++n;
+    return n;
+  }
+};
+
+TEST_F(HistoryScene, TheWheelOpensTheHistoryAndAButtonJumpsBack) {
+  // Each line's save image holds bank 1 word 0 and the line's id; the
+  // restore puts them back as a load does.
+  g_BacklogHooks.buildSaveImage = [](int32_t id) { s_Captured = id; };
+  g_BacklogHooks.copySaveImage = [](std::vector<uint8_t>* out) {
+    out->clear();
+    ByteWriter w(out);
+    w.I32(g_VarBank1[0]);
+    w.I32(s_Captured);
+    w.U32(0);
+    return true;
+  };
+  g_HistoryJumpHooks.restoreSaveImage = [](const std::vector<uint8_t>& image) {
+    ByteReader r(image);
+    int32_t bank = 0, id = 0;
+    if (!r.I32(bank) || !r.I32(id)) return 0;
+    g_VarBank1[0] = bank;
+    g_ResumeMarkerId = id;
+    ClearCallStack();
+    return 1;
+  };
+  s_Buttons.clear();
+  g_BacklogButtonHooks.add = [](CButton*, const BacklogButtonDesc&) {
+    s_Buttons.push_back(static_cast<int32_t>(s_Buttons.size()));
+    return s_Buttons.back();
+  };
+
+  ScriptHarness h;
+  ScenarioAssembler a;
+  Label open = a.NewLabel(), jump = a.NewLabel();
+  a.Op(0x0300000B, {Imm(2), Imm(100), Imm(600), Imm(960), Imm(84), Imm(24), Imm(24), Imm(30), 0xFFFFFF, Imm(1)});
+  a.Op(0x80000104, {Imm(0), Imm(-1), Imm(2)});
+  a.Op(0x80030005, {Imm(0), Imm(0), Imm(50), Imm(-1)});       // a half-grey frame, no bar
+  a.Op(0xF0020209, {Imm(0), Imm(0), Imm(0), Imm(0), Imm(2), 0, 0, At(jump)});
+  a.BindHandler(8, open);                                       // the wheel turned forward
+  for (int i = 1; i <= 3; ++i) {
+    a.Set(Var(1, 0), Imm(i));
+    a.Message(0, 0, a.Text(std::string(static_cast<size_t>(i), 'A')), i, 0x10000, Imm(0));
+  }
+  a.Halt();
+  a.Bind(open).Op(0x80030101).Return();
+  a.Bind(jump).Op(0xF0020302, {0}).End();
+  ASSERT_TRUE(h.Install(a));
+  ASSERT_TRUE(AllocateSystemData(h.Counts()));
+  g_TextSpeed = 0;
+  g_SettingsFlags = 0;
+  h.Run();
+  for (int i = 0; i < 3; ++i) {
+    h.Step();
+    h.Click();
+    h.Step();
+  }
+  ASSERT_EQ(CountBacklogEntries(), 3);
+  h.Step();
+  EXPECT_LT(Brightness(Pixel(600, 400)), 8) << "no frame yet";
+
+  ASSERT_EQ(h.Wheel(120), 0);
+  h.Run();
+  ASSERT_EQ(g_InMenuContext, 1);
+  h.StepFrames(2);
+  // Each line is 52 pixels high; the page starts at 65 with the oldest.
+  EXPECT_EQ(LitGlyphs(65 + 10), 1);
+  EXPECT_EQ(LitGlyphs(65 + 52 + 10), 2);
+  EXPECT_EQ(LitGlyphs(65 + 104 + 10), 3);
+  EXPECT_EQ(LitGlyphs(65 + 156 + 10), 0);
+  const int frame = Brightness(Pixel(600, 400));
+  EXPECT_GT(frame, 20);
+  EXPECT_LT(frame, 140);
+
+  // The oldest line's button (built last: the page is built from the newest).
+  ASSERT_EQ(s_Buttons.size(), 3u);
+  ASSERT_EQ(SelectBacklogButton(2), 1);
+  EXPECT_EQ(GetSelectedBacklogEntry(), 3);
+  ASSERT_EQ(CallScriptHandler(GetSelectedBacklogData()), 0);
+  h.Run();
+  EXPECT_EQ(g_InMenuContext, 0);
+  EXPECT_EQ(g_VarBank1[0], 1);
+  EXPECT_EQ(g_BacklogList->count, 1) << "the first line again, and nothing after it";
+  h.StepFrames(2);
+  EXPECT_LT(Brightness(Pixel(600, 400)), 8) << "the frame went with the screen";
+  EXPECT_EQ(LitGlyphs(65 + 10), 0);
+  // The first line is shown again in its window.
+  EXPECT_GT(Brightness(Pixel(106, 612)), 240);
+  EXPECT_LT(Brightness(Pixel(118, 612)), 8);
+}
+
+}  // namespace
