@@ -9,7 +9,9 @@
 #include "gamedata/scenario_source.h"
 #include "platform/platform_state.h"
 #include "platform/window.h"
+#include "script/commands_message_window.h"
 #include "script/input_handlers.h"
+#include "script/presentation_state.h"
 #include "support/gl_test_support.h"
 #include "support/layer_fixtures.h"
 #include "support/scenario_assembler.h"
@@ -183,6 +185,37 @@ TEST(MenuCommands, AHoverAreaRunsItsLabelOncePerEntry) {
     EXPECT_EQ(g_VarBank1[0], m.enters) << m.x << "," << m.y;
     EXPECT_EQ(g_VarBank1[1], m.leaves) << m.x << "," << m.y;
   }
+}
+
+TEST(MenuCommands, HidingTheMessageWindowSilencesItsHoverAreasUntilItShowsAgain) {
+  ScriptHarness h;
+  ScenarioAssembler a;
+  Label enter = a.NewLabel(), leave = a.NewLabel();
+  a.Op(0x01070008, {Imm(4), Imm(0), Imm(0), Imm(100), Imm(100), At(enter), At(leave)}).Halt().End();
+  a.Bind(enter).Inc(Var(1, 0)).Return();
+  a.Bind(leave).Inc(Var(1, 1)).Return();
+  ASSERT_TRUE(h.Install(a));
+  h.Run();
+  g_MessageWindowHoverAreas[0] = 4;
+  h.MoveTo(50, 50);
+  h.Step();
+  ASSERT_EQ(g_VarBank1[0], 1);
+  ShowMessageWindow(0, 0, 0);
+  for (int x : {500, 60}) {  // out and in again: nothing runs
+    h.MoveTo(x, 50);
+    h.Step();
+  }
+  EXPECT_EQ(g_VarBank1[0], 1);
+  EXPECT_EQ(g_VarBank1[1], 0);
+  ShowMessageWindow(1, 0, 0);  // armed again: the pointer inside enters anew
+  h.MoveTo(61, 50);
+  h.Step();
+  EXPECT_EQ(g_VarBank1[0], 2);
+  FadeMessageWindowObjects(1, 0);
+  h.MoveTo(500, 50);
+  h.Step();
+  EXPECT_EQ(g_VarBank1[1], 0);
+  g_MessageWindowHoverAreas[0] = 0;
 }
 
 // Keys reach the script's bound handler before the menus, except the hot
