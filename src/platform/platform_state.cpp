@@ -11,6 +11,7 @@ namespace platform {
 void ResetPlatformState() {
   UseManualClock(false);
   UseManualKeyState(false);
+  UseManualPointer(false);
   UseFixedLocalTime(nullptr);
   UseRecordingMessageBoxes(false);
   ClearRecordedMessageBoxes();

@@ -410,4 +410,99 @@ void SetTextInputEnabled(bool enabled) {
 
 bool IsCtrlKeyDown() { return g_videoUp && (SDL_GetModState() & KMOD_CTRL) != 0; }
 
+namespace {
+
+bool g_manualPointer = false;
+int32_t g_manualX = 0;
+int32_t g_manualY = 0;
+int32_t g_manualShape = 0;
+SDL_Cursor* g_arrowCursor = nullptr;
+SDL_Cursor* g_ownCursor = nullptr;
+
+// The engine's own pointer: a 12x19 arrow, white with a dark outline, its
+// hot spot at the tip.
+SDL_Cursor* MakeOwnCursor() {
+  constexpr int kW = 12, kH = 19;
+  uint32_t pixels[kW * kH] = {};
+  for (int y = 0; y < kH; ++y) {
+    const int width = y < 12 ? y + 1 : 12 - (y - 11);
+    for (int x = 0; x < width && x < kW; ++x) {
+      const bool edge = x == 0 || x == width - 1 || y == kH - 1 || (y == 11 && x > 6);
+      pixels[y * kW + x] = edge ? 0xFF202020u : 0xFFF8F0D8u;
+    }
+  }
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels, kW, kH, 32, kW * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (surface == nullptr) return nullptr;
+  SDL_Cursor* cursor = SDL_CreateColorCursor(surface, 0, 0);
+  SDL_FreeSurface(surface);
+  return cursor;
+}
+
+}  // namespace
+
+bool GetPointerPosition(WindowHandle window, int32_t* x, int32_t* y) {
+  if (g_manualPointer) {
+    *x = g_manualX;
+    *y = g_manualY;
+    return true;
+  }
+  SDL_Window* w = SdlOf(window);
+  if (w == nullptr || !g_videoUp) return false;
+  int mx = 0, my = 0;
+  SDL_GetMouseState(&mx, &my);
+  MapMouse(w, mx, my, x, y);
+  return true;
+}
+
+void WarpPointer(WindowHandle window, int32_t x, int32_t y) {
+  if (g_manualPointer) {
+    g_manualX = x;
+    g_manualY = y;
+    return;
+  }
+  SDL_Window* w = SdlOf(window);
+  if (w == nullptr || !g_videoUp) return;
+  int ww = 0, wh = 0, dw = 0, dh = 0;
+  SDL_GetWindowSize(w, &ww, &wh);
+  SDL_GL_GetDrawableSize(w, &dw, &dh);
+  if (dw <= 0 || dh <= 0) {
+    dw = ww;
+    dh = wh;
+  }
+  Letterbox box = ComputeLetterbox(dw, dh, g_bufferWidth, g_bufferHeight);
+  if (box.width <= 0 || box.height <= 0 || dw <= 0 || dh <= 0) return;
+  // Back-buffer pixels into the letterboxed picture, then drawable pixels to points.
+  const int64_t px = box.x + static_cast<int64_t>(x) * box.width / g_bufferWidth;
+  const int64_t py = box.y + static_cast<int64_t>(y) * box.height / g_bufferHeight;
+  SDL_WarpMouseInWindow(w, static_cast<int>(px * ww / dw), static_cast<int>(py * wh / dh));
+}
+
+bool SetPointerShape(int32_t shape) {
+  if (shape != 0 && shape != 1) return false;
+  if (g_manualPointer || !g_videoUp) {
+    g_manualShape = shape;
+    return true;
+  }
+  SDL_Cursor*& cursor = shape == 0 ? g_arrowCursor : g_ownCursor;
+  if (cursor == nullptr) cursor = shape == 0 ? SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW) : MakeOwnCursor();
+  // Without its picture the engine's pointer falls back to the arrow.
+  if (cursor == nullptr && shape == 1) cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+  if (cursor != nullptr) SDL_SetCursor(cursor);
+  g_manualShape = shape;
+  return true;
+}
+
+void UseManualPointer(bool enabled) {
+  g_manualPointer = enabled;
+  g_manualX = g_manualY = 0;
+  g_manualShape = 0;
+}
+
+void SetManualPointer(int32_t x, int32_t y) {
+  g_manualX = x;
+  g_manualY = y;
+}
+
+int32_t ManualPointerShape() { return g_manualShape; }
+
 }  // namespace platform

@@ -103,4 +103,16 @@ void SetScreenSaverEnabled(bool enabled);
 void SetTextInputEnabled(bool enabled);
 bool IsCtrlKeyDown();
 
+// The pointer in back-buffer pixels of the window; false without one.
+bool GetPointerPosition(WindowHandle window, int32_t* x, int32_t* y);
+// Puts the pointer on a back-buffer pixel of the window.
+void WarpPointer(WindowHandle window, int32_t x, int32_t y);
+// Pointer shapes: 0 the system arrow, 1 the engine's own pointer. False for
+// any other shape.
+bool SetPointerShape(int32_t shape);
+// Tests: a pointer that moves only when warped or set, and remembers its shape.
+void UseManualPointer(bool enabled);
+void SetManualPointer(int32_t x, int32_t y);
+int32_t ManualPointerShape();
+
 }  // namespace platform

@@ -19,6 +19,7 @@
 #include "system_data/settings.h"
 #include "text/text_windows.h"
 #include "ui/button_group.h"
+#include "ui/hover_areas.h"
 #include "vm/interpreter.h"
 #include "vm/scenario.h"
 
@@ -223,6 +224,21 @@ bool JoinMovedLayer(CMotionQueue* queue, GraphicObject* layer, int32_t priority)
   MoveObject(layer, ref->dx, ref->dy, 1);
   LinkObjectAfter(moved, layer);
   return true;
+}
+
+// The message window's hover areas (keys up to the first 0) react only while
+// the window is shown; hiding it runs no leave label.
+void SetWindowHoverAreasArmed(bool armed) {
+  for (int32_t key : g_MessageWindowHoverAreas) {
+    if (key == 0) break;
+    HoverArea* area = FindHoverArea(key);
+    if (area == nullptr) continue;
+    if (armed) {
+      area->Rearm();
+    } else {
+      area->RemoveRegions();
+    }
+  }
 }
 
 }  // namespace
@@ -459,6 +475,7 @@ void FadeMessageWindowObjects(int32_t mode, int32_t ms) {
       break;
     case 1: {
       if (CButton* buttons = MessageButtons()) buttons->Hide();
+      SetWindowHoverAreasArmed(false);
       SetClickMark(0);
       if (ms == 0 || !g_KindGroupMotion) break;
       int32_t track = 0, saved = 0, position = 0;
@@ -521,6 +538,7 @@ int ShowMessageWindow(int32_t show, int32_t saveRestore, int32_t query) {
     SetStateBitsAtPriority(kWindowPartsLast, 1);
     const int32_t plates = AnyNameWindowVisible() ? 1 : 0;
     SetStateBitsInPriorityRange(15, 16, plates);
+    SetWindowHoverAreasArmed(true);
     UpdateFaceVisibility(2, 1);
     SetAuxWindowVisibility(1, 1);
     g_MessageWindowShown = 1;
@@ -539,6 +557,7 @@ int ShowMessageWindow(int32_t show, int32_t saveRestore, int32_t query) {
       g_SavedWindow.shown = g_MessageWindowShown;
     }
     if (CButton* buttons = MessageButtons()) buttons->Hide();
+    SetWindowHoverAreasArmed(false);
     SetClickMark(0);
     SetStateBitsInPriorityRange(kWindowPartsFirst, 16, 0);
     SetStateBitsAtPriority(kWindowPartsLast, 0);

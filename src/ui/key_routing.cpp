@@ -1,16 +1,142 @@
-// Stand-ins until key routing exists: no control takes a key. Each call
-// reports itself.
 #include "ui/key_routing.h"
 
-#include "core/stand_in_calls.h"
+#include <new>
 
-void ResetKeyMapList() { RecordStandInCall("ResetKeyMapList"); }
-void FreeKeyMapList() { RecordStandInCall("FreeKeyMapList"); }
+#include "ui/button_group.h"
+#include "ui/choice_menu.h"
+#include "ui/hit_regions.h"
+#include "ui/list_widget.h"
+#include "ui/popup_menu.h"
+#include "ui/scroll_bar.h"
+
+KeyMapNode* g_KeyMapList = nullptr;
+
+namespace {
+
+KeyRouteOps g_RouteOps[kKeyRouteKinds];
+
+template <typename T>
+T* As(void* control) {
+  return static_cast<T*>(control);
+}
+
+// A decided pop-up item closes the chain from its top menu.
+int32_t DecidePopupItem(void* control, int32_t value) {
+  CPopupMenu* menu = As<CPopupMenu>(control);
+  const int32_t answer = menu->DecideItem(value);
+  if (answer >= 0) {
+    if (CPopupMenu* root = menu->FindRoot()) root->CloseOrCollapse();
+  }
+  return answer;
+}
+
+void InstallDefaultRouteOps() {
+  for (KeyRouteOps& ops : g_RouteOps) ops = KeyRouteOps{};
+  g_RouteOps[kOwnerChoiceMenu] = {[](void* c) { return As<CTextBrunch>(c)->HasSelection(); },
+                                  [](void* c, int32_t v) { return As<CTextBrunch>(c)->DecideChoice(v); }};
+  g_RouteOps[kOwnerButtonGroup] = {[](void* c) { return As<CButton>(c)->HasHover(); },
+                                   [](void* c, int32_t v) { return As<CButton>(c)->DecideHover(v); }};
+  g_RouteOps[kOwnerListWidget] = {[](void* c) { return As<CListWidget>(c)->HasHover(); },
+                                  [](void* c, int32_t v) { return As<CListWidget>(c)->DecideHover(v); }};
+  g_RouteOps[kOwnerScrollBar] = {[](void* c) { return As<CScrollBar>(c)->HasFocusEntry(); },
+                                 [](void* c, int32_t v) { return As<CScrollBar>(c)->ClickFocusEntry(v); }};
+  g_RouteOps[kOwnerPopupMenu] = {[](void* c) { return As<CPopupMenu>(c)->HasHover(); }, &DecidePopupItem};
+}
+
+const KeyRouteOps* OpsOf(int32_t kind) {
+  return kind >= 0 && kind < kKeyRouteKinds && g_RouteOps[kind].decide != nullptr ? &g_RouteOps[kind] : nullptr;
+}
+
+void Unlink(KeyMapNode* node) {
+  if (node->prev != nullptr) {
+    node->prev->next = node->next;
+  } else {
+    g_KeyMapList = node->next;
+  }
+  if (node->next != nullptr) node->next->prev = node->prev;
+  delete node;
+}
+
+}  // namespace
+
+void KeyMapNode::SetControl(int32_t kind, void* owner) {
+  ownerKind = kind;
+  control = owner;
+}
+
+bool KeyMapNode::SetKey(int32_t key, int32_t value) {
+  // Hot keys come from the script; a negative one must not index below the table.
+  if (key < 0 || key >= kKeyMapKeys) return false;
+  entries[key] = {value, 1};
+  return true;
+}
+
+bool KeyMapNode::Lookup(uint32_t key, int32_t atContext, KeyMapEntry* out) const {
+  if (context >= 0 && context != atContext) return false;
+  if (key >= static_cast<uint32_t>(kKeyMapKeys) || !entries[key].enabled) return false;
+  if (out != nullptr) *out = entries[key];
+  return true;
+}
+
+void SetKeyRouteOps(int32_t kind, const KeyRouteOps& ops) {
+  if (kind >= 0 && kind < kKeyRouteKinds) g_RouteOps[kind] = ops;
+}
+
+void ResetKeyMapList() {
+  FreeKeyMapList();
+  InstallDefaultRouteOps();
+}
+
+void FreeKeyMapList() {
+  while (g_KeyMapList != nullptr) Unlink(g_KeyMapList);
+}
+
+KeyMapNode* AddKeyMapNode(int32_t priority, int32_t context) {
+  auto* node = new (std::nothrow) KeyMapNode;
+  if (node == nullptr) return nullptr;
+  node->priority = priority;
+  node->context = context;
+  // After the last node of a lower priority: among equals the newest comes first.
+  KeyMapNode* after = nullptr;
+  for (KeyMapNode* n = g_KeyMapList; n != nullptr; n = n->next) {
+    if (n->priority < priority) after = n;
+  }
+  node->prev = after;
+  node->next = after != nullptr ? after->next : g_KeyMapList;
+  if (node->next != nullptr) node->next->prev = node;
+  if (after != nullptr) {
+    after->next = node;
+  } else {
+    g_KeyMapList = node;
+  }
+  return node;
+}
+
+void RemoveKeyMapNode(const void* control) {
+  for (KeyMapNode* n = g_KeyMapList; n != nullptr; n = n->next) {
+    if (n->control == control) {
+      Unlink(n);
+      return;
+    }
+  }
+}
+
 int32_t DispatchKeyToControls(uint32_t key, int32_t context) {
-  RecordStandInCall("DispatchKeyToControls", key, context);
+  for (KeyMapNode* n = g_KeyMapList; n != nullptr; n = n->next) {
+    KeyMapEntry entry;
+    if (!n->Lookup(key, context, &entry)) continue;
+    const KeyRouteOps* ops = n->control != nullptr ? OpsOf(n->ownerKind) : nullptr;
+    return ops != nullptr ? ops->decide(n->control, entry.value) : entry.value;
+  }
   return -1;
 }
+
 int32_t ActivateSelectedControl() {
-  RecordStandInCall("ActivateSelectedControl");
+  for (KeyMapNode* n = g_KeyMapList; n != nullptr; n = n->next) {
+    if (n->control == nullptr) continue;
+    const KeyRouteOps* ops = OpsOf(n->ownerKind);
+    if (ops == nullptr || ops->hasHover == nullptr || !ops->hasHover(n->control)) continue;
+    return ops->decide(n->control, -2);
+  }
   return -1;
 }

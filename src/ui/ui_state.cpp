@@ -1,5 +1,6 @@
 #include "ui/ui_state.h"
 
+#include "graphics/frame_renderer.h"
 #include "ui/button_group.h"
 #include "ui/choice_menu.h"
 #include "ui/history_screen.h"
@@ -9,6 +10,24 @@
 #include "ui/mouse_cursor.h"
 #include "ui/popup_menu.h"
 #include "ui/scroll_bar.h"
+
+namespace {
+
+// The menus slide and the cursor counts its idle frames with every drawn
+// frame; both draw as the frame's last overlays.
+void RegisterUiRenderHooks() {
+  RenderHooks& h = g_RenderHooks;
+  h.stepAllMenuSlides = &StepAllMenuSlides;
+  h.updateCursor = [] {
+    if (g_MouseCursor != nullptr) g_MouseCursor->Update();
+  };
+  h.drawAllPopupMenus = &DrawAllPopupMenus;
+  h.drawCursorLayers = [] {
+    if (g_MouseCursor != nullptr) g_MouseCursor->DrawLayers();
+  };
+}
+
+}  // namespace
 
 // The controls go before the hit regions, which may still name them.
 void ResetUiState() {
@@ -22,4 +41,5 @@ void ResetUiState() {
   ResetHoverAreas();
   ResetHitRegions();
   ResetBacklogScreenLayout();
+  RegisterUiRenderHooks();
 }

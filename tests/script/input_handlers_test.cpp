@@ -340,6 +340,12 @@ void InstallDeciding(int32_t kind, Decision d) {
   r->SetRect({0, 0, 100, 100}, 0);
 }
 
+// A release that ends a press, as the cursor controller tracks them.
+int ReleaseAfterPress(LPARAM at) {
+  if (g_MouseCursor != nullptr) g_MouseCursor->OnLeftDown(g_ContextLevel);
+  return OnLeftButtonUp(0, at);
+}
+
 class PointerDecisions : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -363,7 +369,7 @@ TEST_F(PointerDecisions, ChoiceJumpsWithoutAFrame) {
   g_ChoiceMenu = new CTextBrunch;
   g_WaitState = kWaitChoice;
   InstallDeciding(kOwnerChoiceMenu, {kDecideChoice, {0, 1, label_, 0}});
-  EXPECT_EQ(OnLeftButtonUp(0, At(10, 10)), 1);
+  EXPECT_EQ(ReleaseAfterPress(At(10, 10)), 1);
   EXPECT_EQ(g_ChoiceMenu, nullptr);
   EXPECT_EQ(g_ScriptIP, static_cast<uint32_t>(label_));
   EXPECT_EQ(g_WaitState, kWaitRun);
@@ -375,7 +381,7 @@ TEST_F(PointerDecisions, ChoiceWithABadLabelChangesNothing) {
   g_WaitState = kWaitChoice;
   const uint32_t ip = g_ScriptIP;
   InstallDeciding(kOwnerChoiceMenu, {kDecideChoice, {0, 1, 3, 0}});  // not an instruction position
-  EXPECT_EQ(OnLeftButtonUp(0, At(10, 10)), 0);
+  EXPECT_EQ(ReleaseAfterPress(At(10, 10)), 0);
   EXPECT_NE(g_ChoiceMenu, nullptr);
   EXPECT_EQ(g_ScriptIP, ip);
   EXPECT_EQ(g_WaitState, kWaitChoice);
@@ -395,7 +401,7 @@ TEST_F(PointerDecisions, GroupZeroDecisionFollowsItsMode) {
     g_SelectedButtonGroup = -1;
     g_WaitState = kWaitButtonGroup;
     InstallDeciding(kOwnerButtonGroup, {kDecideButton, {0, 2, label_, 0}});
-    OnLeftButtonUp(0, At(10, 10));
+    ReleaseAfterPress(At(10, 10));
     EXPECT_EQ(g_WaitState, c.waitAfter) << "mode " << c.mode;
     EXPECT_EQ(g_ScriptIP, static_cast<uint32_t>(label_));
     EXPECT_EQ(g_CallStack.count, 0);
@@ -410,7 +416,7 @@ TEST_F(PointerDecisions, OtherGroupRunsTheLabelAsAHandler) {
   g_ButtonGroups[3]->afterDecideAction = 1;
   g_WaitState = kWaitClick;
   InstallDeciding(kOwnerButtonGroup, {kDecideButton, {3, 0, label_, 0}});
-  OnLeftButtonUp(0, At(10, 10));
+  ReleaseAfterPress(At(10, 10));
   EXPECT_EQ(g_CallStack.count, 1);
   EXPECT_EQ(g_SelectedButtonGroup, 3);
   EXPECT_EQ(g_WaitState, kWaitDecideAnimation);
@@ -421,7 +427,7 @@ TEST_F(PointerDecisions, OtherGroupRunsTheLabelAsAHandler) {
 TEST_F(PointerDecisions, DecisionOfAMissingGroupFallsThroughToTheWait) {
   g_WaitState = kWaitClick;
   InstallDeciding(kOwnerButtonGroup, {kDecideButton, {5, 0, label_, 0}});
-  OnLeftButtonUp(0, At(10, 10));
+  ReleaseAfterPress(At(10, 10));
   EXPECT_EQ(g_WaitState, kWaitRun);  // the click wait ended instead
   EXPECT_EQ(g_CallStack.count, 0);
 }
@@ -432,7 +438,7 @@ TEST_F(PointerDecisions, WithoutACursorControllerControlsNeverSeeTheClick) {
   g_ChoiceMenu = new CTextBrunch;
   g_WaitState = kWaitChoice;
   InstallDeciding(kOwnerChoiceMenu, {kDecideChoice, {0, 1, label_, 0}});
-  OnLeftButtonUp(0, At(10, 10));
+  ReleaseAfterPress(At(10, 10));
   EXPECT_NE(g_ChoiceMenu, nullptr);
   EXPECT_EQ(g_WaitState, kWaitChoice);
 }
@@ -656,7 +662,7 @@ TEST_F(PointerDecisions, SkipAndAutoButtonsSeeTheMouseSkipBits) {
     g_WaitState = kWaitClick;
     InstallDeciding(kOwnerButtonGroup, {kDecideButton, {3, 0, c.button, label_}});
     StandInRecorder calls;
-    OnLeftButtonUp(0, At(10, 10));
+    ReleaseAfterPress(At(10, 10));
     EXPECT_EQ(calls.Calls("ControlSkipMode"), c.skip) << c.what;
     EXPECT_EQ(calls.Calls("ControlAutoMode"), c.autoMode) << c.what;
     EXPECT_EQ(g_CallStack.count, c.runsValue ? 1 : 0) << c.what;
@@ -685,7 +691,7 @@ TEST_F(PointerDecisions, DecidedChoiceHidesEveryNameAndMessageWindow) {
   g_ChoiceMenu = new CTextBrunch;
   g_WaitState = kWaitChoice;
   InstallDeciding(kOwnerChoiceMenu, {kDecideChoice, {0, 1, label_, 0}});
-  EXPECT_EQ(OnLeftButtonUp(0, At(10, 10)), 1);
+  EXPECT_EQ(ReleaseAfterPress(At(10, 10)), 1);
   for (int slot = 0; slot < kWindowSlots; ++slot) {
     EXPECT_EQ(IsTextWindowVisible(FindTextWindow(10 + slot)), 0) << slot;
     EXPECT_EQ(IsTextWindowVisible(FindTextWindow(20 + slot)), 0) << slot;
