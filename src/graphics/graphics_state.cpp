@@ -3,9 +3,11 @@
 #include "graphics/image_buffers.h"
 #include "graphics/layer_animation.h"
 #include "graphics/object_table.h"
+#include "graphics/software_transitions.h"
 
 void ResetGraphicsState() {
   FreeAllImageBuffers();
   ResetObjectTable();
+  ResetSoftwareTransitionState();
   ResetLayerAnimationState();
 }
