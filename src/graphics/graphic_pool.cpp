@@ -10,6 +10,7 @@
 #include "base/shared_routines.h"
 #include "graphics/display_pixels.h"
 #include "graphics/graph_files.h"
+#include "graphics/frame_renderer.h"
 #include "graphics/graphic_def_cache.h"
 #include "graphics/image_border.h"
 #include "graphics/image_formats.h"
@@ -205,7 +206,7 @@ GraphicImage* Fill(GraphicImage* e, uint32_t flags, const char* name, uint32_t* 
   e->inUse = 1;
   e->flags = flags & ~kImageBorderInFile;
   // The software back-end draws from the pixels: no texture tiles.
-  if (IsSoftwareBackend()) e->flags &= ~kImageTiled;
+  if (g_GraphicsReady && IsSoftwareBackend()) e->flags &= ~kImageTiled;
   e->loadFlags = flags;
   e->colourType = colourType;
   SetName(e, name);

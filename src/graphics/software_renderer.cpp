@@ -130,6 +130,11 @@ void DropDisplayMode() {
 
 }  // namespace
 
+PixelSurface* CreateWindowSurface(platform::WindowHandle) {
+  // Shown by copying to the window, so plain memory serves.
+  return CreateMemorySurface(0, 0, kScreenWidth, kScreenHeight);
+}
+
 int InitSoftwareRenderer(int fullscreen, platform::WindowHandle window) {
   if (g_SoftwareReady) RestoreDisplaySoftware();
   g_SoftwareWindow = window;
@@ -140,7 +145,7 @@ int InitSoftwareRenderer(int fullscreen, platform::WindowHandle window) {
       DropDisplayMode();
     }
   }
-  g_SoftwareFrame = CreateMemorySurface(0, 0, kScreenWidth, kScreenHeight);
+  g_SoftwareFrame = CreateWindowSurface(window);
   BuildSoftMultiplyTable();
   g_SoftwareReady = 1;
   return 1;
@@ -163,6 +168,12 @@ void EnterFullscreenSoftware(int flag) {
 void LeaveFullscreenSoftware(int flag) {
   if (!flag || !IsFullScreenSetting()) return;
   if (g_DisplayMode) g_DisplayMode->RevertAndDisarm();
+}
+
+void ResetDisplayModeSoftware() {
+  if (!IsFullScreenSetting()) return;
+  if (g_DisplayMode) g_DisplayMode->RevertAndDisarm();
+  EnterFullscreenSoftware(1);
 }
 
 bool IsSoftwareBackend() {
@@ -229,21 +240,27 @@ bool Zoomed(const ObjectState& s) { return s.zoomX != 100.0f || s.zoomY != 100.0
 
 int Floor(float v) { return static_cast<int>(std::floor(v)); }
 
-// Clips the object to the frame and blends it by the kind of its word.
-void BlendObjectSoftware(GraphicObject* o, ObjectState& s) {
-  const int kind = SoftBlendKindOf(o->drawMode);
-  if (kind < 0 || !g_SoftwareFrame || !g_SoftwareFrame->pixels || !HasDrawablePixels(o)) return;
-  // The drawn part in object pixels (or scaled pixels when zoomed), and the
-  // pixels it comes from.
+// What of an object reaches the frame: the source pixels with their pitch,
+// the first of them, the frame position and the size.
+struct SoftwareClip {
+  const uint32_t* source;
+  int64_t pitch;
+  int64_t frameX, frameY;
+  int width, height;
+};
+
+// The view rectangle (scaled by the zoom when zoomed) at the (scaled)
+// position, clipped to the source pixels and to 0..1280 x 0..720. False
+// when nothing is left.
+bool ClipObjectSoftware(const GraphicObject* o, const ObjectState& s, SoftwareClip* out) {
   int64_t left = s.viewLeft > 0 ? s.viewLeft : 0, top = s.viewTop > 0 ? s.viewTop : 0;
   int64_t right = s.viewRight < o->width ? s.viewRight : o->width;
   int64_t bottom = s.viewBottom < o->height ? s.viewBottom : o->height;
-  int64_t dx, dy;
+  int64_t dx, dy, pitch, sourceLeft, sourceTop, limitW, limitH;
   const uint32_t* source;
-  int64_t pitch, sourceLeft, sourceTop, limitW, limitH;
   if (Zoomed(s)) {
     const uint32_t* scaled = s.softwarePixels;
-    if (!scaled) return;
+    if (!scaled) return false;
     limitW = scaled[0];
     limitH = scaled[1];
     left = static_cast<int64_t>(std::floor(left * static_cast<double>(s.zoomX) / 100.0));
@@ -277,11 +294,24 @@ void BlendObjectSoftware(GraphicObject* o, ObjectState& s) {
   if (dy + top < 0) top = -dy;
   if (dx + right > kScreenWidth) right = kScreenWidth - dx;
   if (dy + bottom > kScreenHeight) bottom = kScreenHeight - dy;
-  if (left >= right || top >= bottom) return;
-  uint32_t* target = g_SoftwareFrame->pixels + static_cast<size_t>(dy + top) * kScreenWidth + (dx + left);
-  const uint32_t* from = source + static_cast<size_t>(sourceTop + top) * pitch + (sourceLeft + left);
-  BlendRectSoftware(kind, target, kScreenWidth, from, static_cast<int>(pitch), static_cast<int>(right - left),
-                    static_cast<int>(bottom - top), s.alpha);
+  if (left >= right || top >= bottom) return false;
+  out->source = source + static_cast<size_t>(sourceTop + top) * pitch + (sourceLeft + left);
+  out->pitch = pitch;
+  out->frameX = dx + left;
+  out->frameY = dy + top;
+  out->width = static_cast<int>(right - left);
+  out->height = static_cast<int>(bottom - top);
+  return true;
+}
+
+// Blends the visible part by the kind of the object's word.
+void BlendObjectSoftware(GraphicObject* o, ObjectState& s) {
+  const int kind = SoftBlendKindOf(o->drawMode);
+  if (kind < 0 || !g_SoftwareFrame || !g_SoftwareFrame->pixels || !HasDrawablePixels(o)) return;
+  SoftwareClip c;
+  if (!ClipObjectSoftware(o, s, &c)) return;
+  uint32_t* target = g_SoftwareFrame->pixels + static_cast<size_t>(c.frameY) * kScreenWidth + c.frameX;
+  BlendRectSoftware(kind, target, kScreenWidth, c.source, static_cast<int>(c.pitch), c.width, c.height, s.alpha);
 }
 
 void DrawTextBand(int band, int sel) {

@@ -61,10 +61,14 @@ class CDisplayMode {
 };
 
 void DetectMmx();
+// The frame: a 1280 x 720 top-down surface the window is shown from.
+PixelSurface* CreateWindowSurface(platform::WindowHandle window);
 int InitSoftwareRenderer(int fullscreen, platform::WindowHandle window);
 void RestoreDisplaySoftware();
 void EnterFullscreenSoftware(int flag);
 void LeaveFullscreenSoftware(int flag);
+// After a display reset: the 1280 x 720 mode again while full screen is on.
+void ResetDisplayModeSoftware();
 // The display mode object while a full-screen change is made (else null).
 CDisplayMode* SoftwareDisplayMode();
 

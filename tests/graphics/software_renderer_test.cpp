@@ -155,6 +155,7 @@ TEST_F(DisplayModes, AFullScreenStartThatCannotChangeTheModeGoesOnInAWindow) {
   EXPECT_EQ(SoftwareDisplayMode(), nullptr);
   EXPECT_NE(g_SoftwareFrame, nullptr);
   ShutdownGraphics();
+  g_RenderBackend = 0;
 }
 
 // --- the software frame -------------------------------------------------------
@@ -189,7 +190,10 @@ class SoftwareFrame : public ::testing::Test {
     ASSERT_EQ(InitGraphics(0, "test", kModeSoftware), 1);
     ASSERT_NE(g_SoftwareFrame, nullptr);
   }
-  void TearDown() override { ShutdownGraphics(); }
+  void TearDown() override {
+    ShutdownGraphics();
+    g_RenderBackend = 0;
+  }
   static uint32_t At(int x, int y) { return g_SoftwareFrame->pixels[static_cast<size_t>(y) * kW + x]; }
 };
 
@@ -342,6 +346,38 @@ TEST_F(SoftwareFrame, FadeFromColourThinsItsLayer) {
   EXPECT_EQ(g_SoftwareTransition.layer, nullptr);
 }
 
+// Every kind with a software picture starts on the old frame and ends on the
+// new one; the others (and the kinds mapped to the cross-fade) run as well.
+TEST_F(SoftwareFrame, EachKindRunsFromTheOldFrameToTheNewOne) {
+  GraphicObject* blue = Layer(Solid(kW, 720, 0xFF0000FFu), kW, 720, 5, 0, 0);
+  GraphicObject* green = Layer(Solid(kW, 720, 0xFF00FF00u), kW, 720, 6, 0, 0);
+  const uint32_t kinds[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 20, 21, 22, 23};
+  const int probes[][2] = {{1, 1}, {639, 359}, {1279, 719}, {100, 650}, {1200, 30}};
+  for (uint32_t kind : kinds) {
+    SetObjectAlpha(blue, 255, 0);
+    SetObjectAlpha(green, 0, 0);
+    RedrawScreen(0);  // the old scene is shown
+    SetObjectAlpha(blue, 0, 0);
+    SetObjectAlpha(green, 255, 0);
+    const int32_t start = StartTransitionSoftware(kind, 1000, 0);
+    StepTransitionSoftware(start, start);
+    for (const auto& p : probes) EXPECT_EQ(At(p[0], p[1]), kDrawnBlue) << "kind " << kind << " at the start";
+    StepTransitionSoftware(start, start + 1000);
+    for (const auto& p : probes) EXPECT_EQ(At(p[0], p[1]), kDrawnGreen) << "kind " << kind << " at the end";
+    EXPECT_EQ(StepTransitionSoftware(start, start + 1001), 1);
+    FinishTransition();
+    EXPECT_EQ(g_SoftwareTransition.kind, 0u);
+  }
+}
+
+TEST_F(SoftwareFrame, PresentingWithoutAWindowDoesNothing) {
+  Layer(Solid(4, 4, 0xFFFF0000u), 4, 4, 5, 0, 0);
+  RedrawScreen(0);
+  PresentScreen(0);
+  RepaintScreenRect(Rect{0, 0, 10, 10});
+  EXPECT_EQ(At(1, 1), kDrawnRed);
+}
+
 // --- both back-ends -------------------------------------------------------------
 
 // Draws the scene on one back-end and returns the frame.
@@ -362,6 +398,7 @@ std::vector<uint32_t> DrawOn(uint32_t mode, const std::function<void()>& build) 
     frame.assign(g_SoftwareFrame->pixels, g_SoftwareFrame->pixels + static_cast<size_t>(kW) * kScreenHeight);
   }
   ShutdownGraphics();
+  g_RenderBackend = 0;
   return frame;
 }
 

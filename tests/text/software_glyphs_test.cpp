@@ -44,6 +44,7 @@ class SoftwareGlyphs : public ::testing::Test {
     fakeglyphs::Uninstall();
     g_RenderHooks = {};
     g_PConfigFlags = 0;
+    g_RenderBackend = 0;
   }
   static uint32_t At(int x, int y) { return g_SoftwareFrame->pixels[static_cast<size_t>(y) * kW + x]; }
   static void Fill(uint32_t argb) {
@@ -179,6 +180,7 @@ TEST(SoftwareGlyphsBothBackEnds, PrintedTextMatches) {
     ShutdownGraphics();
     fakeglyphs::Uninstall();
     g_RenderHooks = {};
+    g_RenderBackend = 0;
     return frame;
   };
   const std::vector<uint32_t> device = draw(1);
