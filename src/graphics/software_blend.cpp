@@ -9,7 +9,6 @@ namespace {
 inline uint32_t Ch(uint32_t p, int shift) { return (p >> shift) & 0xFFu; }
 
 // Per-channel results for one pixel; a is already the pixel's alpha.
-inline uint32_t Kind0(uint32_t s, uint32_t d, uint32_t a) { return ((s * a) >> 8) + ((d * (255 - a)) >> 8); }
 inline uint32_t Kind1(uint32_t s, uint32_t d, uint32_t a) { return (d * (255 - (((255 - s) * a) >> 8))) >> 8; }
 inline uint32_t Kind2(uint32_t s, uint32_t d, uint32_t a) { return 255 - (((255 - ((s * a) >> 8)) * (255 - d)) >> 8); }
 inline uint32_t Kind3(uint32_t s, uint32_t d, uint32_t a) {
@@ -49,6 +48,24 @@ void Rect(uint32_t* target, int targetPitch, const uint32_t* source, int sourceP
   }
 }
 
+// The plain blend with red and blue in one word and green in another: each
+// product stays inside its own 16 bits, so this is the per-channel
+// arithmetic exactly, at a third of the multiplies.
+void PlainRect(uint32_t* target, int targetPitch, const uint32_t* source, int sourcePitch, int width, int height,
+               uint32_t alpha) {
+  for (int y = 0; y < height; ++y) {
+    uint32_t* t = target + static_cast<std::ptrdiff_t>(y) * targetPitch;
+    const uint32_t* s = source + static_cast<std::ptrdiff_t>(y) * sourcePitch;
+    for (int x = 0; x < width; ++x) {
+      const uint32_t p = s[x], d = t[x];
+      const uint32_t a = (alpha * (p >> 24)) >> 8, na = 255 - a;
+      const uint32_t rb = (((p & 0xFF00FFu) * a) >> 8 & 0xFF00FFu) + (((d & 0xFF00FFu) * na) >> 8 & 0xFF00FFu);
+      const uint32_t g = (((p & 0xFF00u) * a) >> 8 & 0xFF00u) + (((d & 0xFF00u) * na) >> 8 & 0xFF00u);
+      t[x] = 0xFF000000u | rb | g;
+    }
+  }
+}
+
 uint32_t ClampAlpha(int alpha) { return alpha < 0 ? 0u : (alpha > 255 ? 255u : static_cast<uint32_t>(alpha)); }
 
 }  // namespace
@@ -70,7 +87,7 @@ void BlendRectSoftware(int kind, uint32_t* target, int targetPitch, const uint32
   if (!target || !source || width <= 0 || height <= 0) return;
   const uint32_t a = ClampAlpha(alpha);
   switch (kind) {
-    case 0: Rect<Kind0, false>(target, targetPitch, source, sourcePitch, width, height, a); break;
+    case 0: PlainRect(target, targetPitch, source, sourcePitch, width, height, a); break;
     case 1: Rect<Kind1, false>(target, targetPitch, source, sourcePitch, width, height, a); break;
     case 2: Rect<Kind2, false>(target, targetPitch, source, sourcePitch, width, height, a); break;
     case 3: Rect<Kind3, true>(target, targetPitch, source, sourcePitch, width, height, a); break;

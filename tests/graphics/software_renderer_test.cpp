@@ -67,6 +67,34 @@ TEST(SoftwareBlend, KindsGiveTheirChannelArithmetic) {
   }
 }
 
+// The plain blend works on two channels in one word: every pixel must still
+// be the per-channel (s x a >> 8) + (d x (255 - a) >> 8).
+TEST(SoftwareBlend, PlainBlendIsPerChannelForAnyPixels) {
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed;
+  };
+  std::vector<uint32_t> source(4096), target(4096);
+  for (size_t i = 0; i < source.size(); ++i) {
+    source[i] = next();
+    target[i] = next();
+  }
+  for (int alpha : {0, 1, 127, 128, 254, 255}) {
+    std::vector<uint32_t> out = target;
+    BlendRectSoftware(0, out.data(), 64, source.data(), 64, 64, 64, alpha);
+    for (size_t i = 0; i < out.size(); ++i) {
+      const uint32_t a = (static_cast<uint32_t>(alpha) * (source[i] >> 24)) >> 8;
+      uint32_t want = 0xFF000000u;
+      for (int c = 0; c < 3; ++c) {
+        const uint32_t sc = (source[i] >> (8 * c)) & 0xFF, dc = (target[i] >> (8 * c)) & 0xFF;
+        want |= (((sc * a) >> 8) + ((dc * (255 - a)) >> 8)) << (8 * c);
+      }
+      ASSERT_EQ(out[i], want) << "alpha " << alpha << " pixel " << i;
+    }
+  }
+}
+
 TEST(SoftwareBlend, DrawModeWordsChooseTheKind) {
   const std::pair<uint32_t, int> cases[] = {{0, 0},          {5, 5},          {7, 7},  {8, -1},
                                             {0x13010000, 0}, {0x13010006, 6}, {0x13010008, -1},
