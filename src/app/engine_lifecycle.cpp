@@ -18,11 +18,13 @@
 #include "vm/scenario.h"
 #include "script/menu_context.h"
 #include "script/opcode_groups.h"
+#include "script/commands_text_windows.h"
 #include "script/presentation_state.h"
 #include "script/script_lists.h"
 #include "movie/movie_playback.h"
 #include "sound/sound_requests.h"
 #include "text/message_history.h"
+#include "text/name_dialog.h"
 #include "text/text_windows.h"
 #include "ui/button_group.h"
 #include "ui/choice_menu.h"
@@ -71,7 +73,12 @@ void FreeControls() {
 // tables it uses exist; the script machine is started by the caller.
 EngineInitStep g_EngineInitSteps[kEngineInitSteps] = {
     {"InitGraphics", &StartGraphics},
-    {"InitTextSystem", [](platform::WindowHandle) { InitTextSystem(); return 1; }},
+    {"InitTextSystem",
+     [](platform::WindowHandle) {
+       InitTextSystem();
+       g_NameDialogHook = &OpenNameDialog;
+       return 1;
+     }},
     {"StartSoundThread", [](platform::WindowHandle window) { StartSoundThread(window); return 1; }},
     {"SetBgmVolume", [](platform::WindowHandle) { SetBgmVolume(g_BgmVolume); return 1; }},
     {"SetSeGroupVolume", [](platform::WindowHandle) { SetSeGroupVolume(g_SeVolume, 0); return 1; }},

@@ -24,6 +24,8 @@
 #include "graphics/pixel_effects.h"
 #include "graphics/pixel_surfaces.h"
 #include "graphics/screen_map.h"
+#include "graphics/software_renderer.h"
+#include "graphics/software_transitions.h"
 #include "platform/gl_device.h"
 #include "platform/gl_textures.h"
 #include "ui/hit_regions.h"
@@ -546,6 +548,10 @@ void SetUpStarWipe(uint32_t kind, int32_t d) {
 }
 
 int32_t BeginColourFade(uint32_t base, int32_t type, int32_t durationMs, uint32_t colour) {
+  if (g_GraphicsReady && IsSoftwareBackend()) {
+    return base == kTransitionFadeFrom ? StartFadeFromColorSoftware(type, durationMs, colour)
+                                       : StartFadeToColorSoftware(type, durationMs, colour);
+  }
   if (!g_GraphicsReady || !DeviceMode()) return 0;
   TransitionState& s = g_Transition;
   s.kind = base | static_cast<uint32_t>(type);
@@ -687,9 +693,12 @@ int32_t BeginTransition(uint32_t kind, int32_t durationMs, int32_t level, uint32
     guard->SetOwner(kOwnerTransitionGuard, kGuardOwner);
     guard->disabled = 1;
   }
-  // The software back-ends of modes 3 and 4 are not built: like any other
-  // mode they start nothing.
-  const int32_t start = DeviceMode() ? StartTransitionD3D(kind, durationMs, flags) : 0;
+  int32_t start = 0;
+  if (DeviceMode()) {
+    start = StartTransitionD3D(kind, durationMs, flags);
+  } else if (IsSoftwareBackend()) {
+    start = StartTransitionSoftware(kind, durationMs, flags);
+  }
   if (guard) guard->disabled = 0;
   return start;
 }
@@ -755,6 +764,7 @@ void ReadFrameInto(int sel, PixelSurface* surface) {
 }  // namespace
 
 int32_t BeginRuleTransition(const char* maskName, int32_t durationMs, uint32_t flags) {
+  if (g_GraphicsReady && IsSoftwareBackend()) return StartRuleTransitionSoftware(maskName, durationMs, flags);
   if (!g_GraphicsReady || !DeviceMode() || !maskName) return 0;
   TransitionState& s = g_Transition;
   if (s.mask) ReleaseGraphicImage(s.mask);
@@ -780,6 +790,7 @@ int32_t BeginRuleTransition(const char* maskName, int32_t durationMs, uint32_t f
 void SetStarWipeColor(uint32_t rgb) { g_Transition.starColour = rgb & 0xFFFFFFu; }
 
 int StepTransition(int32_t start, int32_t now) {
+  if (g_GraphicsReady && IsSoftwareBackend()) return StepTransitionSoftware(start, now);
   if (!g_GraphicsReady || !DeviceMode()) return 1;
   const int32_t e = static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(start));
   const int32_t d = g_Transition.duration;

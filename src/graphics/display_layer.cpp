@@ -7,6 +7,7 @@
 #include "graphics/draw_mode.h"
 #include "graphics/frame_renderer.h"
 #include "graphics/screen_map.h"
+#include "graphics/software_renderer.h"
 #include "platform/gl_context.h"
 #include "platform/gl_device.h"
 #include "platform/gl_textures.h"
@@ -328,6 +329,7 @@ void RestoreDisplayMode() {
 int ResetDisplayDevice(int force) {
   if (!g_GraphicsReady) return 1;
   if ((g_RenderBackend & 0x7FFFFFFFu) == 1) return HandleDeviceLost(force);
+  if (IsSoftwareBackend()) ResetDisplayModeSoftware();
   return 1;
 }
 

@@ -14,6 +14,8 @@
 #include "graphics/object_drawing.h"
 #include "graphics/object_table.h"
 #include "graphics/screen_map.h"
+#include "graphics/software_renderer.h"
+#include "graphics/software_transitions.h"
 #include "platform/gl_device.h"
 #include "platform/message_box.h"
 
@@ -180,16 +182,26 @@ void InitVertexScratch() {
 int InitGraphics(platform::WindowHandle window, const char* caption, uint32_t mode) {
   if (g_GraphicsReady) ShutdownGraphics();
   const RenderHooks& h = g_RenderHooks;
-  const int result = InitDirect3D((mode & 0x80000000u) ? 1 : 0);
-  if (result == 1) {
-    platform::MessageBox(window, kUnsuitableDeviceText, caption, MB_OK);
-    return 0;
+  const uint32_t backend = mode & 0x7FFFFFFFu;
+  if (backend == 3 || backend == 4) {
+    // The pool sees the back-end while it loads: software images keep no tiles.
+    g_RenderBackend = mode;
+    DetectMmx();
+    InitGraphicPool();
+    InitSoftwareRenderer((mode & 0x80000000u) ? 1 : 0, window);
+    CreateTransitionSurfacesSoftware();
+  } else {
+    const int result = InitDirect3D((mode & 0x80000000u) ? 1 : 0);
+    if (result == 1) {
+      platform::MessageBox(window, kUnsuitableDeviceText, caption, MB_OK);
+      return 0;
+    }
+    if (result != 0) return 0;
+    Call(h.startImageWorker);
+    InitGraphicPool();
+    InitVertexScratch();
+    Call(h.initScreenTiles);
   }
-  if (result != 0) return 0;
-  Call(h.startImageWorker);
-  InitGraphicPool();
-  InitVertexScratch();
-  Call(h.initScreenTiles);
   for (int i = 0; i < kMaxGraphicObjects; ++i) {
     g_ObjectTable[i] = nullptr;
     g_BackupObjectTable[i] = nullptr;
@@ -218,10 +230,16 @@ void ShutdownGraphics() {
   FreeAllImageBuffers();
   DestroyAllObjects();
   Call(h.stopImageWorker);
-  Call(h.freeTransitionResources);
-  Call(h.shutdownTextSprites);
-  ShutdownGraphicPool();
-  ShutdownDirect3D();
+  if (IsSoftwareBackend()) {
+    FreeTransitionSurfacesSoftware();
+    RestoreDisplaySoftware();
+    ShutdownGraphicPool();
+  } else {
+    Call(h.freeTransitionResources);
+    Call(h.shutdownTextSprites);
+    ShutdownGraphicPool();
+    ShutdownDirect3D();
+  }
   delete[] g_SpiralTable;
   g_SpiralTable = nullptr;
   g_SpiralTileCount = 0;
@@ -299,13 +317,21 @@ void FinishFrame() {
 void RedrawScreen(uint32_t skipped) {
   if (!g_GraphicsReady) return;
   for (uint32_t i = 0; i < skipped; ++i) Call(g_RenderHooks.runAnimations, 1);
-  RenderFrame(1, 1, 1);
+  if (IsSoftwareBackend()) {
+    ComposeFrameSoftware(1, 1);
+  } else {
+    RenderFrame(1, 1, 1);
+  }
   FinishFrame();
 }
 
 void FinishTransition() {
   if (!g_GraphicsReady) return;
-  Call(g_RenderHooks.endTransition);
+  if (IsSoftwareBackend()) {
+    FinishTransitionSoftware();
+  } else {
+    Call(g_RenderHooks.endTransition);
+  }
   FinishFrame();
 }
 
@@ -315,10 +341,20 @@ void FinishScreenEffect() {
   FinishFrame();
 }
 
-void PresentScreen(platform::WindowHandle) { PresentBackBuffer(); }
+void PresentScreen(platform::WindowHandle window) {
+  if (IsSoftwareBackend()) {
+    PresentScreenSoftware(window);
+    return;
+  }
+  PresentBackBuffer();
+}
 
-bool RepaintScreenRect(const Rect&) {
+bool RepaintScreenRect(const Rect& rect) {
   if (!g_GraphicsReady) return true;
+  if (IsSoftwareBackend()) {
+    RepaintSoftware((g_RenderBackend & 0x80000000u) ? 1 : 0, rect);
+    return true;
+  }
   RepaintFrameD3D((g_RenderBackend & 0x80000000u) ? 1 : 0);
   return true;
 }
@@ -336,6 +372,10 @@ void RepaintFrameD3D(int fullscreen) {
 }
 
 void DrawObjectRange(int32_t low, int32_t high) {
+  if (g_GraphicsReady && IsSoftwareBackend()) {
+    DrawObjectRangeSoftware(low, high);
+    return;
+  }
   if (!g_GraphicsReady || !g_D3DDevice) return;
   ClearTarget(0);
   gpu::BeginScene();

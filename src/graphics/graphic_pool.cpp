@@ -10,10 +10,12 @@
 #include "base/shared_routines.h"
 #include "graphics/display_pixels.h"
 #include "graphics/graph_files.h"
+#include "graphics/frame_renderer.h"
 #include "graphics/graphic_def_cache.h"
 #include "graphics/image_border.h"
 #include "graphics/image_formats.h"
 #include "graphics/pixel_effects.h"
+#include "graphics/software_renderer.h"
 
 GraphicImage g_GraphicPool[kMaxGraphicImages];
 platform::CriticalSection g_GraphicPoolLock;
@@ -203,6 +205,8 @@ GraphicImage* Fill(GraphicImage* e, uint32_t flags, const char* name, uint32_t* 
                    int height, int bpp, int colourType) {
   e->inUse = 1;
   e->flags = flags & ~kImageBorderInFile;
+  // The software back-end draws from the pixels: no texture tiles.
+  if (g_GraphicsReady && IsSoftwareBackend()) e->flags &= ~kImageTiled;
   e->loadFlags = flags;
   e->colourType = colourType;
   SetName(e, name);

@@ -400,10 +400,18 @@ void MoveImageBufferPosition(ImageBuffer* buffer, int32_t dx, int32_t dy) {
 
 void BlendImageBuffer(ImageBuffer* target, const ImageBuffer* source) {
   if (!target || !source || source->alpha <= 0) return;
-  const int kind = BlendKindOfDrawMode(source->blendKind);
+  const int kind = SoftBlendKindOf(static_cast<uint32_t>(source->blendKind));
   if (kind < 0) return;
-  BlendKindRect(ViewOf(target), source->x, source->y, ConstView(source), source->sourceX, source->sourceY,
-                source->width, source->height, kind, source->alpha);
+  const PixelBuffer to = ViewOf(target);
+  const ConstPixelBuffer from = ConstView(source);
+  if (!to.pixels || !from.pixels) return;
+  int dx = source->x, dy = source->y, sx = source->sourceX, sy = source->sourceY;
+  int width = source->width, height = source->height;
+  if (!ClipBlockCopy(to.width, to.height, dx, dy, from.width, from.height, sx, sy, width, height)) return;
+  const int toPitch = static_cast<int>(to.strideBytes / 4), fromPitch = static_cast<int>(from.strideBytes / 4);
+  BlendRectSoftware(kind, static_cast<uint32_t*>(to.pixels) + static_cast<ptrdiff_t>(dy) * toPitch + dx, toPitch,
+                    static_cast<const uint32_t*>(from.pixels) + static_cast<ptrdiff_t>(sy) * fromPitch + sx,
+                    fromPitch, width, height, source->alpha);
 }
 
 void BlendImageBufferMode(ImageBuffer* target, const ImageBuffer* source, int32_t mode) {

@@ -22,6 +22,7 @@
 #include "graphics/object_table.h"
 #include "graphics/object_tree.h"
 #include "graphics/pixel_surfaces.h"
+#include "graphics/software_renderer.h"
 #include "graphics/screen_map.h"
 #include "system_data/settings.h"
 
@@ -467,6 +468,20 @@ GraphicObject* CreateColorObject(DrawMode mode, int32_t width, int32_t height, u
   o->drawMode = ObjectKind(mode) == kObjectKindColour ? mode : (mode | kColourDrawMode);
   o->width = width;
   o->height = height;
+  if (IsSoftwareBackend()) {
+    // The software back-end draws colour layers as images of the colour.
+    int tiles = 0, tw = 0, th = 0;
+    GraphicImage* image =
+        CreateSolidColorImage(kImageTiled, o->block.name, width, height, argb, nullptr, &tiles, &tw, &th, 0, nullptr);
+    if (!image) {
+      DestroyObjectRecord(o, 1);
+      return nullptr;
+    }
+    TakeImage(o, image, width, height, tiles, tw, th);
+    SetCommonDefaults(o);
+    o->current.pivotX = o->current.pivotY = 128.0f;
+    return o;
+  }
   SetCommonDefaults(o);
   o->current.pivotX = o->current.pivotY = 128.0f;
   const int32_t c = static_cast<int32_t>(argb);

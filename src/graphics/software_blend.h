@@ -1,22 +1,27 @@
-// The software blitters by blend kind: the source rectangle is blended onto
-// the destination with a strength, one arithmetic per kind. Used by the
-// image buffers, which compose pictures without the display device.
+// The software back-end's eight blend kinds: a rectangle of 32-bit source
+// pixels blended into a 32-bit target with an object alpha, in the >> 8
+// integer arithmetic of the CPU renderer. The image buffers use the same
+// blitters. Callers clip; every routine trusts its rectangle.
 #pragma once
 
 #include <cstdint>
 
-#include "graphics/pixel_effects.h"
+// The 256 x 256 product table: [k][n] = (n x k) >> 8.
+extern int g_SoftMultiplyTable[256][256];
+void BuildSoftMultiplyTable();
 
-// Kind of a draw-mode word: 0-7 and 0x13010000-0x13010007 give the low byte
-// (7 blends as 5); anything else gives -1 (draws nothing).
-int BlendKindOfDrawMode(int32_t drawMode);
+// Blend kind of a draw-mode word: words 0-7 and 0x13010000-0x13010007 give
+// their low byte; any other word -1 (nothing is drawn).
+int SoftBlendKindOf(uint32_t drawMode);
 
-// One channel of a blend: s source, d destination, a the strength (0-255).
+// Blends width x height pixels. Pitches are in pixels. alpha is clamped to
+// 0..255; the result alpha is always 255. Kind 7 is kind 5; an unknown kind
+// draws nothing.
+void BlendRectSoftware(int kind, uint32_t* target, int targetPitch, const uint32_t* source,
+                       int sourcePitch, int width, int height, int alpha);
+
+// One channel of a kind: s source, d target, a the pixel's strength (0-255).
 uint32_t BlendKindChannel(int kind, uint32_t s, uint32_t d, uint32_t a);
 
-// Blends width x height from (sx, sy) of source onto (dx, dy) of
-// destination, clipped to both. Per pixel the strength is the alpha
-// (clamped to 0-255) times the source alpha >> 8 (/ 255 for kind 3); the
-// result alpha is 255. Unknown kinds do nothing.
-void BlendKindRect(PixelBuffer destination, int dx, int dy, ConstPixelBuffer source, int sx, int sy, int width,
-                   int height, int kind, int32_t alpha);
+// One pixel of each kind, for tests and for the single trailing pixel.
+uint32_t BlendPixelSoftware(int kind, uint32_t target, uint32_t source, int alpha);

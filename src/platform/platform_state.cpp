@@ -4,6 +4,7 @@
 #include "platform/key_state.h"
 #include "platform/local_time.h"
 #include "platform/message_box.h"
+#include "platform/name_entry_dialog.h"
 #include "platform/window.h"
 
 namespace platform {
@@ -15,6 +16,7 @@ void ResetPlatformState() {
   UseFixedLocalTime(nullptr);
   UseRecordingMessageBoxes(false);
   ClearRecordedMessageBoxes();
+  UseScriptedDialogInput(false);
   ResetMessageQueue();
 }
 

@@ -37,6 +37,7 @@ std::vector<WindowSlot> g_windows;
 WindowHandle g_lastHandle = 0;
 EventTranslationState g_translation;
 int32_t g_cursorCount = 0;
+bool g_textInputOn = false;
 int32_t g_bufferWidth = 1280;
 int32_t g_bufferHeight = 720;
 
@@ -404,9 +405,12 @@ void SetScreenSaverEnabled(bool enabled) {
 }
 
 void SetTextInputEnabled(bool enabled) {
+  g_textInputOn = enabled;
   if (!g_videoUp) return;
   enabled ? SDL_StartTextInput() : SDL_StopTextInput();
 }
+
+bool IsTextInputEnabled() { return g_videoUp ? SDL_IsTextInputActive() == SDL_TRUE : g_textInputOn; }
 
 bool IsCtrlKeyDown() { return g_videoUp && (SDL_GetModState() & KMOD_CTRL) != 0; }
 

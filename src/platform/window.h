@@ -100,7 +100,9 @@ void SetCapture(WindowHandle window);
 void ReleaseCapture();
 void ClipCursorToWindow(WindowHandle window, bool clip);
 void SetScreenSaverEnabled(bool enabled);
+// Text input (and the input method) on or off; off from the start.
 void SetTextInputEnabled(bool enabled);
+bool IsTextInputEnabled();
 bool IsCtrlKeyDown();
 
 // The pointer in back-buffer pixels of the window; false without one.

@@ -12,6 +12,7 @@
 #include "graphics/screen_map.h"
 #include "platform/gl_device.h"
 #include "system_data/settings.h"
+#include "text/text_sprites_soft.h"
 
 namespace gpu = platform::gpu;
 
@@ -27,6 +28,15 @@ constexpr uint32_t kDrawModeOutline = 0x358100;
 constexpr int kAtlasPixels = kGlyphAtlasSize * kGlyphAtlasSize;
 
 uint32_t RenderMode() { return g_RenderBackend & 0x7FFFFFFFu; }
+bool SoftMode() { return RenderMode() == 3 || RenderMode() == 4; }
+
+// The software glyph behind a facade pointer, or null. The facade hands out
+// software glyphs under the facade's type; they are only ever read as what
+// they are.
+TextSpriteSoft* Soft(const TextSprite* glyph) {
+  if (!SoftMode() || !IsTextSpriteSoft(glyph)) return nullptr;
+  return reinterpret_cast<TextSpriteSoft*>(const_cast<TextSprite*>(glyph));
+}
 
 bool InActiveTable(const TextSprite* glyph) {
   if (!glyph) return false;
@@ -233,16 +243,27 @@ void FreeSprite(int slot) {
 
 TextSprite* CreateTextSprite(uint16_t code, const uint32_t* textColours, const uint32_t* shadowColours,
                              GlyphContext* dc, int32_t size, int32_t fontType, int32_t layerValue) {
+  if (SoftMode()) {
+    return reinterpret_cast<TextSprite*>(CreateTextSpriteSoft(code, textColours, dc, size, layerValue));
+  }
   if (!g_TextSpritesReady || RenderMode() != 1) return nullptr;
   return CreateTextSpriteD3D(code, textColours, shadowColours, dc, size, fontType, layerValue);
 }
 
 void DestroyTextSprite(TextSprite* glyph) {
+  if (TextSpriteSoft* g = Soft(glyph)) {
+    g->state |= kTextSpriteDeleted;
+    return;
+  }
   if (!g_TextSpritesReady || !InActiveTable(glyph)) return;
   glyph->state |= kTextSpriteDeleted;
 }
 
 void SetTextSpritePosition(TextSprite* glyph, int32_t x, int32_t y) {
+  if (TextSpriteSoft* g = Soft(glyph)) {
+    SetTextSpriteSoftPosition(g, x, y);
+    return;
+  }
   if (!g_TextSpritesReady || !glyph) return;
   glyph->left = x - 2;
   glyph->top = y - 2;
@@ -251,38 +272,64 @@ void SetTextSpritePosition(TextSprite* glyph, int32_t x, int32_t y) {
 }
 
 void MoveTextSprite(TextSprite* glyph, int32_t dx, int32_t dy) {
+  if (TextSpriteSoft* g = Soft(glyph)) {
+    MoveTextSpriteSoft(g, dx, dy);
+    return;
+  }
   if (!g_TextSpritesReady) return;
   MoveTextSpriteD3D(glyph, dx, dy);
 }
 
 void GetTextSpritePosition(const TextSprite* glyph, int32_t* x, int32_t* y) {
+  if (const TextSpriteSoft* g = Soft(glyph)) {
+    if (x) *x = g->x1;
+    if (y) *y = g->y1;
+    return;
+  }
   if (!g_TextSpritesReady || !glyph) return;
   if (x) *x = glyph->left + 2;
   if (y) *y = glyph->top + 2;
 }
 
 void SetTextSpriteColors(TextSprite* glyph, const uint32_t* colours) {
+  if (TextSpriteSoft* g = Soft(glyph)) {
+    if (colours) std::memcpy(g->textColours, colours, sizeof g->textColours);
+    return;
+  }
   if (!g_TextSpritesReady || !glyph || !colours) return;
   std::memcpy(glyph->textColours, colours, sizeof glyph->textColours);
 }
 
 void GetTextSpriteColors(const TextSprite* glyph, uint32_t* colours) {
+  if (const TextSpriteSoft* g = Soft(glyph)) {
+    if (colours) std::memcpy(colours, g->textColours, sizeof g->textColours);
+    return;
+  }
   if (!g_TextSpritesReady || !glyph || !colours) return;
   std::memcpy(colours, glyph->textColours, sizeof glyph->textColours);
 }
 
 void SetTextSpriteVisible(TextSprite* glyph, int32_t visible) {
+  if (TextSpriteSoft* g = Soft(glyph)) {
+    g->visible = visible;
+    return;
+  }
   if (!g_TextSpritesReady || !glyph) return;
   glyph->visible = visible;
 }
 
 void SetTextSpriteAlpha(TextSprite* glyph, uint32_t a0, uint32_t a1, uint32_t a2, uint32_t a3) {
-  if (!g_TextSpritesReady || !glyph) return;
   auto clamp = [](uint32_t a) { return a > 255 ? 255u : a; };
+  if (TextSpriteSoft* g = Soft(glyph)) {
+    g->cornerAlphas = (clamp(a0) << 24) | (clamp(a1) << 16) | (clamp(a2) << 8) | clamp(a3);
+    return;
+  }
+  if (!g_TextSpritesReady || !glyph) return;
   glyph->cornerAlphas = (clamp(a0) << 24) | (clamp(a1) << 16) | (clamp(a2) << 8) | clamp(a3);
 }
 
 void FreeDeletedTextSprites() {
+  FreeDeletedTextSpritesSoft();
   if (!g_TextSpritesReady) return;
   for (int i = 0; i < kTextSpriteSlots; ++i) {
     TextSpriteD3D* g = g_TextSpritesD3D[i];
@@ -296,6 +343,7 @@ void FreeDeletedTextSprites() {
 }
 
 int GetTextSpriteWidthClass(const TextSprite* glyph) {
+  if (const TextSpriteSoft* g = Soft(glyph)) return IsLeadByte(g->code) ? 2 : 1;
   if (!g_TextSpritesReady || !glyph) return 0;
   return IsLeadByte(glyph->code) ? 2 : 1;
 }

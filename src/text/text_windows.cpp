@@ -9,6 +9,7 @@
 #include "graphics/motion_queue.h"
 #include "system_data/settings.h"
 #include "text/text_reveal.h"
+#include "text/text_sprites_soft.h"
 #include "vm/variable_banks.h"
 
 CTextWindow* g_TextWindows[kTextWindowSlots];
@@ -257,8 +258,14 @@ void PlaceRuby(CTextWindow* w, int32_t startCell, int32_t noted, const RubyText&
 
 void RegisterRenderHooks() {
   g_RenderHooks.updateTextReveals = &UpdateTextReveals;
-  g_RenderHooks.drawTextSprites = [](int band, int sel, int map) { DrawTextSpritesD3D(band, sel, map); };
-  g_RenderHooks.shutdownTextSprites = &ShutdownTextSpritesD3D;
+  g_RenderHooks.drawTextSprites = [](int band, int sel, int map) {
+    if (g_TextSpritesSoftReady) DrawTextSpritesSoft(band, sel);
+    DrawTextSpritesD3D(band, sel, map);
+  };
+  g_RenderHooks.shutdownTextSprites = [] {
+    ShutdownTextSpritesSoft();
+    ShutdownTextSpritesD3D();
+  };
   g_RenderHooks.freeDeletedTextSprites = &FreeDeletedTextSprites;
   g_RenderHooks.releaseGlyphAtlasTextures = &ReleaseGlyphAtlasTextures;
   g_RenderHooks.restoreGlyphAtlasTextures = &RestoreGlyphAtlasTextures;
@@ -283,9 +290,8 @@ int InitTextSystem() {
   g_TextWindowCount = 0;
   const uint32_t mode = g_RenderBackend & 0x7FFFFFFFu;
   if (mode > 4) return 0;
-  // The software back-end of modes 3 and 4 is not built: those modes, like
-  // 0 and 2, have no glyphs.
   if (mode == 1) InitTextSpritesD3D();
+  if (mode == 3 || mode == 4) InitTextSpritesSoft();
   LoadFontDataFiles();
   g_HaveFontData = HasFontDataFiles();
   RegisterRenderHooks();
@@ -297,6 +303,7 @@ void ShutdownTextSystem() {
   if (!g_TextSystemReady) return;
   DestroyAllTextWindows();
   ShutdownTextSpritesD3D();
+  ShutdownTextSpritesSoft();
   FreeDefaultGlyphFont();
   FreeFontDataFiles();
   g_HaveFontData = false;

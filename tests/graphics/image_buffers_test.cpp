@@ -158,8 +158,10 @@ TEST_F(ImageBuffers, BlendKindsFollowTheirArithmetic) {
   const struct {
     int32_t word;
     int kind;
-  } words[] = {{0, 0}, {6, 6}, {7, 5}, {0x13010003, 3}, {0x13010007, 5}, {8, -1}, {0x13010008, -1}, {-1, -1}};
-  for (const auto& w : words) EXPECT_EQ(BlendKindOfDrawMode(w.word), w.kind) << std::hex << w.word;
+  } words[] = {{0, 0}, {6, 6}, {7, 7}, {0x13010003, 3}, {0x13010007, 7}, {8, -1}, {0x13010008, -1}, {-1, -1}};
+  // Kind 7 draws as kind 5.
+  for (const auto& w : words) EXPECT_EQ(SoftBlendKindOf(static_cast<uint32_t>(w.word)), w.kind) << std::hex << w.word;
+  EXPECT_EQ(BlendKindChannel(7, 10, 100, 255), BlendKindChannel(5, 10, 100, 255));
 }
 
 TEST_F(ImageBuffers, BlendsUseTheSourceRectangleAlphaAndKind) {

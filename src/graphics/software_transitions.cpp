@@ -1,0 +1,340 @@
+#include "graphics/software_transitions.h"
+
+#include <cstring>
+#include <new>
+
+#include "base/frame_clock.h"
+#include "base/shared_routines.h"
+#include "core/capacities.h"
+#include "graphics/frame_renderer.h"
+#include "graphics/graphic_pool.h"
+#include "graphics/object_creation.h"
+#include "graphics/object_properties.h"
+#include "graphics/object_table.h"
+#include "graphics/pixel_effects.h"
+#include "graphics/pixel_surfaces.h"
+#include "graphics/software_renderer.h"
+
+SoftwareTransition g_SoftwareTransition = {};
+
+namespace {
+
+constexpr int kW = kScreenWidth;
+constexpr int kH = kScreenHeight;
+constexpr uint32_t kRule = 1000;
+constexpr uint32_t kFadeFrom = 0x10000000u;
+constexpr uint32_t kFadeTo = 0x20000000u;
+constexpr uint32_t kFlagResync = 0x2;
+constexpr int32_t kFadePriority = 33;
+constexpr uint32_t kColourMode = 0x13010000u;
+
+int32_t StepCountFor(uint32_t kind, int32_t current) {
+  switch (kind) {
+    case 2: return 61;
+    case 3: return 96;
+    case 8: case 9: return 1312;
+    case 10: case 11: return 752;
+    case 12: case 13: return g_SpiralTileCount;
+    case 20: case 21: return 720;
+    case 22: case 23: return 1280;
+    default: return current;
+  }
+}
+
+bool Captures(uint32_t kind) {
+  return (kind >= 1 && kind <= 13) || (kind >= 20 && kind <= 23) || kind == kRule;
+}
+
+void DeleteLayer() {
+  SoftwareTransition& t = g_SoftwareTransition;
+  if (t.layer) DeleteObject(t.layer);
+  t.layer = nullptr;
+}
+
+void DropMask() {
+  SoftwareTransition& t = g_SoftwareTransition;
+  if (t.mask) DeleteObjectDeferred(t.mask);
+  t.mask = nullptr;
+  delete[] t.maskValues;
+  t.maskValues = nullptr;
+}
+
+uint32_t* Frame() { return g_SoftwareFrame ? g_SoftwareFrame->pixels : nullptr; }
+
+// Copies the part r of the old or new frame to (x, y) of the software frame.
+void Put(bool useOld, int x, int y, const PixelRect& r) {
+  const SoftwareTransition& t = g_SoftwareTransition;
+  CopySurfaceRectTo(g_SoftwareFrame, useOld ? t.oldFrame : t.newFrame, r, x, y);
+}
+void PutSame(bool useOld, const PixelRect& r) { Put(useOld, r.left, r.top, r); }
+
+void CrossFade(int p) {
+  const SoftwareTransition& t = g_SoftwareTransition;
+  uint32_t* out = Frame();
+  const uint32_t* o = t.oldFrame->pixels;
+  const uint32_t* n = t.newFrame->pixels;
+  const uint32_t q = 255 - static_cast<uint32_t>(p), r = static_cast<uint32_t>(p);
+  for (size_t i = 0; i < static_cast<size_t>(kW) * kH; ++i) {
+    uint32_t v = 0xFF000000u;
+    for (int s = 0; s < 24; s += 8) v |= ((((o[i] >> s) & 0xFF) * q + ((n[i] >> s) & 0xFF) * r) / 255) << s;
+    out[i] = v;
+  }
+}
+
+// Rows (or columns) of 16 that grow one line a step behind a front moving 16
+// a step, as the device draws them.
+void Blinds(int n, bool columns) {
+  const int limit = columns ? kW : kH;
+  auto part = [&](bool useOld, int a, int b) {
+    PutSame(useOld, columns ? PixelRect{a, 0, b, kH} : PixelRect{0, a, kW, b});
+  };
+  const int front = 16 * n;
+  int done = front - 224;
+  done = done < 0 ? 0 : (done > limit ? limit : done);
+  if (done < limit) part(true, done, limit);
+  for (int k = 0; k < 15; ++k) {
+    const int start = front - 16 * k;
+    if (start < limit) part(false, start, start + k + 1 > limit ? limit : start + k + 1);
+    if (front - 16 * (k + 1) < 0) return;
+  }
+  int end = front - 224;
+  if (end > limit) end = limit;
+  if (end > 0) part(false, 0, end);
+}
+
+// One frame resampled about the screen centre and blended by alpha over
+// what is there.
+void ScaledFrame(bool useOld, float scale, int alpha) {
+  if (alpha <= 0 || scale <= 0.0f) return;
+  const SoftwareTransition& t = g_SoftwareTransition;
+  const uint32_t* src = useOld ? t.oldFrame->pixels : t.newFrame->pixels;
+  uint32_t* out = Frame();
+  const uint32_t a = alpha > 255 ? 255u : static_cast<uint32_t>(alpha);
+  for (int y = 0; y < kH; ++y) {
+    const int sy = static_cast<int>(360.0f + (static_cast<float>(y) + 0.5f - 360.0f) / scale);
+    if (sy < 0 || sy >= kH) continue;
+    for (int x = 0; x < kW; ++x) {
+      const int sx = static_cast<int>(640.0f + (static_cast<float>(x) + 0.5f - 640.0f) / scale);
+      if (sx < 0 || sx >= kW) continue;
+      const uint32_t s = src[static_cast<size_t>(sy) * kW + sx], d = out[static_cast<size_t>(y) * kW + x];
+      uint32_t v = 0xFF000000u;
+      for (int c = 0; c < 24; c += 8) v |= ((((s >> c) & 0xFF) * a + ((d >> c) & 0xFF) * (255 - a)) / 255) << c;
+      out[static_cast<size_t>(y) * kW + x] = v;
+    }
+  }
+}
+
+void Spiral(int n, bool outwards) {
+  PutSame(true, PixelRect{0, 0, kW, kH});
+  for (int i = 0; i < n && i < g_SpiralTileCount && g_SpiralTable; ++i) {
+    const SpiralTile& s = g_SpiralTable[outwards ? g_SpiralTileCount - 1 - i : i];
+    PutSame(false, PixelRect{s.x, s.y, s.x + 64, s.y + 64});
+  }
+}
+
+void Slide(uint32_t kind, int n) {
+  switch ((kind - 20) % 4) {
+    case 0:
+      Put(true, 0, n, PixelRect{0, 0, kW, kH - n});
+      Put(false, 0, 0, PixelRect{0, kH - n, kW, kH});
+      break;
+    case 1:
+      Put(true, 0, 0, PixelRect{0, n, kW, kH});
+      Put(false, 0, kH - n, PixelRect{0, 0, kW, n});
+      break;
+    case 2:
+      Put(true, n, 0, PixelRect{0, 0, kW - n, kH});
+      Put(false, 0, 0, PixelRect{kW - n, 0, kW, kH});
+      break;
+    default:
+      Put(true, 0, 0, PixelRect{n, 0, kW, kH});
+      Put(false, kW - n, 0, PixelRect{0, 0, n, kH});
+      break;
+  }
+}
+
+void Rule(int p) {
+  const SoftwareTransition& t = g_SoftwareTransition;
+  if (!t.maskValues) return;
+  MaskCrossFade(t.oldFrame->pixels, t.newFrame->pixels, t.maskValues, Frame(), kW, kH, kW * 4, 0, 0, kW, kH, p);
+}
+
+bool FramesReady() {
+  const SoftwareTransition& t = g_SoftwareTransition;
+  return Frame() && t.oldFrame && t.newFrame && t.oldFrame->pixels && t.newFrame->pixels;
+}
+
+void ComposeKind(uint32_t kind, int32_t e, int32_t d) {
+  SoftwareTransition& t = g_SoftwareTransition;
+  int p = MulDiv(255, e, d);
+  p = p < 0 ? 0 : (p > 255 ? 255 : p);
+  int n = MulDiv(t.stepCount, e, d);
+  n = n < 0 ? 0 : (n > t.stepCount ? t.stepCount : n);
+  if (kind == 0 || kind == kFadeFrom || kind == kFadeTo) {
+    ComposeFrameSoftware(1, 1);
+    return;
+  }
+  if (kind == (kFadeFrom | 1) || kind == (kFadeTo | 1)) {
+    if (t.layer) SetObjectAlpha(t.layer, kind == (kFadeFrom | 1) ? 255 - p : p, 0);
+    ComposeFrameSoftware(1, 1);
+    return;
+  }
+  if (!FramesReady()) return;
+  switch (kind) {
+    case 1: CrossFade(p); break;
+    case 2: Blinds(n, false); break;
+    case 3: Blinds(n, true); break;
+    case 6:
+      PutSame(false, PixelRect{0, 0, kW, kH});
+      ScaledFrame(true, static_cast<float>(p + 100) / 100.0f, 255 - p);
+      break;
+    case 7:
+      PutSame(true, PixelRect{0, 0, kW, kH});
+      ScaledFrame(false, static_cast<float>(355 - p) / 100.0f, p);
+      break;
+    case 12: Spiral(n, false); break;
+    case 13: Spiral(n, true); break;
+    case 20: case 21: case 22: case 23: Slide(kind, n); break;
+    case kRule: Rule(p); break;
+    default: break;  // no software picture
+  }
+}
+
+int32_t Now() { return static_cast<int32_t>(GetFrameTime()); }
+
+// The 1280 x 720 mask values of the mask object's image; pixels the mask
+// does not reach change last.
+bool TakeMaskValues(const GraphicObject* mask) {
+  SoftwareTransition& t = g_SoftwareTransition;
+  const GraphicImage* image = mask ? mask->image : nullptr;
+  if (!image || !image->pixels || (image->flags & kImageMask)) return false;
+  t.maskValues = new (std::nothrow) uint32_t[static_cast<size_t>(kW) * kH];
+  if (!t.maskValues) return false;
+  const int b = image->stride > image->width ? 1 : 0;
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      const bool inside = x < image->width && y < image->height;
+      t.maskValues[static_cast<size_t>(y) * kW + x] =
+          inside ? image->pixels[static_cast<size_t>(y + b) * image->stride + x + b] & 0xFFu : 0xFFu;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void CreateTransitionSurfacesSoftware() {
+  SoftwareTransition& t = g_SoftwareTransition;
+  if (!t.oldFrame) t.oldFrame = CreateMemorySurface(0, 0, kW, kH);
+  if (!t.newFrame) t.newFrame = CreateMemorySurface(0, 0, kW, kH);
+  t.layer = nullptr;
+}
+
+void FreeTransitionSurfacesSoftware() {
+  SoftwareTransition& t = g_SoftwareTransition;
+  FreeSurface(t.oldFrame);
+  FreeSurface(t.newFrame);
+  t.oldFrame = t.newFrame = nullptr;
+  DeleteLayer();
+  DropMask();
+  t.kind = 0;
+}
+
+void CaptureTransitionFramesSoftware() {
+  SoftwareTransition& t = g_SoftwareTransition;
+  if (!g_SoftwareFrame || !t.oldFrame || !t.newFrame) return;
+  CopyFullFrame(t.oldFrame, g_SoftwareFrame);
+  ComposeFrameSoftware(0, 1);
+  CopyFullFrame(t.newFrame, g_SoftwareFrame);
+  CopyFullFrame(g_SoftwareFrame, t.oldFrame);
+}
+
+int32_t StartTransitionSoftware(uint32_t kind, int32_t durationMs, uint32_t flags) {
+  if (!g_GraphicsReady) return 0;
+  SoftwareTransition& t = g_SoftwareTransition;
+  if (kind == 4 || kind == 5 || (kind >= 8 && kind <= 11)) kind = 1;
+  t.kind = kind;
+  t.duration = durationMs;
+  t.stepCount = StepCountFor(kind, t.stepCount);
+  if (Captures(kind) || kind == 6 || kind == 7) CaptureTransitionFramesSoftware();
+  if (flags & kFlagResync) ResyncFrameClock();
+  return Now();
+}
+
+namespace {
+
+int32_t StartFade(uint32_t base, int32_t type, int32_t durationMs, uint32_t colour) {
+  if (!g_GraphicsReady) return 0;
+  SoftwareTransition& t = g_SoftwareTransition;
+  t.kind = base | static_cast<uint32_t>(type);
+  t.duration = durationMs;
+  t.stepCount = StepCountFor(static_cast<uint32_t>(type), t.stepCount);
+  if (type == 1) {
+    DeleteLayer();
+    const uint32_t id = CreateColorScreenObject(kColourMode, colour | 0xFF000000u, kFadePriority, 0);
+    t.layer = id ? FindObjectById(static_cast<int32_t>(id)) : nullptr;
+    if (t.layer) SetObjectAlpha(t.layer, base == kFadeFrom ? 255 : 0, 0);
+  }
+  return Now();
+}
+
+}  // namespace
+
+int32_t StartFadeFromColorSoftware(int32_t type, int32_t durationMs, uint32_t colour) {
+  return StartFade(kFadeFrom, type, durationMs, colour);
+}
+
+int32_t StartFadeToColorSoftware(int32_t type, int32_t durationMs, uint32_t colour) {
+  return StartFade(kFadeTo, type, durationMs, colour);
+}
+
+int32_t StartRuleTransitionSoftware(const char* maskName, int32_t durationMs, uint32_t flags) {
+  if (!g_GraphicsReady || !maskName) return 0;
+  SoftwareTransition& t = g_SoftwareTransition;
+  DropMask();
+  t.mask = CreateObjectFromName(maskName, -1, nullptr, 0, 0, nullptr);
+  if (!TakeMaskValues(t.mask)) {
+    DropMask();
+    return 0;
+  }
+  t.kind = kRule;
+  t.duration = durationMs;
+  CaptureTransitionFramesSoftware();
+  if (flags & kFlagResync) ResyncFrameClock();
+  return Now();
+}
+
+int StepTransitionSoftware(int32_t start, int32_t now) {
+  if (!g_GraphicsReady) return 1;
+  const int32_t e = static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(start));
+  const int32_t d = g_SoftwareTransition.duration;
+  if (e > d || d <= 0) return 1;
+  ComposeKind(g_SoftwareTransition.kind, e < 0 ? 0 : e, d);
+  return 0;
+}
+
+void FinishTransitionSoftware() {
+  SoftwareTransition& t = g_SoftwareTransition;
+  const uint32_t kind = t.kind;
+  if (kind == 6 || kind == 7 || (kind & (kFadeFrom | kFadeTo))) {
+    DeleteLayer();
+  } else if (kind == kRule) {
+    if (t.newFrame) CopyFullFrame(g_SoftwareFrame, t.newFrame);
+    DropMask();
+  } else if (t.newFrame) {
+    CopyFullFrame(g_SoftwareFrame, t.newFrame);
+  }
+  t.kind = 0;
+}
+
+void ResetSoftwareTransitionState() {
+  SoftwareTransition& t = g_SoftwareTransition;
+  // The object table was reset first: the layers went with it.
+  t.layer = nullptr;
+  t.mask = nullptr;
+  delete[] t.maskValues;
+  t.maskValues = nullptr;
+  t.kind = 0;
+  t.duration = 0;
+  t.stepCount = 0;
+}
