@@ -92,10 +92,13 @@ class SamplePlay : public layertest::LayerSceneTest {
     EXPECT_TRUE(platform::PullAudioOutput(out.data(), kFrames));
     return MeanLevel(out, 0, 0, kFrames);
   }
-  // Steps until the movie shows the colour at the middle of the screen; the
-  // decoder runs in real time on its own thread.
-  bool MovieShows(uint32_t colour) {
-    for (int i = 0; i < 200; ++i) {
+  // Steps until the movie shows the colour at the middle of the screen, with
+  // the clock held at the time: a step moves the clock on, and the decoder
+  // runs in real time on its own thread, slower on a busy machine.
+  bool MovieShows(uint32_t colour, uint32_t atMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      platform::SetManualTime(atMs);
       Draw();
       if (Near(Pixel(640, 360), colour, 12)) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -199,12 +202,10 @@ TEST_F(SamplePlay, EachSceneShowsItsPicturesUntilTheEnd) {
   ClickOn();
   ASSERT_EQ(g_WaitState, kWaitMovie);
   const uint32_t start = platform::TickMs();
-  EXPECT_TRUE(MovieShows(kSampleSkyBottom)) << std::hex << Pixel(640, 360);
+  EXPECT_TRUE(MovieShows(kSampleSkyBottom, start + 200)) << std::hex << Pixel(640, 360);
   EXPECT_GT(Level(), 500) << "the music goes on under the movie";
-  platform::SetManualTime(start + 600);
-  EXPECT_TRUE(MovieShows(kSampleDuskBottom)) << std::hex << Pixel(640, 360);
-  platform::SetManualTime(start + 1000);
-  EXPECT_TRUE(MovieShows(kSampleNightBottom)) << std::hex << Pixel(640, 360);
+  EXPECT_TRUE(MovieShows(kSampleDuskBottom, start + 600)) << std::hex << Pixel(640, 360);
+  EXPECT_TRUE(MovieShows(kSampleNightBottom, start + 1000)) << std::hex << Pixel(640, 360);
   EXPECT_EQ(g_WaitState, kWaitMovie);
   platform::SetManualTime(start + 1400);
   harness_->StepUntilRunning(10);
