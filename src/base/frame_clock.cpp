@@ -36,8 +36,13 @@ int32_t MsAhead() {
 }  // namespace
 
 void ResetFrameClock() {
-  g_FrameClock = FrameClock{};
-  g_FrameClock.base = platform::TickMs();
+  FrameClock& c = g_FrameClock;
+  c.paused = 0;
+  c.pauseStart = 0;
+  // A running sound thread may be reading it.
+  LogicalTime().store(0, std::memory_order_relaxed);
+  c.skippedFrames = 0;
+  c.base = platform::TickMs();
 }
 
 void ResetPlayTime() {
