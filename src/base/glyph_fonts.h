@@ -18,8 +18,13 @@ constexpr uint32_t kFontTypeBold = 0x10000;
 constexpr uint32_t kFontTypeItalic = 0x20000;
 constexpr int kMaxGlyphSize = 256;
 
+struct GlyphSource;
+
 struct GameFont {
   platform::FontFace* face = nullptr;
+  // What opened the face, and so draws and closes it: tests swap the source
+  // while fonts opened before are still alive.
+  const GlyphSource* source = nullptr;
   int32_t fontType = 0;
   int32_t size = 0;
   int32_t ascent = 0;

@@ -62,6 +62,9 @@ class HistoryScene : public rendertest::Renderer {
 };
 
 TEST_F(HistoryScene, TheWheelOpensTheHistoryAndAButtonJumpsBack) {
+  // The harness starts every folder from its reset, which puts the real
+  // save-image hooks in place; the fakes go in after it.
+  ScriptHarness h;
   // Each line's save image holds bank 1 word 0 and the line's id; the
   // restore puts them back as a load does.
   g_BacklogHooks.buildSaveImage = [](int32_t id) { s_Captured = id; };
@@ -88,7 +91,6 @@ TEST_F(HistoryScene, TheWheelOpensTheHistoryAndAButtonJumpsBack) {
     return s_Buttons.back();
   };
 
-  ScriptHarness h;
   ScenarioAssembler a;
   Label open = a.NewLabel(), jump = a.NewLabel();
   a.Op(0x0300000B, {Imm(2), Imm(100), Imm(600), Imm(960), Imm(84), Imm(24), Imm(24), Imm(30), 0xFFFFFF, Imm(1)});
