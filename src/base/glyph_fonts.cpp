@@ -125,13 +125,13 @@ void RasterizeGlyph(int doubleByte, int32_t height, int32_t width, uint16_t code
   if (LookupCachedGlyph(key, buffer)) return;
   const char32_t ch = GlyphCodeToUnicode(doubleByte ? code : static_cast<uint16_t>(code & 0xFF));
   platform::GlyphMetrics m;
-  const uint32_t size = font->source->glyphGrey8(font->face, ch, &m, nullptr, 0);
+  const uint32_t size = g_GlyphSource->glyphGrey8(font->face, ch, &m, nullptr, 0);
   if (size == 0 || m.blackBoxX == 0) {
     StoreCachedGlyph(key, buffer);
     return;
   }
   std::vector<uint8_t> bits(size + 4, 0);
-  const uint32_t got = font->source->glyphGrey8(font->face, ch, &m, bits.data(), bits.size());
+  const uint32_t got = g_GlyphSource->glyphGrey8(font->face, ch, &m, bits.data(), bits.size());
   const int32_t rowBytes = static_cast<int32_t>(platform::GreyRowBytes(m.blackBoxX));
   if (got == 0 || got > bits.size() || rowBytes <= 0) return;
   int32_t rows = static_cast<int32_t>(got / static_cast<uint32_t>(rowBytes));

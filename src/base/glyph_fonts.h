@@ -22,8 +22,8 @@ struct GlyphSource;
 
 struct GameFont {
   platform::FontFace* face = nullptr;
-  // What opened the face, and so draws and closes it: tests swap the source
-  // while fonts opened before are still alive.
+  // What opened the face, and so closes it: tests swap the source while
+  // fonts opened before are still alive.
   const GlyphSource* source = nullptr;
   int32_t fontType = 0;
   int32_t size = 0;
