@@ -41,7 +41,7 @@ std::vector<std::string> Requests(const std::vector<std::string>& names) {
 
 struct Fixture {
   Fixture() : names(EntryNames()), requests(Requests(names)) {
-    std::vector<testing_support::DataFileSpec> entries;
+    std::vector<testing_support::DataFileEntry> entries;
     for (const std::string& n : names) entries.push_back({n, {1}});
     testing_support::WriteArchive(folder, "big.dat", entries);
     path = folder.PathOf("big.dat");

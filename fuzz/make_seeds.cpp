@@ -29,7 +29,7 @@
 namespace {
 
 using testing_support::BuildArchive;
-using testing_support::DataFileSpec;
+using testing_support::DataFileEntry;
 using testing_support::kNarrowNames;
 using testing_support::TextEntry;
 

@@ -11,7 +11,7 @@
 #include "support/game_data_fixture.h"
 
 using testing_support::BuildArchive;
-using testing_support::DataFileSpec;
+using testing_support::DataFileEntry;
 using testing_support::GameDataTest;
 using testing_support::TextEntry;
 using testing_support::WriteArchive;
@@ -54,7 +54,7 @@ TEST_F(ArchivesTest, RequestWithFoldersLooksUpItsBareNameInBothIndexes) {
 
 TEST_F(ArchivesTest, BothNameWidthsReadWithTheirOwnDataBase) {
   for (uint8_t version : {testing_support::kWideNames, testing_support::kNarrowNames, uint8_t{0}, uint8_t{'3'}}) {
-    std::vector<DataFileSpec> entries = {TextEntry("one.txt", "first"), TextEntry("two.txt", "second")};
+    std::vector<DataFileEntry> entries = {TextEntry("one.txt", "first"), TextEntry("two.txt", "second")};
     std::vector<uint8_t> bytes = BuildArchive(entries, version);
     uint32_t width = version == '2' ? 32 : 16;
     EXPECT_EQ(bytes.size(), 16 + 2 * (width + 8) + 11u);
@@ -203,7 +203,7 @@ TEST_F(ArchivesTest, ArchiveIndexEqualsRegisteringEachNameInTableOrder) {
   CArchiveManager built;
   CArchiveManager reference;
   for (size_t a = 0; a < archives.size(); ++a) {
-    std::vector<DataFileSpec> entries;
+    std::vector<DataFileEntry> entries;
     for (const std::string& n : archives[a]) entries.push_back(TextEntry(n, n));
     std::string name = "a" + std::to_string(a) + ".dat";
     WriteArchive(game_, name, entries);

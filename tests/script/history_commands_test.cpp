@@ -425,10 +425,10 @@ TEST_F(HistoryVoiceAudible, AnEntrysVoicePlaysAgainFromTheScreen) {
   a.Op(0x80030101).End();
   a.Bind(inside).Op(0x80030401).Halt();
   ASSERT_TRUE(harness_->Install(a));
-  HistoryEntrySpec spec;
-  spec.text = "with a voice";
-  spec.voices = {"tone"};
-  AddHistoryEntry(spec);
+  HistoryLine line;
+  line.text = "with a voice";
+  line.voices = {"tone"};
+  AddHistoryEntry(line);
   harness_->Run();
   ASSERT_EQ(g_InMenuContext, 1);
   EXPECT_EQ(IsAnyVoicePlaying(), 0);

@@ -24,14 +24,14 @@ std::vector<uint8_t> TextSnapshotBytes(const std::string& text, int32_t cols, in
   return out;
 }
 
-BacklogEntry* AddHistoryEntry(const HistoryEntrySpec& spec) {
+BacklogEntry* AddHistoryEntry(const HistoryLine& line) {
   if (g_BacklogList == nullptr) return nullptr;
   BacklogEntry* e = g_BacklogList->TakeEntry();
-  e->textSnapshot = TextSnapshotBytes(spec.text, spec.cols, spec.cols);
+  e->textSnapshot = TextSnapshotBytes(line.text, line.cols, line.cols);
   e->textWindowId = 0;
-  e->height = spec.height;
-  e->saveImage = spec.saveImage;
-  for (const std::string& v : spec.voices) {
+  e->height = line.height;
+  e->saveImage = line.saveImage;
+  for (const std::string& v : line.voices) {
     if (e->voiceCount >= kBacklogVoiceNames) break;
     std::strncpy(e->voiceNames[e->voiceCount++], v.c_str(), kBacklogVoiceNameBytes - 1);
   }

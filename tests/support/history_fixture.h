@@ -15,7 +15,7 @@ namespace testing_support {
 // cell) and blank cells up to cells.
 std::vector<uint8_t> TextSnapshotBytes(const std::string& text, int32_t cols, int32_t cells);
 
-struct HistoryEntrySpec {
+struct HistoryLine {
   std::string text;
   int32_t height = 40;
   std::vector<std::string> voices;
@@ -23,9 +23,9 @@ struct HistoryEntrySpec {
   int32_t cols = 64;
 };
 // Appends a complete entry as the newest (the history must exist).
-BacklogEntry* AddHistoryEntry(const HistoryEntrySpec& spec);
+BacklogEntry* AddHistoryEntry(const HistoryLine& line);
 inline BacklogEntry* AddHistoryEntry(const std::string& text, int32_t height = 40) {
-  HistoryEntrySpec s;
+  HistoryLine s;
   s.text = text;
   s.height = height;
   return AddHistoryEntry(s);

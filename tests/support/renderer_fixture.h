@@ -10,6 +10,7 @@
 #include "graphics/object_tree.h"
 #include "support/gl_test_support.h"
 #include "graphics/graphic_pool.h"
+#include "graphics/layer_animation.h"
 #include "graphics/object_creation.h"
 #include "graphics/object_table.h"
 #include "system_data/settings.h"
@@ -48,7 +49,11 @@ class Renderer : public ::testing::Test {
   }
   void TearDown() override {
     ShutdownGraphics();
+    // Back to the table a program starts with: the renderer's own animation
+    // entries stay, or a later test's layer animations would never run.
     g_RenderHooks = {};
+    g_RenderHooks.runAnimations = &RunAnimations;
+    g_RenderHooks.freeAnimRunList = &ClearAnimRunList;
   }
 
   // An image layer over a bordered, tiled pool image of the pixels.

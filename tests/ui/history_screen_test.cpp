@@ -14,7 +14,7 @@
 #include "ui/history_screen.h"
 
 using testing_support::AddHistoryEntry;
-using testing_support::HistoryEntrySpec;
+using testing_support::HistoryLine;
 using testing_support::ScriptHarness;
 
 namespace {
@@ -220,7 +220,7 @@ class HistoryEntryButtons : public ::testing::Test {
 TEST_F(HistoryEntryButtons, EachLineOffersWhatItsEntryCanDo) {
   ASSERT_EQ(AddBacklogButton(20, 4, 0, 0, kBacklogVoiceAbility, "voice", "voice_off", 1000), 1);
   ASSERT_EQ(AddBacklogButton(1200, 4, 40, 30, kBacklogJumpAbility, "jump", "jump_off", 2000), 1);
-  HistoryEntrySpec both;
+  HistoryLine both;
   both.text = "with voice and image";
   both.height = 80;
   both.voices = {"v_001"};
