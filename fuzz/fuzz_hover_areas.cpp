@@ -3,8 +3,8 @@
 // trigger region, and the block is written back. The seeds are blocks written field by field.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
+#include "core/byte_io.h"
 #include "ui/hit_regions.h"
 #include "ui/hover_areas.h"
 
@@ -12,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool started = (ResetHitRegions(), true);
   (void)started;
   if (RestoreHoverAreas(data, size) != 0) {
-    std::vector<uint8_t> block(SaveHoverAreas(nullptr));
-    SaveHoverAreas(block.data());
+    ByteWriter block;
+    SaveHoverAreas(&block);
   }
   DeleteAllHoverAreas();
   ResetHitRegions();

@@ -140,9 +140,11 @@ void RegisterLowerInfoFields() {
   RegisterSaveInfoWords(kInfoSnow, 4, g_SnowSettings);
   RegisterSaveInfoWords(kInfoPetals, 8, g_PetalSettings);
   RegisterSaveInfoWords(kInfoRain, 8, g_RainSettings);
+  RegisterSaveInfoWords(kInfoBacklogScreen, kBacklogScreenSettingsWords, g_BacklogScreenSettings);
   RegisterSaveInfoWords(kInfoBacklogLayout, kBacklogLayoutWords, g_BacklogLayout);
   RegisterSaveInfoWords(kInfoThumbnailSize, 1, &g_ThumbnailSize.width);
   RegisterSaveInfoWords(kInfoThumbnailSize + 1, 1, &g_ThumbnailSize.height);
+  RegisterSaveInfoWords(kInfoChoiceStyle, kChoiceStyleWords, g_ChoiceStyle);
   RegisterSaveInfoWords(kInfoPlayerName, 1, &g_PlayerName.isDefault);
   RegisterSaveInfoBytes(kInfoPlayerName + 1, kPlayerNameBytes, g_PlayerName.defaultName);
   RegisterSaveInfoBytes(kInfoPlayerName + 1 + kPlayerNameBytes / 4, kPlayerNameBytes, g_PlayerName.currentName);
@@ -187,20 +189,16 @@ bool CheckField(ByteReader& in) {
   return ParseEmitterFieldBlock(in, &records);
 }
 
-// Hover areas keep no saved form yet: an empty list of 32-byte records.
-constexpr uint32_t kHoverRecordBytes = 32;
+uint32_t WriteHoverBlock(ByteWriter* out) { return static_cast<uint32_t>(SaveHoverAreas(out)); }
+// The whole list must fit before any area is touched.
 constexpr uint32_t kMaxSavedHoverAreas = 1024;
-uint32_t WriteHoverAreas(ByteWriter* out) {
-  if (out) out->U32(0);
-  return 4;
-}
-bool CheckHoverAreas(ByteReader& in) {
+bool CheckHoverBlock(ByteReader& in) {
   uint32_t n = 0;
-  return in.U32(n) && n <= kMaxSavedHoverAreas && in.Skip(static_cast<size_t>(n) * kHoverRecordBytes);
+  return in.U32(n) && n <= kMaxSavedHoverAreas && in.Skip(static_cast<size_t>(n) * kHoverAreaRecordSize);
 }
-bool RestoreHoverAreas(ByteReader& in) {
-  DeleteAllHoverAreas();
-  return CheckHoverAreas(in);
+bool RestoreHoverBlock(ByteReader& in) {
+  const size_t used = RestoreHoverAreas(in.Current(), in.Remaining());
+  return used != 0 && in.Skip(used);
 }
 
 uint32_t WriteFrameBars(ByteWriter* out) {
@@ -216,27 +214,73 @@ bool RestoreFrameBars(ByteReader& in) {
   return LoadFrameBarsState(in.Current(), in.Remaining()) != nullptr && in.Skip(kFrameBarsBlockSize);
 }
 
-// Button groups keep no saved form yet: every entry is the zero word of a
-// group that does not exist.
+// The scenario's groups: a zero word for a group that does not exist or
+// belongs to a menu's level, else the group's own block.
+CButton* SavedGroup(int i) {
+  CButton* group = g_ButtonGroups[i];
+  return group != nullptr && group->level == 0 ? group : nullptr;
+}
 uint32_t WriteButtonGroups(ByteWriter* out) {
-  if (out) out->Zeros(4 * kSavedButtonGroups);
-  return 4 * kSavedButtonGroups;
+  uint32_t size = 0;
+  for (int i = 0; i < kSavedButtonGroups; ++i) {
+    if (CButton* group = SavedGroup(i)) {
+      size += SaveButtonGroup(group, out);
+    } else {
+      if (out) out->U32(0);
+      size += 4;
+    }
+  }
+  return size;
 }
 bool CheckButtonGroups(ByteReader& in) {
   for (int i = 0; i < kSavedButtonGroups; ++i) {
-    uint32_t first = 0;
+    uint32_t first = 0, buttons = 0;
     if (!in.U32(first)) return false;
-    if (first != 0 && (first != kButtonGroupBlockBytes || !in.Skip(kButtonGroupBlockBytes - 4))) return false;
+    if (first == 0) continue;
+    if (first != static_cast<uint32_t>(kButtonGroupSaveBytes) || !in.U32(buttons) || buttons != static_cast<uint32_t>(kMaxButtons) ||
+        !in.Skip(static_cast<uint32_t>(kButtonGroupSaveBytes) - 8)) {
+      return false;
+    }
   }
   return true;
 }
-bool RestoreButtonGroups(ByteReader& in) { return CheckButtonGroups(in); }
+bool RestoreButtonGroups(ByteReader& in) {
+  for (int i = 0; i < kSavedButtonGroups; ++i) {
+    ByteReader at = in;
+    uint32_t first = 0;
+    if (!in.U32(first)) return false;
+    if (first == 0) continue;
+    char mask[kButtonNameChars];
+    if (!GetSavedButtonGroupName(at, mask)) return false;
+    CButton* group = ReplaceButtonGroup(i, 0, mask[0] ? mask : nullptr);
+    if (RestoreButtonGroup(group, at) == 0) return false;
+    in = at;
+  }
+  return true;
+}
 
-// The history screen's control: its size word (no control yet) and its
-// block, which a load steps over.
+// The control bound to the history screen: a button group (kind 0) or a
+// scroll bar (kinds 1 and 2). A load steps over its block.
 uint32_t WriteHistoryControl(ByteWriter* out) {
-  if (out) out->U32(0);
-  return 4;
+  const int32_t kind = g_BacklogScreenSettings[kSettingsMode];
+  const int32_t index = g_BacklogScrollBarIndex;
+  uint32_t size = 0;
+  if (index > 0 && kind == 0 && index < kMaxButtonGroups && g_ButtonGroups[index]) {
+    size = SaveButtonGroup(g_ButtonGroups[index], nullptr);
+    if (out) {
+      out->U32(size);
+      SaveButtonGroup(g_ButtonGroups[index], out);
+    }
+  } else if (index > 0 && (kind == 1 || kind == 2) && index < kMaxScrollBars && g_ScrollBars[index]) {
+    size = SaveScrollBar(g_ScrollBars[index], nullptr);
+    if (out) {
+      out->U32(size);
+      SaveScrollBar(g_ScrollBars[index], out);
+    }
+  } else if (out) {
+    out->U32(0);
+  }
+  return 4 + size;
 }
 bool CheckHistoryControl(ByteReader& in) {
   uint32_t n = 0;
@@ -314,10 +358,7 @@ void TearDown() {
   if (g_SaveImageHooks.tearDownScript) g_SaveImageHooks.tearDownScript();
   // The scenario's groups and group 0 go; a menu's own groups stay.
   for (int i = 0; i < kMaxButtonGroups; ++i) {
-    if (g_ButtonGroups[i] && (i == 0 || g_ButtonGroups[i]->level == 0)) {
-      delete g_ButtonGroups[i];
-      g_ButtonGroups[i] = nullptr;
-    }
+    if (g_ButtonGroups[i] && (i == 0 || g_ButtonGroups[i]->level == 0)) DeleteButtonGroup(i);
   }
   FreeScrollBars();
   DeleteChoiceMenu();
@@ -364,7 +405,7 @@ void ResetSaveBlockProviders() {
   g_SaveBlockProviders[kBlockCallStack] = {&SaveCallStack, &CheckCalls, &RestoreCalls};
   g_SaveBlockProviders[kBlockBankSnapshots] = {&SaveVariableBankStack, &CheckBanks, &RestoreBanks};
   g_SaveBlockProviders[kBlockSpriteField] = {&SaveEmitterField, &CheckField, &RestoreEmitterField};
-  g_SaveBlockProviders[kBlockHoverAreas] = {&WriteHoverAreas, &CheckHoverAreas, &RestoreHoverAreas};
+  g_SaveBlockProviders[kBlockHoverAreas] = {&WriteHoverBlock, &CheckHoverBlock, &RestoreHoverBlock};
   g_SaveBlockProviders[kBlockFrameBars] = {&WriteFrameBars, &CheckFrameBars, &RestoreFrameBars};
   g_SaveBlockProviders[kBlockButtonGroups] = {&WriteButtonGroups, &CheckButtonGroups, &RestoreButtonGroups};
   g_SaveBlockProviders[kBlockHistoryControl] = {&WriteHistoryControl, &CheckHistoryControl, &CheckHistoryControl};

@@ -20,7 +20,6 @@ constexpr uint32_t kSaveImageFixedBytes = 8 + kSaveInfoBytes + 52 + 4 + 4 + 4;
 constexpr uint32_t kSaveImageEndMarker = 1;
 constexpr uint32_t kSaveBufferStep = 1024;
 constexpr int kSavedButtonGroups = 32;
-constexpr uint32_t kButtonGroupBlockBytes = 10248;
 
 // Word positions in the information block.
 enum SaveInfoWord : uint32_t {

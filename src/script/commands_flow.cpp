@@ -295,8 +295,7 @@ bool Op_ResetStacks(ScriptInstruction& in) {
     DestroyMotionQueue(g_KindGroupMotion);
     g_KindGroupMotion = nullptr;
   }
-  delete g_ButtonGroups[0];
-  g_ButtonGroups[0] = nullptr;
+  DeleteButtonGroup(0);
   delete g_ChoiceMenu;
   g_ChoiceMenu = nullptr;
   return true;

@@ -6,6 +6,7 @@
 #include "graphics/object_creation.h"
 #include "graphics/object_properties.h"
 #include "graphics/object_table.h"
+#include "save/save_image.h"
 #include "script/commands_message_window.h"
 #include "script/commands_save.h"
 #include "script/commands_sound.h"
@@ -25,6 +26,13 @@
 #include "vm/variable_banks.h"
 
 HistoryJumpHooks g_HistoryJumpHooks = {};
+
+namespace {
+bool CheckCopiedImage(const std::vector<uint8_t>& image) { return CheckSaveImage(image.data(), image.size()); }
+int RestoreCopiedImage(const std::vector<uint8_t>& image) { return RestoreSaveImage(image.data(), image.size()); }
+}  // namespace
+
+void ResetHistoryCommands() { g_HistoryJumpHooks = {&CheckCopiedImage, &RestoreCopiedImage}; }
 
 namespace {
 

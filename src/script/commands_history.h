@@ -1,6 +1,6 @@
 // The jump back to a history entry restores the save image copied with it.
-// The save image lives with the saves, which fill this table at start-up;
-// without a restorer the jump back does nothing.
+// The table is filled with the saves' own check and restore by the reset;
+// tests put fakes in. Without a restorer the jump back does nothing.
 #pragma once
 
 #include <cstdint>
@@ -13,3 +13,5 @@ struct HistoryJumpHooks {
   int (*restoreSaveImage)(const std::vector<uint8_t>& image);
 };
 extern HistoryJumpHooks g_HistoryJumpHooks;
+// Fills the table with the save image's check and restore.
+void ResetHistoryCommands();

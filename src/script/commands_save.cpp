@@ -488,6 +488,7 @@ void ResumeAfterLoad(uint32_t* pendingFx) {
   UnloadSoundEffect(-1, 0);
   RestartSavedSound();
   g_InMenuContext = 0;
+  MarkMessageWindowSavedShown();
 }
 
 void ResetSaveCommands() {

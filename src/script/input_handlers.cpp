@@ -148,8 +148,7 @@ void ApplyAfterDecideMode(int32_t number, CButton* group, bool animate) {
         g_SelectedButtonGroup = number;
         g_WaitState = kWaitDecideAnimation;
       } else if (mode == 0) {
-        delete group;
-        g_ButtonGroups[number] = nullptr;
+        DeleteButtonGroup(number);
         g_WaitState = kWaitRun;
       } else {
         group->Hide();

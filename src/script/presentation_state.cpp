@@ -767,3 +767,5 @@ int HasYEscape(const char* text) {
   if (!text) return 0;
   return std::strstr(text, "\\Y") || std::strstr(text, "\\y") ? 1 : 0;
 }
+
+void MarkMessageWindowSavedShown() { g_SavedWindow.shown = 1; }

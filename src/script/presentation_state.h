@@ -68,6 +68,8 @@ void FadeMessageWindowObjects(int32_t mode, int32_t ms);
 int AreWindowObjectsIdle();
 // With query, the shown flag; else whether the call changed it.
 int ShowMessageWindow(int32_t show, int32_t saveRestore, int32_t query);
+// After a load: a later show with restore brings the window back.
+void MarkMessageWindowSavedShown();
 
 void UpdateFaceVisibility(int32_t which, int32_t on);
 void RemoveFaceObjects(uint32_t pendingFx);

@@ -1,6 +1,7 @@
 #include "script/script_state.h"
 
 #include "script/commands_flow.h"
+#include "script/commands_history.h"
 #include "script/commands_layers.h"
 #include "script/commands_message_window.h"
 #include "script/commands_motion.h"
@@ -14,6 +15,7 @@
 
 void ResetScriptState() {
   ResetFlowCommands();
+  ResetHistoryCommands();
   ResetLayerCommands();
   ResetMessageWindowCommands();
   ResetMotionCommands();

@@ -133,8 +133,7 @@ int ServiceDecideAnimation(uint32_t skipped) {
   }
   switch (group->afterDecideAction) {
     case 0:
-      delete group;
-      g_ButtonGroups[index] = nullptr;
+      DeleteButtonGroup(index);
       break;
     case 2: group->Hide(); break;
     case 3: group->Lock(); break;

@@ -86,6 +86,19 @@ void FreeButtonGroups() {
   }
 }
 
+void DeleteButtonGroup(int32_t n) {
+  if (n < 0 || n >= kMaxButtonGroups) return;
+  delete g_ButtonGroups[n];
+  g_ButtonGroups[n] = nullptr;
+}
+
+CButton* ReplaceButtonGroup(int32_t n, int32_t level, const char* mask) {
+  if (n < 0 || n >= kMaxButtonGroups) return nullptr;
+  DeleteButtonGroup(n);
+  g_ButtonGroups[n] = new CButton(n, level, mask);
+  return g_ButtonGroups[n];
+}
+
 CButton::CButton(int32_t groupId, int32_t level, const char* mask) : groupId(groupId), level(level) {
   if (mask != nullptr) CopyTextBounded(maskName, sizeof maskName, mask);
   region = CreateHitRegion(kButtonPriority, level);

@@ -181,6 +181,10 @@ class CButton {
 extern CButton* g_ButtonGroups[kMaxButtonGroups];
 // Deletes every group and empties the table.
 void FreeButtonGroups();
+// Deletes group n (0-31; others are ignored) and empties its entry.
+void DeleteButtonGroup(int32_t n);
+// Replaces group n (0-31) by a new empty one; null for other numbers.
+CButton* ReplaceButtonGroup(int32_t n, int32_t level, const char* mask);
 
 // The save block of a group: with no writer, its size (10248); else the
 // bytes written.

@@ -115,27 +115,20 @@ void DeleteAllHoverAreas() {
 
 void ResetHoverAreas() { DeleteAllHoverAreas(); }
 
-size_t SaveHoverAreas(uint8_t* buffer) {
+size_t SaveHoverAreas(ByteWriter* out) {
   uint32_t count = 0;
   for (HoverArea* a = g_HoverAreas; a != nullptr; a = a->next) ++count;
   const size_t size = 4 + kHoverAreaRecordSize * count;
-  if (buffer == nullptr) return size;
-  ByteWriter out;
-  out.Reserve(size);
-  out.U32(count);
+  if (out == nullptr) return size;
+  out->Reserve(size);
+  out->U32(count);
   for (HoverArea* a = g_HoverAreas; a != nullptr; a = a->next) {
-    out.I32(a->rect.left);
-    out.I32(a->rect.top);
-    out.I32(a->rect.right);
-    out.I32(a->rect.bottom);
-    out.I32(a->enterLabel);
-    out.I32(a->leaveLabel);
-    out.I32(a->key);
-    out.I32(a->level);
+    for (int32_t v : {a->rect.left, a->rect.top, a->rect.right, a->rect.bottom, a->enterLabel, a->leaveLabel, a->key,
+                      a->level}) {
+      out->I32(v);
+    }
   }
-  const std::vector<uint8_t>& bytes = out.Bytes();
-  std::copy(bytes.begin(), bytes.end(), buffer);
-  return out.Size();
+  return size;
 }
 
 size_t RestoreHoverAreas(const uint8_t* data, size_t remaining) {

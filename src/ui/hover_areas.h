@@ -9,6 +9,8 @@
 
 #include "core/rect.h"
 
+class ByteWriter;
+
 class HoverArea {
  public:
   // Replaces the area's region by the armed one; returns the leave label.
@@ -45,8 +47,8 @@ void ResetHoverAreas();
 
 // The save block: a count, then per area its rect, labels, key and level.
 constexpr size_t kHoverAreaRecordSize = 32;
-// With a null buffer only the size; otherwise writes the block.
-size_t SaveHoverAreas(uint8_t* buffer);
+// With a null writer only the size; otherwise appends the block.
+size_t SaveHoverAreas(ByteWriter* out);
 // Rebuilds the list from a block at the start of the bytes that remain; the
 // bytes read, or 0 when the block does not fit (nothing is changed then).
 size_t RestoreHoverAreas(const uint8_t* data, size_t remaining);

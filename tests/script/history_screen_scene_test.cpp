@@ -76,6 +76,7 @@ TEST_F(HistoryScene, TheWheelOpensTheHistoryAndAButtonJumpsBack) {
     w.U32(0);
     return true;
   };
+  g_HistoryJumpHooks.checkSaveImage = [](const std::vector<uint8_t>& image) { return image.size() == 12; };
   g_HistoryJumpHooks.restoreSaveImage = [](const std::vector<uint8_t>& image) {
     ByteReader r(image);
     int32_t bank = 0, id = 0;

@@ -14,6 +14,7 @@
 #include "save/save_slots.h"
 #include "script/commands_flow.h"
 #include "script/opcode_groups.h"
+#include "script/presentation_state.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
 #include "support/temp_game_folder.h"
@@ -96,6 +97,8 @@ TEST_F(SaveCommands, ALoadResumesAtTheSavePointWithTheSavedBanks) {
   EXPECT_EQ(g_VarBank2[0], 2);
   EXPECT_EQ(g_VarBank1[0], 7);
   EXPECT_EQ(g_ResumeMarkerId, 5);
+  // A show with restore brings the message window back after a load.
+  EXPECT_EQ(ShowMessageWindow(1, 1, 0), 1);
 }
 
 TEST_F(SaveCommands, AFailedLoadChangesNothingAndTheScriptGoesOn) {

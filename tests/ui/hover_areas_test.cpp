@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "core/byte_io.h"
 #include "ui/hit_regions.h"
 #include "ui/ui_state.h"
 
@@ -96,16 +97,17 @@ TEST_F(HoverAreas, DeletingAKeyTakesItsRegionsAndQueuedLabels) {
 
 TEST_F(HoverAreas, SaveBlockHoldsEachAreaInListOrder) {
   EXPECT_EQ(SaveHoverAreas(nullptr), 4u);
-  std::vector<uint8_t> empty(4, 0xEE);
-  EXPECT_EQ(SaveHoverAreas(empty.data()), 4u);
-  EXPECT_EQ(empty, (std::vector<uint8_t>{0, 0, 0, 0}));
+  ByteWriter empty;
+  EXPECT_EQ(SaveHoverAreas(&empty), 4u);
+  EXPECT_EQ(empty.Bytes(), (std::vector<uint8_t>{0, 0, 0, 0}));
 
   SetHoverArea(9, 1, 2, 3, 4, 0x40, 0x44, 1);
   SetHoverArea(-2, -10, 20, 30, 40, 0x100, 0, 0);
   const size_t size = SaveHoverAreas(nullptr);
   ASSERT_EQ(size, 4u + 2 * 32);
-  std::vector<uint8_t> block(size);
-  ASSERT_EQ(SaveHoverAreas(block.data()), size);
+  ByteWriter writer;
+  ASSERT_EQ(SaveHoverAreas(&writer), size);
+  const std::vector<uint8_t> block = writer.Take();
   auto word = [&](size_t at) {
     return static_cast<int32_t>(block[at] | block[at + 1] << 8 | block[at + 2] << 16 |
                                 static_cast<uint32_t>(block[at + 3]) << 24);
