@@ -26,6 +26,12 @@ HAIR = 0xFF503020
 COAT = 0xFF3050C8
 NIGHT_TOP = 0xFF081028
 NIGHT_BOTTOM = 0xFF203060
+CHOICE = 0xFF303060
+CHOICE_HOVER = 0xFF6060C0
+JUMP = 0xFFE0B040
+MENU = 0xFF2040A0
+MENU_ITEM = 0xFF909090
+MENU_MARK = 0xFFB0B0B0
 
 
 def mix(a, b, num, den):
@@ -76,6 +82,10 @@ def figure(body, w, h):
             c = SKIN
         return c
     return pixel
+
+
+def plain(colour):
+    return lambda x, y: colour
 
 
 def write_epa(path, width, height, pixel):
@@ -144,6 +154,12 @@ def main(out, ffmpeg):
     write_epa(os.path.join(out, "graph", "snow.epa"), 32, 32, flake(32))
     write_wav(os.path.join(out, "bgm", "theme.wav"), 2.0, [262, 330, 392, 523])
     write_wav(os.path.join(out, "voice", "hello.wav"), 0.4, [440, 660])
+    # The answers of the choice, the history's jump-back button and the
+    # right-click menu.
+    for name, w, h, colour in (("choice", 480, 40, CHOICE), ("choice_hover", 480, 40, CHOICE_HOVER),
+                               ("jump", 100, 40, JUMP), ("menu_bg", 200, 100, MENU),
+                               ("menu_item", 180, 30, MENU_ITEM), ("menu_mark", 180, 30, MENU_MARK)):
+        write_tga(os.path.join(out, "graph", name + ".tga"), w, h, plain(colour))
     # Her memory of the day: the sky at noon, at dusk and at night.
     write_movie(os.path.join(out, "movie", "memory.avi"), ffmpeg, [SKY_BOTTOM, DUSK_BOTTOM, NIGHT_BOTTOM], 0.4)
 

@@ -19,6 +19,7 @@
 #include "movie/movie_playback.h"
 #include "platform/audio_mixer.h"
 #include "platform/clock.h"
+#include "save/save_slots.h"
 #include "sound/sound_requests.h"
 #include "support/gl_test_support.h"
 #include "support/layer_fixtures.h"
@@ -28,8 +29,10 @@
 #include "system_data/settings.h"
 #include "system_data/system_data.h"
 #include "system_data/system_data_state.h"
+#include "system_data/system_variables.h"
 #include "text/text_windows.h"
 #include "vm/interpreter.h"
+#include "vm/variable_banks.h"
 
 namespace {
 
@@ -197,7 +200,60 @@ TEST_F(SamplePlay, EachSceneShowsItsPicturesUntilTheEnd) {
   ClickOn();
   EXPECT_EQ(g_WaitState, kWaitClick);
 
-  // Scene 8: the movie of the day plays over the music, and the game ends
+  // Scene 8: the game saves and loads itself back: the second pass through
+  // the save point goes on, with the scene, her last line and the music.
+  ClickOn();
+  EXPECT_EQ(g_WaitState, kWaitClick);
+  EXPECT_EQ(g_VarBank2[10], 2);
+  EXPECT_EQ(SaveSlotExists(0), 1);
+  Draw();
+  EXPECT_TRUE(Near(Pixel(1200, 2), kSampleNightTop, 3)) << std::hex << Pixel(1200, 2);
+  EXPECT_GT(LitPixels(100, 600, 400, 30), 20) << "her last line, brought back";
+  EXPECT_GT(Level(), 500) << "the music, restarted by the load";
+
+  // Scene 9: she asks which way; clicking the second answer leads through
+  // the town. The answers are rows of 480 x 40 centred from y 206, 48 apart.
+  ClickOn();
+  ClickOn();
+  ClickOn();
+  ASSERT_EQ(g_WaitState, kWaitChoice);
+  harness_->StepFrames(30);  // the pointer glides to the first answer
+  EXPECT_TRUE(Near(Pixel(410, 278), kSampleChoice, 3)) << std::hex << Pixel(410, 278);
+  harness_->MoveTo(410, 270);
+  Draw();
+  EXPECT_TRUE(Near(Pixel(410, 278), kSampleChoiceHover, 3)) << std::hex << Pixel(410, 278);
+  harness_->Click(410, 270);
+  harness_->StepUntilRunning(10);
+  EXPECT_EQ(g_VarBank1[12], 2);
+  EXPECT_TRUE(IsBranchFlagSet(1));
+  EXPECT_EQ(g_WaitState, kWaitRevealThenClick);
+  ClickOn();
+  EXPECT_EQ(g_WaitState, kWaitClick);
+
+  // Scene 10: the line about the history.
+  ClickOn();
+  ClickOn();
+  EXPECT_EQ(g_WaitState, kWaitClick);
+
+  // Scene 11: a right click opens the menu; its lower item sets the mark and
+  // closes it, and the click wait goes on.
+  ClickOn();
+  ASSERT_EQ(g_WaitState, kWaitClick);
+  Draw();
+  EXPECT_FALSE(Near(Pixel(545, 305), kSampleMenu, 3));
+  harness_->RightClick();
+  harness_->StepFrames(2);
+  EXPECT_TRUE(Near(Pixel(545, 305), kSampleMenu, 3)) << std::hex << Pixel(545, 305);
+  EXPECT_TRUE(Near(Pixel(640, 375), kSampleMenuMark, 3)) << std::hex << Pixel(640, 375);
+  harness_->MoveTo(640, 375);
+  Draw();
+  harness_->Click(640, 375);
+  harness_->StepFrames(2);
+  EXPECT_EQ(g_VarBank1[0], 1);
+  EXPECT_EQ(g_WaitState, kWaitClick);
+  EXPECT_FALSE(Near(Pixel(545, 305), kSampleMenu, 3));
+
+  // Scene 12: the movie of the day plays over the music, and the game ends
   // with it.
   ClickOn();
   ASSERT_EQ(g_WaitState, kWaitMovie);

@@ -24,6 +24,11 @@ constexpr uint32_t kSampleCoat = 0xFF3050C8u;
 constexpr uint32_t kSampleSkyBottom = 0xFFA8D0F0u;
 constexpr uint32_t kSampleDuskBottom = 0xFFF0A060u;
 constexpr uint32_t kSampleNightBottom = 0xFF203060u;
+constexpr uint32_t kSampleChoice = 0xFF303060u;
+constexpr uint32_t kSampleChoiceHover = 0xFF6060C0u;
+constexpr uint32_t kSampleJump = 0xFFE0B040u;
+constexpr uint32_t kSampleMenu = 0xFF2040A0u;
+constexpr uint32_t kSampleMenuMark = 0xFFB0B0B0u;
 
 // The built game folder, with a trailing "/"; empty when the build made none.
 std::string SampleGameFolder();
