@@ -20,6 +20,7 @@
 #include "graphics/graphic_pool.h"
 #include "graphics/image_border.h"
 #include "graphics/image_worker.h"
+#include "graphics/object_save_block.h"
 #include "graphics/pixel_effects.h"
 #include "graphics/software_blend.h"
 #include "platform/files.h"
@@ -277,9 +278,7 @@ int CaptureScreenToImageBuffer(ImageBuffer* buffer) {
   WaitImageBufferIdle(buffer);
   // The scene is drawn scaled to the buffer, at most the back buffer's size.
   const int w = std::min<int>(buffer->width, kScreenWidth), h = std::min<int>(buffer->height, kScreenHeight);
-  if (!DrawThumbnailObjects(w, h)) return 0;
-  CaptureBackBuffer();
-  return ReadCapturedPixels(buffer->pixels, 0, 0, w, h, buffer->width * 4) ? 1 : 0;
+  return CaptureScreenToBuffer(buffer->pixels, w, h, buffer->width * 4);
 }
 
 void WaitImageBufferIdle(ImageBuffer* buffer) {

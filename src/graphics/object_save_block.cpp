@@ -286,8 +286,7 @@ int SaveObjectPixels(GraphicObject* object, const char* path, const void* header
 }
 
 int CaptureScreenToBuffer(uint32_t* pixels, int32_t width, int32_t height, int32_t stride) {
-  if (!pixels || width <= 0 || height <= 0) return 0;
-  DrawThumbnailObjects(width, height);
+  if (!pixels || width <= 0 || height <= 0 || !DrawThumbnailObjects(width, height)) return 0;
   CaptureBackBuffer();
   return ReadCapturedPixels(pixels, 0, 0, width, height, stride) ? 1 : 0;
 }
