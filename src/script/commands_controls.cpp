@@ -13,6 +13,7 @@
 #include "system_data/settings.h"
 #include "ui/button_group.h"
 #include "ui/choice_menu.h"
+#include "ui/mouse_cursor.h"
 #include "ui/scroll_bar.h"
 #include "vm/interpreter.h"
 #include "vm/opcode_registry.h"
@@ -331,11 +332,17 @@ bool Op_SetButtonAlpha(ScriptInstruction& in) {
   return true;
 }
 
-// Gliding the pointer to a button belongs to the cursor controller, which
-// takes no such request yet; the operands are still checked.
+// Glides the pointer to the centre of the button's hit rectangle; nothing
+// without a cursor controller or a button.
 bool Op_GlideCursorToButton(ScriptInstruction& in) {
   int32_t v[2];
-  return ReadInts(in, v);
+  if (!ReadInts(in, v)) return false;
+  CButton* group = GroupAt(v[0]);
+  int32_t x = 0, y = 0;
+  if (g_MouseCursor != nullptr && group != nullptr && group->GetButtonCentre(v[1], &x, &y)) {
+    g_MouseCursor->GlideTo(x, y);
+  }
+  return true;
 }
 
 // A child picture on the button's layer, as the script attaches it.

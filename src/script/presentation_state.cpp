@@ -72,11 +72,18 @@ char g_NameSplit[kNameSplitBytes];
 
 enum class Look { kToggleOn, kToggleOff, kRestore, kReset };
 
-// The button groups keep no toggle looks yet; the mode bits are what the
-// player's input and the waits read.
+// The bound button shows the mode: checked while it runs. A binding whose
+// group or entry is gone changes nothing.
 void SetButtonLook(const ModeButton& button, Look look) {
-  (void)button;
-  (void)look;
+  if (button.group < 0 || button.group >= kMaxButtonGroups) return;
+  CButton* group = g_ButtonGroups[button.group];
+  if (group == nullptr) return;
+  switch (look) {
+    case Look::kToggleOn: group->CheckToggle(button.entry); break;
+    case Look::kToggleOff: group->UncheckToggle(button.entry); break;
+    case Look::kRestore: group->RestoreButtonLook(button.entry); break;
+    case Look::kReset: group->ResetButtonLook(button.entry); break;
+  }
 }
 
 bool BoundIs(const ModeButton& b, uint32_t id) { return b.group >= 0 && b.id == id; }

@@ -14,6 +14,7 @@
 #include "graphics/object_table.h"
 #include "text/text_windows.h"
 #include "ui/choice_menu.h"
+#include "ui/history_screen.h"
 #include "ui/hit_regions.h"
 
 CButton* g_ButtonGroups[kMaxButtonGroups];
@@ -233,15 +234,7 @@ void CButton::Show(int32_t argument) {
   }
   if (activeFlags & kGroupShown) return;
   for (int32_t i = 0; i < kMaxButtons; ++i) {
-    ButtonEntry* e = entries[i];
-    if (e == nullptr) continue;
-    SetLayerShown(e->layer, true);
-    if (!(e->flags & kButtonSystemToggle) || !HasObjectAnimLoaded(e->layer)) {
-      SetButtonState(i, kButtonAppear, 1);
-    } else {
-      SetObjectAnimsPaused(e->layer, 0, 1);
-      BindToggle(i, e->id, true);
-    }
+    if (entries[i] != nullptr) ShowEntry(i);
   }
   if (region != nullptr) region->disabled = 0;
   activeFlags = kGroupShown;
@@ -249,11 +242,35 @@ void CButton::Show(int32_t argument) {
   hover = -1;
 }
 
+void CButton::ShowEntry(int32_t index) {
+  ButtonEntry* e = entries[index];
+  e->shownWithGroup = true;
+  SetLayerShown(e->layer, true);
+  if (!(e->flags & kButtonSystemToggle) || !HasObjectAnimLoaded(e->layer)) {
+    SetButtonState(index, kButtonAppear, 1);
+  } else {
+    SetObjectAnimsPaused(e->layer, 0, 1);
+    BindToggle(index, e->id, true);
+  }
+}
+
+void CButton::Refresh() {
+  if (activeFlags & kGroupLocked) return;
+  if (!(activeFlags & kGroupShown)) {
+    Show(afterDecideAction);
+    return;
+  }
+  for (int32_t i = 0; i < kMaxButtons; ++i) {
+    if (entries[i] != nullptr && !entries[i]->shownWithGroup) ShowEntry(i);
+  }
+}
+
 void CButton::Hide() {
   if (!(activeFlags & kGroupShown)) return;
   if (region != nullptr) region->disabled = 1;
   for (ButtonEntry* e : entries) {
     if (e == nullptr) continue;
+    e->shownWithGroup = false;
     SetLayerShown(e->layer, false);
     if (e->flags & kButtonSystemToggle) {
       SetObjectAnimsPaused(e->layer, 1, 1);
@@ -354,7 +371,12 @@ int32_t CButton::PressButton(int32_t index) {
 }
 
 void CButton::SetLabelColour(const ButtonEntry& e, bool hovered) {
-  if (e.labelKind != 1) return;  // history text boxes take their colours when drawn
+  if (e.labelKind == 2) {
+    SetBacklogTextBoxColors(e.labelBox, hovered ? e.hoverColour : e.normalColour,
+                            hovered ? e.hoverColour2 : e.normalColour2);
+    return;
+  }
+  if (e.labelKind != 1) return;
   CTextWindow* window = FindTextWindow(e.label);
   if (window == nullptr) return;
   const uint32_t c = hovered ? e.hoverColour : e.normalColour;
@@ -368,10 +390,18 @@ void CButton::SetButtonLabelColours(int32_t index, int32_t kind, int32_t label, 
   ButtonEntry* e = entries[index];
   e->labelKind = kind;
   e->label = label;
+  e->labelBox = nullptr;
   e->normalColour = normal;
   e->hoverColour = hoverC;
   e->normalColour2 = normal2;
   e->hoverColour2 = hover2;
+}
+
+void CButton::SetButtonLabelBox(int32_t index, BacklogTextBox* box, uint32_t normal, uint32_t hoverC,
+                                uint32_t normal2, uint32_t hover2) {
+  if (!Valid(index)) return;
+  SetButtonLabelColours(index, box != nullptr ? 2 : 0, 0, normal, hoverC, normal2, hover2);
+  entries[index]->labelBox = box;
 }
 
 // --- hover and decisions ---

@@ -9,6 +9,7 @@
 #include "core/byte_io.h"
 #include "core/rect.h"
 
+struct BacklogTextBox;
 struct GraphicObject;
 class HitRegion;
 
@@ -66,7 +67,9 @@ struct ButtonEntry {
   int32_t state = 0;
   char picture[kButtonNameChars] = {};
   int32_t labelKind = 0;  // 0 none, 1 text window, 2 history text box
-  int32_t label = 0;
+  int32_t label = 0;      // the text window's id
+  BacklogTextBox* labelBox = nullptr;  // the history text box (kind 2)
+  bool shownWithGroup = false;         // false for a button added after the group was shown
   uint32_t normalColour = 0, hoverColour = 0, normalColour2 = 0, hoverColour2 = 0;
 };
 
@@ -146,6 +149,14 @@ class CButton {
   void MoveButtonBy(int32_t index, int32_t dx, int32_t dy);
   void SetButtonLabelColours(int32_t index, int32_t kind, int32_t label, uint32_t normal, uint32_t hover,
                              uint32_t normal2, uint32_t hover2);
+  // A history text box as the label (kind 2): the name takes normal and
+  // hover, the text normal2 and hover2. The box must outlive the button.
+  void SetButtonLabelBox(int32_t index, BacklogTextBox* box, uint32_t normal, uint32_t hover, uint32_t normal2,
+                         uint32_t hover2);
+  // Buttons added to a shown group stay hidden until this shows them; a
+  // group not shown yet is shown with its kept argument. A locked group
+  // waits for its next Show.
+  void Refresh();
 
   GraphicObject* GetButtonLayer(int32_t index);
   // Centre of the hit rectangle; false without a button.
@@ -168,6 +179,7 @@ class CButton {
  private:
   bool Valid(int32_t index) const { return index >= 0 && index < kMaxButtons && entries[index] != nullptr; }
   void WriteHitRect(int32_t index);
+  void ShowEntry(int32_t index);
   void BindToggle(int32_t index, int32_t id, bool bind);
   void SetLabelColour(const ButtonEntry& e, bool hovered);
   void FreeEntry(int32_t index, bool layerGoing);

@@ -12,6 +12,7 @@
 #include "system_data/system_data.h"
 #include "text/glyph_sprites.h"
 #include "ui/hit_regions.h"
+#include "ui/mouse_cursor.h"
 
 CTextBrunch* g_ChoiceMenu = nullptr;
 int32_t g_ChoiceStyle[kChoiceStyleWords];
@@ -219,6 +220,14 @@ void CTextBrunch::ShowChoices() {
     lines[i]->SetVisible(1);
   }
   PlaySound(appearSound);
+  // The pointer stays in sight while the choices wait and glides to the first.
+  if (g_MouseCursor != nullptr) {
+    g_MouseCursor->SetForceVisible(1);
+    if (count > 0) {
+      const Rect& r = rects[0];
+      g_MouseCursor->GlideTo((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    }
+  }
   if (region != nullptr) region->disabled = 0;
   shown = 1;
 }
@@ -230,6 +239,7 @@ void CTextBrunch::HideChoices() {
     SetShown(NormalLayer(i), false);
     lines[i]->SetVisible(0);
   }
+  if (g_MouseCursor != nullptr) g_MouseCursor->SetForceVisible(0);
   if (region != nullptr) region->disabled = 1;
   shown = 0;
 }

@@ -14,6 +14,7 @@
 #include "text/glyph_sprites.h"
 #include "text/message_history.h"
 #include "text/text_windows.h"
+#include "ui/button_group.h"
 #include "vm/scenario.h"
 
 int32_t g_BacklogLayout[kBacklogLayoutWords];
@@ -775,6 +776,47 @@ int SelectBacklogButton(int32_t buttonId) {
 
 int32_t GetSelectedBacklogEntry() { return g_Screen.selectedEntry; }
 int32_t GetSelectedBacklogData() { return g_Screen.selectedData; }
+
+namespace {
+
+int32_t AddEntryButton(CButton* group, const BacklogButtonDesc& d) {
+  ButtonDesc desc;
+  desc.noRect = d.noRect;
+  desc.picture = d.picture;
+  desc.objectId = d.objectId;
+  desc.left = d.left;
+  desc.top = d.top;
+  desc.right = d.right;
+  desc.bottom = d.bottom;
+  desc.value = d.value;
+  desc.id = d.id;
+  // Past the last index: the first free one.
+  return group->AddButton(kMaxButtons, desc);
+}
+
+void RemoveEntryButton(CButton* group, int32_t index) { group->RemoveButton(index); }
+
+// Only one button: an index past the last would move them all.
+void MoveEntryButton(CButton* group, int32_t index, int32_t dx, int32_t dy) {
+  if (index >= 0 && index < kMaxButtons) group->MoveButtonBy(index, dx, dy);
+}
+
+void LabelEntryButton(CButton* group, int32_t index, BacklogTextBox* box, uint32_t nameColour, uint32_t nameHover,
+                      uint32_t textColour, uint32_t textHover) {
+  group->SetButtonLabelBox(index, box, nameColour, nameHover, textColour, textHover);
+}
+
+void RefreshEntryButtons(CButton* group) { group->Refresh(); }
+
+}  // namespace
+
+void RegisterBacklogButtonHooks() {
+  g_BacklogButtonHooks.add = &AddEntryButton;
+  g_BacklogButtonHooks.remove = &RemoveEntryButton;
+  g_BacklogButtonHooks.moveBy = &MoveEntryButton;
+  g_BacklogButtonHooks.setLabel = &LabelEntryButton;
+  g_BacklogButtonHooks.refresh = &RefreshEntryButtons;
+}
 
 void RegisterBacklogScreenHooks() {
   g_BacklogHooks.measureEntry = &MeasureForHistory;

@@ -162,8 +162,9 @@ struct BacklogLine {
 };
 extern BacklogLine g_BacklogLines[kBacklogScreenLines];
 
-// What the screen asks of its button group. The group's class fills these at
-// start-up; without them the lines have no buttons.
+// What the screen asks of its button group; filled at start-up with the
+// group's own operations (tests may put fakes in their place). Without them
+// the lines have no buttons.
 struct BacklogButtonDesc {
   int32_t noRect = 0;
   const char* picture = nullptr;
@@ -184,6 +185,8 @@ struct BacklogButtonHooks {
   void (*refresh)(CButton* group);
 };
 extern BacklogButtonHooks g_BacklogButtonHooks;
+// Fills the hooks with the button groups' own operations.
+void RegisterBacklogButtonHooks();
 
 // Builds the screen at scroll position 0 with its buttons in the group at the
 // priority base (a context level); the total height + 130, or 0 when there is

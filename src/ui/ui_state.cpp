@@ -41,5 +41,6 @@ void ResetUiState() {
   ResetHoverAreas();
   ResetHitRegions();
   ResetBacklogScreenLayout();
+  RegisterBacklogButtonHooks();
   RegisterUiRenderHooks();
 }
