@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "graphics/frame_renderer.h"
+#include "graphics/layer_animation.h"
 #include "script/presentation_state.h"
 #include "support/anm_writer.h"
 #include "support/gl_test_support.h"
@@ -60,6 +62,10 @@ class ModeButtons : public layertest::LayerSceneTest {
 
 TEST_F(ModeButtons, TurningTheModesOnAndOffChangesTheBoundButtonsLooks) {
   ScriptHarness h;
+  // Another test of this program may have emptied the render hooks; the
+  // looks are layer animations, which the frame runs.
+  g_RenderHooks.runAnimations = &RunAnimations;
+  g_RenderHooks.freeAnimRunList = &ClearAnimRunList;
   ScenarioAssembler a;
   const int32_t skip = a.File("skip");
   const int32_t autoButton = a.File("auto");
