@@ -215,6 +215,10 @@ TEST_F(HistoryPageButtons, EachLineHasAButtonThatFollowsThePageAndLightsItsText)
   EXPECT_EQ(ButtonTops(), Below(page1));
   EXPECT_EQ(ButtonCount(), 4);
   EXPECT_EQ(LineOf(1)->box, newest->box) << "a line still shown only moves";
+  const ButtonEntry* added = g_MenuButtons->Entry(LineOf(4)->buttonIds[0]);
+  ASSERT_NE(added, nullptr);
+  EXPECT_NE(added->layer->current.bits & kStateBitGroupShown, 0u) << "a button added to the shown page shows";
+  EXPECT_EQ(added->rect.top, -45 + kButtonDy);
   // The moved button answers where it now is.
   h.MoveTo(kButtonX + 50, 555 + kButtonDy + 10);
   h.Step();
