@@ -133,10 +133,7 @@ bool Op_DeleteChoiceMenu(ScriptInstruction& in) {
 
 CButton* GroupAt(int32_t n) { return n >= 0 && n < kMaxButtonGroups ? g_ButtonGroups[n] : nullptr; }
 
-void ReplaceGroup(int32_t n, const char* mask) {
-  delete g_ButtonGroups[n];
-  g_ButtonGroups[n] = new CButton(n, g_ContextLevel, mask);
-}
+void ReplaceGroup(int32_t n, const char* mask) { ReplaceButtonGroup(n, g_ContextLevel, mask); }
 
 // Replaces the group by an empty one; 32 or more replaces every existing group.
 bool Op_ResetButtonGroup(ScriptInstruction& in) {
@@ -185,8 +182,7 @@ CButton* GroupForAdd(int32_t n) {
     }
     if (n < 0) return nullptr;
   }
-  if (g_ButtonGroups[n] == nullptr) g_ButtonGroups[n] = new CButton(n, g_ContextLevel, nullptr);
-  return g_ButtonGroups[n];
+  return g_ButtonGroups[n] != nullptr ? g_ButtonGroups[n] : ReplaceButtonGroup(n, g_ContextLevel, nullptr);
 }
 
 void AddTo(CButton* group, int32_t index, const ButtonDesc& d) {

@@ -791,14 +791,22 @@ int32_t AddEntryButton(CButton* group, const BacklogButtonDesc& d) {
   desc.value = d.value;
   desc.id = d.id;
   // Past the last index: the first free one.
-  return group->AddButton(kMaxButtons, desc);
+  const int32_t index = group->AddButton(kMaxButtons, desc);
+  // A picture stands where its button is on the line, wherever its own
+  // definition puts it; a placeholder covers the screen and stays.
+  if (d.picture != nullptr) SetObjectPosition(group->GetButtonLayer(index), d.left, d.top, 0);
+  return index;
 }
 
 void RemoveEntryButton(CButton* group, int32_t index) { group->RemoveButton(index); }
 
 // Only one button: an index past the last would move them all.
 void MoveEntryButton(CButton* group, int32_t index, int32_t dx, int32_t dy) {
-  if (index >= 0 && index < kMaxButtons) group->MoveButtonBy(index, dx, dy);
+  if (index < 0 || index >= kMaxButtons) return;
+  group->MoveButtonBy(index, dx, dy);
+  // A disabled picture has no rectangle, but follows its line all the same.
+  const ButtonEntry* e = group->Entry(index);
+  if (e != nullptr && e->noRect && e->picture[0] != 0) MoveObject(e->layer, static_cast<float>(dx), static_cast<float>(dy), 0);
 }
 
 void LabelEntryButton(CButton* group, int32_t index, BacklogTextBox* box, uint32_t nameColour, uint32_t nameHover,

@@ -20,6 +20,7 @@
 #include "platform/audio_mixer.h"
 #include "platform/clock.h"
 #include "save/save_slots.h"
+#include "script/menu_context.h"
 #include "sound/sound_requests.h"
 #include "support/gl_test_support.h"
 #include "support/layer_fixtures.h"
@@ -30,6 +31,7 @@
 #include "system_data/system_data.h"
 #include "system_data/system_data_state.h"
 #include "system_data/system_variables.h"
+#include "text/message_history.h"
 #include "text/text_windows.h"
 #include "vm/interpreter.h"
 #include "vm/variable_banks.h"
@@ -230,8 +232,35 @@ TEST_F(SamplePlay, EachSceneShowsItsPicturesUntilTheEnd) {
   ClickOn();
   EXPECT_EQ(g_WaitState, kWaitClick);
 
-  // Scene 10: the line about the history.
+  // Scene 10: the line about the history; then the wheel opens it.
   ClickOn();
+  ClickOn();
+  EXPECT_EQ(g_WaitState, kWaitClick);
+  // The history comes over the scene. The lines since the load
+  // have a button that goes back to them (a save keeps no line's copy): her
+  // answer about the town is the newest line, at the bottom of the page.
+  g_VarBank1[12] = 7;
+  ASSERT_EQ(CountBacklogEntries(), 4);
+  harness_->Wheel(120);
+  harness_->StepFrames(3);
+  ASSERT_EQ(g_InMenuContext, 1);
+  EXPECT_TRUE(Near(Pixel(1200, 190), kSampleJump, 3)) << std::hex << Pixel(1200, 190);
+  EXPECT_TRUE(Near(Pixel(1200, 240), kSampleJump, 3)) << std::hex << Pixel(1200, 240);
+  EXPECT_FALSE(Near(Pixel(1200, 140), kSampleJump, 3)) << "no copy, no button";
+  EXPECT_GT(LitPixels(0, 232, 1100, 30), 100) << "her answer's line";
+  harness_->MoveTo(1200, 240);
+  Draw();
+  harness_->Click(1200, 240);
+  harness_->StepUntilRunning(10);
+  // Back at that line: the menu is gone, her answer is said again with the
+  // banks of that moment, and the history ends before it.
+  EXPECT_EQ(g_InMenuContext, 0);
+  EXPECT_EQ(g_VarBank1[12], 2);
+  EXPECT_EQ(CountBacklogEntries(), 3);
+  EXPECT_EQ(g_WaitState, kWaitRevealThenClick);
+  ClickOn();
+  EXPECT_EQ(g_WaitState, kWaitClick);
+  ClickOn();  // the line about the history again
   ClickOn();
   EXPECT_EQ(g_WaitState, kWaitClick);
 

@@ -9,6 +9,7 @@
 
 #include "base/frame_clock.h"
 #include "graphics/frame_renderer.h"
+#include "graphics/layer_animation.h"
 #include "script/commands_message_window.h"
 #include "script/commands_text_windows.h"
 #include "script/presentation_state.h"
@@ -92,7 +93,11 @@ class MessageCommands : public ::testing::Test {
     ShutdownTextSystem();
     fakeglyphs::Uninstall();
     g_RenderBackend = savedBackend_;
+    // The renderer's own animation entries stay, as a program starts with
+    // them, or a later case's layer animations would never run.
     g_RenderHooks = {};
+    g_RenderHooks.runAnimations = &RunAnimations;
+    g_RenderHooks.freeAnimRunList = &ClearAnimRunList;
     ReleaseSystemData();
   }
 

@@ -219,6 +219,13 @@ TEST_F(HistoryPageButtons, EachLineHasAButtonThatFollowsThePageAndLightsItsText)
   ASSERT_NE(added, nullptr);
   EXPECT_NE(added->layer->current.bits & kStateBitGroupShown, 0u) << "a button added to the shown page shows";
   EXPECT_EQ(added->rect.top, -45 + kButtonDy);
+  // Each picture stands on its button, the moved ones and the new one alike.
+  for (int32_t sequence = 1; sequence <= 4; ++sequence) {
+    const ButtonEntry* e = g_MenuButtons->Entry(LineOf(sequence)->buttonIds[0]);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->layer->current.x, static_cast<float>(e->rect.left)) << sequence;
+    EXPECT_EQ(e->layer->current.y, static_cast<float>(e->rect.top)) << sequence;
+  }
   // The moved button answers where it now is.
   h.MoveTo(kButtonX + 50, 555 + kButtonDy + 10);
   h.Step();
