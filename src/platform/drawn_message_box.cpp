@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/pixel_canvas.h"
+
 namespace platform {
 namespace {
 
@@ -92,52 +94,6 @@ int LineWidth(FT_Face face, const std::u32string& line) {
   return w;
 }
 
-uint32_t Blend(uint32_t under, uint32_t over, uint32_t alpha) {
-  uint32_t out = 0xFF000000u;
-  for (int shift = 0; shift < 24; shift += 8) {
-    uint32_t u = (under >> shift) & 0xFF;
-    uint32_t o = (over >> shift) & 0xFF;
-    out |= ((o * alpha + u * (255 - alpha)) / 255) << shift;
-  }
-  return out;
-}
-
-struct Canvas {
-  std::vector<uint32_t>* pixels;
-  int width;
-  int height;
-
-  void Fill(int x, int y, int w, int h, uint32_t colour) {
-    for (int j = std::max(0, y); j < std::min(height, y + h); ++j)
-      for (int i = std::max(0, x); i < std::min(width, x + w); ++i) (*pixels)[j * width + i] = colour;
-  }
-  void Frame(int x, int y, int w, int h, uint32_t colour) {
-    Fill(x, y, w, 1, colour);
-    Fill(x, y + h - 1, w, 1, colour);
-    Fill(x, y, 1, h, colour);
-    Fill(x + w - 1, y, 1, h, colour);
-  }
-  // Draws a line with its baseline at y.
-  void Text(FT_Face face, const std::u32string& line, int x, int baseline, uint32_t colour) {
-    for (char32_t c : line) {
-      if (FT_Load_Char(face, c, FT_LOAD_RENDER) != 0) continue;
-      const FT_GlyphSlot g = face->glyph;
-      const FT_Bitmap& b = g->bitmap;
-      for (unsigned row = 0; row < b.rows; ++row) {
-        for (unsigned col = 0; col < b.width; ++col) {
-          int px = x + g->bitmap_left + static_cast<int>(col);
-          int py = baseline - g->bitmap_top + static_cast<int>(row);
-          if (px < 0 || py < 0 || px >= width || py >= height) continue;
-          uint32_t a = b.buffer[row * static_cast<unsigned>(b.pitch) + col];
-          uint32_t& dst = (*pixels)[py * width + px];
-          dst = Blend(dst, colour, a);
-        }
-      }
-      x += static_cast<int>(g->advance.x >> 6);
-    }
-  }
-};
-
 struct BoxLayout {
   std::vector<std::u32string> lines;
   int lineHeight = 0;
@@ -167,7 +123,7 @@ BoxLayout Layout(FT_Face face, const std::u32string& text, size_t buttonCount) {
 void Paint(FT_Face face, const BoxLayout& l, const std::vector<BoxButton>& buttons, int focused,
            std::vector<uint32_t>* pixels) {
   pixels->assign(static_cast<size_t>(l.width) * static_cast<size_t>(l.height), kBackground);
-  Canvas canvas{pixels, l.width, l.height};
+  PixelCanvas canvas{pixels, l.width, l.height};
   for (size_t i = 0; i < l.lines.size(); ++i) {
     canvas.Text(face, l.lines[i], kMargin, kMargin + static_cast<int>(i) * l.lineHeight + l.ascender,
                 kTextColour);

@@ -9,6 +9,7 @@
 
 #include "platform/codepage.h"
 #include "platform/drawn_message_box.h"
+#include "platform/pixel_canvas.h"
 #include "platform/window_sdl.h"
 
 namespace platform {
@@ -64,48 +65,13 @@ struct Font {
   }
 };
 
-struct Canvas {
-  std::vector<uint32_t> px = std::vector<uint32_t>(static_cast<size_t>(kWidth) * kHeight, kBackground);
-  void Fill(int x, int y, int w, int h, uint32_t c) {
-    for (int j = std::max(0, y); j < std::min(kHeight, y + h); ++j)
-      for (int i = std::max(0, x); i < std::min(kWidth, x + w); ++i) px[static_cast<size_t>(j) * kWidth + i] = c;
-  }
-  void Frame(int x, int y, int w, int h, uint32_t c) {
-    Fill(x, y, w, 1, c);
-    Fill(x, y + h - 1, w, 1, c);
-    Fill(x, y, 1, h, c);
-    Fill(x + w - 1, y, 1, h, c);
-  }
-  // Returns the x after the text.
-  int Text(FT_Face face, const std::u32string& s, int x, int baseline, uint32_t colour) {
-    for (char32_t ch : s) {
-      if (FT_Load_Char(face, ch, FT_LOAD_RENDER) != 0) continue;
-      const FT_GlyphSlot g = face->glyph;
-      for (unsigned r = 0; r < g->bitmap.rows; ++r) {
-        for (unsigned c = 0; c < g->bitmap.width; ++c) {
-          const int X = x + g->bitmap_left + static_cast<int>(c), Y = baseline - g->bitmap_top + static_cast<int>(r);
-          if (X < 0 || Y < 0 || X >= kWidth || Y >= kHeight) continue;
-          const uint32_t a = g->bitmap.buffer[r * static_cast<unsigned>(g->bitmap.pitch) + c];
-          uint32_t& d = px[static_cast<size_t>(Y) * kWidth + X];
-          uint32_t out = 0xFF000000u;
-          for (int sh = 0; sh < 24; sh += 8)
-            out |= ((((colour >> sh) & 0xFF) * a + ((d >> sh) & 0xFF) * (255 - a)) / 255) << sh;
-          d = out;
-        }
-      }
-      x += static_cast<int>(g->advance.x >> 6);
-    }
-    return x;
-  }
-};
-
 std::u32string U32(const std::string& utf8) {
   std::u32string out;
   Utf8ToUtf32(utf8, &out);
   return out;
 }
 
-void Paint(FT_Face face, const NameDialogTexts& texts, const NameEntryDialog& d, Canvas* c) {
+void Paint(FT_Face face, const NameDialogTexts& texts, const NameEntryDialog& d, PixelCanvas* c) {
   const int ascender = static_cast<int>(face->size->metrics.ascender >> 6);
   c->Text(face, U32(texts.prompt), 24, 20 + ascender, kInk);
   c->Fill(kEditX, kEditY, kEditW, kEditH, kFieldFace);
@@ -189,11 +155,12 @@ bool RunWindow(NameEntryDialog* d, WindowHandle owner, const NameDialogTexts& te
   bool dirty = true;
   while (!d->ended) {
     if (dirty) {
-      Canvas canvas;
+      std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * kHeight, kBackground);
+      PixelCanvas canvas{&pixels, kWidth, kHeight};
       Paint(font.face, texts, *d, &canvas);
       if (SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kWidth,
                                              kHeight)) {
-        SDL_UpdateTexture(t, nullptr, canvas.px.data(), kWidth * 4);
+        SDL_UpdateTexture(t, nullptr, pixels.data(), kWidth * 4);
         SDL_RenderCopy(renderer, t, nullptr, nullptr);
         SDL_DestroyTexture(t);
       }

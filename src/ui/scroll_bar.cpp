@@ -263,20 +263,7 @@ void CScrollBar::Clamp() { value = std::clamp(value, 0, std::max(range, 0)); }
 // zero position.
 void CScrollBar::PlaceThumb() {
   if (desc == nullptr) return;
-  const int32_t offset = range > 0 ? Scale(desc->trackLength, value, range) : 0;
-  thumbX = desc->zeroX;
-  thumbY = desc->zeroY;
-  switch (desc->orientation) {
-    case 1: thumbX += offset; break;
-    case 2: thumbY -= offset; break;
-    case 3: thumbX -= offset; break;
-    default: thumbY += offset; break;
-  }
-  if (GraphicObject* thumb = ThumbLayer()) {
-    SetObjectPosition(thumb, static_cast<float>(thumbX), static_cast<float>(thumbY), 0);
-  }
-  desc->thumbScreen = Offset(desc->thumbRect, thumbX, thumbY);
-  WriteHit(desc->thumbScreen, kScrollThumbEntry);
+  PutThumbAt(range > 0 ? Scale(desc->trackLength, value, range) : 0);
 }
 
 // The thumb at an offset from the zero position along the track (towards the
@@ -292,6 +279,11 @@ void CScrollBar::SetFromOffset(int32_t offset) {
   } else {
     value = Scale(offset, std::max(range, 0), length);
   }
+  PutThumbAt(offset);
+}
+
+// The thumb, its layer and its hit rectangle at an offset along the track.
+void CScrollBar::PutThumbAt(int32_t offset) {
   thumbX = desc->zeroX;
   thumbY = desc->zeroY;
   switch (desc->orientation) {

@@ -149,6 +149,7 @@ class CScrollBar {
   void WriteHit(const Rect& r, int32_t index);
   void PlaceThumb();
   void SetFromOffset(int32_t offset);
+  void PutThumbAt(int32_t offset);
   void Clamp();
   void ApplyDefaults();
 

@@ -15,6 +15,7 @@
 #include "support/fake_glyph_source.h"
 #include "support/gl_test_support.h"
 #include "support/layer_fixtures.h"
+#include "support/text_scene_fixture.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
 #include "system_data/settings.h"
@@ -90,26 +91,20 @@ SceneDump Dump() {
   return d;
 }
 
-class SavedScene : public layertest::LayerSceneTest {
+class SavedScene : public layertest::TextSceneTest {
  protected:
   void SetUp() override {
-    LayerSceneTest::SetUp();
+    TextSceneTest::SetUp();
     if (HasFatalFailure()) return;
     WriteImage("back.epa", 64, 48, kBackground);
     WriteImage("hero.epa", 20, 30, 0xFF20A040);
     WriteDef("back", "src = back.epa\r\ntype = background\r\n");
     WriteDef("hero", "src = hero.epa\r\n");
-    fakeglyphs::Install();
-    ASSERT_EQ(InitTextSystem(), 1);
     std::snprintf(g_SaveFolder, sizeof g_SaveFolder, "%s/", game_.PathOf("save").c_str());
   }
   void TearDown() override {
-    DestroyAllTextWindows();
-    ShutdownTextSystem();
-    fakeglyphs::Uninstall();
-    ReleaseSystemData();
     g_SaveFolder[0] = 0;
-    LayerSceneTest::TearDown();
+    TextSceneTest::TearDown();
   }
 
   // Background, a character, the two windows of slot 0, then from a call two

@@ -7,6 +7,7 @@
 #include "script/presentation_state.h"
 #include "script/script_lists.h"
 #include "support/layer_fixtures.h"
+#include "support/text_scene_fixture.h"
 #include "text/message_history.h"
 #include "support/fake_glyph_source.h"
 #include "support/renderer_fixture.h"
@@ -78,24 +79,18 @@ TEST_F(MessageOnScreen, ALineShowsItsSpeakerAndItsMessage) {
 namespace {
 
 // Name plates and faces come from graphic definitions in a game folder.
-class MessageScene : public layertest::LayerSceneTest {
+class MessageScene : public layertest::TextSceneTest {
  protected:
   void SetUp() override {
-    LayerSceneTest::SetUp();
+    TextSceneTest::SetUp();
     if (HasFatalFailure()) return;
     WriteImage("plate.epa", 40, 20, 0xFF2040A0);
     WriteImage("face.epa", 32, 32, 0xFFA04020);
     WriteDef("plate", "src = plate.epa\r\n");
     WriteDef("face", "src = face.epa\r\n");
-    fakeglyphs::Install();
-    ASSERT_EQ(InitTextSystem(), 1);
   }
   void TearDown() override {
-    DestroyAllTextWindows();
-    ShutdownTextSystem();
-    fakeglyphs::Uninstall();
-    ReleaseSystemData();
-    LayerSceneTest::TearDown();
+    TextSceneTest::TearDown();
   }
   static bool Shown(const GraphicObject* o) { return o && (o->current.bits & kStateBitGroupShown) != 0; }
 };

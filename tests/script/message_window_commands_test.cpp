@@ -13,6 +13,7 @@
 #include "support/fake_glyph_source.h"
 #include "support/gl_test_support.h"
 #include "support/layer_fixtures.h"
+#include "support/text_scene_fixture.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
 #include "system_data/settings.h"
@@ -29,24 +30,18 @@ using testing_support::Operand;
 using testing_support::ScenarioAssembler;
 using testing_support::ScriptHarness;
 
-class MessageWindowCommands : public layertest::LayerSceneTest {
+class MessageWindowCommands : public layertest::TextSceneTest {
  protected:
   void SetUp() override {
-    LayerSceneTest::SetUp();
+    TextSceneTest::SetUp();
     if (HasFatalFailure()) return;
     WriteImage("frame.epa", 40, 20, 0xFFFF0000);
     WriteImage("face.epa", 16, 16, 0xFF00FF00);
     WriteDef("frame", "src = frame.epa\r\n");
     WriteDef("face", "src = face.epa\r\n");
-    fakeglyphs::Install();
-    ASSERT_EQ(InitTextSystem(), 1);
   }
   void TearDown() override {
-    DestroyAllTextWindows();
-    ShutdownTextSystem();
-    fakeglyphs::Uninstall();
-    ReleaseSystemData();
-    LayerSceneTest::TearDown();
+    TextSceneTest::TearDown();
   }
   // Installs the instructions with the end after them, with the system data
   // for the seen-file marks, and runs them.

@@ -12,6 +12,7 @@
 #include "support/fake_glyph_source.h"
 #include "support/gl_test_support.h"
 #include "support/layer_fixtures.h"
+#include "support/text_scene_fixture.h"
 #include "support/script_harness.h"
 #include "system_data/system_data.h"
 #include "system_data/system_data_state.h"
@@ -44,10 +45,10 @@ after:
 constexpr uint32_t kRiver = 0xFF2060C0u;
 constexpr uint32_t kTown = 0xFFC08020u;
 
-class ChoiceScene : public layertest::LayerSceneTest {
+class ChoiceScene : public layertest::TextSceneTest {
  protected:
   void SetUp() override {
-    LayerSceneTest::SetUp();
+    TextSceneTest::SetUp();
     if (HasFatalFailure()) return;
     WriteImage("choice.epa", 480, 40, 0xFF303060u);
     WriteImage("choice_hover.epa", 480, 40, 0xFF6060C0u);
@@ -56,18 +57,12 @@ class ChoiceScene : public layertest::LayerSceneTest {
     for (const char* name : {"choice", "choice_hover", "river", "town"}) {
       WriteDef(name, std::string("src = ") + name + ".epa\r\n");
     }
-    fakeglyphs::Install();
-    ASSERT_EQ(InitTextSystem(), 1);
     gamedata::SourceErrors errors;
     ASSERT_TRUE(gamedata::AssembleScenarioSource("scenario.txt", kScene, &files_, &errors))
         << (errors.empty() ? "" : errors[0].message);
   }
   void TearDown() override {
-    DestroyAllTextWindows();
-    ShutdownTextSystem();
-    fakeglyphs::Uninstall();
-    ReleaseSystemData();
-    LayerSceneTest::TearDown();
+    TextSceneTest::TearDown();
   }
   // Plays up to the choice.
   void Start(testing_support::ScriptHarness& h) {

@@ -12,6 +12,7 @@
 #include "support/fake_glyph_source.h"
 #include "support/gl_test_support.h"
 #include "support/layer_fixtures.h"
+#include "support/text_scene_fixture.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
 #include "system_data/system_data.h"
@@ -41,20 +42,14 @@ constexpr uint32_t kBlue = 0xFF0000C0u;
 
 bool Near(uint32_t a, uint32_t b) { return gltest::NearColour(a, b, 3, false); }
 
-class ControlsOnScreen : public layertest::LayerSceneTest {
+class ControlsOnScreen : public layertest::TextSceneTest {
  protected:
   void SetUp() override {
-    LayerSceneTest::SetUp();
+    TextSceneTest::SetUp();
     if (HasFatalFailure()) return;
-    fakeglyphs::Install();
-    ASSERT_EQ(InitTextSystem(), 1);
   }
   void TearDown() override {
-    DestroyAllTextWindows();
-    ShutdownTextSystem();
-    fakeglyphs::Uninstall();
-    ReleaseSystemData();
-    LayerSceneTest::TearDown();
+    TextSceneTest::TearDown();
   }
   // Clicks reach the controls through the cursor controller's press.
   static void StartCursor() {

@@ -15,6 +15,7 @@
 #include "support/fake_glyph_source.h"
 #include "support/gl_test_support.h"
 #include "support/layer_fixtures.h"
+#include "support/text_scene_fixture.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
 #include "system_data/settings.h"
@@ -51,13 +52,11 @@ constexpr uint32_t kHoverColour = 0x80FFFF;
 
 using Tops = std::vector<std::pair<int32_t, int32_t>>;
 
-class HistoryPageButtons : public layertest::LayerSceneTest {
+class HistoryPageButtons : public layertest::TextSceneTest {
  protected:
   void SetUp() override {
-    LayerSceneTest::SetUp();
+    TextSceneTest::SetUp();
     if (HasFatalFailure()) return;
-    fakeglyphs::Install();
-    ASSERT_EQ(InitTextSystem(), 1);
     WriteImage("hbutton.epa", kButtonW, kButtonH, 0xFF404040u);
     WriteDef("hbutton", "src = hbutton.epa\r\n");
     WriteImage("hbar.epa", 20, 220, 0xFF303030u);
@@ -66,11 +65,7 @@ class HistoryPageButtons : public layertest::LayerSceneTest {
     WriteDef("hthumb", "src = hthumb.epa\r\n");
   }
   void TearDown() override {
-    DestroyAllTextWindows();
-    ShutdownTextSystem();
-    fakeglyphs::Uninstall();
-    ReleaseSystemData();
-    LayerSceneTest::TearDown();
+    TextSceneTest::TearDown();
   }
 
   // Five lines in a fixed-height history with one button definition (voice

@@ -8,6 +8,7 @@
 #include "platform/window.h"
 #include "support/fake_glyph_source.h"
 #include "support/layer_fixtures.h"
+#include "support/text_scene_fixture.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
 #include "system_data/system_data.h"
@@ -27,13 +28,11 @@ using testing_support::ScenarioAssembler;
 using testing_support::ScriptHarness;
 using testing_support::Var;
 
-class PointerGlide : public layertest::LayerSceneTest {
+class PointerGlide : public layertest::TextSceneTest {
  protected:
   void SetUp() override {
-    LayerSceneTest::SetUp();
+    TextSceneTest::SetUp();
     if (HasFatalFailure()) return;
-    fakeglyphs::Install();
-    ASSERT_EQ(InitTextSystem(), 1);
     platform::UseManualPointer(true);
     platform::SetManualPointer(100, 600);
     WriteImage("row.epa", 400, 60, 0xFF808080u);
@@ -43,11 +42,7 @@ class PointerGlide : public layertest::LayerSceneTest {
   }
   void TearDown() override {
     platform::UseManualPointer(false);
-    DestroyAllTextWindows();
-    ShutdownTextSystem();
-    fakeglyphs::Uninstall();
-    ReleaseSystemData();
-    LayerSceneTest::TearDown();
+    TextSceneTest::TearDown();
   }
   static void Pointer(int32_t* x, int32_t* y) { ASSERT_TRUE(platform::GetPointerPosition(0, x, y)); }
   // Steps frames while the glide runs; the frames it took.
