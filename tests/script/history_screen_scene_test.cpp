@@ -13,6 +13,7 @@
 #include "support/fake_glyph_source.h"
 #include "support/renderer_fixture.h"
 #include "support/scenario_assembler.h"
+#include "support/text_scene_fixture.h"
 #include "support/script_harness.h"
 #include "system_data/settings.h"
 #include "system_data/system_data.h"
@@ -32,23 +33,13 @@ namespace {
 int32_t s_Captured = 0;
 std::vector<int32_t> s_Buttons;
 
-class HistoryScene : public rendertest::Renderer {
+class HistoryScene : public layertest::TextScene<rendertest::Renderer> {
  protected:
-  void SetUp() override {
-    rendertest::Renderer::SetUp();
-    if (HasFatalFailure()) return;
-    fakeglyphs::Install();
-    ASSERT_EQ(InitTextSystem(), 1);
-  }
   void TearDown() override {
     g_HistoryJumpHooks = {};
     g_BacklogButtonHooks = {};
     g_BacklogHooks = {};
-    DestroyAllTextWindows();
-    ShutdownTextSystem();
-    fakeglyphs::Uninstall();
-    ReleaseSystemData();
-    rendertest::Renderer::TearDown();
+    TextScene::TearDown();
   }
   static int Brightness(uint32_t argb) {
     return static_cast<int>(((argb >> 16) & 0xFF) + ((argb >> 8) & 0xFF) + (argb & 0xFF)) / 3;

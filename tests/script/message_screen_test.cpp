@@ -25,21 +25,8 @@ using testing_support::ScriptHarness;
 
 namespace {
 
-class MessageOnScreen : public rendertest::Renderer {
+class MessageOnScreen : public layertest::TextScene<rendertest::Renderer> {
  protected:
-  void SetUp() override {
-    rendertest::Renderer::SetUp();
-    if (HasFatalFailure()) return;
-    fakeglyphs::Install();
-    ASSERT_EQ(InitTextSystem(), 1);
-  }
-  void TearDown() override {
-    DestroyAllTextWindows();
-    ShutdownTextSystem();
-    fakeglyphs::Uninstall();
-    ReleaseSystemData();
-    rendertest::Renderer::TearDown();
-  }
   static int Brightness(uint32_t argb) {
     return static_cast<int>(((argb >> 16) & 0xFF) + ((argb >> 8) & 0xFF) + (argb & 0xFF)) / 3;
   }

@@ -1,5 +1,5 @@
-// Layers on the real device with the text system on the fake glyph source:
-// the fixture of the tests that show windows, choices and history lines.
+// The text system on the fake glyph source over a device fixture: the
+// fixture of the tests that show windows, choices and history lines.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,11 +11,12 @@
 
 namespace layertest {
 
-class TextSceneTest : public LayerSceneTest {
+template <class Base>
+class TextScene : public Base {
  protected:
   void SetUp() override {
-    LayerSceneTest::SetUp();
-    if (HasFatalFailure()) return;
+    Base::SetUp();
+    if (this->HasFatalFailure()) return;
     fakeglyphs::Install();
     ASSERT_EQ(InitTextSystem(), 1);
   }
@@ -24,8 +25,11 @@ class TextSceneTest : public LayerSceneTest {
     ShutdownTextSystem();
     fakeglyphs::Uninstall();
     ReleaseSystemData();
-    LayerSceneTest::TearDown();
+    Base::TearDown();
   }
 };
+
+// Over layers of a game folder.
+class TextSceneTest : public TextScene<LayerSceneTest> {};
 
 }  // namespace layertest
