@@ -6,67 +6,73 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/frame.h>
 #include <libavutil/mem.h>
+#include <libswresample/swresample.h>
 }
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstring>
+
+#include "platform/media_log.h"
 
 namespace platform {
 
 namespace {
 
 constexpr uint32_t kMaxPcmBytes = 256u << 20;
+constexpr uint16_t kTagPcm = 1;
+constexpr uint16_t kTagFloat = 3;
+constexpr uint16_t kTagExtensible = 0xFFFE;
+constexpr uint32_t kPcmPacketFrames = 4096;
+// An extensible format's sub-format is a format tag in the first two bytes
+// of a GUID whose other bytes are always these.
+constexpr std::array<uint8_t, 14> kSubFormatTail = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                                    0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
-int16_t ToS16(const AVFrame* frame, int channel, int index) {
-  const int channels = frame->ch_layout.nb_channels;
-  switch (frame->format) {
-    case AV_SAMPLE_FMT_S16:
-      return reinterpret_cast<const int16_t*>(frame->data[0])[index * channels + channel];
-    case AV_SAMPLE_FMT_S16P: return reinterpret_cast<const int16_t*>(frame->data[channel])[index];
-    case AV_SAMPLE_FMT_U8:
-      return static_cast<int16_t>((frame->data[0][index * channels + channel] - 128) * 256);
-    case AV_SAMPLE_FMT_S32:
-      return static_cast<int16_t>(reinterpret_cast<const int32_t*>(frame->data[0])[index * channels + channel] >> 16);
-    case AV_SAMPLE_FMT_S32P: return static_cast<int16_t>(reinterpret_cast<const int32_t*>(frame->data[channel])[index] >> 16);
-    case AV_SAMPLE_FMT_FLT:
-    case AV_SAMPLE_FMT_FLTP: {
-      float v = frame->format == AV_SAMPLE_FMT_FLT
-                    ? reinterpret_cast<const float*>(frame->data[0])[index * channels + channel]
-                    : reinterpret_cast<const float*>(frame->data[channel])[index];
-      if (!std::isfinite(v)) v = 0.0f;
-      return static_cast<int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
+// The decoder a payload needs: the format tag behind an extensible header,
+// PCM and float by their sample size.
+struct CodecChoice {
+  AVCodecID id = AV_CODEC_ID_NONE;
+  uint64_t channelMask = 0;
+  const uint8_t* extra = nullptr;
+  size_t extraSize = 0;
+  uint32_t frameBytes = 0;  // raw samples only: the bytes of one frame
+};
+
+bool ChooseCodec(const WavPayloadFormat& f, CodecChoice* out, const char** why) {
+  uint16_t tag = f.tag;
+  out->extra = f.extra.data();
+  out->extraSize = f.extra.size();
+  if (tag == kTagExtensible) {
+    if (f.extra.size() < 22 || !std::equal(kSubFormatTail.begin(), kSubFormatTail.end(), f.extra.begin() + 8)) {
+      *why = "extensible format without a known sub-format";
+      return false;
     }
-    default: return 0;
+    const uint8_t* e = f.extra.data();
+    out->channelMask = static_cast<uint32_t>(e[2] | (e[3] << 8) | (e[4] << 16) | (static_cast<uint32_t>(e[5]) << 24));
+    tag = static_cast<uint16_t>(e[6] | (e[7] << 8));
+    out->extra = f.extra.data() + 22;
+    out->extraSize = f.extra.size() - 22;
   }
-}
-
-bool KnownFormat(int format) {
-  switch (format) {
-    case AV_SAMPLE_FMT_S16: case AV_SAMPLE_FMT_S16P: case AV_SAMPLE_FMT_U8: case AV_SAMPLE_FMT_S32:
-    case AV_SAMPLE_FMT_S32P: case AV_SAMPLE_FMT_FLT: case AV_SAMPLE_FMT_FLTP: return true;
-    default: return false;
-  }
-}
-
-// Appends what the decoder has ready; false on an unusable frame or too much output.
-bool Drain(AVCodecContext* ctx, AVFrame* frame, int channels, std::vector<uint8_t>* pcm) {
-  while (avcodec_receive_frame(ctx, frame) == 0) {
-    if (frame->ch_layout.nb_channels != channels || !KnownFormat(frame->format)) return false;
-    size_t add = static_cast<size_t>(frame->nb_samples) * channels * 2;
-    if (pcm->size() + add > kMaxPcmBytes) return false;
-    size_t at = pcm->size();
-    pcm->resize(at + add);
-    uint8_t* out = pcm->data() + at;
-    for (int i = 0; i < frame->nb_samples; ++i) {
-      for (int c = 0; c < channels; ++c) {
-        uint16_t s = static_cast<uint16_t>(ToS16(frame, c, i));
-        *out++ = static_cast<uint8_t>(s);
-        *out++ = static_cast<uint8_t>(s >> 8);
-      }
+  if (tag == kTagPcm || tag == kTagFloat) {
+    switch (tag == kTagPcm ? f.bits : f.bits + 1000) {
+      case 8: out->id = AV_CODEC_ID_PCM_U8; break;
+      case 16: out->id = AV_CODEC_ID_PCM_S16LE; break;
+      case 24: out->id = AV_CODEC_ID_PCM_S24LE; break;
+      case 32: out->id = AV_CODEC_ID_PCM_S32LE; break;
+      case 1032: out->id = AV_CODEC_ID_PCM_F32LE; break;
+      case 1064: out->id = AV_CODEC_ID_PCM_F64LE; break;
+      default: *why = tag == kTagPcm ? "PCM of a sample size no decoder takes" : "float of a size no decoder takes"; return false;
     }
-    av_frame_unref(frame);
+    out->frameBytes = static_cast<uint32_t>(f.channels) * f.bits / 8;
+    out->extra = nullptr;
+    out->extraSize = 0;
+    return true;
+  }
+  out->id = av_codec_get_id(std::array<const AVCodecTag*, 2>{avformat_get_riff_audio_tags(), nullptr}.data(), tag);
+  if (out->id == AV_CODEC_ID_NONE || avcodec_find_decoder(out->id) == nullptr) {
+    *why = "format tag no decoder takes";
+    return false;
   }
   return true;
 }
@@ -76,53 +82,101 @@ struct Decoder {
   AVCodecParserContext* parser = nullptr;
   AVPacket* packet = nullptr;
   AVFrame* frame = nullptr;
+  SwrContext* mix = nullptr;  // to 16-bit mono or stereo at the source rate
+  int format = -1;            // what the first frame brought
+  int inChannels = 0;
+  int outChannels = 0;
   ~Decoder() {
     if (parser) av_parser_close(parser);
+    swr_free(&mix);
     av_packet_free(&packet);
     av_frame_free(&frame);
     avcodec_free_context(&ctx);
   }
 };
 
-bool Send(Decoder& d, const uint8_t* bytes, int n, int channels, std::vector<uint8_t>* pcm) {
+bool StartMix(Decoder& d, AVFrame* frame) {
+  d.format = frame->format;
+  d.inChannels = frame->ch_layout.nb_channels;
+  AVChannelLayout out{};
+  av_channel_layout_default(&out, d.outChannels);
+  const int made = swr_alloc_set_opts2(&d.mix, &out, AV_SAMPLE_FMT_S16, frame->sample_rate, &frame->ch_layout,
+                                       static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
+  av_channel_layout_uninit(&out);
+  return made >= 0 && swr_init(d.mix) >= 0;
+}
+
+// Appends what the decoder has ready; false on an unusable frame or too much output.
+bool Drain(Decoder& d, std::vector<uint8_t>* pcm) {
+  while (avcodec_receive_frame(d.ctx, d.frame) == 0) {
+    if (d.mix == nullptr && !StartMix(d, d.frame)) return false;
+    if (d.frame->format != d.format || d.frame->ch_layout.nb_channels != d.inChannels) return false;
+    const size_t add = static_cast<size_t>(d.frame->nb_samples) * d.outChannels * 2;
+    if (pcm->size() + add > kMaxPcmBytes) return false;
+    const size_t at = pcm->size();
+    pcm->resize(at + add);
+    uint8_t* out[1] = {pcm->data() + at};
+    const int got = swr_convert(d.mix, out, d.frame->nb_samples, const_cast<const uint8_t**>(d.frame->extended_data),
+                                d.frame->nb_samples);
+    pcm->resize(at + static_cast<size_t>(got > 0 ? got : 0) * d.outChannels * 2);
+    av_frame_unref(d.frame);
+    if (got < 0) return false;
+  }
+  return true;
+}
+
+bool Send(Decoder& d, const uint8_t* bytes, int n, std::vector<uint8_t>* pcm) {
   if (av_new_packet(d.packet, n) < 0) return false;
   std::memcpy(d.packet->data, bytes, static_cast<size_t>(n));
   int r = avcodec_send_packet(d.ctx, d.packet);
   av_packet_unref(d.packet);
   if (r < 0 && r != AVERROR(EAGAIN) && r != AVERROR_INVALIDDATA) return false;
-  return Drain(d.ctx, d.frame, channels, pcm);
+  return Drain(d, pcm);
+}
+
+int Refuse(const char** why, const char* reason) {
+  if (why) *why = reason;
+  return 0;
 }
 
 }  // namespace
 
 int ConvertWavPayload(const WavPayloadFormat& format, const uint8_t* data, uint32_t size, std::vector<uint8_t>* pcm,
-                      int* channels) {
-  if (pcm == nullptr || channels == nullptr || data == nullptr || size == 0) return 0;
-  if (format.channels < 1 || format.channels > 2 || format.rate == 0 || format.rate > 384000) return 0;
+                      int* channels, const char** why) {
+  QuietMediaLibraryLog();
+  if (pcm == nullptr || channels == nullptr || data == nullptr || size == 0) return Refuse(why, "no data");
+  if (format.channels < 1 || format.channels > kMaxWavPayloadChannels) return Refuse(why, "unusable channel count");
+  if (format.rate == 0 || format.rate > 384000) return Refuse(why, "unusable sample rate");
   pcm->clear();
-  AVCodecID id = av_codec_get_id(std::array<const AVCodecTag*, 2>{avformat_get_riff_audio_tags(), nullptr}.data(),
-                                 format.tag);
-  const AVCodec* codec = id == AV_CODEC_ID_NONE ? nullptr : avcodec_find_decoder(id);
-  if (codec == nullptr) return 0;
+  const char* reason = nullptr;
+  CodecChoice choice;
+  if (!ChooseCodec(format, &choice, &reason)) return Refuse(why, reason);
+  const AVCodec* codec = avcodec_find_decoder(choice.id);
+  if (codec == nullptr) return Refuse(why, "format no decoder takes");
   Decoder d;
   d.ctx = avcodec_alloc_context3(codec);
   d.packet = av_packet_alloc();
   d.frame = av_frame_alloc();
-  if (!d.ctx || !d.packet || !d.frame) return 0;
-  av_channel_layout_default(&d.ctx->ch_layout, format.channels);
+  if (!d.ctx || !d.packet || !d.frame) return Refuse(why, "out of memory");
+  if (choice.channelMask != 0 && __builtin_popcountll(choice.channelMask) == format.channels) {
+    av_channel_layout_from_mask(&d.ctx->ch_layout, choice.channelMask);
+  } else {
+    av_channel_layout_default(&d.ctx->ch_layout, format.channels);
+  }
+  d.outChannels = format.channels == 1 ? 1 : 2;
   d.ctx->sample_rate = static_cast<int>(format.rate);
-  d.ctx->block_align = format.blockAlign;
+  d.ctx->block_align = choice.frameBytes != 0 ? static_cast<int>(choice.frameBytes) : format.blockAlign;
   d.ctx->bit_rate = static_cast<int64_t>(format.averageBytes) * 8;
   d.ctx->bits_per_coded_sample = format.bits;
-  if (!format.extra.empty() && format.extra.size() < (1u << 16)) {
-    d.ctx->extradata = static_cast<uint8_t*>(av_mallocz(format.extra.size() + AV_INPUT_BUFFER_PADDING_SIZE));
-    if (!d.ctx->extradata) return 0;
-    std::memcpy(d.ctx->extradata, format.extra.data(), format.extra.size());
-    d.ctx->extradata_size = static_cast<int>(format.extra.size());
+  if (choice.extraSize > 0 && choice.extraSize < (1u << 16)) {
+    d.ctx->extradata = static_cast<uint8_t*>(av_mallocz(choice.extraSize + AV_INPUT_BUFFER_PADDING_SIZE));
+    if (!d.ctx->extradata) return Refuse(why, "out of memory");
+    std::memcpy(d.ctx->extradata, choice.extra, choice.extraSize);
+    d.ctx->extradata_size = static_cast<int>(choice.extraSize);
   }
-  if (avcodec_open2(d.ctx, codec, nullptr) < 0) return 0;
-  const int outChannels = format.channels;
-  d.parser = av_parser_init(id);
+  if (avcodec_open2(d.ctx, codec, nullptr) < 0) return Refuse(why, "the decoder does not take this format");
+  const char* damaged = "damaged data";
+  d.parser = choice.frameBytes == 0 ? av_parser_init(choice.id) : nullptr;
   if (d.parser != nullptr) {
     uint32_t at = 0;
     while (at < size) {
@@ -132,23 +186,27 @@ int ConvertWavPayload(const WavPayloadFormat& format, const uint8_t* data, uint3
                                   AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
       if (used < 0) break;
       at += static_cast<uint32_t>(used);
-      if (outSize > 0 && !Send(d, out, outSize, outChannels, pcm)) return 0;
+      if (outSize > 0 && !Send(d, out, outSize, pcm)) return Refuse(why, damaged);
       if (used == 0 && outSize == 0) break;
     }
     uint8_t* out = nullptr;
     int outSize = 0;
     av_parser_parse2(d.parser, d.ctx, &out, &outSize, nullptr, 0, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
-    if (outSize > 0 && !Send(d, out, outSize, outChannels, pcm)) return 0;
+    if (outSize > 0 && !Send(d, out, outSize, pcm)) return Refuse(why, damaged);
   } else {
-    uint32_t chunk = format.blockAlign > 0 ? format.blockAlign : 4096u;
-    for (uint32_t at = 0; at + chunk <= size || (at < size && format.blockAlign == 0); at += chunk) {
-      if (!Send(d, data + at, static_cast<int>(std::min(chunk, size - at)), outChannels, pcm)) return 0;
+    // Raw samples go in whole frames, many at a time; coded ones block by block.
+    const uint32_t unit = choice.frameBytes != 0 ? choice.frameBytes : format.blockAlign;
+    const uint32_t chunk = choice.frameBytes != 0 ? choice.frameBytes * kPcmPacketFrames : unit > 0 ? unit : 4096u;
+    const uint32_t usable = unit > 0 ? size - size % unit : size;
+    for (uint32_t at = 0; at < usable; at += chunk) {
+      if (!Send(d, data + at, static_cast<int>(std::min(chunk, usable - at)), pcm)) return Refuse(why, damaged);
     }
   }
   avcodec_send_packet(d.ctx, nullptr);
-  if (!Drain(d.ctx, d.frame, outChannels, pcm)) return 0;
-  *channels = outChannels;
-  return pcm->empty() ? 0 : 1;
+  if (!Drain(d, pcm)) return Refuse(why, damaged);
+  if (pcm->empty()) return Refuse(why, "no sound decoded");
+  *channels = d.outChannels;
+  return 1;
 }
 
 }  // namespace platform

@@ -1,5 +1,7 @@
-// Conversion of a compressed WAV payload (ADPCM kinds, GSM, MP3, A-law,
-// mu-law and the like) to 16-bit PCM at the source's rate and channels.
+// Conversion of a WAV payload that the mixer cannot take as it is (ADPCM
+// kinds, GSM, MP3, A-law, mu-law, PCM of 24 or 32 bits, float, the
+// extensible format and more than two channels) to 16-bit PCM at the
+// source's rate, mono or stereo.
 #pragma once
 
 #include <cstdint>
@@ -18,10 +20,14 @@ struct WavPayloadFormat {
   std::vector<uint8_t> extra;  // bytes after the 16-byte base, for codecs that need them
 };
 
+inline constexpr int kMaxWavPayloadChannels = 8;
+
 // Decodes the whole payload into interleaved 16-bit PCM (*pcm, little-endian)
-// with *channels (1 or 2) at the source rate. 1 on success; 0 for a tag no
-// decoder takes, more than two channels, or damaged data that yields nothing.
+// with *channels (1 or 2; more channels are mixed down to stereo) at the
+// source rate. 1 on success; 0 for a kind no decoder takes, more than eight
+// channels, or damaged data that yields nothing, with *why (when given) a
+// short reason for the log line.
 int ConvertWavPayload(const WavPayloadFormat& format, const uint8_t* data, uint32_t size, std::vector<uint8_t>* pcm,
-                      int* channels);
+                      int* channels, const char** why = nullptr);
 
 }  // namespace platform

@@ -130,7 +130,8 @@ void MixOne(MixBuffer& b, int32_t* acc, uint32_t frames, std::vector<EventHandle
         CollectStop(b, fired);
         break;
       }
-      b.position -= end;
+      // A step may pass the whole of a short buffer more than once.
+      b.position %= end;
     }
     uint32_t frame = static_cast<uint32_t>(b.position >> 32);
     uint32_t frac = static_cast<uint32_t>(b.position);

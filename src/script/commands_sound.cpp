@@ -214,17 +214,16 @@ bool Op_PlayVoice(ScriptInstruction& in) {
   return true;
 }
 
-// A voice under the script's id (0 plays nothing). The file word is guarded
-// as well, so that no voice without a name is asked for.
+// A voice under the script's id (0 plays nothing). File 0 plays no voice
+// either, but the history's voice list still begins (empty).
 bool Op_PlayVoiceWithId(ScriptInstruction& in) {
   int32_t id, pan, noHistory;
   if (!in.args.Int(id)) return false;
   const int32_t file = in.args.RawInt();
   if (!in.args.Int(pan) || !in.args.Int(noHistory)) return false;
   const char* name = FileName(file);
-  if (!name) return true;
   int32_t entryId = -1, volume = 0;
-  if (id != 0 && VoiceEntryOf(name, &volume, &entryId)) {
+  if (id != 0 && name && VoiceEntryOf(name, &volume, &entryId)) {
     ApplyVoiceMode();
     PlayVoice(name, pan, id, volume);
   }

@@ -1,12 +1,14 @@
 #include "sound/audio_sources.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "base/base_paths.h"
 #include "base/definition_text.h"
 #include "base/sound_def.h"
+#include "platform/audio_convert.h"
 #include "sound/ogg_files.h"
 
 namespace {
@@ -57,8 +59,102 @@ bool StartOggSource(CSoundStream* c) {
   return true;
 }
 
+bool StreamsAsItIs(const WavHeader& h) {
+  return h.channels <= 2 && ((h.tag == kTagPcm && h.bits == 16) || (h.tag == kTagMuLaw && h.bits == 8));
+}
+
+// The first output frame of a source byte offset into the data of a payload
+// that decoded to the given frames: whole blocks map exactly, the rest in
+// proportion.
+uint64_t DecodedFrameOf(uint32_t offset, const WavHeader& h, uint32_t size, uint64_t frames) {
+  uint64_t at = offset - h.dataStart;
+  uint32_t blocks = h.blockAlign > 0 ? size / h.blockAlign : 0;
+  if (blocks > 0 && frames % blocks == 0) return at / h.blockAlign * (frames / blocks);
+  return at * frames / size;
+}
+
+// A definition's file offsets moved onto the converted data, which starts at
+// the same offset as the data chunk: offsets before the data stay as they
+// are and those past it stay past it, so that the same rules drop them.
+SoundDef MapDefinition(const SoundDef& def, const WavHeader& h, uint32_t size, uint32_t pcmBytes, uint32_t frameBytes) {
+  const uint64_t frames = pcmBytes / frameBytes;
+  const uint64_t chunkEnd = static_cast<uint64_t>(h.dataStart) + size;
+  auto map = [&](int32_t v) -> int32_t {
+    if (v <= 0 || static_cast<uint32_t>(v) < h.dataStart) return v;
+    if (static_cast<uint64_t>(v) > chunkEnd) return static_cast<int32_t>(h.dataStart + pcmBytes + frameBytes);
+    uint64_t frame = std::min(DecodedFrameOf(static_cast<uint32_t>(v), h, size, frames), frames);
+    return static_cast<int32_t>(h.dataStart + frame * frameBytes);
+  };
+  SoundDef m = def;
+  m.start = map(def.start);
+  m.loop = map(def.loop);
+  m.end = map(def.end);
+  return m;
+}
+
+// A WAV kind that does not stream as it is: the whole data goes through the
+// converter, and the source reads the 16-bit PCM from memory.
+bool ConvertWavSource(CSoundStream* c, const WavHeader& h, uint32_t fileSize, const SoundDef* def, const std::string& path,
+                      WavPlayRange* range) {
+  if (h.rate < kMinSourceRate || h.rate > kMaxSourceRate || h.dataStart >= fileSize) return false;
+  uint32_t size = std::min(h.dataSize, fileSize - h.dataStart);
+  std::vector<uint8_t> data(size);
+  SeekGameFile(c->file, h.dataStart);
+  if (!ReadGameFileBytes(c->file, data.data(), 0, size)) {
+    size = c->file->bytesRead <= size ? c->file->bytesRead : 0;
+  }
+  platform::WavPayloadFormat format{h.tag, h.channels, h.rate, h.averageBytes, h.blockAlign, h.bits, h.extra};
+  std::vector<uint8_t> pcm;
+  int channels = 0;
+  const char* why = "no data";
+  if (size == 0 || !platform::ConvertWavPayload(format, data.data(), size, &pcm, &channels, &why)) {
+    std::fprintf(stderr, "kesto: sound \"%s\" refused: %s\n", path.c_str(), why);
+    return false;
+  }
+  const uint32_t frameBytes = static_cast<uint32_t>(channels) * 2;
+  if (pcm.size() > 0x7FFFFFFFu - h.dataStart - 2 * frameBytes) return false;
+  const uint32_t pcmBytes = static_cast<uint32_t>(pcm.size());
+  WavHeader converted;
+  converted.tag = kTagPcm;
+  converted.channels = static_cast<uint16_t>(channels);
+  converted.rate = h.rate;
+  converted.bits = 16;
+  converted.dataStart = h.dataStart;
+  converted.dataSize = pcmBytes;
+  SoundDef mapped;
+  if (def != nullptr) mapped = MapDefinition(*def, h, size, pcmBytes, frameBytes);
+  if (!ResolveWavPlayRange(converted, h.dataStart + pcmBytes, def ? &mapped : nullptr, range)) return false;
+  c->decodedPcm = std::move(pcm);
+  c->decodedBase = h.dataStart;
+  CloseGameFile(c->file);
+  c->file = nullptr;
+  return true;
+}
+
+void SeekSource(CSoundStream* c, uint32_t offset) {
+  if (c->file == nullptr) {
+    c->decodedAt = offset;
+  } else {
+    SeekGameFile(c->file, offset);
+  }
+}
+
+// Up to want bytes from the source's position on; the count that arrived.
+uint32_t ReadSource(CSoundStream* c, uint8_t* out, uint32_t want) {
+  if (c->file == nullptr) {
+    const uint64_t end = static_cast<uint64_t>(c->decodedBase) + c->decodedPcm.size();
+    if (c->decodedAt < c->decodedBase || c->decodedAt >= end) return 0;
+    uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(want, end - c->decodedAt));
+    std::memcpy(out, c->decodedPcm.data() + (c->decodedAt - c->decodedBase), n);
+    c->decodedAt += n;
+    return n;
+  }
+  if (ReadGameFileBytes(c->file, out, 0, want)) return want;
+  return c->file->bytesRead <= want ? c->file->bytesRead : 0;
+}
+
 // Reads the header of the WAV file already open in c->file and fills the source.
-bool StartWavSource(CSoundStream* c, const SoundDef* def, bool loop) {
+bool StartWavSource(CSoundStream* c, const SoundDef* def, bool loop, const std::string& path) {
   uint32_t fileSize = GetGameFileSize(c->file);
   uint8_t head[kWavHeaderBytes];
   uint32_t n = std::min(fileSize, kWavHeaderBytes);
@@ -67,7 +163,11 @@ bool StartWavSource(CSoundStream* c, const SoundDef* def, bool loop) {
   ByteReader bytes(head, n);
   WavHeader h;
   WavPlayRange range;
-  if (!ParseWavHeader(bytes, &h) || !ResolveWavPlayRange(h, fileSize, def, &range)) return false;
+  if (!ParseWavHeader(bytes, &h)) return false;
+  if (StreamsAsItIs(h) ? !ResolveWavPlayRange(h, fileSize, def, &range)
+                       : !ConvertWavSource(c, h, fileSize, def, path, &range)) {
+    return false;
+  }
   c->muLaw = range.muLaw;
   c->mono = range.mono;
   c->rate = range.rate;
@@ -78,15 +178,20 @@ bool StartWavSource(CSoundStream* c, const SoundDef* def, bool loop) {
   c->remaining = range.dataSize;
   c->length = range.lengthMs;
   c->loop = loop;
-  SeekGameFile(c->file, c->dataStart);
+  SeekSource(c, c->dataStart);
   c->sourceKind = kSourceWav;
   c->open = true;
   return true;
 }
 
-bool OpenWavAt(CSoundStream* c, const std::string& path, const char* archive) {
+// The file of path, else of path with ".wav"; *opened names the one found.
+bool OpenWavAt(CSoundStream* c, const std::string& path, const char* archive, std::string* opened) {
+  *opened = path;
   c->file = OpenGameFile(path.c_str(), archive);
-  if (c->file == nullptr) c->file = OpenGameFile((path + ".wav").c_str(), archive);
+  if (c->file == nullptr) {
+    *opened = path + ".wav";
+    c->file = OpenGameFile(opened->c_str(), archive);
+  }
   return c->file != nullptr;
 }
 
@@ -105,9 +210,18 @@ int OpenMusicFromDefinition(CSoundStream* c, const SoundDef& def, bool loop) {
     c->oggReader->loopCount = loop ? -1 : def.lcount;
     c->loop = loop;
     if (!StartOggSource(c)) return Fail(c);
+    // The channel stops when its length has passed: every repeat of the loop
+    // part counts, or the outro after the last one would never be heard.
+    if (!loop && def.lcount > 0) {
+      uint64_t length = c->length + static_cast<uint64_t>(c->oggReader->LoopPartLengthMs()) * def.lcount;
+      c->length = static_cast<uint32_t>(std::min<uint64_t>(length, 0xFFFFFFFFu));
+    }
     return static_cast<int>(c->oggReader->EstimatedSize());
   }
-  if (!OpenWavAt(c, DataPath("bgm", def.src), "BGM.dat") || !StartWavSource(c, &def, loop)) return Fail(c);
+  std::string opened;
+  if (!OpenWavAt(c, DataPath("bgm", def.src), "BGM.dat", &opened) || !StartWavSource(c, &def, loop, opened)) {
+    return Fail(c);
+  }
   return static_cast<int>(c->length);
 }
 
@@ -120,14 +234,14 @@ void ReadWavBytes(CSoundStream* c, uint8_t* out, uint32_t n) {
     if (c->remaining == 0) {
       if (!c->loop) break;
       uint32_t from = c->loopStart != 0 ? c->loopStart : c->dataStart;
-      SeekGameFile(c->file, from);
+      SeekSource(c, from);
       c->remaining = PassEnd(c) > from ? PassEnd(c) - from : 0;
       if (c->remaining == 0) break;  // an empty loop would never fill the block
     }
     uint32_t want = std::min(n - got, c->remaining);
-    if (!ReadGameFileBytes(c->file, out + got, 0, want)) {
+    uint32_t arrived = ReadSource(c, out + got, want);
+    if (arrived < want) {
       // A short read ends the data: what arrived counts, the rest is silence.
-      uint32_t arrived = c->file->bytesRead <= want ? c->file->bytesRead : 0;
       got += arrived;
       c->remaining = 0;
       if (arrived == 0 && c->loop) {
@@ -199,11 +313,19 @@ bool ParseWavHeader(ByteReader& bytes, WavHeader* header) {
       if (!r.U16(tag) || !r.U16(channels) || !r.U32(rate) || !r.U32(average) || !r.U16(blockAlign) || !r.U16(bits)) {
         return false;
       }
-      if (channels != 1 && channels != 2) return false;
+      if (channels < 1 || channels > platform::kMaxWavPayloadChannels) return false;
       header->tag = tag;
       header->channels = channels;
       header->rate = rate;
       header->bits = bits;
+      header->blockAlign = blockAlign;
+      header->averageBytes = average;
+      header->extra.clear();
+      uint16_t extraSize = 0;
+      if (size >= 18 && offset + 26 <= limit && r.U16(extraSize)) {
+        size_t n = std::min<size_t>({extraSize, size - 18, limit - (offset + 26)});
+        header->extra.assign(r.Current(), r.Current() + n);
+      }
       haveFormat = true;
     } else if (id == "data") {
       if (!haveFormat) return false;
@@ -279,11 +401,12 @@ int OpenStreamSource(CSoundStream* c, const char* name, bool isMusic, bool loop)
       return static_cast<int>(c->oggReader->EstimatedSize());
     }
     c->file = OpenGameFile(path.c_str(), archive);
-    if (c->file == nullptr || !StartWavSource(c, nullptr, loop)) return Fail(c);
+    if (c->file == nullptr || !StartWavSource(c, nullptr, loop, path)) return Fail(c);
     return static_cast<int>(c->length);
   }
   path.resize(path.size() - 4);
-  if (!OpenWavAt(c, path, archive) || !StartWavSource(c, nullptr, loop)) return Fail(c);
+  std::string opened;
+  if (!OpenWavAt(c, path, archive, &opened) || !StartWavSource(c, nullptr, loop, opened)) return Fail(c);
   return static_cast<int>(c->length);
 }
 
@@ -359,14 +482,17 @@ void ExpandMuLaw(uint8_t* bytes, uint32_t n) {
 }
 
 void CSoundStream::RewindSource() {
-  if (sourceKind != kSourceWav || file == nullptr) return;
-  SeekGameFile(file, dataStart);
+  if (sourceKind != kSourceWav || (file == nullptr && decodedPcm.empty())) return;
+  SeekSource(this, dataStart);
   remaining = loopEnd != 0 ? loopEnd - dataStart : dataSize;
 }
 
 void CSoundStream::CloseSource() {
   if (file != nullptr) CloseGameFile(file);
   file = nullptr;
+  std::vector<uint8_t>().swap(decodedPcm);
+  decodedBase = 0;
+  decodedAt = 0;
   open = false;
   dataSize = 0;
   dataStart = 0;

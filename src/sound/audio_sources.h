@@ -1,10 +1,12 @@
 // The sources of streaming channels: WAV files read block by block (16-bit
-// PCM or 8-bit mu-law, with loop points from "BGM.ini"), Ogg readers of
-// intro, loop and outro, and Ogg lists; each block becomes 3 s of 44.1 kHz
-// 16-bit stereo.
+// PCM or 8-bit mu-law as they are, every other kind the converter takes
+// converted whole first; loop points from "BGM.ini"), Ogg readers of intro,
+// loop and outro, and Ogg lists; each block becomes 3 s of 44.1 kHz 16-bit
+// stereo.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/byte_io.h"
 #include "sound/sound_stream.h"
@@ -18,13 +20,16 @@ struct WavHeader {
   uint16_t channels = 0;
   uint32_t rate = 0;
   uint16_t bits = 0;
-  uint32_t dataStart = 0;  // offset of the data chunk's contents
+  uint16_t blockAlign = 0;
+  uint32_t averageBytes = 0;
+  std::vector<uint8_t> extra;  // the format's bytes after its 16-byte base
+  uint32_t dataStart = 0;      // offset of the data chunk's contents
   uint32_t dataSize = 0;
 };
 
 // Walks the chunks of the first bytes of a WAV file (at most 256 are looked
-// at): "RIFF" and "WAVE", a "fmt " chunk with one or two channels, then the
-// "data" chunk. false when either is missing or unusable.
+// at): "RIFF" and "WAVE", a "fmt " chunk with one to eight channels, then
+// the "data" chunk. false when either is missing or unusable.
 bool ParseWavHeader(ByteReader& bytes, WavHeader* header);
 
 struct SoundDef;
@@ -43,8 +48,8 @@ struct WavPlayRange {
   uint32_t loopEnd = 0;
   uint32_t lengthMs = 0;
 };
-// false for kinds that cannot stream (only 16-bit PCM and 8-bit mu-law do),
-// odd rates, or no data.
+// false for kinds that do not stream as they are (only 16-bit PCM and 8-bit
+// mu-law of one or two channels do), odd rates, or no data.
 bool ResolveWavPlayRange(const WavHeader& header, uint32_t fileSize, const SoundDef* def, WavPlayRange* range);
 
 // The music definitions text of "BGM.ini" that music names are looked up in

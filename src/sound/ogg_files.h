@@ -69,6 +69,7 @@ class COggReader {
   void Reset();
   uint32_t EstimatedSize() const;
   uint32_t LengthMs() const;
+  uint32_t LoopPartLengthMs() const { return loop_.LengthMs(); }
   int32_t Channels() const;
   int32_t Rate() const;
   bool IsOpen() const { return opened_; }

@@ -1,6 +1,7 @@
 #include "sound/sound_effect.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -74,7 +75,7 @@ bool ParseRiffWave(ByteReader& bytes, RiffWave* wave) {
         size_t n = std::min<size_t>(extraSize, chunk.Remaining());
         f.extra.assign(chunk.Current(), chunk.Current() + n);
       }
-      haveFormat = f.channels >= 1 && f.channels <= 2 && f.rate > 0;
+      haveFormat = f.channels >= 1 && f.channels <= platform::kMaxWavPayloadChannels && f.rate > 0;
       if (!haveFormat) return false;
     } else if (id == "fact") {
       chunk.U32(wave->factFrames);
@@ -84,25 +85,32 @@ bool ParseRiffWave(ByteReader& bytes, RiffWave* wave) {
   return false;
 }
 
-int DecodeRiffWave(const RiffWave& wave, DecodedSound* out) {
+int DecodeRiffWave(const RiffWave& wave, DecodedSound* out, const char** why) {
+  const char* ignored = nullptr;
+  if (why == nullptr) why = &ignored;
+  *why = "no data";
   if (out == nullptr || wave.data == nullptr || wave.dataSize == 0) return 0;
   *out = DecodedSound{};
   const platform::WavPayloadFormat& f = wave.format;
+  *why = "unusable sample rate";
   if (f.rate < 100 || f.rate > 200000) return 0;
-  if (f.tag == kTagPcm && (f.bits == 8 || f.bits == 16)) {
+  // The buffers take 8 and 16-bit PCM of one or two channels as they are.
+  if (f.tag == kTagPcm && (f.bits == 8 || f.bits == 16) && f.channels <= 2) {
     uint32_t frame = static_cast<uint32_t>(f.channels) * f.bits / 8;
     uint32_t n = wave.dataSize - wave.dataSize % frame;
+    *why = n == 0 ? "no whole frame" : "too long";
     if (n == 0 || n > kMaxEffectBytes) return 0;
     out->data.assign(wave.data, wave.data + n);
     out->format = DecodedFormat{kTagPcm, f.channels, f.rate, f.rate * frame, static_cast<uint16_t>(frame), f.bits};
   } else {
     int channels = 0;
-    if (!platform::ConvertWavPayload(f, wave.data, wave.dataSize, &out->data, &channels)) return 0;
+    if (!platform::ConvertWavPayload(f, wave.data, wave.dataSize, &out->data, &channels, why)) return 0;
     uint32_t frame = static_cast<uint32_t>(channels) * 2;
     out->data.resize(out->data.size() - out->data.size() % frame);
     // Block codecs pad their last block; the fact chunk tells the real length.
     uint64_t factBytes = static_cast<uint64_t>(wave.factFrames) * frame;
     if (factBytes > 0 && factBytes < out->data.size()) out->data.resize(static_cast<size_t>(factBytes));
+    *why = out->data.empty() ? "no sound decoded" : "too long";
     if (out->data.empty() || out->data.size() > kMaxEffectBytes) return 0;
     out->format = DecodedFormat{kTagPcm, static_cast<uint16_t>(channels), f.rate, f.rate * frame,
                                 static_cast<uint16_t>(frame), 16};
@@ -131,7 +139,9 @@ int LoadSoundEffectData(const char* path, DecodedSound* out) {
   }
   ByteReader reader(bytes);
   RiffWave wave;
-  if (!ParseRiffWave(reader, &wave) || !DecodeRiffWave(wave, out)) {
+  const char* why = "not a RIFF WAVE with a usable format and data";
+  if (!ParseRiffWave(reader, &wave) || !DecodeRiffWave(wave, out, &why)) {
+    std::fprintf(stderr, "kesto: sound effect \"%s\" refused: %s\n", path, why);
     *out = DecodedSound{};
     return 0;
   }

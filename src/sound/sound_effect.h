@@ -38,8 +38,9 @@ struct RiffWave {
 // Walks every chunk of the image; false without a usable "fmt " or "data".
 bool ParseRiffWave(ByteReader& bytes, RiffWave* wave);
 // Turns a parsed image into 16-bit (or 8-bit) PCM that a buffer can hold;
-// compressed kinds go through the converter. 1 on success.
-int DecodeRiffWave(const RiffWave& wave, DecodedSound* out);
+// every other kind goes through the converter. 1 on success; on failure
+// *why (when given) says why for the log line.
+int DecodeRiffWave(const RiffWave& wave, DecodedSound* out, const char** why = nullptr);
 
 // Decodes "path.ogg", else "path" or "path.wav" (loose or in "SE.dat"). 1/0.
 int LoadSoundEffectData(const char* path, DecodedSound* out);

@@ -74,6 +74,12 @@ class CSoundStream {
   bool loop = false;
   bool muLaw = false;
   GameFile* file = nullptr;
+  // A WAV kind that does not stream as it is plays from its whole data
+  // converted to 16-bit PCM; offsets into it start at decodedBase, so the
+  // source fields keep meaning file-like offsets.
+  std::vector<uint8_t> decodedPcm;
+  uint32_t decodedBase = 0;
+  uint32_t decodedAt = 0;
   uint32_t dataSize = 0;
   uint32_t dataStart = 0;
   uint32_t remaining = 0;

@@ -43,7 +43,7 @@ TEST(WavHeader, ChunkWalk) {
       {"plain", WavImage(1, 44100, 2, 16, pcm), true},
       {"LIST before fmt", WavImage(1, 44100, 2, 16, pcm, Chunk("LIST", 26)), true},
       {"data header past 256 bytes", farData, false},
-      {"three channels", WavImage(1, 44100, 3, 16, pcm), false},
+      {"nine channels", WavImage(1, 44100, 9, 16, pcm), false},
       {"no data chunk", noData, false},
       {"not RIFF", notRiff, false},
       {"cut inside fmt", cut, false},
@@ -160,7 +160,6 @@ TEST_F(SourceTest, DamagedFilesAreRefused) {
       {"voice/x.ogg", garbled, true},
       {"voice/x.ogg", {}, true},
       {"voice/x.wav", std::vector<uint8_t>(wav.begin(), wav.begin() + 30), true},
-      {"voice/x.wav", WavImage(7, 44100, 2, 16, std::vector<uint8_t>(100, 0)), false},  // streams need 8-bit mu-law
       {"voice/x.wav", WavImage(1, 0, 2, 16, std::vector<uint8_t>(100, 0)), true},
       {"voice/x.wav", WavImage(1, 44100, 2, 16, {}), true},
       {"voice/x.wav", WavImage(0x55AA, 44100, 2, 16, std::vector<uint8_t>(100, 7)), true},
@@ -207,7 +206,8 @@ TEST_F(SourceTest, OggMusicDefinitionPlaysIntroLoopsAndOutro) {
     ASSERT_GT(OpenStreamSource(&c, "song", true, loop), 0);
     EXPECT_EQ(c.sourceKind, kSourceOgg);
     EXPECT_EQ(c.loop, loop);
-    EXPECT_EQ(c.length, 3 * one.LengthMs());  // each part counts once
+    // Endless: each part counts once; three passes: every pass counts, so the outro is heard.
+    EXPECT_EQ(c.length, (loop ? 3 : 5) * one.LengthMs());
     uint32_t got = c.oggReader->Read(buf.data(), static_cast<uint32_t>(buf.size()));
     EXPECT_EQ(got, loop ? buf.size() : 5 * part) << loop;
   }

@@ -125,6 +125,23 @@ TEST_F(SoundThreadTest, OtherRatesKeepTheirPitch) {
   }
 }
 
+// Ogg music of intro, loop part and outro with two extra passes, not looping:
+// the channel plays on until the outro after the third pass has been heard.
+TEST_F(SoundThreadTest, OggOutroIsHeardAfterTheLastPass) {
+  for (const char* part : {"bgm/i.ogg", "bgm/l.ogg", "bgm/o.ogg"}) {
+    folder_.WriteFile(part, TestDataFile("sound/tone_1k_48k_mono.ogg"));  // 0.5 s each
+  }
+  folder_.WriteText("BGM.ini", "[song]\nis_ogg = 1\nogg_intro_src = \"i.ogg\"\nogg_loop_src = \"l.ogg\"\n"
+                               "ogg_outro_src = \"o.ogg\"\nlcount = 2\n");
+  StartThread();
+  LoadBgm("song", 0);
+  PlayBgm();
+  Sync();
+  std::vector<int16_t> out = Pull(3 * 44100);
+  EXPECT_GT(MeanLevel(out, 0, 44100 * 21 / 10, 44100 * 24 / 10), 5000) << "the outro";
+  EXPECT_EQ(MeanLevel(out, 0, 44100 * 27 / 10, 3 * 44100), 0) << "after the outro";
+}
+
 // Effects play in their own format through their slot, with volume and pan.
 TEST_F(SoundThreadTest, EffectsPlayAndStop) {
   folder_.WriteFile("se/beep.wav", WavBytes(22050, 1, DcSamples(1, 2205, 8000)));
