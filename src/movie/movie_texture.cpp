@@ -109,7 +109,10 @@ void MovieTexture_Stop(void* clip) {
 double MovieTexture_GetPosition(void* clip) {
   BuiltInClip* c = Clip(clip);
   if (!c) return 0;
-  const double position = platform::GetMovieDecoderPosition(c->decoder);
+  double position = platform::GetMovieDecoderPosition(c->decoder);
+  // A clip whose data ended before its header's length is over: its position
+  // stands at the length it reported, so the player sees the end now.
+  if (platform::HasMovieDecoderPlayedOut(c->decoder) && position < c->info.duration) position = c->info.duration;
   if (c->render && Refresh(c)) c->render(c->texture, c->info.width, c->info.height, 1.0f, 1.0f);
   return position;
 }

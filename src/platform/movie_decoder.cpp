@@ -5,7 +5,6 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/imgutils.h>
-#include <libavutil/log.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
@@ -21,6 +20,7 @@ extern "C" {
 
 #include "platform/audio_mixer.h"
 #include "platform/clock.h"
+#include "platform/media_log.h"
 
 namespace platform {
 
@@ -75,6 +75,7 @@ struct MovieDecoder {
   FrameSlot slots[kFrameSlots];
   uint64_t nextSerial = 1;
   double duration = kUnknownDuration;
+  double decodedEnd = -1;  // where the decoded pictures and sound end, once both have
   bool quit = false;
   bool playing = false;
   double basePosition = 0;
@@ -88,6 +89,8 @@ struct MovieDecoder {
   bool demuxEnded = false, videoFlushed = false, videoEnded = false;
   bool soundFlushed = false, soundEnded = false;
   double soundDropBefore = 0;
+  double videoEndTime = -1;  // the end of the last picture, once decoding has ended
+  double soundEndTime = 0;   // the end of the latest sound decoded
   std::vector<int16_t> soundPending;  // converted samples not yet in the ring
   size_t soundPendingAt = 0;
 
@@ -218,6 +221,17 @@ double FramePts(MovieDecoder* d) {
   return pts;
 }
 
+// A file cut short ends where its data ends, not where its header says: once
+// the pictures and the sound have both run out, that end is the duration
+// (the header's still holds when it is the shorter).
+void NoteDecodingEnd(MovieDecoder* d) {
+  if (!d->videoEnded || (d->ring && !d->soundEnded)) return;
+  const double end = d->videoEndTime > d->soundEndTime ? d->videoEndTime : d->soundEndTime;
+  std::lock_guard<std::mutex> g(d->lock);
+  d->decodedEnd = end;
+  if (end < d->duration) d->duration = end;
+}
+
 int FreeSlotLocked(MovieDecoder* d) {
   for (int i = 0; i < kFrameSlots; ++i) {
     if (d->slots[i].state == kSlotFree) return i;
@@ -237,8 +251,8 @@ bool StepVideo(MovieDecoder* d) {
   }
   if (slot < 0 || d->videoEnded) return false;
   if (!Receive(d, d->video, d->videoPackets, d->videoFlushed, d->videoEnded)) {
-    std::lock_guard<std::mutex> g(d->lock);
-    if (d->duration >= kUnknownDuration) d->duration = d->lastPts + d->frameSeconds;
+    d->videoEndTime = d->lastPts + d->frameSeconds;
+    NoteDecodingEnd(d);
     return true;
   }
   const double pts = FramePts(d);
@@ -275,7 +289,10 @@ void WriteSound(MovieDecoder* d, const int16_t* samples, uint32_t frames) {
 
 // Converts the next sound frame into the pending samples; false when none is left.
 bool DecodeSound(MovieDecoder* d) {
-  if (!Receive(d, d->sound, d->soundPackets, d->soundFlushed, d->soundEnded)) return false;
+  if (!Receive(d, d->sound, d->soundPackets, d->soundFlushed, d->soundEnded)) {
+    NoteDecodingEnd(d);
+    return false;
+  }
   const AVStream* s = d->format->streams[d->soundStream];
   const int64_t ts = d->frame->best_effort_timestamp;
   const double pts = ts == AV_NOPTS_VALUE ? d->soundDropBefore : Seconds(ts, s->time_base) - d->soundStart;
@@ -284,6 +301,7 @@ bool DecodeSound(MovieDecoder* d) {
     av_frame_unref(d->frame);
     return true;
   }
+  if (pts + length > d->soundEndTime) d->soundEndTime = pts + length;
   const int capacity = swr_get_out_samples(d->resampler, d->frame->nb_samples);
   d->soundPending.resize(static_cast<size_t>(capacity > 0 ? capacity : 0) * 2);
   d->soundPendingAt = 0;
@@ -471,9 +489,7 @@ bool OpenStreams(MovieDecoder* d) {
 }  // namespace
 
 MovieDecoder* OpenMovieDecoder(const MovieInput& input) {
-  // The engine writes no log in play: damaged movies are refused or skipped quietly.
-  static std::once_flag quiet;
-  std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+  QuietMediaLibraryLog();
   if (!input.read || !input.seek || input.size <= 0) {
     if (input.close) input.close(input.context);
     return nullptr;
@@ -543,6 +559,12 @@ bool IsMovieDecoderPlaying(MovieDecoder* decoder) {
   if (!decoder) return false;
   std::lock_guard<std::mutex> g(decoder->lock);
   return decoder->playing;
+}
+
+bool HasMovieDecoderPlayedOut(MovieDecoder* decoder) {
+  if (!decoder) return false;
+  std::lock_guard<std::mutex> g(decoder->lock);
+  return decoder->decodedEnd >= 0 && PositionLocked(decoder) >= decoder->decodedEnd;
 }
 
 double GetMovieDecoderPosition(MovieDecoder* decoder) {

@@ -27,7 +27,7 @@ struct MovieDecoder;
 struct MovieStreamInfo {
   int width = 0;
   int height = 0;
-  double duration = 0;  // seconds
+  double duration = 0;  // seconds: the header's, or where the data ended when that is sooner
   bool hasSound = false;
 };
 
@@ -45,6 +45,9 @@ void StopMovieDecoder(MovieDecoder* decoder);
 bool IsMovieDecoderPlaying(MovieDecoder* decoder);
 // Seconds on the clock; it runs on past the end while playing.
 double GetMovieDecoderPosition(MovieDecoder* decoder);
+// True once decoding has run out of pictures and sound and the clock has
+// passed the last of them: the movie is over whatever its header claimed.
+bool HasMovieDecoderPlayedOut(MovieDecoder* decoder);
 // Moves the clock and the decoding to a time (seconds).
 void SeekMovieDecoder(MovieDecoder* decoder, double seconds);
 // Attenuation of the sound in hundredths of a decibel (-10000 silent).

@@ -196,6 +196,7 @@ TEST_F(MovieThreadsOnScreen, DamagedMoviesAreRefusedOrPlayOut) {
       EXPECT_EQ(p, nullptr) << c.what;
       continue;
     }
+    EXPECT_NE(p, nullptr) << c.what << " still has pictures to show";
     if (!p) continue;
     for (uint32_t ms = 0; ms <= 1400 && !IsFullscreenMovieFinished(); ms += 100) {
       At(ms);
@@ -206,6 +207,23 @@ TEST_F(MovieThreadsOnScreen, DamagedMoviesAreRefusedOrPlayOut) {
     CloseFullscreenMovie();
   }
   EXPECT_EQ(platform::RunningMovieDecoderThreads(), 0);
+}
+
+// A file cut short while its header still claims 1.2 s: the movie is over
+// soon after its last picture, not frozen on it until the claimed length.
+TEST_F(MovieThreadsOnScreen, MovieCutShortEndsWhereItsDataEnds) {
+  game_.WriteFile("movie/cut.avi", std::vector<uint8_t>(colours_.begin(), colours_.begin() + colours_.size() / 2));
+  ASSERT_NE(PlayFullscreenMovie("cut.avi", 0), nullptr);
+  uint32_t finishedAt = 0;
+  for (uint32_t ms = 0; ms <= 1400 && finishedAt == 0; ms += 50) {
+    At(ms);
+    // The decoder gets the time to reach the end of the data.
+    for (int i = 0; i < 20 && !IsFullscreenMovieFinished(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (IsFullscreenMovieFinished()) finishedAt = ms;
+  }
+  EXPECT_GT(finishedAt, 0u) << "never finished";
+  EXPECT_LT(finishedAt, 1000u);
+  CloseFullscreenMovie();
 }
 
 // The tone of the movie reaches the mixer's output at the movie volume.
