@@ -55,14 +55,19 @@ bool ChooseCodec(const WavPayloadFormat& f, CodecChoice* out, const char** why) 
     out->extraSize = f.extra.size() - 22;
   }
   if (tag == kTagPcm || tag == kTagFloat) {
-    switch (tag == kTagPcm ? f.bits : f.bits + 1000) {
-      case 8: out->id = AV_CODEC_ID_PCM_U8; break;
-      case 16: out->id = AV_CODEC_ID_PCM_S16LE; break;
-      case 24: out->id = AV_CODEC_ID_PCM_S24LE; break;
-      case 32: out->id = AV_CODEC_ID_PCM_S32LE; break;
-      case 1032: out->id = AV_CODEC_ID_PCM_F32LE; break;
-      case 1064: out->id = AV_CODEC_ID_PCM_F64LE; break;
-      default: *why = tag == kTagPcm ? "PCM of a sample size no decoder takes" : "float of a size no decoder takes"; return false;
+    // Raw samples: the decoder is chosen by the sample size, not by the tag alone.
+    if (tag == kTagPcm) {
+      out->id = f.bits == 8 ? AV_CODEC_ID_PCM_U8
+                : f.bits == 16 ? AV_CODEC_ID_PCM_S16LE
+                : f.bits == 24 ? AV_CODEC_ID_PCM_S24LE
+                : f.bits == 32 ? AV_CODEC_ID_PCM_S32LE
+                               : AV_CODEC_ID_NONE;
+    } else {
+      out->id = f.bits == 32 ? AV_CODEC_ID_PCM_F32LE : f.bits == 64 ? AV_CODEC_ID_PCM_F64LE : AV_CODEC_ID_NONE;
+    }
+    if (out->id == AV_CODEC_ID_NONE) {
+      *why = tag == kTagPcm ? "PCM of a sample size no decoder takes" : "float of a size no decoder takes";
+      return false;
     }
     out->frameBytes = static_cast<uint32_t>(f.channels) * f.bits / 8;
     out->extra = nullptr;

@@ -341,7 +341,7 @@ bool ParseWavHeader(ByteReader& bytes, WavHeader* header) {
 bool ResolveWavPlayRange(const WavHeader& h, uint32_t fileSize, const SoundDef* def, WavPlayRange* out) {
   if (out == nullptr) return false;
   *out = WavPlayRange{};
-  // Only 16-bit PCM and 8-bit mu-law stream; other kinds would play as noise.
+  // Only 16-bit PCM and 8-bit mu-law stream as they are; other kinds are converted first.
   bool pcm = h.tag == kTagPcm && h.bits == 16;
   bool muLaw = h.tag == kTagMuLaw && h.bits == 8;
   if (!pcm && !muLaw) return false;
