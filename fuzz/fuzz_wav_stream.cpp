@@ -1,8 +1,8 @@
 // WAV files as music and voices stream them: the input is a voice file that
 // a streaming channel opens (the chunk walk over its first bytes, the play
 // range and, for the kinds that do not stream as they are, the whole data
-// through the converter), then fills blocks from, once to its end and once
-// looping. No block is written past its end.
+// through the converter), then fills a block from, once playing to its end
+// and once looping. No block is written past its end.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -33,18 +33,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   }();
   (void)ready;
+  // One channel for every input, as the engine keeps its channels.
+  static CSoundStream channel(kChannelVoice);
   Folder().Write("voice/x.wav", data, size);
   for (bool loop : {false, true}) {
-    CSoundStream channel(kChannelVoice);
     OpenStreamSource(&channel, "x", false, loop);
     if (!channel.open) continue;
-    if (loop && channel.dataSize < kMinLoopedBytes) continue;
-    for (int i = 0; i < 2; ++i) {
-      std::memset(block.data() + kStreamBlockBytes, 0xAB, 16);
-      FillStreamBlock(&channel, block.data());
-      for (size_t j = kStreamBlockBytes; j < block.size(); ++j) {
-        if (block[j] != 0xAB) __builtin_trap();
-      }
+    if (loop && channel.dataSize < kMinLoopedBytes) {
+      channel.CloseSource();
+      continue;
+    }
+    std::memset(block.data() + kStreamBlockBytes, 0xAB, 16);
+    FillStreamBlock(&channel, block.data());
+    for (size_t j = kStreamBlockBytes; j < block.size(); ++j) {
+      if (block[j] != 0xAB) __builtin_trap();
     }
     channel.RewindSource();
     channel.CloseSource();

@@ -255,29 +255,43 @@ void ReadWavBytes(CSoundStream* c, uint8_t* out, uint32_t n) {
   if (got < n) ReadSilence(out + got, n - got, c->muLaw);
 }
 
-// 3 s of 16-bit source frames to 3 s of 44.1 kHz stereo.
-void ToStreamFormat(const int16_t* src, uint32_t srcFrames, bool mono, uint32_t rate, uint8_t* block) {
+// 3 s of little-endian 16-bit source frames to 3 s of 44.1 kHz stereo.
+void ToStreamFormat(const uint8_t* src, uint32_t srcFrames, bool mono, uint32_t rate, uint8_t* block) {
   int16_t* out = reinterpret_cast<int16_t*>(block);
   const uint32_t channels = mono ? 1 : 2;
-  auto sample = [&](uint32_t frame, uint32_t ch) { return src[frame * channels + (mono ? 0 : ch)]; };
+  auto sample = [&](uint32_t frame, uint32_t ch) {
+    const uint8_t* at = src + 2 * (frame * channels + ch);
+    return static_cast<int16_t>(at[0] | (at[1] << 8));
+  };
   if (rate == 44100 || rate == 22050) {
     uint32_t repeat = rate == 44100 ? 1 : 2;
+    const uint32_t right = mono ? 0 : 1;
     for (uint32_t j = 0; j < kStreamFrames; ++j) {
       uint32_t i = j / repeat;
       out[2 * j] = sample(i, 0);
-      out[2 * j + 1] = sample(i, 1);
+      out[2 * j + 1] = sample(i, right);
     }
     return;
   }
+  // The source position of output frame j is j x rate / 44100 in 16.16 fixed
+  // point, kept as a quotient and remainder so that no frame needs a division.
+  const uint64_t step = static_cast<uint64_t>(rate) * 65536;
+  const uint64_t stepWhole = step / 44100, stepRest = step % 44100;
+  const uint32_t right = mono ? 0 : 1;
+  uint64_t p = 0, rest = 0;
   for (uint32_t j = 0; j < kStreamFrames; ++j) {
-    uint64_t p = static_cast<uint64_t>(j) * rate * 65536 / 44100;
-    uint32_t i = static_cast<uint32_t>(p >> 16);
-    int32_t f = static_cast<int32_t>(p & 0xFFFF);
-    uint32_t i1 = std::min(i + 1, srcFrames - 1);
-    for (uint32_t ch = 0; ch < 2; ++ch) {
-      int32_t a = sample(i, ch);
-      int32_t b = sample(i1, ch);
-      out[2 * j + ch] = static_cast<int16_t>(a + (((b - a) * f) >> 16));
+    const uint32_t i = static_cast<uint32_t>(p >> 16);
+    const int32_t f = static_cast<int32_t>(p & 0xFFFF);
+    const uint32_t i1 = i + 1 < srcFrames ? i + 1 : i;
+    const int32_t l0 = sample(i, 0), l1 = sample(i1, 0);
+    const int32_t r0 = sample(i, right), r1 = sample(i1, right);
+    out[2 * j] = static_cast<int16_t>(l0 + (((l1 - l0) * f) >> 16));
+    out[2 * j + 1] = static_cast<int16_t>(r0 + (((r1 - r0) * f) >> 16));
+    p += stepWhole;
+    rest += stepRest;
+    if (rest >= 44100) {
+      rest -= 44100;
+      ++p;
     }
   }
 }
@@ -464,12 +478,7 @@ void FillStreamBlock(CSoundStream* c, uint8_t* block) {
   } else {
     std::memset(src, 0, pcmBytes);
   }
-  // The source bytes are little-endian 16-bit samples.
-  std::vector<int16_t> samples(srcFrames * channels);
-  for (size_t i = 0; i < samples.size(); ++i) {
-    samples[i] = static_cast<int16_t>(src[2 * i] | (src[2 * i + 1] << 8));
-  }
-  ToStreamFormat(samples.data(), srcFrames, c->mono, c->rate, block);
+  ToStreamFormat(src, srcFrames, c->mono, c->rate, block);
 }
 
 void ExpandMuLaw(uint8_t* bytes, uint32_t n) {
