@@ -1,8 +1,8 @@
 // WAV files as music and voices stream them: the input is a voice file that
 // a streaming channel opens (the chunk walk over its first bytes, the play
 // range and, for the kinds that do not stream as they are, the whole data
-// through the converter), then fills a block from, once playing to its end
-// and once looping. No block is written past its end.
+// through the converter), then fills a block from, playing to its end or
+// looping. No block is written past its end.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -36,20 +36,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // One channel for every input, as the engine keeps its channels.
   static CSoundStream channel(kChannelVoice);
   Folder().Write("voice/x.wav", data, size);
-  for (bool loop : {false, true}) {
-    OpenStreamSource(&channel, "x", false, loop);
-    if (!channel.open) continue;
-    if (loop && channel.dataSize < kMinLoopedBytes) {
-      channel.CloseSource();
-      continue;
-    }
+  // A block costs as much as the rest together: one a run, looping for inputs
+  // of odd size (the mutations reach both).
+  const bool loop = size % 2 == 1;
+  OpenStreamSource(&channel, "x", false, loop);
+  if (!channel.open) return 0;
+  if (!loop || channel.dataSize >= kMinLoopedBytes) {
     std::memset(block.data() + kStreamBlockBytes, 0xAB, 16);
     FillStreamBlock(&channel, block.data());
     for (size_t j = kStreamBlockBytes; j < block.size(); ++j) {
       if (block[j] != 0xAB) __builtin_trap();
     }
-    channel.RewindSource();
-    channel.CloseSource();
   }
+  channel.RewindSource();
+  channel.CloseSource();
   return 0;
 }
