@@ -209,11 +209,14 @@ TEST_F(MovieThreadsOnScreen, DamagedMoviesAreRefusedOrPlayOut) {
   EXPECT_EQ(platform::RunningMovieDecoderThreads(), 0);
 }
 
-// A file cut short while its header still claims 1.2 s: the movie is over
-// soon after its last picture, not frozen on it until the claimed length.
+// A file cut short while its header still claims 1.2 s (its index lies at
+// the front): the movie is over soon after its last picture at 0.5 s, not
+// frozen on it until the claimed length.
 TEST_F(MovieThreadsOnScreen, MovieCutShortEndsWhereItsDataEnds) {
-  game_.WriteFile("movie/cut.avi", std::vector<uint8_t>(colours_.begin(), colours_.begin() + colours_.size() / 2));
-  ASSERT_NE(PlayFullscreenMovie("cut.avi", 0), nullptr);
+  std::vector<uint8_t> whole = testing_support::TestDataFile("movie/colours_faststart.mp4");
+  ASSERT_GT(whole.size(), 1000u);
+  game_.WriteFile("movie/cut.mp4", std::vector<uint8_t>(whole.begin(), whole.begin() + whole.size() * 7 / 10));
+  ASSERT_NE(PlayFullscreenMovie("cut.mp4", 0), nullptr);
   uint32_t finishedAt = 0;
   for (uint32_t ms = 0; ms <= 1400 && finishedAt == 0; ms += 50) {
     At(ms);
