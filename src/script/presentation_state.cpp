@@ -55,8 +55,8 @@ struct SavedWindowState {
   int32_t messageVisible[kWindowSlots] = {};
   int32_t clickMark = 0;
   int32_t shown = 1;
-  // The window's button group was shown: a hide of a hidden window still
-  // hides it, and the show that restores must bring it back.
+  // The window's button group was shown: hiding the window hides the group
+  // even when the window was hidden already, so the restore brings it back.
   int32_t buttonsShown = 0;
 };
 
