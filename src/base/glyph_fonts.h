@@ -57,6 +57,8 @@ void UseGlyphSource(const GlyphSource* source);
 
 // The font request of a font type at a size; false for a face outside 1-6.
 bool DescribeGameFont(int32_t fontType, int32_t size, platform::FontRequest* out, char* faceUtf8, size_t faceBytes);
+// A face outside 1-6 gets the default sans face; null for a size of 0 or
+// less or when no font can be opened.
 GameFont* CreateGameFont(int32_t fontType, int32_t size);
 void DeleteGameFont(GameFont* font);
 
