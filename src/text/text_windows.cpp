@@ -1,6 +1,8 @@
 #include "text/text_windows.h"
 
+#include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "base/font_data_files.h"
 #include "base/glyph_fonts.h"
@@ -319,21 +321,28 @@ CTextWindow* NewTextWindow(const TextWindowDesc& d, int32_t layerValue) {
   const int64_t cols = 2 * (static_cast<int64_t>(d.w - d.size) / d.pitch) + 2;
   const int64_t rows = static_cast<int64_t>(d.h - d.size) / d.linePitch + 1;
   if (cols * rows > kMaxTextWindowCells) return nullptr;
-  CTextWindow* w = new CTextWindow;
+  CTextWindow* w = nullptr;
+  try {
+    w = new CTextWindow;
+    w->cols = static_cast<int32_t>(cols);
+    w->rows = static_cast<int32_t>(rows);
+    w->cells = w->cols * w->rows;
+    w->text.assign(static_cast<size_t>(w->cells) * 2, 0);
+    w->glyphs.assign(static_cast<size_t>(w->cells), nullptr);
+    w->ruby.assign(static_cast<size_t>(w->cells), nullptr);
+    w->rubyHome.assign(static_cast<size_t>(w->cells), CTextWindow::RubyHome{});
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "text window %d: no memory for %lld cells\n", d.id, static_cast<long long>(cols * rows));
+    delete w;
+    return nullptr;
+  }
   w->visible = 1;
   w->fontType = d.fontType;
   w->font = CreateGameFont(d.fontType, d.size);
   w->dc = CreateGlyphContext();
   SelectGlyphFont(w->dc, w->font);
-  w->cols = static_cast<int32_t>(cols);
-  w->rows = static_cast<int32_t>(rows);
-  w->cells = w->cols * w->rows;
   std::memcpy(w->textColours, d.textColours, sizeof w->textColours);
   std::memcpy(w->shadowColours, d.shadowColours, sizeof w->shadowColours);
-  w->text.assign(static_cast<size_t>(w->cells) * 2, 0);
-  w->glyphs.assign(static_cast<size_t>(w->cells), nullptr);
-  w->ruby.assign(static_cast<size_t>(w->cells), nullptr);
-  w->rubyHome.assign(static_cast<size_t>(w->cells), CTextWindow::RubyHome{});
   w->halfPitch = static_cast<float>(d.pitch) * 0.5f;
   w->linePitch = d.linePitch;
   w->x = d.x;
@@ -351,10 +360,16 @@ CTextWindow* NewTextWindow(const TextWindowDesc& d, int32_t layerValue) {
     w->rubyOffset = d.rubyOffset;
     w->rubyFont = CreateGameFont(d.fontType, d.rubySize);
   }
-  w->reveal = new CTextReveal;
-  w->reveal->InitTextReveal(w);
-  w->reveal->SetUp(w->cells);
-  w->reveal->LoadTiming();
+  // Without memory for the reveal the window shows its text at once.
+  try {
+    w->reveal = new CTextReveal;
+    w->reveal->InitTextReveal(w);
+    w->reveal->SetUp(w->cells);
+    w->reveal->LoadTiming();
+  } catch (const std::bad_alloc&) {
+    delete w->reveal;
+    w->reveal = nullptr;
+  }
   return w;
 }
 
