@@ -17,6 +17,9 @@ struct FontMetrics;
 constexpr uint32_t kFontTypeBold = 0x10000;
 constexpr uint32_t kFontTypeItalic = 0x20000;
 constexpr int kMaxGlyphSize = 256;
+// The sizes a glyph can be drawn at; the default glyph font a save carries
+// is held to them.
+constexpr bool IsGlyphFontSizeInRange(int32_t size) { return size >= 1 && size <= kMaxGlyphSize; }
 
 struct GlyphSource;
 
