@@ -228,13 +228,26 @@ FontFace* OpenLocked(const char* path, int index, const FontRequest& request, bo
   f->transform = transform;
   f->matrix = matrix;
   f->lightHinting = request.fixedPitch;
-  // The ascent of the Windows metrics, which the system's text metrics give.
+  // The ascent that puts the font's em box in the cell of its size, as the
+  // faces the games name have it (their ascent and descent make the em).
+  // The installed fonts are taller: the baseline divides the size as their
+  // ascender and descender divide their height, or a descender would push
+  // its letter up out of place.
   const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
-  const int64_t em = face->units_per_EM ? face->units_per_EM : 1;
+  int64_t above = face->ascender, below = -static_cast<int64_t>(face->descender);
+  if (os2 && os2->version != 0xFFFF) {
+    if (os2->sTypoAscender > 0 && os2->sTypoDescender <= 0) {
+      above = os2->sTypoAscender;
+      below = -static_cast<int64_t>(os2->sTypoDescender);
+    } else if (os2->usWinAscent || os2->usWinDescent) {
+      above = os2->usWinAscent;
+      below = os2->usWinDescent;
+    }
+  }
   const int64_t px = request.pixelHeight;
-  if (os2 && os2->version != 0xFFFF && (os2->usWinAscent || os2->usWinDescent)) {
-    f->ascent = static_cast<int32_t>((os2->usWinAscent * px + em / 2) / em);
-    f->descent = static_cast<int32_t>((os2->usWinDescent * px + em / 2) / em);
+  if (above > 0 && below >= 0) {
+    f->ascent = static_cast<int32_t>((above * px * 2 + (above + below)) / (2 * (above + below)));
+    f->descent = static_cast<int32_t>(px - f->ascent);
   } else {
     f->ascent = static_cast<int32_t>((face->size->metrics.ascender + 32) >> 6);
     f->descent = static_cast<int32_t>((-face->size->metrics.descender + 32) >> 6);

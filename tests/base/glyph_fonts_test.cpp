@@ -232,7 +232,8 @@ TEST(RealFont, TwoThreadsRasteriseTheSameGlyphs) {
 namespace {
 
 // The fixed-pitch faces (gothic and mincho) through the installed fonts:
-// every half-width letter lies whole inside its half cell, so none is cut.
+// every half-width letter lies whole inside its half cell, so none is cut
+// or pushed out of its line.
 TEST(RealFont, FixedPitchFacesKeepEveryLetterInsideItsHalfCell) {
   UseGlyphSource(nullptr);
   for (int32_t type : {1, 3}) {
@@ -245,6 +246,15 @@ TEST(RealFont, FixedPitchFacesKeepEveryLetterInsideItsHalfCell) {
         if (platform::GetGlyphGrey8(font->face, ch, &m, nullptr, 0) == 0) continue;
         EXPECT_GE(m.originX, 0) << "type " << type << " size " << size << " '" << static_cast<char>(ch) << "'";
         EXPECT_LE(m.originX + static_cast<int32_t>(m.blackBoxX), cell)
+            << "type " << type << " size " << size << " '" << static_cast<char>(ch) << "'";
+        // Letters and digits stand in their line, descenders too, give or
+        // take the pixel that hinting moves an edge by (some signs reach past
+        // the em box in every font).
+        const bool alnum = (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+        if (!alnum) continue;
+        const int32_t top = font->ascent - m.originY;
+        EXPECT_GE(top, -1) << "type " << type << " size " << size << " '" << static_cast<char>(ch) << "'";
+        EXPECT_LE(top + static_cast<int32_t>(m.blackBoxY), size + 1)
             << "type " << type << " size " << size << " '" << static_cast<char>(ch) << "'";
       }
       DeleteGameFont(font);
