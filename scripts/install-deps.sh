@@ -7,7 +7,7 @@ packages=(
   libsdl2-dev libepoxy-dev libfreetype-dev libfontconfig-dev libvorbis-dev
   libavcodec-dev libavformat-dev libswscale-dev libswresample-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth libgl1-mesa-dri fonts-wqy-microhei ffmpeg
+  xvfb xauth libgl1-mesa-dri fonts-wqy-microhei fonts-wqy-zenhei fonts-arphic-uming ffmpeg
 )
 
 missing=()

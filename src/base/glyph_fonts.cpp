@@ -61,7 +61,13 @@ bool DescribeGameFont(int32_t fontType, int32_t size, platform::FontRequest* out
 GameFont* CreateGameFont(int32_t fontType, int32_t size) {
   platform::FontRequest request;
   char face[64];
-  if (size <= 0 || !DescribeGameFont(fontType, size, &request, face, sizeof face)) return nullptr;
+  if (size <= 0) return nullptr;
+  if (!DescribeGameFont(fontType, size, &request, face, sizeof face)) {
+    // No face of that number: the system draws with its default face, the
+    // plain sans family, whatever the style bits say.
+    request = platform::FontRequest{};
+    request.pixelHeight = size;
+  }
   platform::FontFace* handle = g_GlyphSource->openFont(request);
   if (!handle) return nullptr;
   GameFont* font = new GameFont;

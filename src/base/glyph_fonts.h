@@ -17,6 +17,9 @@ struct FontMetrics;
 constexpr uint32_t kFontTypeBold = 0x10000;
 constexpr uint32_t kFontTypeItalic = 0x20000;
 constexpr int kMaxGlyphSize = 256;
+// The sizes a glyph can be drawn at; the default glyph font a save carries
+// is held to them.
+constexpr bool IsGlyphFontSizeInRange(int32_t size) { return size >= 1 && size <= kMaxGlyphSize; }
 
 struct GlyphSource;
 
@@ -57,6 +60,8 @@ void UseGlyphSource(const GlyphSource* source);
 
 // The font request of a font type at a size; false for a face outside 1-6.
 bool DescribeGameFont(int32_t fontType, int32_t size, platform::FontRequest* out, char* faceUtf8, size_t faceBytes);
+// A face outside 1-6 gets the default sans face; null for a size of 0 or
+// less or when no font can be opened.
 GameFont* CreateGameFont(int32_t fontType, int32_t size);
 void DeleteGameFont(GameFont* font);
 

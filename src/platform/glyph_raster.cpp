@@ -20,7 +20,13 @@ namespace platform {
 struct FontFace {
   FT_Face face = nullptr;
   bool embolden = false;
-  bool oblique = false;
+  // A slant for faces without an italic of their own: fontconfig's matrix,
+  // or our shear for a file opened directly.
+  bool transform = false;
+  FT_Matrix matrix = {0x10000, 0, 0, 0x10000};
+  // Fixed-pitch faces are hinted only vertically: horizontal hinting moves
+  // the edges of letters that fill their half em out of the cell.
+  bool lightHinting = false;
   int32_t ascent = 0, descent = 0;
   // The character whose bitmap the face's slot holds: asking for the size and
   // then for the bitmap renders once.
@@ -33,6 +39,8 @@ namespace {
 std::mutex g_RasterLock;
 FT_Library g_FreeType = nullptr;
 bool g_FontconfigReady = false;
+
+constexpr FT_Matrix kObliqueShear = {0x10000, 0x0366A, 0, 0x10000};
 
 struct MatchKey {
   std::string face;
@@ -48,15 +56,132 @@ struct MatchResult {
   std::string file;
   int index = 0;
   bool embolden = false;
-  bool oblique = false;
+  bool transform = false;
+  FT_Matrix matrix = {0x10000, 0, 0, 0x10000};
 };
 
 // Matching is slow next to opening a face; a game asks for a handful.
 std::map<MatchKey, MatchResult>* g_Matches = nullptr;
 
+// The families tried before fontconfig's generic ones, among those the setup
+// script installs: an extra font on a machine does not change the look.
+// Fixed-pitch faces need half-width letters of half the em, so that each
+// fits its cell.
+constexpr const char* kSansFamily = "WenQuanYi Micro Hei";
+constexpr const char* kSansFixedFamily = "WenQuanYi Zen Hei Mono";
+constexpr const char* kSerifFamily = "AR PL UMing CN";
+// Candidates looked at for a fixed-pitch face before giving up on one.
+constexpr int kFixedCandidates = 64;
+
 bool EnsureLibrary() {
   if (g_FreeType) return true;
   return FT_Init_FreeType(&g_FreeType) == 0;
+}
+
+void AddFamily(FcPattern* pattern, const char* family) {
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+}
+
+FcPattern* BuildPattern(const MatchKey& key) {
+  FcPattern* pattern = FcPatternCreate();
+  if (!key.face.empty()) AddFamily(pattern, key.face.c_str());
+  // The Windows faces are not installed here: fall back to a CJK family of
+  // the same kind, as a GB2312 system falls back for the Japanese names.
+  if (key.fixedPitch) {
+    AddFamily(pattern, key.serif ? kSerifFamily : kSansFixedFamily);
+    AddFamily(pattern, key.serif ? "serif" : "sans-serif");
+    if (key.serif) AddFamily(pattern, kSansFixedFamily);
+    AddFamily(pattern, "monospace");
+    FcPatternAddInteger(pattern, FC_SPACING, FC_MONO);
+  } else {
+    AddFamily(pattern, key.serif ? kSerifFamily : kSansFamily);
+    AddFamily(pattern, key.serif ? "serif" : "sans-serif");
+  }
+  FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("zh-cn"));
+  FcPatternAddInteger(pattern, FC_WEIGHT, key.weight >= 700 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern, FC_SLANT, key.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  return pattern;
+}
+
+// True when every printable ASCII letter the face has advances at most half
+// the em: the half-width cell of a fixed-pitch face holds it whole.
+bool HasHalfEmLetters(const char* file, int index) {
+  if (!EnsureLibrary()) return false;
+  FT_Face face = nullptr;
+  if (FT_New_Face(g_FreeType, file, index, &face) != 0) return false;
+  bool ok = FT_IS_SCALABLE(face) && face->units_per_EM > 0 && FT_Get_Char_Index(face, 'A') != 0;
+  for (FT_ULong c = 0x21; ok && c < 0x7F; ++c) {
+    const FT_UInt glyph = FT_Get_Char_Index(face, c);
+    if (glyph == 0) continue;
+    if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE) != 0) continue;
+    ok = face->glyph->metrics.horiAdvance * 2 <= face->units_per_EM;
+  }
+  FT_Done_Face(face);
+  return ok;
+}
+
+bool CoversChinese(FcPattern* font) {
+  FcLangSet* langs = nullptr;
+  if (FcPatternGetLangSet(font, FC_LANG, 0, &langs) != FcResultMatch || !langs) return false;
+  return FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("zh-cn")) != FcLangDifferentLang;
+}
+
+// Fills the result from a prepared match; false when it names no file.
+bool ReadMatch(FcPattern* match, const MatchKey& key, MatchResult* out) {
+  FcChar8* file = nullptr;
+  if (FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch || !file) return false;
+  int index = 0, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+  FcBool embolden = FcFalse;
+  out->file = reinterpret_cast<const char*>(file);
+  FcPatternGetInteger(match, FC_INDEX, 0, &index);
+  out->index = index;
+  FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
+  FcPatternGetInteger(match, FC_SLANT, 0, &slant);
+  FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden);
+  out->embolden = embolden || (key.weight >= 700 && weight < FC_WEIGHT_DEMIBOLD);
+  // Without an italic face fontconfig answers with an oblique slant and the
+  // matrix that makes it; with neither, we shear.
+  FcMatrix* m = nullptr;
+  out->transform = false;
+  if (FcPatternGetMatrix(match, FC_MATRIX, 0, &m) == FcResultMatch && m &&
+      (m->xx != 1 || m->xy != 0 || m->yx != 0 || m->yy != 1)) {
+    out->transform = true;
+    out->matrix = {static_cast<FT_Fixed>(m->xx * 65536.0), static_cast<FT_Fixed>(m->xy * 65536.0),
+                   static_cast<FT_Fixed>(m->yx * 65536.0), static_cast<FT_Fixed>(m->yy * 65536.0)};
+  } else if (key.italic && slant == FC_SLANT_ROMAN) {
+    out->transform = true;
+    out->matrix = kObliqueShear;
+  }
+  return true;
+}
+
+// The first candidate in fontconfig's order that covers Chinese and whose
+// letters fit half the em.
+bool MatchFixedPitch(FcPattern* pattern, const MatchKey& key, MatchResult* out) {
+  FcResult status = FcResultNoMatch;
+  FcFontSet* set = FcFontSort(nullptr, pattern, FcFalse, nullptr, &status);
+  if (!set) return false;
+  bool found = false;
+  for (int i = 0; i < set->nfont && i < kFixedCandidates && !found; ++i) {
+    FcChar8* file = nullptr;
+    int index = 0;
+    if (!CoversChinese(set->fonts[i]) || FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch ||
+        !file) {
+      continue;
+    }
+    FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
+    if (!HasHalfEmLetters(reinterpret_cast<const char*>(file), index)) continue;
+    FcPattern* prepared = FcFontRenderPrepare(nullptr, pattern, set->fonts[i]);
+    if (prepared) {
+      found = ReadMatch(prepared, key, out);
+      FcPatternDestroy(prepared);
+    }
+  }
+  FcFontSetDestroy(set);
+  return found;
 }
 
 bool MatchFont(const FontRequest& request, MatchResult* out) {
@@ -73,34 +198,14 @@ bool MatchFont(const FontRequest& request, MatchResult* out) {
     return !out->file.empty();
   }
   MatchResult result;
-  FcPattern* pattern = FcPatternCreate();
-  if (!key.face.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(key.face.c_str()));
-  // The Windows faces are not installed here: fall back to a CJK family of
-  // the same kind, as a GB2312 system falls back for the Japanese names.
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(key.serif ? "serif" : "sans-serif"));
-  FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("zh-cn"));
-  FcPatternAddInteger(pattern, FC_WEIGHT, key.weight >= 700 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pattern, FC_SLANT, key.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult status = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &status);
-  if (match) {
-    FcChar8* file = nullptr;
-    int index = 0, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
-    FcBool embolden = FcFalse;
-    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
-      result.file = reinterpret_cast<const char*>(file);
-      FcPatternGetInteger(match, FC_INDEX, 0, &index);
-      result.index = index;
-      FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
-      FcPatternGetInteger(match, FC_SLANT, 0, &slant);
-      FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden);
-      result.embolden = embolden || (key.weight >= 700 && weight < FC_WEIGHT_DEMIBOLD);
-      result.oblique = key.italic && slant == FC_SLANT_ROMAN;
+  FcPattern* pattern = BuildPattern(key);
+  // A fixed-pitch face with no fitting font installed takes the best match.
+  if (!key.fixedPitch || !MatchFixedPitch(pattern, key, &result)) {
+    FcResult status = FcResultNoMatch;
+    if (FcPattern* match = FcFontMatch(nullptr, pattern, &status)) {
+      if (!ReadMatch(match, key, &result)) result = MatchResult{};
+      FcPatternDestroy(match);
     }
-    FcPatternDestroy(match);
   }
   FcPatternDestroy(pattern);
   (*g_Matches)[key] = result;
@@ -108,7 +213,8 @@ bool MatchFont(const FontRequest& request, MatchResult* out) {
   return !result.file.empty();
 }
 
-FontFace* OpenLocked(const char* path, int index, const FontRequest& request, bool embolden, bool oblique) {
+FontFace* OpenLocked(const char* path, int index, const FontRequest& request, bool embolden, bool transform,
+                     const FT_Matrix& matrix) {
   if (!EnsureLibrary() || request.pixelHeight <= 0) return nullptr;
   FT_Face face = nullptr;
   if (FT_New_Face(g_FreeType, path, index, &face) != 0) return nullptr;
@@ -119,13 +225,29 @@ FontFace* OpenLocked(const char* path, int index, const FontRequest& request, bo
   FontFace* f = new FontFace;
   f->face = face;
   f->embolden = embolden;
-  f->oblique = oblique;
-  // The ascent of the Windows metrics, which the system's text metrics give.
+  f->transform = transform;
+  f->matrix = matrix;
+  f->lightHinting = request.fixedPitch;
+  // The ascent that puts the font's em box in the cell of its size, as the
+  // faces the games name have it (their ascent and descent make the em).
+  // The installed fonts are taller: the baseline divides the size as their
+  // ascender and descender divide their height, or a descender would push
+  // its letter up out of place.
   const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
-  const int em = face->units_per_EM ? face->units_per_EM : 1;
-  if (os2 && os2->version != 0xFFFF && (os2->usWinAscent || os2->usWinDescent)) {
-    f->ascent = (os2->usWinAscent * request.pixelHeight + em / 2) / em;
-    f->descent = (os2->usWinDescent * request.pixelHeight + em / 2) / em;
+  int64_t above = face->ascender, below = -static_cast<int64_t>(face->descender);
+  if (os2 && os2->version != 0xFFFF) {
+    if (os2->sTypoAscender > 0 && os2->sTypoDescender <= 0) {
+      above = os2->sTypoAscender;
+      below = -static_cast<int64_t>(os2->sTypoDescender);
+    } else if (os2->usWinAscent || os2->usWinDescent) {
+      above = os2->usWinAscent;
+      below = os2->usWinDescent;
+    }
+  }
+  const int64_t px = request.pixelHeight;
+  if (above > 0 && below >= 0) {
+    f->ascent = static_cast<int32_t>((above * px * 2 + (above + below)) / (2 * (above + below)));
+    f->descent = static_cast<int32_t>(px - f->ascent);
   } else {
     f->ascent = static_cast<int32_t>((face->size->metrics.ascender + 32) >> 6);
     f->descent = static_cast<int32_t>((-face->size->metrics.descender + 32) >> 6);
@@ -140,13 +262,11 @@ bool RenderLocked(FontFace* f, char32_t ch) {
   f->renderedOk = false;
   FT_UInt glyph = FT_Get_Char_Index(f->face, ch);
   if (glyph == 0) return false;
-  if (FT_Load_Glyph(f->face, glyph, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_NORMAL) != 0) return false;
+  const FT_Int32 target = f->lightHinting ? FT_LOAD_TARGET_LIGHT : FT_LOAD_TARGET_NORMAL;
+  if (FT_Load_Glyph(f->face, glyph, FT_LOAD_NO_BITMAP | target) != 0) return false;
   FT_GlyphSlot slot = f->face->glyph;
   if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return false;
-  if (f->oblique) {
-    FT_Matrix shear = {0x10000, 0x0366A, 0, 0x10000};
-    FT_Outline_Transform(&slot->outline, &shear);
-  }
+  if (f->transform) FT_Outline_Transform(&slot->outline, &f->matrix);
   if (f->embolden) {
     FT_Pos strength = FT_MulFix(f->face->units_per_EM, f->face->size->metrics.y_scale) / 24;
     FT_Outline_Embolden(&slot->outline, strength);
@@ -162,13 +282,13 @@ FontFace* OpenFont(const FontRequest& request) {
   std::lock_guard<std::mutex> lock(g_RasterLock);
   MatchResult match;
   if (request.pixelHeight <= 0 || !MatchFont(request, &match)) return nullptr;
-  return OpenLocked(match.file.c_str(), match.index, request, match.embolden, match.oblique);
+  return OpenLocked(match.file.c_str(), match.index, request, match.embolden, match.transform, match.matrix);
 }
 
 FontFace* OpenFontFile(const char* path, int index, const FontRequest& request) {
   if (!path) return nullptr;
   std::lock_guard<std::mutex> lock(g_RasterLock);
-  return OpenLocked(path, index, request, request.weight >= 700, request.italic);
+  return OpenLocked(path, index, request, request.weight >= 700, request.italic, kObliqueShear);
 }
 
 void CloseFont(FontFace* face) {

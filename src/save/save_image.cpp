@@ -3,6 +3,7 @@
 // restore that follows it.
 #include "save/save_image.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "base/frame_clock.h"
@@ -109,6 +110,13 @@ bool CheckInfo(const uint8_t* info) {
   for (uint32_t k = 0; k < static_cast<uint32_t>(kContextLevels * kEventHandlerSlots); ++k) {
     const int32_t offset = static_cast<int32_t>(InfoWord(info, kInfoHandlers + k));
     if (offset != 0 && !IsValidJumpTarget(offset)) return false;
+  }
+  // The default glyph font: a set type needs a size a glyph can have.
+  const int32_t glyphFontType = static_cast<int32_t>(InfoWord(info, kInfoChoiceStyle + 8));
+  const int32_t glyphFontSize = static_cast<int32_t>(InfoWord(info, kInfoChoiceStyle + 9));
+  if (glyphFontType != 0 && !IsGlyphFontSizeInRange(glyphFontSize)) {
+    std::fprintf(stderr, "save image: default glyph font size %d out of range\n", glyphFontSize);
+    return false;
   }
   return true;
 }

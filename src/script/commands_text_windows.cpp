@@ -5,6 +5,7 @@
 #include "script/commands_text_windows.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -26,13 +27,14 @@
 #include "text/message_history.h"
 #include "text/text_reveal.h"
 #include "text/text_windows.h"
+#include "ui/choice_menu.h"
 #include "vm/interpreter.h"
 #include "vm/opcode_registry.h"
 #include "vm/scenario.h"
 #include "vm/variable_banks.h"
 
-int32_t g_DefaultGlyphFontSetting;
-int32_t g_DefaultGlyphFontSize;
+int32_t& g_DefaultGlyphFontSetting = g_ChoiceStyle[kChoiceStyleGlyphFontType];
+int32_t& g_DefaultGlyphFontSize = g_ChoiceStyle[kChoiceStyleGlyphFontSize];
 int (*g_NameDialogHook)(int32_t windowId) = nullptr;
 
 void ResetTextWindowCommands() {
@@ -183,9 +185,14 @@ bool Op_RevealText(ScriptInstruction& in) {
   return true;
 }
 
+// A size no glyph can have is refused: a save could not carry it.
 bool Op_SetDefaultGlyphFont(ScriptInstruction& in) {
   int32_t fontType, size;
   if (!in.args.Int(fontType) || !in.args.Int(size)) return false;
+  if (!IsGlyphFontSizeInRange(size)) {
+    std::fprintf(stderr, "script: default glyph font size %d out of range\n", size);
+    return true;
+  }
   SetDefaultGlyphFont(fontType, size);
   g_DefaultGlyphFontSetting = fontType;
   g_DefaultGlyphFontSize = size;
@@ -384,19 +391,13 @@ bool CreateNamePlate(const std::string& key) {
   return id != 0;
 }
 
-// The name goes into the slot's name window. A speaker with a name plate
-// keeps the name as text only, for the history; one without shows it, so
-// that every speaker is named on screen.
+// The name goes into the slot's hidden name window as text only: the
+// history snapshot reads it there, and names on the screen are plates.
 void PrintSpeakerName(const MessageLine& m, bool clearFirst) {
   CTextWindow* w = FindTextWindow(g_NameWindowIds[m.slot]);
   if (!w || !m.name) return;
   if (clearFirst) ClearTextWindow(w);
-  if (GetNamedValue1(m.shownName.c_str()) != 0) {
-    PrintTextOnly(w, m.shownName.c_str());
-  } else {
-    PrintTextWindowString(w, m.shownName.c_str(), 1);
-    SetTextWindowVisible(w, 1);
-  }
+  PrintTextOnly(w, m.shownName.c_str());
 }
 
 void ShowFace(const MessageLine& m) {

@@ -3,9 +3,12 @@
 
 #include <cstdint>
 
-// The default glyph font that 0x03001003 set last (restored after a load).
-extern int32_t g_DefaultGlyphFontSetting;  // font type
-extern int32_t g_DefaultGlyphFontSize;
+// The default glyph font that 0x03001003 set last: words 8 and 9 of the
+// choice and font record, which the save image carries and a load restores.
+constexpr int kChoiceStyleGlyphFontType = 8;
+constexpr int kChoiceStyleGlyphFontSize = 9;
+extern int32_t& g_DefaultGlyphFontSetting;  // font type
+extern int32_t& g_DefaultGlyphFontSize;
 void ResetTextWindowCommands();
 
 // The name-entry dialog for a text window: 1 OK, 0 cancel. Filled in at

@@ -1,6 +1,8 @@
 #include "text/text_windows.h"
 
+#include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "base/font_data_files.h"
 #include "base/glyph_fonts.h"
@@ -243,6 +245,7 @@ void PlaceRuby(CTextWindow* w, int32_t startCell, int32_t noted, const RubyText&
     if (g) {
       SetTextSpritePosition(g, x, y);
       w->ruby[slot] = g;
+      w->rubyHome[slot] = {x - w->x, y - w->y};
       if (w->reveal) w->reveal->AddRuby(g, firstRuby, noted);
       firstRuby = false;
     }
@@ -318,20 +321,28 @@ CTextWindow* NewTextWindow(const TextWindowDesc& d, int32_t layerValue) {
   const int64_t cols = 2 * (static_cast<int64_t>(d.w - d.size) / d.pitch) + 2;
   const int64_t rows = static_cast<int64_t>(d.h - d.size) / d.linePitch + 1;
   if (cols * rows > kMaxTextWindowCells) return nullptr;
-  CTextWindow* w = new CTextWindow;
+  CTextWindow* w = nullptr;
+  try {
+    w = new CTextWindow;
+    w->cols = static_cast<int32_t>(cols);
+    w->rows = static_cast<int32_t>(rows);
+    w->cells = w->cols * w->rows;
+    w->text.assign(static_cast<size_t>(w->cells) * 2, 0);
+    w->glyphs.assign(static_cast<size_t>(w->cells), nullptr);
+    w->ruby.assign(static_cast<size_t>(w->cells), nullptr);
+    w->rubyHome.assign(static_cast<size_t>(w->cells), CTextWindow::RubyHome{});
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "text window %d: no memory for %lld cells\n", d.id, static_cast<long long>(cols * rows));
+    delete w;
+    return nullptr;
+  }
   w->visible = 1;
   w->fontType = d.fontType;
   w->font = CreateGameFont(d.fontType, d.size);
   w->dc = CreateGlyphContext();
   SelectGlyphFont(w->dc, w->font);
-  w->cols = static_cast<int32_t>(cols);
-  w->rows = static_cast<int32_t>(rows);
-  w->cells = w->cols * w->rows;
   std::memcpy(w->textColours, d.textColours, sizeof w->textColours);
   std::memcpy(w->shadowColours, d.shadowColours, sizeof w->shadowColours);
-  w->text.assign(static_cast<size_t>(w->cells) * 2, 0);
-  w->glyphs.assign(static_cast<size_t>(w->cells), nullptr);
-  w->ruby.assign(static_cast<size_t>(w->cells), nullptr);
   w->halfPitch = static_cast<float>(d.pitch) * 0.5f;
   w->linePitch = d.linePitch;
   w->x = d.x;
@@ -349,10 +360,16 @@ CTextWindow* NewTextWindow(const TextWindowDesc& d, int32_t layerValue) {
     w->rubyOffset = d.rubyOffset;
     w->rubyFont = CreateGameFont(d.fontType, d.rubySize);
   }
-  w->reveal = new CTextReveal;
-  w->reveal->InitTextReveal(w);
-  w->reveal->SetUp(w->cells);
-  w->reveal->LoadTiming();
+  // Without memory for the reveal the window shows its text at once.
+  try {
+    w->reveal = new CTextReveal;
+    w->reveal->InitTextReveal(w);
+    w->reveal->SetUp(w->cells);
+    w->reveal->LoadTiming();
+  } catch (const std::bad_alloc&) {
+    delete w->reveal;
+    w->reveal = nullptr;
+  }
   return w;
 }
 
@@ -599,54 +616,69 @@ void MarkTextWindowMessage(CTextWindow* w) {
   if (Ready(w)) w->messageMark = w->cursor;
 }
 
-// Centring puts glyphs at their absolute places (cell position plus the
-// offset), so centring a window again after more text does not shift the
-// rows already centred.
+// Centring places every glyph afresh, at its cell's place plus the offset of
+// its row and of the block, on the axes whose flag is set. So the glyphs of
+// a second print centre with the first ones, just as one print of the whole
+// text would, and centring twice moves nothing.
 void CenterTextWindowLines(CTextWindow* w) {
   if (!Ready(w)) return;
-  if (w->flags & kTextWindowCentreRows) {
-    for (int32_t row = 0; row < w->rows; ++row) {
-      int32_t first = -1, last = -1;
-      for (int32_t c = 0; c < w->cols; ++c) {
-        if (w->glyphs[row * w->cols + c]) {
-          if (first < 0) first = row * w->cols + c;
-          last = row * w->cols + c;
-        }
-      }
-      if (first < 0) continue;
-      const int32_t n = last - first + 1;
-      const int32_t width = static_cast<int32_t>(static_cast<float>(n - 1) * w->halfPitch) + w->size;
-      const int32_t dx = (w->w - width) / 2;
-      int32_t gx = 0, gy = 0;
-      GetTextSpritePosition(w->glyphs[first], &gx, &gy);
-      const int32_t move = TextCellX(w, first) + dx - gx;
-      for (int32_t c = 0; c < w->cols; ++c) MoveTextSprite(w->glyphs[row * w->cols + c], move, 0);
-      for (TextSprite* g : w->ruby) {
-        if (!g) continue;
-        int32_t ry = 0;
-        GetTextSpritePosition(g, nullptr, &ry);
-        if (ry > gy - w->linePitch && ry < gy) MoveTextSprite(g, move, 0);
-      }
-    }
-  }
-  if (w->flags & kTextWindowCentreBlock) {
+  const bool rows = (w->flags & kTextWindowCentreRows) != 0;
+  const bool block = (w->flags & kTextWindowCentreBlock) != 0;
+  if (!rows && !block) return;
+  std::vector<int32_t> rowDx(static_cast<size_t>(w->rows), 0);
+  std::vector<uint8_t> rowHasGlyphs(static_cast<size_t>(w->rows), 0);
+  int32_t firstCell = -1, lastCell = -1;
+  for (int32_t row = 0; row < w->rows; ++row) {
     int32_t first = -1, last = -1;
-    for (int32_t k = 0; k < w->cells; ++k) {
-      if (w->glyphs[k]) {
-        if (first < 0) first = k;
-        last = k;
+    for (int32_t c = 0; c < w->cols; ++c) {
+      if (w->glyphs[row * w->cols + c]) {
+        if (first < 0) first = row * w->cols + c;
+        last = row * w->cols + c;
       }
     }
-    if (first < 0) return;
-    const int32_t used = last / w->cols - first / w->cols + 1;
-    if (used == w->rows) return;
+    if (first < 0) continue;
+    rowHasGlyphs[row] = 1;
+    if (firstCell < 0) firstCell = first;
+    lastCell = last;
+    const int32_t n = last - first + 1;
+    const int32_t width = static_cast<int32_t>(static_cast<float>(n - 1) * w->halfPitch) + w->size;
+    rowDx[row] = (w->w - width) / 2;
+  }
+  if (firstCell < 0) return;
+  int32_t dy = 0;
+  const int32_t used = lastCell / w->cols - firstCell / w->cols + 1;
+  if (used != w->rows) {
     const int32_t k = w->rows - used;
-    const int32_t down = ((w->linePitch - w->size) * (k - 1) + k * w->size) / 2;
-    int32_t gy = 0;
-    GetTextSpritePosition(w->glyphs[first], nullptr, &gy);
-    const int32_t move = TextCellY(w, first) + down - gy;
-    for (TextSprite* g : w->glyphs) MoveTextSprite(g, 0, move);
-    for (TextSprite* g : w->ruby) MoveTextSprite(g, 0, move);
+    dy = ((w->linePitch - w->size) * (k - 1) + k * w->size) / 2;
+  }
+  for (int32_t cell = 0; cell < w->cells; ++cell) {
+    TextSprite* g = w->glyphs[cell];
+    if (!g) continue;
+    int32_t x = 0, y = 0;
+    GetTextSpritePosition(g, &x, &y);
+    if (rows) x = TextCellX(w, cell) + rowDx[cell / w->cols];
+    if (block) y = TextCellY(w, cell) + dy;
+    SetTextSpritePosition(g, x, y);
+  }
+  for (size_t i = 0; i < w->ruby.size(); ++i) {
+    TextSprite* g = w->ruby[i];
+    if (!g) continue;
+    int32_t x = 0, y = 0;
+    GetTextSpritePosition(g, &x, &y);
+    const int32_t homeY = w->y + w->rubyHome[i].dy;
+    if (rows) {
+      // The row whose line the ruby stands above: strictly between the row
+      // before's top and this row's top.
+      x = w->x + w->rubyHome[i].dx;
+      const int64_t above = static_cast<int64_t>(homeY) - w->y;
+      const int64_t row = above >= 0 ? above / w->linePitch + 1 : -((-above + w->linePitch - 1) / w->linePitch) + 1;
+      if (row >= 0 && row < w->rows && rowHasGlyphs[static_cast<size_t>(row)] &&
+          above > (row - 1) * w->linePitch && above < row * w->linePitch) {
+        x += rowDx[static_cast<size_t>(row)];
+      }
+    }
+    if (block) y = homeY + dy;
+    SetTextSpritePosition(g, x, y);
   }
 }
 
@@ -764,7 +796,8 @@ int PrintTextWindowString(CTextWindow* w, const char* text, int final) {
           p += 2;
           continue;
         case 'Y': case 'y':
-          count += PrintPlainText(w, g_PlayerName.currentName, sizeof g_PlayerName.currentName, colours);
+          // The name is a print of its own, in the window's colours.
+          count += PrintPlainText(w, g_PlayerName.currentName, sizeof g_PlayerName.currentName, w->textColours);
           p += 2;
           continue;
         case '\\':

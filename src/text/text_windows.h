@@ -63,6 +63,12 @@ class CTextWindow {
   int32_t requestedAlpha = 255, alpha = 255;
   std::vector<TextSprite*> glyphs;  // the glyph of a character sits in its first cell
   std::vector<TextSprite*> ruby;    // in creation order
+  // Where each ruby glyph was placed, from the window origin, before any
+  // centring: centring places every glyph afresh from where it began.
+  struct RubyHome {
+    int32_t dx = 0, dy = 0;
+  };
+  std::vector<RubyHome> rubyHome;
   int32_t rubySize = 0, rubyOffset = 0;
   uint8_t rubyOn = 0;
   GameFont* rubyFont = nullptr;

@@ -184,7 +184,8 @@ TEST_F(SamplePlay, EachSceneShowsItsPicturesUntilTheEnd) {
   }
   EXPECT_GT(white, 50);
 
-  // Scene 7: the first line is revealed under its speaker's name; a click
+  // Scene 7: the first line is revealed; its speaker, who has no name
+  // plate, is named in the hidden name window for the history. A click
   // completes it, the next goes on to the second line.
   ClickOn();
   EXPECT_EQ(g_WaitState, kWaitRevealThenClick);
@@ -194,7 +195,11 @@ TEST_F(SamplePlay, EachSceneShowsItsPicturesUntilTheEnd) {
   ClickOn();
   EXPECT_EQ(g_WaitState, kWaitClick);
   Draw();
-  EXPECT_GT(LitPixels(100, 560, 240, 30), 20);  // the name
+  const CTextWindow* name = FindTextWindow(1);
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(name->text.data()), 3), "Aki");
+  EXPECT_EQ(IsTextWindowVisible(name), 0);
+  EXPECT_EQ(LitPixels(100, 560, 240, 30), 0);
   const int whole = LitPixels(100, 600, 400, 30);
   EXPECT_GT(whole, early);
   ClickOn();

@@ -228,3 +228,80 @@ TEST(RealFont, TwoThreadsRasteriseTheSameGlyphs) {
 }
 
 }  // namespace
+
+namespace {
+
+// The fixed-pitch faces (gothic and mincho) through the installed fonts:
+// every half-width letter lies whole inside its half cell, so none is cut
+// or pushed out of its line.
+TEST(RealFont, FixedPitchFacesKeepEveryLetterInsideItsHalfCell) {
+  UseGlyphSource(nullptr);
+  for (int32_t type : {1, 3}) {
+    for (int32_t size : {16, 24, 28, 32}) {
+      GameFont* font = CreateGameFont(type, size);
+      ASSERT_NE(font, nullptr) << type;
+      const int32_t cell = (size + 1) / 2;
+      for (char32_t ch = 0x21; ch < 0x7F; ++ch) {
+        platform::GlyphMetrics m;
+        if (platform::GetGlyphGrey8(font->face, ch, &m, nullptr, 0) == 0) continue;
+        EXPECT_GE(m.originX, 0) << "type " << type << " size " << size << " '" << static_cast<char>(ch) << "'";
+        EXPECT_LE(m.originX + static_cast<int32_t>(m.blackBoxX), cell)
+            << "type " << type << " size " << size << " '" << static_cast<char>(ch) << "'";
+        // Letters and digits stand in their line, descenders too, give or
+        // take the pixel that hinting moves an edge by (some signs reach past
+        // the em box in every font).
+        const bool alnum = (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+        if (!alnum) continue;
+        const int32_t top = font->ascent - m.originY;
+        EXPECT_GE(top, -1) << "type " << type << " size " << size << " '" << static_cast<char>(ch) << "'";
+        EXPECT_LE(top + static_cast<int32_t>(m.blackBoxY), size + 1)
+            << "type " << type << " size " << size << " '" << static_cast<char>(ch) << "'";
+      }
+      DeleteGameFont(font);
+    }
+  }
+}
+
+std::vector<uint8_t> Cell(int32_t type, uint16_t code, int32_t width, int32_t height) {
+  GameFont* font = CreateGameFont(type, height);
+  EXPECT_NE(font, nullptr) << type;
+  GlyphContext* dc = CreateGlyphContext();
+  SelectGlyphFont(dc, font);
+  std::vector<uint8_t> cell(static_cast<size_t>(width * height), 0);
+  RasterizeGlyph(code > 0xFF ? 1 : 0, height, width, code, cell.data(), dc);
+  DeleteGlyphContext(dc);
+  DeleteGameFont(font);
+  return cell;
+}
+
+int Ink(const std::vector<uint8_t>& cell) {
+  int n = 0;
+  for (uint8_t v : cell) n += v != 0;
+  return n;
+}
+
+// Bit 17 slants the glyph, whether or not the face has an italic of its own.
+TEST(RealFont, TheItalicBitSlantsTheGlyph) {
+  UseGlyphSource(nullptr);
+  ClearGlyphCache();
+  for (int32_t face : {1, 2, 3, 5}) {
+    const std::vector<uint8_t> upright = Cell(face, 'I', 16, 32);
+    const std::vector<uint8_t> italic = Cell(face | 0x20000, 'I', 16, 32);
+    EXPECT_GT(Ink(italic), 20) << face;
+    EXPECT_NE(upright, italic) << face;
+    // "中" (D6 D0) slants as well.
+    EXPECT_NE(Cell(face, 0xD0D6, 32, 32), Cell(face | 0x20000, 0xD0D6, 32, 32)) << face;
+  }
+}
+
+// A face number outside 1-6 draws with the default face, not blank.
+TEST(RealFont, AFaceOutsideTheTableDrawsWithTheDefaultFace) {
+  UseGlyphSource(nullptr);
+  ClearGlyphCache();
+  for (int32_t type : {0, 7, 0x10000}) {
+    EXPECT_GT(Ink(Cell(type, 'A', 16, 32)), 20) << type;
+    EXPECT_GT(Ink(Cell(type, 0xD0D6, 32, 32)), 40) << type;
+  }
+}
+
+}  // namespace

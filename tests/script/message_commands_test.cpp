@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "base/base_paths.h"
 #include "base/frame_clock.h"
+#include "base/glyph_fonts.h"
 #include "graphics/frame_renderer.h"
 #include "graphics/layer_animation.h"
+#include "save/save_image.h"
 #include "script/commands_message_window.h"
 #include "script/commands_text_windows.h"
 #include "script/presentation_state.h"
@@ -17,6 +20,7 @@
 #include "support/fake_glyph_source.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
+#include "support/temp_game_folder.h"
 #include "system_data/settings.h"
 #include "system_data/system_data.h"
 #include "system_data/system_data_state.h"
@@ -30,6 +34,7 @@
 namespace {
 
 using testing_support::Imm;
+using testing_support::Label;
 using testing_support::Operand;
 using testing_support::Reg;
 using testing_support::ScenarioAssembler;
@@ -128,7 +133,10 @@ TEST_F(MessageCommands, OneLineRunsItsWholeRoad) {
   // The windows: cleared and printed, the message shown and revealing.
   EXPECT_EQ(WindowText(kNameWindow), "Aki");
   EXPECT_EQ(WindowText(kMessageWindow), "Good morning");
-  EXPECT_EQ(IsTextWindowVisible(FindTextWindow(kNameWindow)), 1);
+  // The name is text for the history in its hidden window; names on the
+  // screen are plates.
+  EXPECT_EQ(IsTextWindowVisible(FindTextWindow(kNameWindow)), 0);
+  EXPECT_EQ(FindTextWindow(kNameWindow)->glyphs[0], nullptr);
   EXPECT_EQ(IsTextWindowVisible(FindTextWindow(kMessageWindow)), 1);
   EXPECT_EQ(g_MessageWindowShown, 1);
   // The history entry, filled but not complete, the read mark, the wait.
@@ -453,6 +461,155 @@ TEST_F(MessageCommands, TextWindowCommandsDriveTheirWindow) {
   EXPECT_EQ(FindTextWindow(kNameWindow), nullptr);
 }
 
+// Each text-window command run by the script, and what it changed in the
+// message window (960 x 84 at (100, 600), size 24: 80 cells a row, 3 rows).
+TEST_F(MessageCommands, EachTextWindowCommandChangesItsWindow) {
+  struct Case {
+    const char* what;
+    void (*ops)(ScenarioAssembler& a);
+    void (*check)(const CTextWindow* w);
+    int32_t textSpeed = 0;
+  };
+  static const auto colours = [](const uint32_t* c) {
+    return std::vector<uint32_t>{c[0], c[1], c[2], c[3]};
+  };
+  const Case cases[] = {
+      {"clear",
+       [](ScenarioAssembler& a) {
+         a.Op(0x03000303, {Imm(kMessageWindow), a.Text("AB")});
+         a.Op(0x03000202, {Imm(kMessageWindow)});
+       },
+       [](const CTextWindow* w) {
+         EXPECT_EQ(w->cursor, 0);
+         EXPECT_EQ(w->text[0], 0);
+         EXPECT_EQ(w->glyphs[0], nullptr);
+       }},
+      {"cursor",
+       [](ScenarioAssembler& a) {
+         a.Op(0x03000604, {Imm(kMessageWindow), Imm(3), Imm(1)});
+         a.Op(0x03000303, {Imm(kMessageWindow), a.Text("A")});
+       },
+       [](const CTextWindow* w) {
+         EXPECT_EQ(w->text[83], 'A');
+         int32_t x = 0, y = 0;
+         GetTextSpritePosition(w->glyphs[83], &x, &y);
+         EXPECT_EQ(x, 136);
+         EXPECT_EQ(y, 630);
+       }},
+      {"reveal",
+       [](ScenarioAssembler& a) {
+         a.Op(0x03000303, {Imm(kMessageWindow), a.Text("ABC")});
+         a.Op(0x03000903, {Imm(kMessageWindow), Imm(1)});
+       },
+       [](const CTextWindow*) {
+         EXPECT_EQ(g_WaitState, kWaitReveal);
+         EXPECT_EQ(IsAnyTextRevealRunning(), 1);
+       },
+       50},
+      {"reveal run 0 redraws once",
+       [](ScenarioAssembler& a) { a.Op(0x03000903, {Imm(kMessageWindow), Imm(0)}); },
+       [](const CTextWindow*) {
+         EXPECT_EQ(g_WaitState, kWaitRedrawOnce);
+         EXPECT_EQ(IsAnyTextRevealRunning(), 0);
+       }},
+      {"one colour",
+       [](ScenarioAssembler& a) {
+         a.Op(0x03001103, {Imm(kMessageWindow), Imm(0x123456)});
+         a.Op(0x03000303, {Imm(kMessageWindow), a.Text("A")});
+       },
+       [](const CTextWindow* w) {
+         EXPECT_EQ(colours(w->textColours), (std::vector<uint32_t>(4, 0x123456)));
+         uint32_t glyph[4];
+         GetTextSpriteColors(w->glyphs[0], glyph);
+         EXPECT_EQ(colours(glyph), (std::vector<uint32_t>(4, 0x123456)));
+       }},
+      {"four colours",
+       [](ScenarioAssembler& a) {
+         a.Op(0x03001206, {Imm(kMessageWindow), Imm(0x10), Imm(0x20), Imm(0x30), Imm(0x40)});
+       },
+       [](const CTextWindow* w) {
+         EXPECT_EQ(colours(w->textColours), (std::vector<uint32_t>{0x10, 0x20, 0x30, 0x40}));
+       }},
+      {"one shadow colour",
+       [](ScenarioAssembler& a) { a.Op(0x03001503, {Imm(kMessageWindow), Imm(0x654321)}); },
+       [](const CTextWindow* w) {
+         EXPECT_EQ(colours(w->shadowColours), (std::vector<uint32_t>(4, 0x654321)));
+         EXPECT_EQ(colours(w->textColours), (std::vector<uint32_t>(4, 0xFFFFFF)));
+       }},
+      {"four shadow colours",
+       [](ScenarioAssembler& a) {
+         a.Op(0x03001606, {Imm(kMessageWindow), Imm(1), Imm(2), Imm(3), Imm(4)});
+       },
+       [](const CTextWindow* w) { EXPECT_EQ(colours(w->shadowColours), (std::vector<uint32_t>{1, 2, 3, 4})); }},
+      {"font",
+       [](ScenarioAssembler& a) { a.Op(0x03001303, {Imm(kMessageWindow), Imm(0x10003)}); },
+       [](const CTextWindow* w) {
+         EXPECT_EQ(w->fontType, 0x10003);
+         ASSERT_NE(w->font, nullptr);
+         EXPECT_EQ(w->font->fontType, 0x10003);
+         EXPECT_EQ(w->dc->font, w->font);
+       }},
+      {"flags",
+       [](ScenarioAssembler& a) {
+         a.Op(0x03001403, {Imm(kMessageWindow), Imm(1)});
+         a.Op(0x03000303, {Imm(kMessageWindow), a.Text("AB")});
+       },
+       [](const CTextWindow* w) {
+         EXPECT_EQ(GetTextWindowFlags(w), 1u);
+         // Centred: width trunc(1 x 12) + 24 = 36, dx (960 - 36) / 2 = 462.
+         int32_t x = 0;
+         GetTextSpritePosition(w->glyphs[0], &x, nullptr);
+         EXPECT_EQ(x, 562);
+       }},
+      {"ruby",
+       [](ScenarioAssembler& a) {
+         a.Op(0x03001804, {Imm(kMessageWindow), Imm(12), Imm(14)});
+         a.Op(0x03000303, {Imm(kMessageWindow), a.Text("\\{AB|c}")});
+       },
+       [](const CTextWindow* w) {
+         EXPECT_EQ(w->rubyOn, 1);
+         EXPECT_EQ(w->rubySize, 12);
+         EXPECT_EQ(w->rubyOffset, 14);
+         ASSERT_NE(w->ruby[0], nullptr);
+         int32_t y = 0;
+         GetTextSpritePosition(w->ruby[0], nullptr, &y);
+         EXPECT_EQ(y, 600 - 14);
+       }},
+      {"move by",
+       [](ScenarioAssembler& a) {
+         a.Op(0x03000303, {Imm(kMessageWindow), a.Text("A")});
+         a.Op(0x03001C04, {Imm(kMessageWindow), Imm(-30), Imm(5)});
+       },
+       [](const CTextWindow* w) {
+         EXPECT_EQ(w->x, 70);
+         EXPECT_EQ(w->y, 605);
+         int32_t x = 0, y = 0;
+         GetTextSpritePosition(w->glyphs[0], &x, &y);
+         EXPECT_EQ(x, 70);
+         EXPECT_EQ(y, 605);
+       }},
+      {"message click wait",
+       [](ScenarioAssembler& a) { a.Op(0x80000202, {Imm(0)}); },
+       [](const CTextWindow*) {
+         EXPECT_EQ(g_WaitState, kWaitClick);
+         EXPECT_EQ(g_WaitDurationMs[0], 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptHarness h;
+    ScenarioAssembler a;
+    Windows(a);
+    c.ops(a);
+    a.Set(Var(1, 0), Imm(1)).End();
+    Install(h, a, c.textSpeed);
+    h.Run();
+    const CTextWindow* w = FindTextWindow(kMessageWindow);
+    ASSERT_NE(w, nullptr);
+    c.check(w);
+  }
+}
+
 TEST_F(MessageCommands, ASlotOutsideTheTableDoesNothing) {
   ScriptHarness h_;
   ScenarioAssembler a;
@@ -465,6 +622,95 @@ TEST_F(MessageCommands, ASlotOutsideTheTableDoesNothing) {
   EXPECT_EQ(g_VarBank1[0], 1);
   EXPECT_EQ(g_BacklogList->count, 0);
   EXPECT_FALSE(IsTextRead(1));
+}
+
+// Saves in a folder of their own, on an empty scene.
+class GlyphFontSaves : public MessageCommands {
+ protected:
+  void SetUp() override {
+    MessageCommands::SetUp();
+    std::snprintf(g_SaveFolder, sizeof g_SaveFolder, "%s/", folder_.Path().c_str());
+  }
+  void TearDown() override {
+    g_GraphicsReady = 0;
+    g_SaveFolder[0] = 0;
+    MessageCommands::TearDown();
+  }
+  void Run(ScriptHarness& h, const ScenarioAssembler& a) {
+    Install(h, a);
+    std::snprintf(g_SaveFolder, sizeof g_SaveFolder, "%s/", folder_.Path().c_str());
+    g_GraphicsReady = 1;
+    h.Run();
+  }
+  testing_support::TempGameFolder folder_;
+};
+
+// The pair set by the script travels in the save: after a load the default
+// glyph font (which sizes the choices) is the saved one.
+TEST_F(GlyphFontSaves, TheDefaultGlyphFontComesBackWithALoad) {
+  ScriptHarness h;
+  ScenarioAssembler a;
+  Label end = a.NewLabel();
+  a.Op(0x03001003, {Imm(2), Imm(16)});
+  a.SavePoint(5);
+  a.Inc(Var(2, 0));
+  a.Set(Var(1, 5), Var(2, 0)).Sub(Var(1, 5), Imm(2)).JumpIfZero(Var(1, 5), end);
+  a.Op(0x01030002, {Imm(2)});  // write slot 2
+  a.Op(0x03001003, {Imm(1), Imm(28)});
+  a.Op(0x01030102, {Imm(2)});  // load slot 2
+  a.Bind(end).End();
+  Run(h, a);
+  EXPECT_EQ(g_WaitState, kWaitEnd);
+  EXPECT_EQ(g_VarBank2[0], 2);  // the load ran
+  EXPECT_EQ(g_DefaultGlyphFontSetting, 2);
+  EXPECT_EQ(g_DefaultGlyphFontSize, 16);
+  EXPECT_EQ(g_DefaultGlyphFont.size, 16);
+  ASSERT_NE(g_DefaultGlyphFont.font, nullptr);
+  EXPECT_EQ(g_DefaultGlyphFont.font->fontType, 2);
+}
+
+// A size no glyph can have is refused by the command, and a save image that
+// carries one is refused before the scene is torn down.
+TEST_F(GlyphFontSaves, AnOutOfRangeSizeIsRefused) {
+  ScriptHarness h;
+  ScenarioAssembler a;
+  Windows(a);
+  a.Op(0x03000303, {Imm(kMessageWindow), a.Text("AB")});
+  a.Op(0x03001003, {Imm(2), Imm(20)});
+  a.Op(0x03001003, {Imm(2), Imm(257)});
+  a.Op(0x03001003, {Imm(2), Imm(0)});
+  a.End();
+  Run(h, a);
+  EXPECT_EQ(g_DefaultGlyphFontSize, 20);
+  EXPECT_EQ(g_DefaultGlyphFont.size, 20);
+  ASSERT_EQ(BuildSaveImage(1), 1);
+  std::vector<uint8_t> image;
+  ASSERT_TRUE(CopySaveImage(&image));
+  const auto word = [&](size_t at) {
+    return static_cast<uint32_t>(image[at] | image[at + 1] << 8 | image[at + 2] << 16 | image[at + 3] << 24);
+  };
+  // The size word: after the two size words, the two blocks they give, and
+  // words 4302 + 9 of the information block.
+  const size_t sizeAt = 8 + word(0) + word(4) + (4302 + 9) * 4;
+  ASSERT_EQ(word(sizeAt), 20u);
+  ASSERT_EQ(word(sizeAt - 4), 2u);
+  for (uint32_t bad : {0x7FFFFFFFu, 0u, 257u, 0x80000000u}) {
+    std::vector<uint8_t> patched = image;
+    for (int i = 0; i < 4; ++i) patched[sizeAt + i] = static_cast<uint8_t>(bad >> (8 * i));
+    EXPECT_EQ(RestoreSaveImage(patched.data(), patched.size()), 0) << bad;
+    // Nothing was torn down: the window and its glyphs are still there.
+    const CTextWindow* w = FindTextWindow(kMessageWindow);
+    ASSERT_NE(w, nullptr) << bad;
+    EXPECT_NE(w->glyphs[0], nullptr) << bad;
+  }
+  // A type of 0 (none set) takes no size, and the image loads.
+  std::vector<uint8_t> unset = image;
+  for (int i = 0; i < 4; ++i) unset[sizeAt - 4 + i] = 0;
+  for (int i = 0; i < 4; ++i) unset[sizeAt + i] = 0xFF;
+  EXPECT_EQ(RestoreSaveImage(unset.data(), unset.size()), 1);
+  EXPECT_EQ(g_DefaultGlyphFont.size, 28);
+  EXPECT_EQ(RestoreSaveImage(image.data(), image.size()), 1);
+  EXPECT_EQ(g_DefaultGlyphFont.size, 20);
 }
 
 TEST(MessageOpcodes, EveryCommandOfTheGroupsHasAHandler) {

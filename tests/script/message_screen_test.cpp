@@ -32,6 +32,8 @@ class MessageOnScreen : public layertest::TextScene<rendertest::Renderer> {
   }
 };
 
+// A speaker without a name plate is named only in the hidden name window,
+// as text for the history; the message shows in its window.
 TEST_F(MessageOnScreen, ALineShowsItsSpeakerAndItsMessage) {
   ScriptHarness h;
   ScenarioAssembler a;
@@ -49,15 +51,23 @@ TEST_F(MessageOnScreen, ALineShowsItsSpeakerAndItsMessage) {
   h.Run();
   ASSERT_EQ(h.Step(), 1);  // one frame of the click wait drawn
   EXPECT_EQ(g_WaitState, kWaitClick);
-  // The speaker's two characters, the message's first and third.
-  EXPECT_GT(Brightness(Pixel(106, 572)), 240);
-  EXPECT_GT(Brightness(Pixel(118, 572)), 240);
+  // The name is kept as text in its hidden window, with no glyphs.
+  const CTextWindow* name = FindTextWindow(1);
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(IsTextWindowVisible(name), 0);
+  EXPECT_EQ(name->text[0], 'A');
+  EXPECT_EQ(name->text[1], 'A');
+  EXPECT_EQ(name->glyphs[0], nullptr);
+  EXPECT_EQ(GetTextWindowFlags(name), 0u);
+  EXPECT_LT(Brightness(Pixel(106, 572)), 8);
+  EXPECT_LT(Brightness(Pixel(118, 572)), 8);
+  // The message's first and third characters.
   EXPECT_GT(Brightness(Pixel(106, 612)), 240);
   EXPECT_LT(Brightness(Pixel(118, 612)), 8);  // the space
   EXPECT_GT(Brightness(Pixel(130, 612)), 240);
   // Nothing between the windows or past the text.
   EXPECT_LT(Brightness(Pixel(106, 594)), 8);
-  EXPECT_LT(Brightness(Pixel(160, 572)), 8);
+  EXPECT_LT(Brightness(Pixel(160, 612)), 8);
   EXPECT_LT(Brightness(Pixel(640, 300)), 8);
 }
 

@@ -57,6 +57,24 @@ TEST_F(Sprites, CoverageIsWhiteWithTheLevelAsAlpha) {
   EXPECT_EQ(a.pixels[(y0 + 2 + 23) * kGlyphAtlasSize + x0 + 5], 0x00FFFFFFu);
 }
 
+// A font type whose face is outside the table still draws, with the
+// default face, in every window that uses it.
+TEST_F(Sprites, AFaceOutsideTheTableStillShowsItsGlyphs) {
+  for (int32_t fontType : {0, 7, 0x20000}) {
+    TextWindowDesc d = StandardDesc();
+    d.fontType = fontType;
+    CTextWindow* w = Make(d);
+    ASSERT_NE(w->font, nullptr) << fontType;
+    ASSERT_EQ(PrintTextWindowString(w, "A", 1), 1) << fontType;
+    const TextSprite* g = w->glyphs[0];
+    const GlyphAtlas& a = g_GlyphAtlases[g->atlas];
+    const int x0 = static_cast<int>(g->uv[0] * kGlyphAtlasSize), y0 = static_cast<int>(g->uv[4] * kGlyphAtlasSize);
+    EXPECT_EQ(a.pixels[(y0 + 3) * kGlyphAtlasSize + x0 + 3], 0xFFFFFFFFu) << fontType;
+    DestroyAllTextWindows();
+    FreeDeletedTextSprites();
+  }
+}
+
 TEST_F(Sprites, SizesUpToTheAtlasLimit) {
   const uint32_t c[4] = {};
   GlyphContext* dc = CreateGlyphContext();

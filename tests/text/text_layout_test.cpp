@@ -139,6 +139,21 @@ TEST_F(Layout, ThePlayerNameIsPrintedAsItsBytes) {
   g_PlayerName = PlayerNameRecord{};
 }
 
+// The name is a print of its own: it starts from the window's colours, and
+// the colour escape before it goes on after it.
+TEST_F(Layout, ThePlayerNameTakesTheWindowsColours) {
+  std::strcpy(g_PlayerName.currentName, "Yu");
+  CTextWindow* w = Make(StandardDesc());
+  ASSERT_EQ(PrintTextWindowString(w, "\\C123abcZ\\YZ", 1), 4);
+  const uint32_t expected[] = {0x123ABC, 0xFFFFFF, 0xFFFFFF, 0x123ABC};
+  for (int cell = 0; cell < 4; ++cell) {
+    uint32_t colours[4];
+    GetTextSpriteColors(w->glyphs[cell], colours);
+    for (uint32_t c : colours) EXPECT_EQ(c, expected[cell]) << cell;
+  }
+  g_PlayerName = PlayerNameRecord{};
+}
+
 TEST_F(Layout, RubySitsAboveItsBase) {
   TextWindowDesc d = StandardDesc();
   d.rubyOn = 1;
@@ -207,6 +222,55 @@ TEST_F(Layout, CentringMovesRowsOnce) {
   EXPECT_EQ(Glyphs(v), (std::vector<Placed>{{0, 'A', 100, 77}}));
   ASSERT_EQ(PrintTextWindowString(v, "", 1), 0);
   EXPECT_EQ(Glyphs(v), (std::vector<Placed>{{0, 'A', 100, 77}}));
+}
+
+// A text printed in parts, each print final (a message and its
+// continuation), lands where the whole text printed at once would.
+TEST_F(Layout, CentringAPrintInPartsEqualsCentringTheWholeText) {
+  struct Case {
+    const char* what;
+    uint32_t flags;
+    std::vector<std::string> parts;
+  };
+  const std::string ruby = "\\{" + Repeat(kHan, 2) + "|ab}";
+  const Case cases[] = {
+      {"rows", kTextWindowCentreRows, {"AB", "CD"}},
+      {"rows, three parts", kTextWindowCentreRows, {"A", "B", "CDE"}},
+      {"block", kTextWindowCentreBlock, {"A", "\\nB"}},
+      {"rows and block", kTextWindowCentreRows | kTextWindowCentreBlock, {"AB", "\\nC", "D"}},
+      {"rows with ruby", kTextWindowCentreRows | kTextWindowCentreBlock, {"AB", ruby, "C"}},
+      {"an empty final print", kTextWindowCentreRows | kTextWindowCentreBlock, {"AB", ""}},
+  };
+  auto rubyPlaces = [](const CTextWindow* w) {
+    std::vector<std::pair<int32_t, int32_t>> out;
+    for (TextSprite* g : w->ruby) {
+      if (!g) break;
+      int32_t x, y;
+      GetTextSpritePosition(g, &x, &y);
+      out.push_back({x, y});
+    }
+    return out;
+  };
+  for (const Case& c : cases) {
+    TextWindowDesc d = StandardDesc(1);
+    d.flags = c.flags;
+    d.rubyOn = 1;
+    d.rubySize = 12;
+    d.rubyOffset = 14;
+    CTextWindow* inParts = Make(d);
+    d.id = 2;
+    CTextWindow* atOnce = Make(d);
+    std::string whole;
+    for (const std::string& part : c.parts) {
+      PrintTextWindowString(inParts, part.c_str(), 1);
+      whole += part;
+    }
+    PrintTextWindowString(atOnce, whole.c_str(), 1);
+    EXPECT_FALSE(Glyphs(atOnce).empty()) << c.what;
+    EXPECT_EQ(Glyphs(inParts), Glyphs(atOnce)) << c.what;
+    EXPECT_EQ(rubyPlaces(inParts), rubyPlaces(atOnce)) << c.what;
+    DestroyAllTextWindows();
+  }
 }
 
 TEST_F(Layout, FullWindowsRefuseMore) {
