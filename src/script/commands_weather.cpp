@@ -118,7 +118,9 @@ bool Op_StartSceneEffect(ScriptInstruction& in) {
       static constexpr int32_t kCodes[6] = {static_cast<int32_t>(0x80010000u), static_cast<int32_t>(0x80020000u),
                                             static_cast<int32_t>(0x80030000u), 0, 0,
                                             static_cast<int32_t>(0x80040000u)};
-      StartKindGroupMotion(kCodes[kind], v[0], v[1], v[2], 0);
+      // The transient kinds last r ms and the script waits for them.
+      const int32_t wait = StartKindGroupMotion(kCodes[kind], v[0], v[1], v[2], 0);
+      if (wait && in.waitState) *in.waitState = wait;
       break;
     }
     case 3: StartSnowPreset(Pending(in), v[0], v[1], v[2]); break;
@@ -298,7 +300,8 @@ bool Op_StartGroupMotion(ScriptInstruction& in) {
   Args(in, v);
   const uint32_t code = 0x80000000u | ((static_cast<uint32_t>(v[0]) | 0x8000u) << 16) |
                         (static_cast<uint32_t>(v[1]) & 0xFFFFu);
-  StartKindGroupMotion(static_cast<int32_t>(code), v[2], v[3], v[4], v[5]);
+  const int32_t wait = StartKindGroupMotion(static_cast<int32_t>(code), v[2], v[3], v[4], v[5]);
+  if (wait && in.waitState) *in.waitState = wait;
   return true;
 }
 

@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "effects/effects_state.h"
 #include "effects/sprite_field.h"
 #include "effects/weather.h"
+#include "graphics/object_properties.h"
 #include "graphics/object_table.h"
 #include "script/opcode_groups.h"
 #include "support/gl_test_support.h"
@@ -135,14 +137,47 @@ TEST_F(WeatherCommands, SnowPresetsShowOnlyWithGroupMotionEffectsOn) {
   EXPECT_EQ(g_PendingFx & 0x2, 0x2u);
 }
 
-TEST_F(WeatherCommands, KindAndRawGroupMotionsStartWithTheirCodes) {
-  StandInRecorder calls;
-  ScenarioAssembler a;
-  a.Op(0x04020005, {Imm(1), kDefault, kDefault, kDefault}).Op(0x04020507, {Imm(1), Imm(3), 1, 2, 3, 4}).End();
-  Run(a);
-  EXPECT_EQ(calls.Calls("StartKindGroupMotion"),
-            (testing_support::CallArgs{{static_cast<int32_t>(0x80020000u), 7, 20, 1000, 0},
-                                       {static_cast<int32_t>(0x80010003u), 1, 2, 3, 4}}));
+// The transient group motions shake the scene for their time while the
+// script waits, then leave every layer where it stood.
+TEST_F(WeatherCommands, TransientGroupMotionsLastTheirTimeWhileTheScriptWaits) {
+  WriteDef("hero", "src = spark.epa\r\n");
+  struct Case {
+    const char* what;
+    uint32_t opcode;
+    std::vector<testing_support::Operand> operands;
+    int32_t ms;
+  };
+  const Case cases[] = {
+      {"a kind-0 shake with defaults", 0x04020005, {Imm(0), kDefault, kDefault, kDefault}, 1000},
+      {"a kind-1 shake", 0x04020005, {Imm(1), Imm(0), Imm(20), Imm(400)}, 400},
+      {"a group motion takes its time from p3", 0x04020507, {Imm(1), Imm(0), Imm(0), Imm(12), Imm(600), Imm(9)}, 600},
+  };
+  for (const Case& c : cases) {
+    ScenarioAssembler a;
+    a.Set(Var(1, 0), Imm(0));
+    a.Op(0x04000004, {Imm(7), a.File("hero"), Imm(0)}).Op(0x04000304, {Imm(7), Imm(100), Imm(50)});
+    a.Op(c.opcode, c.operands).Set(Var(1, 0), Imm(1)).End();
+    Prepare(a);
+    SetGroupMotionOn(true);
+    h_.Run();
+    EXPECT_EQ(g_WaitState, kWaitGroupMotionUnlink) << c.what;
+    ASSERT_NE(g_KindGroupMotion, nullptr) << c.what;
+    EXPECT_EQ(g_KindGroupMotion->endTime - g_KindGroupMotion->startTime, c.ms) << c.what;
+    const uint32_t start = h_.Now();
+    bool moved = false;
+    while (h_.Now() - start + 17 < static_cast<uint32_t>(c.ms)) {
+      h_.Step();
+      const GraphicObject* hero = FindObjectById(7);
+      ASSERT_NE(hero, nullptr);
+      if (std::fabs(hero->current.x - 100) + std::fabs(hero->current.y - 50) > 1) moved = true;
+      ASSERT_EQ(g_VarBank1[0], 0) << c.what << " ended after " << h_.Now() - start << " ms";
+    }
+    EXPECT_TRUE(moved) << c.what;
+    h_.StepUntilRunning(5);
+    EXPECT_EQ(g_VarBank1[0], 1) << c.what;
+    EXPECT_NEAR(FindObjectById(7)->current.x, 100, 0.01) << c.what;
+    EXPECT_NEAR(FindObjectById(7)->current.y, 50, 0.01) << c.what;
+  }
 }
 
 TEST_F(WeatherCommands, AColourFlashIsAWaitedGroupMotion) {
