@@ -378,15 +378,43 @@ const OpcodeDef kSceneEffectPresetOps[] = {
 
 }  // namespace
 
+// After a load, from the saved settings; nothing while group-motion effects
+// are off. Each effect starts afresh, whatever ran before the load.
 uint32_t ReplaySavedWeather(uint32_t pendingFx) {
-  if (g_SnowSettings[0] == 3) StartSnowPreset(pendingFx, g_SnowSettings[1], g_SnowSettings[2], g_SnowSettings[3]);
-  if (g_PetalSettings[0] != 0) {
-    const int32_t v[4] = {g_PetalSettings[0], g_PetalSettings[1], g_PetalSettings[2], g_PetalSettings[3]};
-    StartFallingImages(pendingFx, v);
+  if (!IsGroupMotionOn()) return pendingFx;
+  if (g_SnowSettings[0] != 0) {
+    uint32_t fresh = pendingFx & ~kPendingSnow;
+    StartSnowPreset(fresh, g_SnowSettings[1], g_SnowSettings[2], g_SnowSettings[3]);
+    pendingFx |= kPendingSnow;
   }
-  if (g_RainSettings[0] == 1) {
+  if (g_RainSettings[0] != 0) {
     const int32_t* r = g_RainSettings;
-    RunRain(pendingFx, RainCall{r[1], r[2], r[3], r[4], r[5], r[6], r[7], true});
+    uint32_t fresh = pendingFx & ~kPendingRain;
+    RunRain(fresh, RainCall{r[1], r[2], r[3], r[4], r[5], r[6], 0, true});
+    pendingFx |= kPendingRain;
+  }
+  const int32_t* w = g_PetalSettings;
+  const int32_t kind = w[0];
+  if (kind == 100 || kind == 101) {
+    ResetPetals(kind == 100 ? "sys_leaf.epa" : "sys_confetti.epa");
+    if (kind == 101) SetPetalParam(12, 2);
+    static constexpr int32_t kParams[7] = {3, 9, 4, 8, 10, 11, 5};
+    for (int i = 0; i < 7; ++i) SetPetalParam(kParams[i], w[i + 1]);
+    StartPetals();
+    pendingFx |= kPendingPetals;
+  } else if (kind != 0) {
+    if (kind >= 1 && kind <= 4) {
+      ResetPetals(kPetalKinds[kind].image);
+      SetPetalParam(kParamTilt, kPetalKinds[kind].tilt);
+      SetPetalParam(8, kPetalKinds[kind].drift);
+    }
+    SetPetalParam(kParamCount, w[3]);
+    SetPetalParam(kParamSpeed, w[2]);
+    SetPetalParam(9, w[1]);
+    SetPetalParam(10, 314);
+    SetPetalParam(11, 2);
+    StartPetals();
+    pendingFx |= kPendingPetals;
   }
   return pendingFx;
 }

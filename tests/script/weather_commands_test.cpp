@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
+#include "base/base_paths.h"
 #include "effects/effects_state.h"
 #include "effects/sprite_field.h"
 #include "effects/weather.h"
@@ -25,6 +27,7 @@
 #include "graphics/object_drawing.h"
 #include "vm/interpreter.h"
 #include "vm/opcode_registry.h"
+#include "vm/variable_banks.h"
 
 namespace {
 
@@ -218,6 +221,86 @@ TEST_F(WeatherCommands, FallingImageCommandsChooseImageAndParameters) {
   Run(c);
   EXPECT_EQ(g_Petals.stripMode, 0);
   EXPECT_EQ(g_PetalSettings[0], 1);
+}
+
+// Plays `weather`, saves at a save point, stops every effect, starts cherry
+// petals in their place and loads the save; the script then waits.
+void PlaySaveAndLoad(ScenarioAssembler& a, uint32_t opcode, const std::vector<testing_support::Operand>& operands) {
+  testing_support::Label end = a.NewLabel();
+  a.Op(opcode, operands);
+  a.Op(0x04020405, {Imm(10), Imm(300), Imm(0), Imm(0)});
+  a.SavePoint(5);
+  a.Inc(Var(2, 0));
+  a.Set(Var(1, 5), Var(2, 0)).Sub(Var(1, 5), Imm(2)).JumpIfZero(Var(1, 5), end);
+  a.Op(0x01030002, {Imm(2)});
+  a.Op(0x04020101);
+  a.Op(0x04020305, {Imm(1), Imm(40), Imm(30), Imm(100)});
+  a.Op(0x01030102, {Imm(2)});
+  a.Bind(end).TimedWait(Imm(5000)).End();
+}
+
+// Falling leaves and rain saved with the scene come back after the load,
+// with the leaf picture and the command's seven parameters.
+TEST_F(WeatherCommands, ALoadBringsBackTheSavedLeavesAndRain) {
+  game_.WriteText("save/.keep", "");
+  std::snprintf(g_SaveFolder, sizeof g_SaveFolder, "%s/", game_.PathOf("save").c_str());
+  ScenarioAssembler a;
+  PlaySaveAndLoad(a, 0xF0000308, {Imm(0), Imm(30), Imm(50), Imm(-5), Imm(300), Imm(20), Imm(64)});
+  Prepare(a);
+  SetGroupMotionOn(true);
+  h_.Run();
+  g_SaveFolder[0] = 0;
+  ASSERT_EQ(g_VarBank2[0], 2) << "the load resumed at the save point";
+  EXPECT_EQ(g_PetalSettings[0], 100);
+  EXPECT_EQ(g_Petals.running, 1);
+  EXPECT_EQ(g_Petals.count, 64);
+  EXPECT_FLOAT_EQ(g_Petals.drift, -5.0f);
+  EXPECT_FLOAT_EQ(g_Petals.swing, 0.3f);
+  EXPECT_EQ(g_Petals.framePeriodBase, 20);
+  EXPECT_EQ(g_Rain.running, 1);
+  EXPECT_EQ(g_Rain.count, 300);
+  EXPECT_EQ(g_Rain.tilt, 10);
+  EXPECT_EQ(g_PendingFx & 0xC, 0xCu);
+  // The leaves, not the cherry petals, fall on the screen.
+  h_.StepFrames(120);
+  RenderFrame(0, 1, 1);
+  int leaf = 0, petal = 0;
+  for (uint32_t p : gltest::ReadBack(0, 0, 1280, 720)) {
+    const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    if (g > 0x60 && g > r + 0x30 && g > b + 0x30) ++leaf;
+    if (r > 0xC0 && g > 0x90 && b > 0x90 && r > g + 0x20) ++petal;
+  }
+  EXPECT_GT(leaf, 50);
+  EXPECT_EQ(petal, 0);
+}
+
+// Petal kinds 1 to 4 come back with the fixed swing and frame period; with
+// group-motion effects off a load brings back no weather at all.
+TEST_F(WeatherCommands, ALoadRestoresPetalsOnlyWithGroupMotionEffectsOn) {
+  game_.WriteText("save/.keep", "");
+  for (bool on : {true, false}) {
+    std::snprintf(g_SaveFolder, sizeof g_SaveFolder, "%s/", game_.PathOf("save").c_str());
+    ScenarioAssembler a;
+    PlaySaveAndLoad(a, 0x04020305, {Imm(4), Imm(24), Imm(50), Imm(80)});
+    Prepare(a);
+    SetGroupMotionOn(on);
+    h_.Run();
+    g_SaveFolder[0] = 0;
+    ASSERT_EQ(g_VarBank2[0], 2) << on;
+    if (on) {
+      EXPECT_EQ(g_Petals.running, 1);
+      EXPECT_EQ(g_Petals.count, 80);
+      EXPECT_FLOAT_EQ(g_Petals.size, 24.0f);
+      EXPECT_FLOAT_EQ(g_Petals.drift, -10.0f);
+      EXPECT_FLOAT_EQ(g_Petals.swing, 0.314f);
+      EXPECT_EQ(g_Petals.framePeriodBase, 2);
+      EXPECT_EQ(g_Rain.running, 1);
+    } else {
+      EXPECT_NE(g_Petals.count, 80) << "the saved petals came back";
+      EXPECT_EQ(g_Rain.running, 0);
+    }
+    ResetEffectsState();
+  }
 }
 
 TEST_F(WeatherCommands, ColourModesLayAndRemoveColourLayers) {
