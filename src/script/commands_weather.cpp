@@ -2,15 +2,12 @@
 // (weather presets and sprite trails). An operand word that cannot be decoded reads as 0 and never stops the script.
 // Each weather command keeps its settings for the scene restore after a load.
 #include <cstdint>
-#include <cstdio>
 
 #include "base/frame_clock.h"
-#include "core/capacities.h"
 #include "effects/sprite_field.h"
 #include "effects/weather.h"
 #include "graphics/motion_queue.h"
 #include "graphics/object_creation.h"
-#include "graphics/object_drawing.h"
 #include "graphics/object_table.h"
 #include "script/commands_weather.h"
 #include "script/opcode_groups.h"
@@ -160,36 +157,8 @@ int32_t ColourModePriority(int32_t layer) {
   }
 }
 
-// A 1280 x 720 layer of one colour combined with the scene by its kind.
-void CreateColorScreenObject(uint32_t kind, uint32_t argb, int32_t priority) {
-  GraphicObject* o = CreateColorObject(kind, kScreenWidth, kScreenHeight, argb);
-  if (!o) return;
-  o->priority = priority;
-  if (!RegisterObject(o, 0)) DestroyObjectRecord(o, 1);
-}
-
-// One filter at a time: the capture of the scene below and its wrapper.
-void CreateColorFilter(uint32_t word, int32_t priority) {
-  if (g_ObjectCount >= kMaxGraphicObjects - 2) return;
-  DeleteFilterObjects();
-  GraphicObject* capture = CreateFilterObject(kDrawCapture, nullptr);
-  if (!capture) return;
-  capture->priority = 0;
-  if (!RegisterObject(capture, 0)) {
-    DestroyObjectRecord(capture, 1);
-    return;
-  }
-  GraphicObject* wrapper = CreateFilterObject(kDrawFilter, capture);
-  if (!wrapper) return;
-  wrapper->drawMode = word;
-  wrapper->priority = priority;
-  std::snprintf(wrapper->block.name, sizeof wrapper->block.name, "%s",
-                word == kFilterModeMono ? "COLORMONO" : "COLORSEPIA");
-  if (!RegisterObject(wrapper, 0)) DestroyObjectRecord(wrapper, 1);
-}
-
-// Mode 0 removes what the modes made, at every level's priorities (the
-// shifted layers 10 to 13 included); 1 and 9 filter the scene, 2 to 8 lay a
+// Mode 0 removes what the modes made: the fixed priorities and those of the
+// current level (layers 10 to 13); 1 and 9 filter the scene, 2 to 8 lay a
 // colour over it.
 bool Op_SetColorMode(ScriptInstruction& in) {
   const int32_t mode = Arg(in);
@@ -199,16 +168,17 @@ bool Op_SetColorMode(ScriptInstruction& in) {
   static constexpr uint32_t kKinds[9] = {0, 0, 4, 3, 1, 5, 6, 2, 7};
   switch (mode) {
     case 0:
-      for (int32_t level = 0; level < kContextLevels; ++level) {
-        for (int32_t p : {34, 7, 3, 10}) DeleteObjectsAtPriority(level * kLevelPriorityStep + p);
+      for (int32_t p : {34, 7, 3, 10}) {
+        DeleteObjectsAtPriority(p);
+        if (g_ContextLevel > 0) DeleteObjectsAtPriority(g_ContextLevel * kLevelPriorityStep + p);
       }
       break;
-    case 1: CreateColorFilter(kFilterModeSepia, priority); break;
-    case 2: CreateColorScreenObject(kKinds[2], 0xFFFFFFFFu, priority); break;
+    case 1: CreateColorFilter(kFilterModeSepia, priority, 0); break;
+    case 2: CreateColorScreenObject(kKinds[2], 0xFFFFFFFFu, priority, 0); break;
     case 3: case 4: case 5: case 6: case 7: case 8:
-      CreateColorScreenObject(kKinds[mode], colour | 0xFF000000u, priority);
+      CreateColorScreenObject(kKinds[mode], colour | 0xFF000000u, priority, 0);
       break;
-    case 9: CreateColorFilter(kFilterModeMono, priority); break;
+    case 9: CreateColorFilter(kFilterModeMono, priority, 0); break;
     default: break;
   }
   return true;

@@ -327,6 +327,25 @@ TEST_F(WeatherCommands, ColourModesLayAndRemoveColourLayers) {
   }
 }
 
+// Colour mode 0 in a menu level removes the fixed colour layers and those of
+// its own level, and leaves the level below its tint.
+TEST_F(WeatherCommands, ColourModeZeroKeepsTheColourLayersOfOtherLevels) {
+  ScenarioAssembler a;
+  testing_support::Label one = a.NewLabel(), two = a.NewLabel();
+  a.Op(0x04020204, {Imm(3), Imm(2), 0x00336699u}).LevelCall(one).End();
+  a.Bind(one).Op(0x04020204, {Imm(4), Imm(10), 0x00112233u}).LevelCall(two).End();
+  a.Bind(two).Op(0x04020204, {Imm(5), Imm(12), 0x00445566u});
+  a.Op(0x04020204, {Imm(0), Imm(0), 0u}).End();
+  Run(a);
+  ASSERT_EQ(g_ContextLevel, 2);
+  std::vector<int32_t> live;
+  for (int i = 0; i < g_ObjectCount; ++i) {
+    const GraphicObject* o = g_ObjectTable[i];
+    if (!(o->current.flags & kStateDeleted)) live.push_back(o->priority);
+  }
+  EXPECT_EQ(live, std::vector<int32_t>{47});
+}
+
 TEST_F(WeatherCommands, SpriteFieldCommandsBuildTheField) {
   ScenarioAssembler a;
   const int32_t spark = a.File("spark.epa");
