@@ -261,6 +261,47 @@ std::vector<ScreenVertex>& TrailScratch() {
   return scratch;
 }
 
+// Most vertices one joined draw of trails takes: well inside what one draw
+// call may carry.
+constexpr size_t kTrailBatchVertices = 16384;
+
+void FlushTrailBatch(std::vector<ScreenVertex>& v, GraphicObject* image) {
+  if (v.size() < 3 || !image) {
+    v.clear();
+    return;
+  }
+  BindTexture(GetObjectTileTexture(image, 0));
+  SetDrawMode(image->drawMode);
+  gpu::DrawPrimitiveUP(gpu::kTriangleStrip, static_cast<uint32_t>(v.size() - 2), v.data(), sizeof(ScreenVertex));
+  v.clear();
+}
+
+// Every trail in list order; the strips of neighbours with one image go
+// out as one joined strip, which draws the same picture in far fewer calls.
+void DrawSpriteTrails() {
+  std::vector<ScreenVertex>& v = TrailScratch();
+  v.clear();
+  v.reserve(kTrailBatchVertices);
+  GraphicObject* bound = nullptr;
+  for (const CSpriteTrail* t = g_Field.trails; t; t = t->next) {
+    const size_t count = static_cast<size_t>(t->StripVertexCount());
+    if (count == 0 || !t->image) continue;
+    if (count + 2 > kTrailBatchVertices) {
+      // Too long to share a draw: on its own, as ever.
+      FlushTrailBatch(v, bound);
+      t->Draw();
+      v.clear();
+      continue;
+    }
+    if (t->image != bound || v.size() + count + 2 > kTrailBatchVertices) {
+      FlushTrailBatch(v, bound);
+      bound = t->image;
+    }
+    t->AppendStrip(v);
+  }
+  FlushTrailBatch(v, bound);
+}
+
 }  // namespace
 
 // --- emitters -------------------------------------------------------------
@@ -480,8 +521,10 @@ CSpriteTrail::~CSpriteTrail() {
 bool CSpriteTrail::Init(int32_t len, int32_t thirdValue, int32_t fadeEnd, int32_t fadeStart) {
   if (len < 1 || len > (1 << 20)) return false;
   pointCapacity = kTrailWindows * (len + 1);
-  strip = new (std::nothrow) ScreenVertex[static_cast<size_t>(2 * pointCapacity + 10)]();
-  points = new (std::nothrow) ProjectedSprite[static_cast<size_t>(pointCapacity)]();
+  // Not cleared: nothing is read before it is written (the used points and
+  // the written strip are known by the write positions).
+  strip = new (std::nothrow) ScreenVertex[static_cast<size_t>(2 * pointCapacity + 10)];
+  points = new (std::nothrow) ProjectedSprite[static_cast<size_t>(pointCapacity)];
   if (!strip || !points) return false;
   base = pointCapacity - (len + 1);
   length = len;
@@ -550,9 +593,10 @@ void CSpriteTrail::Fade() {
     detached = 1;
   }
   addedThisFrame = 0;
-  for (int32_t i = 0; i <= length; ++i) {
+  if (pointsAdded == 0) return;
+  for (int32_t i = FirstPoint(); i <= length; ++i) {
     ProjectedSprite& p = Point(i);
-    if (!p.used) continue;
+    if (!p.used) break;
     if (p.age >= fadeStartAge) {
       const int32_t step = MulDiv(fadeEndAge - p.age, 255, fadeEndAge - fadeStartAge);
       const int32_t g = ToByte(static_cast<float>(step) * p.alpha);
@@ -566,9 +610,25 @@ void CSpriteTrail::Fade() {
 
 bool CSpriteTrail::IsDone() const {
   if (pointsAdded < 2) return detached != 0;
-  for (int32_t i = 0; i <= length; ++i) {
-    if (points[base + i].used) return false;
+  return !points[base + FirstPoint()].used;
+}
+
+bool CSpriteTrail::AppendStrip(std::vector<ScreenVertex>& out) const {
+  const int32_t count = StripVertexCount();
+  if (count == 0 || !image) return false;
+  const ScreenVertex* first = &strip[2 * base + stripWrite + 2];
+  const size_t at = out.size();
+  const size_t join = at > 0 ? 2 : 0;
+  out.resize(at + join + static_cast<size_t>(count));
+  ScreenVertex* to = out.data() + at;
+  if (join) {
+    to[0] = to[-1];
+    to[1] = first[0];
+    MapVerticesToScreen(to + 1, 1);
+    to += 2;
   }
+  std::memcpy(to, first, sizeof(ScreenVertex) * static_cast<size_t>(count));
+  MapVerticesToScreen(to, static_cast<size_t>(count));
   return true;
 }
 
@@ -794,9 +854,7 @@ void UpdateEmitterField() {
 }
 
 void DrawEmitterField(int pass) {
-  if (pass == 0 && g_SpriteTrailsOn) {
-    for (const CSpriteTrail* t = g_Field.trails; t; t = t->next) t->Draw();
-  }
+  if (pass == 0 && g_SpriteTrailsOn) DrawSpriteTrails();
   DrawProjectedSprites(pass);
 }
 
