@@ -263,43 +263,46 @@ std::vector<ScreenVertex>& TrailScratch() {
 
 // Most vertices one joined draw of trails takes: well inside what one draw
 // call may carry.
-constexpr size_t kTrailBatchVertices = 16384;
+constexpr int32_t kTrailBatchVertices = 16384;
 
-void FlushTrailBatch(std::vector<ScreenVertex>& v, GraphicObject* image) {
-  if (v.size() < 3 || !image) {
-    v.clear();
-    return;
+struct TrailBatch {
+  ScreenVertex vertices[kTrailBatchVertices];
+  int32_t count = 0;
+  GraphicObject* image = nullptr;
+};
+
+void FlushTrailBatch(TrailBatch& b) {
+  if (b.count >= 3 && b.image) {
+    BindTexture(GetObjectTileTexture(b.image, 0));
+    SetDrawMode(b.image->drawMode);
+    gpu::DrawPrimitiveUP(gpu::kTriangleStrip, static_cast<uint32_t>(b.count - 2), b.vertices, sizeof(ScreenVertex));
   }
-  BindTexture(GetObjectTileTexture(image, 0));
-  SetDrawMode(image->drawMode);
-  gpu::DrawPrimitiveUP(gpu::kTriangleStrip, static_cast<uint32_t>(v.size() - 2), v.data(), sizeof(ScreenVertex));
-  v.clear();
+  b.count = 0;
 }
 
 // Every trail in list order; the strips of neighbours with one image go
 // out as one joined strip, which draws the same picture in far fewer calls.
 void DrawSpriteTrails() {
-  std::vector<ScreenVertex>& v = TrailScratch();
-  v.clear();
-  v.reserve(kTrailBatchVertices);
-  GraphicObject* bound = nullptr;
+  static TrailBatch batch;
+  TrailBatch& b = batch;
+  b.count = 0;
+  b.image = nullptr;
   for (const CSpriteTrail* t = g_Field.trails; t; t = t->next) {
-    const size_t count = static_cast<size_t>(t->StripVertexCount());
+    const int32_t count = t->StripVertexCount();
     if (count == 0 || !t->image) continue;
     if (count + 2 > kTrailBatchVertices) {
       // Too long to share a draw: on its own, as ever.
-      FlushTrailBatch(v, bound);
+      FlushTrailBatch(b);
       t->Draw();
-      v.clear();
       continue;
     }
-    if (t->image != bound || v.size() + count + 2 > kTrailBatchVertices) {
-      FlushTrailBatch(v, bound);
-      bound = t->image;
+    if (t->image != b.image || b.count + count + 2 > kTrailBatchVertices) {
+      FlushTrailBatch(b);
+      b.image = t->image;
     }
-    t->AppendStrip(v);
+    b.count += t->AppendStrip(b.vertices + b.count, b.count > 0);
   }
-  FlushTrailBatch(v, bound);
+  FlushTrailBatch(b);
 }
 
 }  // namespace
@@ -509,7 +512,45 @@ int CSpriteCamera::Project(const float (&p)[3], float fade, float w, float h, Pr
 
 void CSpriteTrail::Detach() { ForgetTrail(this); }
 
+namespace {
+
+// Buffers of finished trails kept for the next ones: the field starts a few
+// trails every frame, each needing tens of kilobytes.
+struct TrailBuffers {
+  ScreenVertex* strip;
+  ProjectedSprite* points;
+  int32_t pointCapacity;
+};
+constexpr int kSpareTrailBuffers = 64;
+TrailBuffers g_SpareTrailBuffers[kSpareTrailBuffers];
+int g_SpareTrailCount = 0;
+
+bool TakeSpareBuffers(int32_t pointCapacity, ScreenVertex** strip, ProjectedSprite** points) {
+  for (int i = g_SpareTrailCount - 1; i >= 0; --i) {
+    if (g_SpareTrailBuffers[i].pointCapacity != pointCapacity) continue;
+    *strip = g_SpareTrailBuffers[i].strip;
+    *points = g_SpareTrailBuffers[i].points;
+    g_SpareTrailBuffers[i] = g_SpareTrailBuffers[--g_SpareTrailCount];
+    return true;
+  }
+  return false;
+}
+
+void FreeSpareTrailBuffers() {
+  while (g_SpareTrailCount > 0) {
+    TrailBuffers& b = g_SpareTrailBuffers[--g_SpareTrailCount];
+    delete[] b.strip;
+    delete[] b.points;
+  }
+}
+
+}  // namespace
+
 CSpriteTrail::~CSpriteTrail() {
+  if (strip && points && g_SpareTrailCount < kSpareTrailBuffers) {
+    g_SpareTrailBuffers[g_SpareTrailCount++] = TrailBuffers{strip, points, pointCapacity};
+    return;
+  }
   delete[] strip;
   delete[] points;
 }
@@ -520,11 +561,19 @@ CSpriteTrail::~CSpriteTrail() {
 // whole trail.
 bool CSpriteTrail::Init(int32_t len, int32_t thirdValue, int32_t fadeEnd, int32_t fadeStart) {
   if (len < 1 || len > (1 << 20)) return false;
+  if (pointCapacity != kTrailWindows * (len + 1)) {
+    delete[] strip;
+    delete[] points;
+    strip = nullptr;
+    points = nullptr;
+  }
   pointCapacity = kTrailWindows * (len + 1);
   // Not cleared: nothing is read before it is written (the used points and
   // the written strip are known by the write positions).
-  strip = new (std::nothrow) ScreenVertex[static_cast<size_t>(2 * pointCapacity + 10)];
-  points = new (std::nothrow) ProjectedSprite[static_cast<size_t>(pointCapacity)];
+  if (!strip && !points && !TakeSpareBuffers(pointCapacity, &strip, &points)) {
+    strip = new (std::nothrow) ScreenVertex[static_cast<size_t>(2 * pointCapacity + 10)];
+    points = new (std::nothrow) ProjectedSprite[static_cast<size_t>(pointCapacity)];
+  }
   if (!strip || !points) return false;
   base = pointCapacity - (len + 1);
   length = len;
@@ -613,23 +662,21 @@ bool CSpriteTrail::IsDone() const {
   return !points[base + FirstPoint()].used;
 }
 
-bool CSpriteTrail::AppendStrip(std::vector<ScreenVertex>& out) const {
+int32_t CSpriteTrail::AppendStrip(ScreenVertex* to, bool join) const {
   const int32_t count = StripVertexCount();
-  if (count == 0 || !image) return false;
+  if (count == 0 || !image) return 0;
   const ScreenVertex* first = &strip[2 * base + stripWrite + 2];
-  const size_t at = out.size();
-  const size_t join = at > 0 ? 2 : 0;
-  out.resize(at + join + static_cast<size_t>(count));
-  ScreenVertex* to = out.data() + at;
+  int32_t written = 0;
   if (join) {
     to[0] = to[-1];
     to[1] = first[0];
     MapVerticesToScreen(to + 1, 1);
     to += 2;
+    written = 2;
   }
   std::memcpy(to, first, sizeof(ScreenVertex) * static_cast<size_t>(count));
   MapVerticesToScreen(to, static_cast<size_t>(count));
-  return true;
+  return written + count;
 }
 
 void CSpriteTrail::Draw() const {
@@ -795,6 +842,7 @@ void FreeSpriteTrails() {
     Unlink(g_Field.trails, t);
     delete t;
   }
+  FreeSpareTrailBuffers();
   g_SpriteTrailsOn = 0;
 }
 

@@ -173,10 +173,11 @@ class CSpriteTrail {
   void Fade();
   bool IsDone() const;
   void Draw() const;
-  // Vertices of the strip as Draw sends them, after those already there:
-  // consecutive strips are joined by two repeated vertices, which make
-  // triangles of no area. False when the trail has nothing to draw.
-  bool AppendStrip(std::vector<ScreenVertex>& out) const;
+  // Writes the strip as Draw sends it at `to`; with `join`, first the last
+  // vertex before `to` and the strip's first again, two triangles of no area
+  // that tie it to the strip before. Returns the vertices written (0 when
+  // there is nothing to draw).
+  int32_t AppendStrip(ScreenVertex* to, bool join) const;
   int32_t StripVertexCount() const { return segments > 0 ? 2 * segments + 2 : 0; }
 
   // Positions in the history and the strip count from the window's start.
