@@ -261,6 +261,50 @@ std::vector<ScreenVertex>& TrailScratch() {
   return scratch;
 }
 
+// Most vertices one joined draw of trails takes: well inside what one draw
+// call may carry.
+constexpr int32_t kTrailBatchVertices = 16384;
+
+struct TrailBatch {
+  ScreenVertex vertices[kTrailBatchVertices];
+  int32_t count = 0;
+  GraphicObject* image = nullptr;
+};
+
+void FlushTrailBatch(TrailBatch& b) {
+  if (b.count >= 3 && b.image) {
+    BindTexture(GetObjectTileTexture(b.image, 0));
+    SetDrawMode(b.image->drawMode);
+    gpu::DrawPrimitiveUP(gpu::kTriangleStrip, static_cast<uint32_t>(b.count - 2), b.vertices, sizeof(ScreenVertex));
+  }
+  b.count = 0;
+}
+
+// Every trail in list order; the strips of neighbours with one image go
+// out as one joined strip, which draws the same picture in far fewer calls.
+void DrawSpriteTrails() {
+  static TrailBatch batch;
+  TrailBatch& b = batch;
+  b.count = 0;
+  b.image = nullptr;
+  for (const CSpriteTrail* t = g_Field.trails; t; t = t->next) {
+    const int32_t count = t->StripVertexCount();
+    if (count == 0 || !t->image) continue;
+    if (count + 2 > kTrailBatchVertices) {
+      // Too long to share a draw: on its own, as ever.
+      FlushTrailBatch(b);
+      t->Draw();
+      continue;
+    }
+    if (t->image != b.image || b.count + count + 2 > kTrailBatchVertices) {
+      FlushTrailBatch(b);
+      b.image = t->image;
+    }
+    b.count += t->AppendStrip(b.vertices + b.count, b.count > 0);
+  }
+  FlushTrailBatch(b);
+}
+
 }  // namespace
 
 // --- emitters -------------------------------------------------------------
@@ -468,7 +512,45 @@ int CSpriteCamera::Project(const float (&p)[3], float fade, float w, float h, Pr
 
 void CSpriteTrail::Detach() { ForgetTrail(this); }
 
+namespace {
+
+// Buffers of finished trails kept for the next ones: the field starts a few
+// trails every frame, each needing tens of kilobytes.
+struct TrailBuffers {
+  ScreenVertex* strip;
+  ProjectedSprite* points;
+  int32_t pointCapacity;
+};
+constexpr int kSpareTrailBuffers = 64;
+TrailBuffers g_SpareTrailBuffers[kSpareTrailBuffers];
+int g_SpareTrailCount = 0;
+
+bool TakeSpareBuffers(int32_t pointCapacity, ScreenVertex** strip, ProjectedSprite** points) {
+  for (int i = g_SpareTrailCount - 1; i >= 0; --i) {
+    if (g_SpareTrailBuffers[i].pointCapacity != pointCapacity) continue;
+    *strip = g_SpareTrailBuffers[i].strip;
+    *points = g_SpareTrailBuffers[i].points;
+    g_SpareTrailBuffers[i] = g_SpareTrailBuffers[--g_SpareTrailCount];
+    return true;
+  }
+  return false;
+}
+
+void FreeSpareTrailBuffers() {
+  while (g_SpareTrailCount > 0) {
+    TrailBuffers& b = g_SpareTrailBuffers[--g_SpareTrailCount];
+    delete[] b.strip;
+    delete[] b.points;
+  }
+}
+
+}  // namespace
+
 CSpriteTrail::~CSpriteTrail() {
+  if (strip && points && g_SpareTrailCount < kSpareTrailBuffers) {
+    g_SpareTrailBuffers[g_SpareTrailCount++] = TrailBuffers{strip, points, pointCapacity};
+    return;
+  }
   delete[] strip;
   delete[] points;
 }
@@ -479,9 +561,19 @@ CSpriteTrail::~CSpriteTrail() {
 // whole trail.
 bool CSpriteTrail::Init(int32_t len, int32_t thirdValue, int32_t fadeEnd, int32_t fadeStart) {
   if (len < 1 || len > (1 << 20)) return false;
+  if (pointCapacity != kTrailWindows * (len + 1)) {
+    delete[] strip;
+    delete[] points;
+    strip = nullptr;
+    points = nullptr;
+  }
   pointCapacity = kTrailWindows * (len + 1);
-  strip = new (std::nothrow) ScreenVertex[static_cast<size_t>(2 * pointCapacity + 10)]();
-  points = new (std::nothrow) ProjectedSprite[static_cast<size_t>(pointCapacity)]();
+  // Not cleared: nothing is read before it is written (the used points and
+  // the written strip are known by the write positions).
+  if (!strip && !points && !TakeSpareBuffers(pointCapacity, &strip, &points)) {
+    strip = new (std::nothrow) ScreenVertex[static_cast<size_t>(2 * pointCapacity + 10)];
+    points = new (std::nothrow) ProjectedSprite[static_cast<size_t>(pointCapacity)];
+  }
   if (!strip || !points) return false;
   base = pointCapacity - (len + 1);
   length = len;
@@ -550,9 +642,10 @@ void CSpriteTrail::Fade() {
     detached = 1;
   }
   addedThisFrame = 0;
-  for (int32_t i = 0; i <= length; ++i) {
+  if (pointsAdded == 0) return;
+  for (int32_t i = FirstPoint(); i <= length; ++i) {
     ProjectedSprite& p = Point(i);
-    if (!p.used) continue;
+    if (!p.used) break;
     if (p.age >= fadeStartAge) {
       const int32_t step = MulDiv(fadeEndAge - p.age, 255, fadeEndAge - fadeStartAge);
       const int32_t g = ToByte(static_cast<float>(step) * p.alpha);
@@ -566,10 +659,24 @@ void CSpriteTrail::Fade() {
 
 bool CSpriteTrail::IsDone() const {
   if (pointsAdded < 2) return detached != 0;
-  for (int32_t i = 0; i <= length; ++i) {
-    if (points[base + i].used) return false;
+  return !points[base + FirstPoint()].used;
+}
+
+int32_t CSpriteTrail::AppendStrip(ScreenVertex* to, bool join) const {
+  const int32_t count = StripVertexCount();
+  if (count == 0 || !image) return 0;
+  const ScreenVertex* first = &strip[2 * base + stripWrite + 2];
+  int32_t written = 0;
+  if (join) {
+    to[0] = to[-1];
+    to[1] = first[0];
+    MapVerticesToScreen(to + 1, 1);
+    to += 2;
+    written = 2;
   }
-  return true;
+  std::memcpy(to, first, sizeof(ScreenVertex) * static_cast<size_t>(count));
+  MapVerticesToScreen(to, static_cast<size_t>(count));
+  return written + count;
 }
 
 void CSpriteTrail::Draw() const {
@@ -735,6 +842,7 @@ void FreeSpriteTrails() {
     Unlink(g_Field.trails, t);
     delete t;
   }
+  FreeSpareTrailBuffers();
   g_SpriteTrailsOn = 0;
 }
 
@@ -794,9 +902,7 @@ void UpdateEmitterField() {
 }
 
 void DrawEmitterField(int pass) {
-  if (pass == 0 && g_SpriteTrailsOn) {
-    for (const CSpriteTrail* t = g_Field.trails; t; t = t->next) t->Draw();
-  }
+  if (pass == 0 && g_SpriteTrailsOn) DrawSpriteTrails();
   DrawProjectedSprites(pass);
 }
 

@@ -173,6 +173,12 @@ class CSpriteTrail {
   void Fade();
   bool IsDone() const;
   void Draw() const;
+  // Writes the strip as Draw sends it at `to`; with `join`, first the last
+  // vertex before `to` and the strip's first again, two triangles of no area
+  // that tie it to the strip before. Returns the vertices written (0 when
+  // there is nothing to draw).
+  int32_t AppendStrip(ScreenVertex* to, bool join) const;
+  int32_t StripVertexCount() const { return segments > 0 ? 2 * segments + 2 : 0; }
 
   // Positions in the history and the strip count from the window's start.
   ProjectedSprite& Point(int32_t i) { return points[base + i]; }
@@ -200,6 +206,9 @@ class CSpriteTrail {
  private:
   static constexpr int32_t kTrailWindows = 2;
   void Detach();
+  // The youngest point: the used points run from it without a gap, since
+  // ages grow by one a point and only the oldest end falls out of use.
+  int32_t FirstPoint() const { return pointWrite >= 0 ? pointWrite + 1 : 0; }
   void WriteSegment(int32_t at, const ProjectedSprite& now, const ProjectedSprite& before);
 };
 

@@ -13,6 +13,7 @@
 #include "graphics/object_creation.h"
 #include "graphics/object_properties.h"
 #include "graphics/object_table.h"
+#include "graphics/software_renderer.h"
 #include "sound/sound_requests.h"
 #include "system_data/settings.h"
 #include "system_data/voice_table.h"
@@ -259,6 +260,12 @@ uint32_t CAnimPlayer::DecodeAnimCommand() {
     counter = 0;
     return type;
   };
+  // The zoom tweens belong to the device back-end; the software one passes
+  // over them without spending a frame.
+  auto deviceOnly = [&]() {
+    command = c.next;
+    return kAnimDecode;
+  };
   switch (c.op) {
     case 0: case 1: case 49: return kAnimStreamEnded;
     case 2:
@@ -290,6 +297,7 @@ uint32_t CAnimPlayer::DecodeAnimCommand() {
       p[1] = Divided(a[1], a[2]);
       return tween(2, a[3]);
     case 8:
+      if (IsSoftwareBackend()) return deviceOnly();
       p[0] = static_cast<float>(a[0]);
       return tween(3, a[1]);
     case 9:
@@ -395,6 +403,7 @@ uint32_t CAnimPlayer::DecodeAnimCommand() {
       p[4] = static_cast<float>(a[3]);
       return tween(11, a[5]);
     case 33: {
+      if (IsSoftwareBackend()) return deviceOnly();
       const float z0 = GetObjectZoom(o);
       p[0] = Divided(a[0], a[1]);
       p[1] = z0 * z0;
@@ -404,6 +413,7 @@ uint32_t CAnimPlayer::DecodeAnimCommand() {
     }
     case 34:
     case 35:
+      if (IsSoftwareBackend()) return deviceOnly();
       p[0] = Divided(a[0], a[1]);
       return tween(c.op == 34 ? 13 : 14, a[2]);
     case 36:
@@ -416,6 +426,7 @@ uint32_t CAnimPlayer::DecodeAnimCommand() {
       for (int i = 0; i < 3; ++i) p[i] = static_cast<float>(a[i]);
       return tween(17, a[3]);
     case 39:
+      if (IsSoftwareBackend()) return deviceOnly();
       p[0] = Divided(a[0], a[2]);
       p[1] = Divided(a[1], a[2]);
       return tween(18, a[3]);

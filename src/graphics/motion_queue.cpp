@@ -18,6 +18,8 @@ namespace {
 constexpr float kPi = 3.1415925f;
 constexpr float kTwoPi = 6.2831855f;
 constexpr int32_t kFlashPriority = 33;
+// The slot duration of a whole-queue slot on a queue without a time limit.
+constexpr uint32_t kUntimed = 0xFFFFFFFFu;
 
 float Radians(float degrees) { return degrees * 2.0f * kPi / 360.0f; }
 
@@ -486,8 +488,9 @@ int CMotionQueue::Start(int32_t start, int32_t end) {
 
 int CMotionQueue::UpdateMotionQueue(int32_t now) {
   if (finished) return 1;
-  // now = -1 is the script's cut: a timed queue finishes at once.
-  if (duration != -1 && (now == -1 || Diff(now, startTime) >= duration)) {
+  // now = -1 is the script's cut: every queue finishes at once, an untimed
+  // one too (its slots would otherwise run at a time near 2^32).
+  if (now == -1 || (duration != -1 && Diff(now, startTime) >= duration)) {
     FinishAllMotions();
     return 1;
   }
@@ -805,7 +808,11 @@ void CMotionQueue::ApplySlotEnd(MotionSlot* s) {
   }
   switch (type) {
     case kMotionAccelerate:
-      if (!s->revert) {
+      if (!s->revert && s->duration == kUntimed) {
+        // No end time, so no end point: a cut leaves it where it got to.
+        v[0] = s->last[0];
+        v[1] = s->last[1];
+      } else if (!s->revert) {
         const float T = static_cast<float>(s->duration) / 1000.0f;
         v[0] = f0[0] + T * (s->extra[0] + s->extra[2] * T / 2.0f);
         v[1] = f0[1] + T * (s->extra[1] + s->extra[3] * T / 2.0f);

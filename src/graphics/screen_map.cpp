@@ -91,6 +91,21 @@ float MapYToScreen(float y) {
   return y;
 }
 
+void MapVerticesToScreen(ScreenVertex* v, size_t n) {
+  if (!MappingActive()) return;
+  if (g_FullscreenMode == 1 || g_FullscreenMode == 2) {
+    for (size_t i = 0; i < n; ++i) {
+      v[i].x = v[i].x * g_ScreenScaleX + g_ScreenOffsetX;
+      v[i].y = v[i].y * g_ScreenScaleY + g_ScreenOffsetY;
+    }
+  } else if (g_FullscreenMode == 3) {
+    for (size_t i = 0; i < n; ++i) {
+      v[i].x = v[i].x + g_ScreenOffsetX;
+      v[i].y = v[i].y + g_ScreenOffsetY;
+    }
+  }
+}
+
 void MapPointToScreen(float* x, float* y) {
   *x = MapXToScreen(*x);
   *y = MapYToScreen(*y);

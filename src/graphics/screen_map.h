@@ -3,6 +3,7 @@
 // and back-buffer positions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "graphics/display_layer.h"
@@ -23,6 +24,8 @@ bool PlaceScreenPicture(int mode, uint32_t width, uint32_t height, PixelRect* cl
 void MapPointToScreen(float* x, float* y);
 float MapXToScreen(float x);
 float MapYToScreen(float y);
+// Both coordinates of n vertices, as the two above do them one by one.
+void MapVerticesToScreen(ScreenVertex* v, size_t n);
 float MapPixelXToScreen(int x);
 float MapPixelYToScreen(int y);
 void GetCenteredSpanX(float* left, float* right, float width);

@@ -1,5 +1,6 @@
 #include "graphics/software_renderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -210,14 +211,17 @@ uint32_t ImagePixel(const GraphicImage* image, int x, int y) {
   return image->pixels[static_cast<size_t>(y + b) * image->stride + x + b];
 }
 
+// A mirrored zoom scales by its size; the buffer is then turned.
 int ScaledSize(int size, float zoom) {
-  const double v = static_cast<double>(size) * zoom / 100.0;
+  const double v = static_cast<double>(size) * std::fabs(static_cast<double>(zoom)) / 100.0;
   if (!(v > 0.0) || v > 16384.0) return 0;
   return static_cast<int>(v);
 }
 
-// Resamples the source rectangle into the state's scaled buffer; at 100 %
-// the buffer is dropped.
+// Resamples the source rectangle into the state's scaled buffer, turned for
+// a negative zoom; at 100 % the buffer is dropped. Only the part of the
+// rectangle inside the picture is resampled, so that its edges repeat the
+// picture's edge pixels as the device's filter does; the rest stays clear.
 void ScaleObjectSoftware(GraphicObject* o, ObjectState& s) {
   delete[] s.softwarePixels;
   s.softwarePixels = nullptr;
@@ -225,20 +229,51 @@ void ScaleObjectSoftware(GraphicObject* o, ObjectState& s) {
   if (!HasDrawablePixels(o) || o->width <= 0 || o->height <= 0 || !ImageSizeAllowed(o->width, o->height)) return;
   const int sw = ScaledSize(o->width, s.zoomX), sh = ScaledSize(o->height, s.zoomY);
   if (sw <= 0 || sh <= 0 || !ImageSizeAllowed(sw, sh)) return;
-  std::vector<uint32_t> source(static_cast<size_t>(o->width) * o->height);
-  for (int y = 0; y < o->height; ++y) {
-    for (int x = 0; x < o->width; ++x)
-      source[static_cast<size_t>(y) * o->width + x] = ImagePixel(o->image, s.sourceX + x, s.sourceY + y);
-  }
   uint32_t* scaled = NewScaledBuffer(sw, sh);
   if (!scaled) return;
-  ResamplePixels32(source.data(), o->width, o->height, scaled + 2, sw, sh);
+  uint32_t* out = scaled + 2;
+  std::fill(out, out + static_cast<size_t>(sw) * sh, 0u);
+  const GraphicImage* image = o->image;
+  const int64_t x0 = std::max<int64_t>(0, -static_cast<int64_t>(s.sourceX));
+  const int64_t x1 = std::min<int64_t>(o->width, static_cast<int64_t>(image->width) - s.sourceX);
+  const int64_t y0 = std::max<int64_t>(0, -static_cast<int64_t>(s.sourceY));
+  const int64_t y1 = std::min<int64_t>(o->height, static_cast<int64_t>(image->height) - s.sourceY);
+  const int64_t dx0 = x0 * sw / o->width, dx1 = x1 * sw / o->width;
+  const int64_t dy0 = y0 * sh / o->height, dy1 = y1 * sh / o->height;
+  if (x0 < x1 && y0 < y1 && dx0 < dx1 && dy0 < dy1) {
+    const int iw = static_cast<int>(x1 - x0), ih = static_cast<int>(y1 - y0);
+    const int dw = static_cast<int>(dx1 - dx0), dh = static_cast<int>(dy1 - dy0);
+    std::vector<uint32_t> source(static_cast<size_t>(iw) * ih);
+    for (int y = 0; y < ih; ++y) {
+      for (int x = 0; x < iw; ++x) {
+        source[static_cast<size_t>(y) * iw + x] = ImagePixel(image, static_cast<int>(s.sourceX + x0 + x),
+                                                             static_cast<int>(s.sourceY + y0 + y));
+      }
+    }
+    std::vector<uint32_t> part(static_cast<size_t>(dw) * dh);
+    ResamplePixels32(source.data(), iw, ih, part.data(), dw, dh);
+    const bool turnX = s.zoomX < 0.0f, turnY = s.zoomY < 0.0f;
+    for (int y = 0; y < dh; ++y) {
+      const int64_t row = turnY ? sh - 1 - (dy0 + y) : dy0 + y;
+      for (int x = 0; x < dw; ++x) {
+        const int64_t column = turnX ? sw - 1 - (dx0 + x) : dx0 + x;
+        out[row * sw + column] = part[static_cast<size_t>(y) * dw + x];
+      }
+    }
+  }
   s.softwarePixels = scaled;
 }
 
 bool Zoomed(const ObjectState& s) { return s.zoomX != 100.0f || s.zoomY != 100.0f; }
 
-int Floor(float v) { return static_cast<int>(std::floor(v)); }
+// The first pixel whose centre lies at or past an edge, as the device
+// rasterises: 300.6 starts at 301, 300.5 at 300.
+int64_t PixelOf(double v) {
+  const double r = std::ceil(v - 0.5);
+  if (!(r > -1.0e9)) return static_cast<int64_t>(-1.0e9);
+  if (r > 1.0e9) return static_cast<int64_t>(1.0e9);
+  return static_cast<int64_t>(r);
+}
 
 // What of an object reaches the frame: the source pixels with their pitch,
 // the first of them, the frame position and the size.
@@ -263,20 +298,37 @@ bool ClipObjectSoftware(const GraphicObject* o, const ObjectState& s, SoftwareCl
     if (!scaled) return false;
     limitW = scaled[0];
     limitH = scaled[1];
-    left = static_cast<int64_t>(std::floor(left * static_cast<double>(s.zoomX) / 100.0));
-    right = static_cast<int64_t>(std::floor(right * static_cast<double>(s.zoomX) / 100.0));
-    top = static_cast<int64_t>(std::floor(top * static_cast<double>(s.zoomY) / 100.0));
-    bottom = static_cast<int64_t>(std::floor(bottom * static_cast<double>(s.zoomY) / 100.0));
-    dx = Floor(s.x + s.pivotX - s.zoomX / 100.0f * s.pivotX);
-    dy = Floor(s.y + s.pivotY - s.zoomY / 100.0f * s.pivotY);
+    // Where the picture's left and top edges go (its right and bottom ones
+    // when mirrored); the view is taken in the turned buffer's terms.
+    const double zx = static_cast<double>(s.zoomX) / 100.0, zy = static_cast<double>(s.zoomY) / 100.0;
+    double ox = static_cast<double>(s.x) + s.pivotX - zx * s.pivotX;
+    double oy = static_cast<double>(s.y) + s.pivotY - zy * s.pivotY;
+    if (zx < 0.0) {
+      const int64_t l = left;
+      left = o->width - right;
+      right = o->width - l;
+      ox += zx * o->width;
+    }
+    if (zy < 0.0) {
+      const int64_t t = top;
+      top = o->height - bottom;
+      bottom = o->height - t;
+      oy += zy * o->height;
+    }
+    left = static_cast<int64_t>(std::floor(left * std::fabs(zx)));
+    right = static_cast<int64_t>(std::floor(right * std::fabs(zx)));
+    top = static_cast<int64_t>(std::floor(top * std::fabs(zy)));
+    bottom = static_cast<int64_t>(std::floor(bottom * std::fabs(zy)));
+    dx = PixelOf(ox);
+    dy = PixelOf(oy);
     source = scaled + 2;
     pitch = limitW;
     sourceLeft = sourceTop = 0;
   } else {
     const GraphicImage* image = o->image;
     const int b = ImageBorder(image);
-    dx = Floor(s.x);
-    dy = Floor(s.y);
+    dx = PixelOf(s.x);
+    dy = PixelOf(s.y);
     source = image->pixels + static_cast<size_t>(b) * image->stride + b;
     pitch = image->stride;
     sourceLeft = s.sourceX;

@@ -2,15 +2,12 @@
 // (weather presets and sprite trails). An operand word that cannot be decoded reads as 0 and never stops the script.
 // Each weather command keeps its settings for the scene restore after a load.
 #include <cstdint>
-#include <cstdio>
 
 #include "base/frame_clock.h"
-#include "core/capacities.h"
 #include "effects/sprite_field.h"
 #include "effects/weather.h"
 #include "graphics/motion_queue.h"
 #include "graphics/object_creation.h"
-#include "graphics/object_drawing.h"
 #include "graphics/object_table.h"
 #include "script/commands_weather.h"
 #include "script/opcode_groups.h"
@@ -118,7 +115,9 @@ bool Op_StartSceneEffect(ScriptInstruction& in) {
       static constexpr int32_t kCodes[6] = {static_cast<int32_t>(0x80010000u), static_cast<int32_t>(0x80020000u),
                                             static_cast<int32_t>(0x80030000u), 0, 0,
                                             static_cast<int32_t>(0x80040000u)};
-      StartKindGroupMotion(kCodes[kind], v[0], v[1], v[2], 0);
+      // The transient kinds last r ms and the script waits for them.
+      const int32_t wait = StartKindGroupMotion(kCodes[kind], v[0], v[1], v[2], 0);
+      if (wait && in.waitState) *in.waitState = wait;
       break;
     }
     case 3: StartSnowPreset(Pending(in), v[0], v[1], v[2]); break;
@@ -158,36 +157,8 @@ int32_t ColourModePriority(int32_t layer) {
   }
 }
 
-// A 1280 x 720 layer of one colour combined with the scene by its kind.
-void CreateColorScreenObject(uint32_t kind, uint32_t argb, int32_t priority) {
-  GraphicObject* o = CreateColorObject(kind, kScreenWidth, kScreenHeight, argb);
-  if (!o) return;
-  o->priority = priority;
-  if (!RegisterObject(o, 0)) DestroyObjectRecord(o, 1);
-}
-
-// One filter at a time: the capture of the scene below and its wrapper.
-void CreateColorFilter(uint32_t word, int32_t priority) {
-  if (g_ObjectCount >= kMaxGraphicObjects - 2) return;
-  DeleteFilterObjects();
-  GraphicObject* capture = CreateFilterObject(kDrawCapture, nullptr);
-  if (!capture) return;
-  capture->priority = 0;
-  if (!RegisterObject(capture, 0)) {
-    DestroyObjectRecord(capture, 1);
-    return;
-  }
-  GraphicObject* wrapper = CreateFilterObject(kDrawFilter, capture);
-  if (!wrapper) return;
-  wrapper->drawMode = word;
-  wrapper->priority = priority;
-  std::snprintf(wrapper->block.name, sizeof wrapper->block.name, "%s",
-                word == kFilterModeMono ? "COLORMONO" : "COLORSEPIA");
-  if (!RegisterObject(wrapper, 0)) DestroyObjectRecord(wrapper, 1);
-}
-
-// Mode 0 removes what the modes made, at every level's priorities (the
-// shifted layers 10 to 13 included); 1 and 9 filter the scene, 2 to 8 lay a
+// Mode 0 removes what the modes made: the fixed priorities and those of the
+// current level (layers 10 to 13); 1 and 9 filter the scene, 2 to 8 lay a
 // colour over it.
 bool Op_SetColorMode(ScriptInstruction& in) {
   const int32_t mode = Arg(in);
@@ -197,16 +168,17 @@ bool Op_SetColorMode(ScriptInstruction& in) {
   static constexpr uint32_t kKinds[9] = {0, 0, 4, 3, 1, 5, 6, 2, 7};
   switch (mode) {
     case 0:
-      for (int32_t level = 0; level < kContextLevels; ++level) {
-        for (int32_t p : {34, 7, 3, 10}) DeleteObjectsAtPriority(level * kLevelPriorityStep + p);
+      for (int32_t p : {34, 7, 3, 10}) {
+        DeleteObjectsAtPriority(p);
+        if (g_ContextLevel > 0) DeleteObjectsAtPriority(g_ContextLevel * kLevelPriorityStep + p);
       }
       break;
-    case 1: CreateColorFilter(kFilterModeSepia, priority); break;
-    case 2: CreateColorScreenObject(kKinds[2], 0xFFFFFFFFu, priority); break;
+    case 1: CreateColorFilter(kFilterModeSepia, priority, 0); break;
+    case 2: CreateColorScreenObject(kKinds[2], 0xFFFFFFFFu, priority, 0); break;
     case 3: case 4: case 5: case 6: case 7: case 8:
-      CreateColorScreenObject(kKinds[mode], colour | 0xFF000000u, priority);
+      CreateColorScreenObject(kKinds[mode], colour | 0xFF000000u, priority, 0);
       break;
-    case 9: CreateColorFilter(kFilterModeMono, priority); break;
+    case 9: CreateColorFilter(kFilterModeMono, priority, 0); break;
     default: break;
   }
   return true;
@@ -298,7 +270,8 @@ bool Op_StartGroupMotion(ScriptInstruction& in) {
   Args(in, v);
   const uint32_t code = 0x80000000u | ((static_cast<uint32_t>(v[0]) | 0x8000u) << 16) |
                         (static_cast<uint32_t>(v[1]) & 0xFFFFu);
-  StartKindGroupMotion(static_cast<int32_t>(code), v[2], v[3], v[4], v[5]);
+  const int32_t wait = StartKindGroupMotion(static_cast<int32_t>(code), v[2], v[3], v[4], v[5]);
+  if (wait && in.waitState) *in.waitState = wait;
   return true;
 }
 
@@ -375,15 +348,43 @@ const OpcodeDef kSceneEffectPresetOps[] = {
 
 }  // namespace
 
+// After a load, from the saved settings; nothing while group-motion effects
+// are off. Each effect starts afresh, whatever ran before the load.
 uint32_t ReplaySavedWeather(uint32_t pendingFx) {
-  if (g_SnowSettings[0] == 3) StartSnowPreset(pendingFx, g_SnowSettings[1], g_SnowSettings[2], g_SnowSettings[3]);
-  if (g_PetalSettings[0] != 0) {
-    const int32_t v[4] = {g_PetalSettings[0], g_PetalSettings[1], g_PetalSettings[2], g_PetalSettings[3]};
-    StartFallingImages(pendingFx, v);
+  if (!IsGroupMotionOn()) return pendingFx;
+  if (g_SnowSettings[0] != 0) {
+    uint32_t fresh = pendingFx & ~kPendingSnow;
+    StartSnowPreset(fresh, g_SnowSettings[1], g_SnowSettings[2], g_SnowSettings[3]);
+    pendingFx |= kPendingSnow;
   }
-  if (g_RainSettings[0] == 1) {
+  if (g_RainSettings[0] != 0) {
     const int32_t* r = g_RainSettings;
-    RunRain(pendingFx, RainCall{r[1], r[2], r[3], r[4], r[5], r[6], r[7], true});
+    uint32_t fresh = pendingFx & ~kPendingRain;
+    RunRain(fresh, RainCall{r[1], r[2], r[3], r[4], r[5], r[6], 0, true});
+    pendingFx |= kPendingRain;
+  }
+  const int32_t* w = g_PetalSettings;
+  const int32_t kind = w[0];
+  if (kind == 100 || kind == 101) {
+    ResetPetals(kind == 100 ? "sys_leaf.epa" : "sys_confetti.epa");
+    if (kind == 101) SetPetalParam(12, 2);
+    static constexpr int32_t kParams[7] = {3, 9, 4, 8, 10, 11, 5};
+    for (int i = 0; i < 7; ++i) SetPetalParam(kParams[i], w[i + 1]);
+    StartPetals();
+    pendingFx |= kPendingPetals;
+  } else if (kind != 0) {
+    if (kind >= 1 && kind <= 4) {
+      ResetPetals(kPetalKinds[kind].image);
+      SetPetalParam(kParamTilt, kPetalKinds[kind].tilt);
+      SetPetalParam(8, kPetalKinds[kind].drift);
+    }
+    SetPetalParam(kParamCount, w[3]);
+    SetPetalParam(kParamSpeed, w[2]);
+    SetPetalParam(9, w[1]);
+    SetPetalParam(10, 314);
+    SetPetalParam(11, 2);
+    StartPetals();
+    pendingFx |= kPendingPetals;
   }
   return pendingFx;
 }

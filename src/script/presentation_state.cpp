@@ -677,8 +677,8 @@ int32_t AddKindGroupMotionTrack(CMotionQueue* queue, GraphicObject* layer, int32
   return track;
 }
 
-int StartKindGroupMotion(int32_t code, int32_t direction, int32_t amplitude, int32_t fourth, int32_t duration) {
-  RecordStandInCall("StartKindGroupMotion", code, direction, amplitude, fourth, duration);
+int StartKindGroupMotion(int32_t code, int32_t direction, int32_t amplitude, int32_t duration, int32_t fourth) {
+  RecordStandInCall("StartKindGroupMotion", code, direction, amplitude, duration, fourth);
   if (code == -1) {
     code = g_GroupMotionSettings[0];
     direction = g_GroupMotionSettings[1];

@@ -82,7 +82,7 @@ int32_t AddKindGroupMotionTrack(CMotionQueue* queue, GraphicObject* layer, int32
 // Starts (or with code 0 stops, with -1 replays) a group motion; returns the
 // wait state the caller sets: 21 for the transient kinds, else 0. Writes the
 // pending effects of the persistent kinds.
-int StartKindGroupMotion(int32_t code, int32_t direction, int32_t amplitude, int32_t fourth, int32_t duration);
+int StartKindGroupMotion(int32_t code, int32_t direction, int32_t amplitude, int32_t duration, int32_t fourth);
 // Adds a new layer to the running persistent group motion.
 void ApplyKindGroupMotion(GraphicObject* layer);
 // After a load: restarts the saved group motion (flag 1); returns pendingFx.

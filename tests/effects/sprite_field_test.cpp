@@ -355,6 +355,45 @@ TEST_F(SpriteFieldOnScreen, TrailsFollowTheirSpriteAndFadeAway) {
   EXPECT_GT(now.x, 640.0f);
 }
 
+// Trails of one image go to the screen together; each is its own ribbon and
+// nothing joins the end of one to the start of the next.
+TEST_F(SpriteFieldOnScreen, TrailsOfOneImageEachDrawTheirOwnRibbon) {
+  ASSERT_TRUE(CreateSpriteEmitter(1, Spark(1)));
+  GraphicObject* image = FindSpriteEmitter(1)->image;
+  ASSERT_NE(image, nullptr);
+  EnableSpriteTrails(16, 64, 32);
+  const float rows[3] = {100, 300, 500};
+  for (int k = 0; k < 10; ++k) {
+    for (int r = 0; r < 3; ++r) {
+      ProjectedSprite p{};
+      p.x = 100.0f + 10.0f * static_cast<float>(k);
+      p.y = rows[r];
+      p.left = p.x - 4;
+      p.right = p.x + 4;
+      p.top = p.y - 4;
+      p.bottom = p.y + 4;
+      p.alpha = 1.0f;
+      p.colour = 0xFFFFFFFFu;
+      p.sizeFactor = 1;
+      p.image = image;
+      AddTrailPoint(100 + r, p);
+    }
+  }
+  ASSERT_EQ(GetSpriteTrailCount(), 3);
+  RenderFrame(0, 1, 1);
+  for (float y : rows) {
+    for (int x : {110, 150, 180}) {
+      EXPECT_TRUE(rendertest::NearRgb(gltest::ReadPixel(x, static_cast<int>(y)), 0xFFFFFF, 8)) << x << "," << y;
+    }
+  }
+  // Between the rows, and on the way from one ribbon's end to the next one's start.
+  for (int y : {200, 400}) {
+    for (int x : {100, 145, 190}) {
+      EXPECT_TRUE(rendertest::NearRgb(gltest::ReadPixel(x, y), 0x000000, 8)) << x << "," << y;
+    }
+  }
+}
+
 TEST(SpriteTrail, KeepsItsLastPointsAndGreysTheOldOnes) {
   CSpriteTrail t;
   ASSERT_TRUE(t.Init(4, 0, 6, 2));

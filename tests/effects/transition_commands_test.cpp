@@ -143,8 +143,21 @@ TEST_F(TransitionCommands, PreambleRules) {
   g_SettingsFlags |= kSettingsGroupMotion;
   // A plug-in slot that holds nothing: the script does not wait.
   EXPECT_EQ(H().RunOne(0x80010D04, {Imm(3), Imm(100), Imm(0)}), kWaitEnd);
-  // A rule transition whose mask does not exist still waits, from time 0.
-  EXPECT_EQ(H().RunOne(0x80010604, {0u, Imm(100), Imm(0)}), kWaitRedrawOnce);  // file 0
+  // File 0 is the zero test: one redraw.
+  EXPECT_EQ(H().RunOne(0x80010604, {0u, Imm(100), Imm(0)}), kWaitRedrawOnce);
+  // A rule transition whose mask file does not exist still waits, from time
+  // 0: it is over once the frame clock passes its 100 ms.
+  ScenarioAssembler a;
+  a.Op(0x80010604, {static_cast<uint32_t>(a.File("nomask.epa")), Imm(100), Imm(0)}).End();
+  ASSERT_TRUE(H().Install(a));
+  H().Run();
+  EXPECT_EQ(g_WaitState, kWaitTransition);
+  EXPECT_EQ(g_WaitStartTime[0], 0);
+  EXPECT_NE(g_Transition.kind, 1000u);
+  EXPECT_EQ(g_Transition.mask, nullptr);
+  EXPECT_LT(H().StepUntilRunning(10), 10);
+  EXPECT_NE(g_WaitState, kWaitTransition);
+  EXPECT_LE(H().Now(), 17u * 8);
 }
 
 TEST_F(TransitionCommands, ColourFadeAndScreenEffect) {

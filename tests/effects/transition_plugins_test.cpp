@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -92,10 +93,20 @@ TEST_F(Plugins, SourceAnswersMoveOnToTheNextDestination) {
   EXPECT_EQ(g_EffectPluginSlots[0].dllName[0], '\0');
 }
 
+// The names that leave the game folder each point at a real plug-in, so
+// that only the refusal keeps them out; the bare name loads.
 TEST_F(Plugins, RefusedAndMissing) {
+  const std::string inner = game_.PathOf("inner");
+  std::filesystem::create_directories(inner + "/sub");
+  for (const char* file : {"fx_badver.so", "fx_nocaps.so", "fx_xfade.so"})
+    std::filesystem::copy_file(game_.PathOf(file), inner + "/" + file);
+  std::filesystem::copy_file(game_.PathOf("fx_xfade.so"), inner + "/sub/fx_xfade.so");
+  const std::string saved = g_BaseDir;
+  std::snprintf(g_BaseDir, sizeof g_BaseDir, "%s/", inner.c_str());
+  const std::string absolute = inner + "/fx_xfade.so";
   struct Case {
     int32_t slot;
-    const char* name;
+    std::string name;
     bool box;
   };
   const Case cases[] = {
@@ -105,14 +116,14 @@ TEST_F(Plugins, RefusedAndMissing) {
       {2, "../fx_xfade.dll", false},
       {2, "sub/fx_xfade.dll", false},
       {2, "sub\\fx_xfade.dll", false},
-      {2, "/tmp/fx_xfade.so", false},
+      {2, absolute, false},
       {2, "", false},
       {16, "fx_xfade.dll", false},
       {-1, "fx_xfade.dll", false},
   };
   for (const Case& c : cases) {
     platform::ClearRecordedMessageBoxes();
-    EXPECT_EQ(LoadEffectPlugin(c.slot, c.name), 0) << c.name;
+    EXPECT_EQ(LoadEffectPlugin(c.slot, c.name.c_str()), 0) << c.name;
     if (c.slot >= 0 && c.slot < kEffectPluginSlots) {
       EXPECT_EQ(g_EffectPluginSlots[c.slot].module, nullptr) << c.name;
       EXPECT_EQ(g_EffectPluginSlots[c.slot].dllName[0], '\0') << c.name;
@@ -124,6 +135,8 @@ TEST_F(Plugins, RefusedAndMissing) {
   }
   EXPECT_EQ(StartEffectPlugin(1, 1000, 0), 0);
   EXPECT_EQ(StartEffectPlugin(99, 1000, 0), 0);
+  EXPECT_EQ(LoadEffectPlugin(2, "fx_xfade.dll"), 1) << "the plug-in itself loads";
+  std::snprintf(g_BaseDir, sizeof g_BaseDir, "%s", saved.c_str());
 }
 
 // A cross-fade drawn in memory by the plug-in, shown through the tiles.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "graphics/anim_objects.h"
+#include "graphics/frame_renderer.h"
 #include "graphics/object_creation.h"
 #include "graphics/object_properties.h"
 #include "graphics/object_table.h"
@@ -195,6 +196,31 @@ TEST_F(LayerAnimation, AShortTweenCompletesInOneFrame) {
   EXPECT_EQ(GetObjectAlpha(object_), 155);
   RunAnimations(0);
   EXPECT_FLOAT_EQ(object_->current.rotZ, 45);
+}
+
+// The zoom tweens play on the device back-end; the software back-end passes
+// over them without a frame, so the move after them starts at once.
+TEST_F(LayerAnimation, ZoomTweensArePassedOverOnTheSoftwareBackEnd) {
+  const std::vector<uint32_t> zooms[] = {
+      {8, 60, 51}, {33, 60, 1, 51}, {34, 60, 1, 51}, {35, 60, 1, 51}, {39, 60, 60, 1, 51}};
+  const uint32_t saved = g_RenderBackend;
+  for (uint32_t backend : {1u, 3u, 4u}) {
+    for (const auto& zoom : zooms) {
+      g_RenderBackend = backend;
+      SetObjectPosition(object_, 100, 50, 0);
+      SetObjectZoomXY(object_, 100, 100, 0);
+      Attach(AnmWriter(1).Stream(0, Join({zoom, {7, 30, 0, 17, kEnd}})));
+      ASSERT_EQ(PlayObjectAnimSlot(object_, 0, 0, 0), 1);
+      RunAnimations(0);
+      const bool software = backend != 1;
+      EXPECT_FLOAT_EQ(X(), software ? 130 : 100) << zoom[0] << " on " << backend;
+      const bool zoomed = object_->current.zoomX != 100 || object_->current.zoomY != 100;
+      EXPECT_EQ(zoomed, !software) << zoom[0] << " on " << backend;
+      for (int i = 0; i < 5; ++i) RunAnimations(0);
+      EXPECT_FLOAT_EQ(X(), 130) << zoom[0] << " on " << backend;
+    }
+  }
+  g_RenderBackend = saved;
 }
 
 // Commands that end the frame run one a frame; the others run on.

@@ -283,9 +283,27 @@ TEST_F(MotionQueue, AnUntimedQueueRunsUntilCut) {
   EXPECT_EQ(q.UpdateMotionQueue(kT0 + 1000000), 0);
   EXPECT_EQ(GetObjectAlpha(object_), 255);  // t / 0xFFFFFFFF rounds to nothing, never backwards
   EXPECT_FLOAT_EQ(object_->current.x, 200);
-  EXPECT_EQ(q.UpdateMotionQueue(-1), 0);
-  EXPECT_EQ(q.FinishAllMotions(), 1);
+  EXPECT_EQ(q.UpdateMotionQueue(-1), 1);
   EXPECT_EQ(GetObjectAlpha(object_), 155);
+  EXPECT_EQ(q.finished, 1);
+}
+
+// A cut of an untimed queue: the shaken layer goes back to its place and an
+// accelerated one stays where it had got to.
+TEST_F(MotionQueue, ACutOfAnUntimedQueueLeavesNoLayerOffItsPlace) {
+  GraphicObject* other = Add(6);
+  SetObjectPosition(other, 10, 20, 0);
+  CMotionQueue q;
+  q.AddMotionShake(0, object_, 8, 2000, 0, 90, 0, 1, 0, 0);
+  q.AddMotionAccelerate(1, other, 100, 0, 50, 0, 0, 0, 0);
+  q.Start(kT0, kT0 - 1);
+  EXPECT_EQ(q.UpdateMotionQueue(kT0 + 1000), 0);
+  EXPECT_NEAR(other->current.x, 10 + 100 + 25, 0.01);
+  EXPECT_EQ(q.UpdateMotionQueue(-1), 1);
+  EXPECT_FLOAT_EQ(object_->current.x, 100);
+  EXPECT_FLOAT_EQ(object_->current.y, 50);
+  EXPECT_NEAR(other->current.x, 135, 0.01);
+  EXPECT_FLOAT_EQ(other->current.y, 20);
 }
 
 TEST_F(MotionQueue, SlotAddedAfterStartEndsAtOnceWithItsPlainChange) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <vector>
 
 #include "core/capacities.h"
@@ -489,6 +490,87 @@ TEST(BothBackEnds, ZoomedLayersDifferOnlyByResampling) {
   EXPECT_EQ(outside.worst, 0);
   EXPECT_EQ(Chan(software[static_cast<size_t>(top + 10) * kW + left - 1], 2), 0);
   EXPECT_GT(Chan(software[static_cast<size_t>(top + 10) * kW + left + 1], 0), 0);
+}
+
+// The first and last columns and rows a layer covers (colour channel red or
+// green above 8), -1 when it covers none.
+struct Cover {
+  int left = -1, right = -1, top = -1, bottom = -1;
+  bool operator==(const Cover&) const = default;
+};
+
+Cover Covered(const std::vector<uint32_t>& frame, int x0, int y0, int x1, int y1) {
+  Cover c;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      const uint32_t p = frame[static_cast<size_t>(y) * kW + x];
+      if (Chan(p, 2) <= 8 && Chan(p, 1) <= 8) continue;
+      if (c.left < 0 || x < c.left) c.left = x;
+      if (x > c.right) c.right = x;
+      if (c.top < 0) c.top = y;
+      c.bottom = y;
+    }
+  }
+  return c;
+}
+
+std::ostream& operator<<(std::ostream& out, const Cover& c) {
+  return out << "(" << c.left << ", " << c.top << ") to (" << c.right << ", " << c.bottom << ")";
+}
+
+// Fractional positions go to the same pixels on both back-ends: a layer at
+// 300.6 starts at 301, one at 500.4 at 500 and one at 300.5 at 300.
+TEST(BothBackEnds, FractionalPositionsCoverTheSamePixels) {
+  auto build = [] {
+    Layer(Solid(40, 20, 0xFFFF0000u), 40, 20, 5, 300.6f, 200.4f);
+    Layer(Solid(40, 20, 0xFF00FF00u), 40, 20, 5, 500.4f, 300.5f);
+  };
+  const std::vector<uint32_t> device = DrawOn(kModeDevice, build);
+  const std::vector<uint32_t> software = DrawOn(kModeSoftware, build);
+  ASSERT_EQ(device.size(), software.size());
+  for (int x0 : {250, 450}) {
+    const Cover d = Covered(device, x0, 150, x0 + 150, 350), s = Covered(software, x0, 150, x0 + 150, 350);
+    EXPECT_EQ(d, s) << "device " << d << ", software " << s;
+  }
+  EXPECT_EQ(Covered(software, 250, 150, 400, 250), (Cover{301, 340, 200, 219}));
+  EXPECT_EQ(Covered(software, 450, 250, 600, 350), (Cover{500, 539, 300, 319}));
+}
+
+// A mirrored zoom draws the picture turned about its pivot on both.
+TEST(BothBackEnds, AMirroredZoomDrawsTheMirroredPicture) {
+  auto build = [] {
+    GraphicObject* o = Layer(Gradient(64, 48), 64, 48, 5, 300, 200);
+    SetObjectPivot(o, 16, 0);
+    SetObjectZoomXY(o, -100, 100, 0);
+  };
+  const std::vector<uint32_t> device = DrawOn(kModeDevice, build);
+  const std::vector<uint32_t> software = DrawOn(kModeSoftware, build);
+  ASSERT_EQ(device.size(), software.size());
+  const Cover d = Covered(device, 0, 0, kW, kScreenHeight), s = Covered(software, 0, 0, kW, kScreenHeight);
+  EXPECT_EQ(d, s) << "device " << d << ", software " << s;
+  EXPECT_EQ(s, (Cover{268, 331, 200, 247}));
+  const Diff inside = Compare(device, software, 269, 201, 331, 247);
+  EXPECT_LE(inside.worst, 8) << "at " << inside.x << "," << inside.y;
+  // Red grows to the left.
+  EXPECT_GT(Chan(software[static_cast<size_t>(220) * kW + 270], 2), 200);
+  EXPECT_LT(Chan(software[static_cast<size_t>(220) * kW + 330], 2), 40);
+}
+
+// A zoomed layer that shows part of its picture takes its edge pixels from
+// the picture, as the device's filter does, not from transparent ones.
+TEST(BothBackEnds, AZoomWithASourceOffsetKeepsThePicturesEdge) {
+  auto build = [] {
+    GraphicObject* o = Layer(Gradient(64, 48), 64, 48, 5, 300, 200);
+    SetObjectSourceOffset(o, 16, 8, 0);
+    SetObjectZoomXY(o, 200, 200, 0);
+  };
+  const std::vector<uint32_t> device = DrawOn(kModeDevice, build);
+  const std::vector<uint32_t> software = DrawOn(kModeSoftware, build);
+  ASSERT_EQ(device.size(), software.size());
+  const Cover d = Covered(device, 0, 0, kW, kScreenHeight), s = Covered(software, 0, 0, kW, kScreenHeight);
+  EXPECT_EQ(d, s) << "device " << d << ", software " << s;
+  const Diff all = Compare(device, software, 300, 200, 300 + 128, 200 + 96);
+  EXPECT_LE(all.worst, 8) << "at " << all.x << "," << all.y;
 }
 
 // Each kind over a grey ramp. Multiply, screen, additive and the plain blend

@@ -183,6 +183,28 @@ TEST_F(MotionCommands, AMoveRunsOverFramesAndTheScriptWaitsForIt) {
   EXPECT_EQ(g_VarBank1[0], 1);
 }
 
+// A queue started without a time limit waits until a click cuts it; the cut
+// puts the shaken hero back and leaves the falling one where it had got to.
+TEST_F(MotionCommands, AClickCutsAnUntimedQueueWithEveryLayerInPlace) {
+  Begin().Op(kCreateLayer, {Imm(8), a_.File("hero"), Imm(0)}).Op(0x04000304, {Imm(8), Imm(0), Imm(0)});
+  a_.Op(kNewQueue).Op(0x04010808, {Imm(0), Imm(kHero), Imm(10), Imm(3000), Imm(0), Imm(0), Imm(0)});
+  a_.Op(0x04010307, {Imm(1), Imm(8), Imm(0), Imm(100), Imm(0), Imm(200)});
+  a_.Op(kStartQueue, {Imm(-1), Imm(0)}).Set(Var(1, 0), Imm(1)).End();
+  Run();
+  ASSERT_EQ(g_WaitState, kWaitMotion);
+  h_.StepFrames(30);
+  EXPECT_EQ(g_WaitState, kWaitMotion) << "an untimed queue does not end by itself";
+  const float fallen = FindObjectById(8)->current.y;
+  EXPECT_GT(fallen, 50.0f);
+  h_.Click();
+  h_.StepUntilRunning(5);
+  EXPECT_EQ(g_VarBank1[0], 1);
+  EXPECT_NEAR(Hero()->current.x, 0.0f, 0.001);
+  EXPECT_NEAR(Hero()->current.y, 0.0f, 0.001);
+  EXPECT_FLOAT_EQ(FindObjectById(8)->current.y, fallen);
+  EXPECT_FLOAT_EQ(FindObjectById(8)->current.x, 0.0f);
+}
+
 TEST_F(MotionCommands, WithMotionEffectsOffTheEndStateShowsAtOnce) {
   SetGroupMotionOn(false);
   Begin().Op(kNewQueue).Op(0x04010206, {Imm(0), Imm(kHero), Imm(50), Imm(60), Imm(1000)});

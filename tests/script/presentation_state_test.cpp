@@ -180,7 +180,7 @@ TEST_F(Presentation, GroupMotionsTakeTheirLayersByGrouping) {
     Add(12);
     Add(45);
     SetGroupMotionOn(true);
-    EXPECT_EQ(StartKindGroupMotion(c.code, 0, 8, 0, 500), c.wait) << c.what;
+    EXPECT_EQ(StartKindGroupMotion(c.code, 0, 8, 500, 0), c.wait) << c.what;
     ASSERT_NE(g_KindGroupMotion, nullptr) << c.what;
     EXPECT_EQ(Tracks(g_KindGroupMotion), c.tracks) << c.what;
     if (c.tracks == 4) {
@@ -190,7 +190,7 @@ TEST_F(Presentation, GroupMotionsTakeTheirLayersByGrouping) {
     DestroyGroupMotions();
   }
   SetGroupMotionOn(false);
-  EXPECT_EQ(StartKindGroupMotion(static_cast<int32_t>(0x80010000u), 0, 8, 0, 500), 0);
+  EXPECT_EQ(StartKindGroupMotion(static_cast<int32_t>(0x80010000u), 0, 8, 500, 0), 0);
   EXPECT_EQ(g_KindGroupMotion, nullptr);
 }
 
@@ -198,7 +198,7 @@ TEST_F(Presentation, APersistentGroupMotionRunsBesideTheScriptAndTakesNewLayers)
   Add(2);
   Add(12);
   SetGroupMotionOn(true);
-  EXPECT_EQ(StartKindGroupMotion(static_cast<int32_t>(0x80040000u), 1, 6, 9, 0), 0);
+  EXPECT_EQ(StartKindGroupMotion(static_cast<int32_t>(0x80040000u), 1, 6, 0, 9), 0);
   ASSERT_NE(g_PersistentGroupMotion, nullptr);
   EXPECT_EQ(Tracks(g_PersistentGroupMotion), 1);  // the background kind takes priorities 0 to 10
   EXPECT_EQ(g_PendingFx, kPendingPersistentMotion | kPendingBackgroundMotion);

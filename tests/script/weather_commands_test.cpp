@@ -4,10 +4,14 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <vector>
 
+#include "base/base_paths.h"
 #include "effects/effects_state.h"
 #include "effects/sprite_field.h"
 #include "effects/weather.h"
+#include "graphics/object_properties.h"
 #include "graphics/object_table.h"
 #include "script/opcode_groups.h"
 #include "support/gl_test_support.h"
@@ -23,6 +27,7 @@
 #include "graphics/object_drawing.h"
 #include "vm/interpreter.h"
 #include "vm/opcode_registry.h"
+#include "vm/variable_banks.h"
 
 namespace {
 
@@ -135,14 +140,47 @@ TEST_F(WeatherCommands, SnowPresetsShowOnlyWithGroupMotionEffectsOn) {
   EXPECT_EQ(g_PendingFx & 0x2, 0x2u);
 }
 
-TEST_F(WeatherCommands, KindAndRawGroupMotionsStartWithTheirCodes) {
-  StandInRecorder calls;
-  ScenarioAssembler a;
-  a.Op(0x04020005, {Imm(1), kDefault, kDefault, kDefault}).Op(0x04020507, {Imm(1), Imm(3), 1, 2, 3, 4}).End();
-  Run(a);
-  EXPECT_EQ(calls.Calls("StartKindGroupMotion"),
-            (testing_support::CallArgs{{static_cast<int32_t>(0x80020000u), 7, 20, 1000, 0},
-                                       {static_cast<int32_t>(0x80010003u), 1, 2, 3, 4}}));
+// The transient group motions shake the scene for their time while the
+// script waits, then leave every layer where it stood.
+TEST_F(WeatherCommands, TransientGroupMotionsLastTheirTimeWhileTheScriptWaits) {
+  WriteDef("hero", "src = spark.epa\r\n");
+  struct Case {
+    const char* what;
+    uint32_t opcode;
+    std::vector<testing_support::Operand> operands;
+    int32_t ms;
+  };
+  const Case cases[] = {
+      {"a kind-0 shake with defaults", 0x04020005, {Imm(0), kDefault, kDefault, kDefault}, 1000},
+      {"a kind-1 shake", 0x04020005, {Imm(1), Imm(0), Imm(20), Imm(400)}, 400},
+      {"a group motion takes its time from p3", 0x04020507, {Imm(1), Imm(0), Imm(0), Imm(12), Imm(600), Imm(9)}, 600},
+  };
+  for (const Case& c : cases) {
+    ScenarioAssembler a;
+    a.Set(Var(1, 0), Imm(0));
+    a.Op(0x04000004, {Imm(7), a.File("hero"), Imm(0)}).Op(0x04000304, {Imm(7), Imm(100), Imm(50)});
+    a.Op(c.opcode, c.operands).Set(Var(1, 0), Imm(1)).End();
+    Prepare(a);
+    SetGroupMotionOn(true);
+    h_.Run();
+    EXPECT_EQ(g_WaitState, kWaitGroupMotionUnlink) << c.what;
+    ASSERT_NE(g_KindGroupMotion, nullptr) << c.what;
+    EXPECT_EQ(g_KindGroupMotion->endTime - g_KindGroupMotion->startTime, c.ms) << c.what;
+    const uint32_t start = h_.Now();
+    bool moved = false;
+    while (h_.Now() - start + 17 < static_cast<uint32_t>(c.ms)) {
+      h_.Step();
+      const GraphicObject* hero = FindObjectById(7);
+      ASSERT_NE(hero, nullptr);
+      if (std::fabs(hero->current.x - 100) + std::fabs(hero->current.y - 50) > 1) moved = true;
+      ASSERT_EQ(g_VarBank1[0], 0) << c.what << " ended after " << h_.Now() - start << " ms";
+    }
+    EXPECT_TRUE(moved) << c.what;
+    h_.StepUntilRunning(5);
+    EXPECT_EQ(g_VarBank1[0], 1) << c.what;
+    EXPECT_NEAR(FindObjectById(7)->current.x, 100, 0.01) << c.what;
+    EXPECT_NEAR(FindObjectById(7)->current.y, 50, 0.01) << c.what;
+  }
 }
 
 TEST_F(WeatherCommands, AColourFlashIsAWaitedGroupMotion) {
@@ -185,6 +223,86 @@ TEST_F(WeatherCommands, FallingImageCommandsChooseImageAndParameters) {
   EXPECT_EQ(g_PetalSettings[0], 1);
 }
 
+// Plays `weather`, saves at a save point, stops every effect, starts cherry
+// petals in their place and loads the save; the script then waits.
+void PlaySaveAndLoad(ScenarioAssembler& a, uint32_t opcode, const std::vector<testing_support::Operand>& operands) {
+  testing_support::Label end = a.NewLabel();
+  a.Op(opcode, operands);
+  a.Op(0x04020405, {Imm(10), Imm(300), Imm(0), Imm(0)});
+  a.SavePoint(5);
+  a.Inc(Var(2, 0));
+  a.Set(Var(1, 5), Var(2, 0)).Sub(Var(1, 5), Imm(2)).JumpIfZero(Var(1, 5), end);
+  a.Op(0x01030002, {Imm(2)});
+  a.Op(0x04020101);
+  a.Op(0x04020305, {Imm(1), Imm(40), Imm(30), Imm(100)});
+  a.Op(0x01030102, {Imm(2)});
+  a.Bind(end).TimedWait(Imm(5000)).End();
+}
+
+// Falling leaves and rain saved with the scene come back after the load,
+// with the leaf picture and the command's seven parameters.
+TEST_F(WeatherCommands, ALoadBringsBackTheSavedLeavesAndRain) {
+  game_.WriteText("save/.keep", "");
+  std::snprintf(g_SaveFolder, sizeof g_SaveFolder, "%s/", game_.PathOf("save").c_str());
+  ScenarioAssembler a;
+  PlaySaveAndLoad(a, 0xF0000308, {Imm(0), Imm(30), Imm(50), Imm(-5), Imm(300), Imm(20), Imm(64)});
+  Prepare(a);
+  SetGroupMotionOn(true);
+  h_.Run();
+  g_SaveFolder[0] = 0;
+  ASSERT_EQ(g_VarBank2[0], 2) << "the load resumed at the save point";
+  EXPECT_EQ(g_PetalSettings[0], 100);
+  EXPECT_EQ(g_Petals.running, 1);
+  EXPECT_EQ(g_Petals.count, 64);
+  EXPECT_FLOAT_EQ(g_Petals.drift, -5.0f);
+  EXPECT_FLOAT_EQ(g_Petals.swing, 0.3f);
+  EXPECT_EQ(g_Petals.framePeriodBase, 20);
+  EXPECT_EQ(g_Rain.running, 1);
+  EXPECT_EQ(g_Rain.count, 300);
+  EXPECT_EQ(g_Rain.tilt, 10);
+  EXPECT_EQ(g_PendingFx & 0xC, 0xCu);
+  // The leaves, not the cherry petals, fall on the screen.
+  h_.StepFrames(120);
+  RenderFrame(0, 1, 1);
+  int leaf = 0, petal = 0;
+  for (uint32_t p : gltest::ReadBack(0, 0, 1280, 720)) {
+    const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    if (g > 0x60 && g > r + 0x30 && g > b + 0x30) ++leaf;
+    if (r > 0xC0 && g > 0x90 && b > 0x90 && r > g + 0x20) ++petal;
+  }
+  EXPECT_GT(leaf, 50);
+  EXPECT_EQ(petal, 0);
+}
+
+// Petal kinds 1 to 4 come back with the fixed swing and frame period; with
+// group-motion effects off a load brings back no weather at all.
+TEST_F(WeatherCommands, ALoadRestoresPetalsOnlyWithGroupMotionEffectsOn) {
+  game_.WriteText("save/.keep", "");
+  for (bool on : {true, false}) {
+    std::snprintf(g_SaveFolder, sizeof g_SaveFolder, "%s/", game_.PathOf("save").c_str());
+    ScenarioAssembler a;
+    PlaySaveAndLoad(a, 0x04020305, {Imm(4), Imm(24), Imm(50), Imm(80)});
+    Prepare(a);
+    SetGroupMotionOn(on);
+    h_.Run();
+    g_SaveFolder[0] = 0;
+    ASSERT_EQ(g_VarBank2[0], 2) << on;
+    if (on) {
+      EXPECT_EQ(g_Petals.running, 1);
+      EXPECT_EQ(g_Petals.count, 80);
+      EXPECT_FLOAT_EQ(g_Petals.size, 24.0f);
+      EXPECT_FLOAT_EQ(g_Petals.drift, -10.0f);
+      EXPECT_FLOAT_EQ(g_Petals.swing, 0.314f);
+      EXPECT_EQ(g_Petals.framePeriodBase, 2);
+      EXPECT_EQ(g_Rain.running, 1);
+    } else {
+      EXPECT_NE(g_Petals.count, 80) << "the saved petals came back";
+      EXPECT_EQ(g_Rain.running, 0);
+    }
+    ResetEffectsState();
+  }
+}
+
 TEST_F(WeatherCommands, ColourModesLayAndRemoveColourLayers) {
   ScenarioAssembler a;
   a.Op(0x04020204, {Imm(3), Imm(2), 0x00336699u}).Op(0x04020204, {Imm(9), Imm(1), 0u}).End();
@@ -207,6 +325,25 @@ TEST_F(WeatherCommands, ColourModesLayAndRemoveColourLayers) {
       EXPECT_NE(o->current.flags & kStateDeleted, 0u) << o->priority;
     }
   }
+}
+
+// Colour mode 0 in a menu level removes the fixed colour layers and those of
+// its own level, and leaves the level below its tint.
+TEST_F(WeatherCommands, ColourModeZeroKeepsTheColourLayersOfOtherLevels) {
+  ScenarioAssembler a;
+  testing_support::Label one = a.NewLabel(), two = a.NewLabel();
+  a.Op(0x04020204, {Imm(3), Imm(2), 0x00336699u}).LevelCall(one).End();
+  a.Bind(one).Op(0x04020204, {Imm(4), Imm(10), 0x00112233u}).LevelCall(two).End();
+  a.Bind(two).Op(0x04020204, {Imm(5), Imm(12), 0x00445566u});
+  a.Op(0x04020204, {Imm(0), Imm(0), 0u}).End();
+  Run(a);
+  ASSERT_EQ(g_ContextLevel, 2);
+  std::vector<int32_t> live;
+  for (int i = 0; i < g_ObjectCount; ++i) {
+    const GraphicObject* o = g_ObjectTable[i];
+    if (!(o->current.flags & kStateDeleted)) live.push_back(o->priority);
+  }
+  EXPECT_EQ(live, std::vector<int32_t>{47});
 }
 
 TEST_F(WeatherCommands, SpriteFieldCommandsBuildTheField) {
