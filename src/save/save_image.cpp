@@ -306,7 +306,8 @@ bool RestoreHistory(ByteReader& in) { return LoadBacklog(in) != 0; }
 // Applies each block's check or restore in the image's order.
 class ImageWalk {
  public:
-  ImageWalk(const uint8_t* image, size_t size, bool apply) : in_(image, size), apply_(apply) {}
+  ImageWalk(const uint8_t* image, size_t size, bool apply, bool historyRequired = false)
+      : in_(image, size), apply_(apply), historyRequired_(historyRequired) {}
 
   bool Run() {
     uint32_t sizeA = 0, sizeB = 0;
@@ -337,8 +338,9 @@ class ImageWalk {
         marker != kSaveImageEndMarker) {
       return false;
     }
-    // An image without a history part (the quick save) keeps the live history.
-    if (in_.Remaining() < 4) return true;
+    // An image without a history part (the quick save) keeps the live history;
+    // a numbered slot always holds one.
+    if (in_.Remaining() < 4) return !historyRequired_;
     return Block(kBlockHistory, in_);
   }
 
@@ -351,6 +353,7 @@ class ImageWalk {
 
   ByteReader in_;
   bool apply_;
+  bool historyRequired_;
 };
 
 // The live scene that an image replaces.
@@ -458,9 +461,9 @@ int BuildSaveImage(int32_t markerId) {
   return 1;
 }
 
-bool CheckSaveImage(const uint8_t* image, size_t size) {
+bool CheckSaveImage(const uint8_t* image, size_t size, bool historyRequired) {
   if (!image) return false;
-  return ImageWalk(image, size, false).Run();
+  return ImageWalk(image, size, false, historyRequired).Run();
 }
 
 int RestoreSaveImage(const uint8_t* image, size_t size) {
