@@ -397,13 +397,15 @@ bool Op_PrintSlotMessage(ScriptInstruction& in) {
   if (!Ints(in, v)) return false;
   int32_t marker = 0;
   if (!ReadSaveSlotField(v[0], &marker, 4)) return true;
+  // The marker is an offset of the code space, whose first instruction is
+  // where the scenario's code starts.
   const uint32_t at = FindScenarioMarker(marker);
   const uint8_t* code = GetScenarioCode();
-  if (at == 0 || !code || static_cast<uint64_t>(at) + 16 > GetScenarioCodeEnd() || CodeWordAt(code + at) != kOpMessage) {
-    return true;
-  }
-  const int32_t nameOffset = static_cast<int32_t>(CodeWordAt(code + at + 8));
-  const int32_t textOffset = static_cast<int32_t>(CodeWordAt(code + at + 12));
+  if (at < kScenarioCodeStart || !code || static_cast<uint64_t>(at) + 16 > GetScenarioCodeEnd()) return true;
+  const uint8_t* instruction = code + (at - kScenarioCodeStart);
+  if (CodeWordAt(instruction) != kOpMessage) return true;
+  const int32_t nameOffset = static_cast<int32_t>(CodeWordAt(instruction + 8));
+  const int32_t textOffset = static_cast<int32_t>(CodeWordAt(instruction + 12));
   CTextWindow* name = FindTextWindow(v[1]);
   if (nameOffset != 0 && name) {
     SetTextWindowCursor(name, v[2], v[3]);
