@@ -101,8 +101,15 @@ void UnpackInfo(const uint8_t* info) {
   g_SavePlayHours = InfoWord(info, kInfoPlayHours);
 }
 
+// The message window's button group: a group number, or -1 for none (all
+// its command ever stores).
+bool IsSavedMessageButtonGroup(uint32_t group) {
+  return group < static_cast<uint32_t>(kMaxButtonGroups) || group == 0xFFFFFFFFu;
+}
+
 bool CheckInfo(const uint8_t* info) {
   if (InfoWord(info, kInfoMagic) != kSaveInfoMagic) return false;
+  if (!IsSavedMessageButtonGroup(InfoWord(info, kInfoMessageButtonGroup))) return false;
   if (const InfoField* format = FindInfoField(kInfoFormat)) {
     if (InfoWord(info, kInfoFormat) != static_cast<uint32_t>(format->words[0])) return false;
   }
@@ -329,7 +336,7 @@ class ImageWalk {
       if (!Block(id, in_)) return false;
     }
     uint32_t group = 0;
-    if (!in_.U32(group)) return false;
+    if (!in_.U32(group) || !IsSavedMessageButtonGroup(group)) return false;
     if (apply_) {
       if (const InfoField* f = FindInfoField(kInfoMessageButtonGroup)) f->words[0] = static_cast<int32_t>(group);
     }
