@@ -220,12 +220,15 @@ int LoadSaveSlot(int32_t slot) {
   const std::string name = GetSaveSlotFileName(slot);
   const int n = static_cast<int>(slot);
   if (source != SlotSource::kRead) {
-    const char* why = name.empty()                       ? "no such slot"
-                      : source == SlotSource::kMissing   ? "it has no file"
-                      : mainDamaged && platform::IsFile(platform::BackupName(SlotPath(slot)))
-                          ? "its file and its backup are damaged"
-                      : mainDamaged ? "its file is damaged and it has no backup"
-                                    : "its file is missing and its backup is damaged";
+    const char* why = "it has no file";
+    if (name.empty()) {
+      why = "no such slot";
+    } else if (source == SlotSource::kDamaged && !mainDamaged) {
+      why = "its file is missing and its backup is damaged";
+    } else if (source == SlotSource::kDamaged) {
+      why = platform::IsFile(platform::BackupName(SlotPath(slot))) ? "its file and its backup are damaged"
+                                                                    : "its file is damaged and it has no backup";
+    }
     std::fprintf(stderr, "save: slot %d (%s) not loaded: %s\n", n, name.c_str(), why);
     return 0;
   }

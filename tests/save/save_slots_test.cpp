@@ -212,8 +212,13 @@ TEST_F(SaveSlots, TheNewestSearchSeesASlotWhoseWriteWasInterrupted) {
   SetTime(File("save003.sav"), 2000);
   SetTime(File("save004.sav"), 3000);
   g_SaveWriteInterrupt = [](platform::ReplaceStep step) { return step != platform::ReplaceStep::kOldBackedUp; };
+  testing::internal::CaptureStderr();
   EXPECT_EQ(WriteSaveSlot(4), 0);
+  const std::string said = testing::internal::GetCapturedStderr();
   g_SaveWriteInterrupt = nullptr;
+  // The failed write names its slot and file.
+  EXPECT_NE(said.find("slot 4"), std::string::npos) << said;
+  EXPECT_NE(said.find(File("save004.sav")), std::string::npos) << said;
   ASSERT_FALSE(platform::IsFile(File("save004.sav")));
   EXPECT_EQ(SaveSlotExists(4), 1);
   EXPECT_EQ(FindNewestSave(), 4);
@@ -261,7 +266,10 @@ TEST_F(SaveSlots, DeletedSavesAndThumbnailsAreGoneWithTheirBackups) {
   ASSERT_EQ(WriteSaveSlot(9), 1);  // leaves a backup
   EXPECT_TRUE(DeleteSaveSlot(9));
   EXPECT_EQ(SaveSlotExists(9), 0);
+  testing::internal::CaptureStderr();
   EXPECT_EQ(LoadSaveSlot(9), 0);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("slot 9 (save009.sav) not loaded"), std::string::npos) << said;
   EXPECT_FALSE(DeleteSaveSlot(9));
   folder_.WriteText("save/thumb009.gra", "THUM");
   EXPECT_TRUE(DeleteThumbnailFile(9));
