@@ -102,8 +102,15 @@ void UnpackInfo(const uint8_t* info) {
   g_SavePlayHours = InfoWord(info, kInfoPlayHours);
 }
 
+// The message window's button group: a group number, or -1 for none (all
+// its command ever stores).
+bool IsSavedMessageButtonGroup(uint32_t group) {
+  return group < static_cast<uint32_t>(kMaxButtonGroups) || group == 0xFFFFFFFFu;
+}
+
 bool CheckInfo(const uint8_t* info) {
   if (InfoWord(info, kInfoMagic) != kSaveInfoMagic) return false;
+  if (!IsSavedMessageButtonGroup(InfoWord(info, kInfoMessageButtonGroup))) return false;
   if (const InfoField* format = FindInfoField(kInfoFormat)) {
     if (InfoWord(info, kInfoFormat) != static_cast<uint32_t>(format->words[0])) return false;
   }
@@ -314,7 +321,8 @@ bool RestoreHistory(ByteReader& in) { return LoadBacklog(in) != 0; }
 // Applies each block's check or restore in the image's order.
 class ImageWalk {
  public:
-  ImageWalk(const uint8_t* image, size_t size, bool apply) : in_(image, size), apply_(apply) {}
+  ImageWalk(const uint8_t* image, size_t size, bool apply, bool historyRequired = false)
+      : in_(image, size), apply_(apply), historyRequired_(historyRequired) {}
 
   bool Run() {
     uint32_t sizeA = 0, sizeB = 0;
@@ -336,7 +344,7 @@ class ImageWalk {
       if (!Block(id, in_)) return false;
     }
     uint32_t group = 0;
-    if (!in_.U32(group)) return false;
+    if (!in_.U32(group) || !IsSavedMessageButtonGroup(group)) return false;
     if (apply_) {
       if (const InfoField* f = FindInfoField(kInfoMessageButtonGroup)) f->words[0] = static_cast<int32_t>(group);
     }
@@ -345,8 +353,9 @@ class ImageWalk {
         marker != kSaveImageEndMarker) {
       return false;
     }
-    // An image without a history part (the quick save) keeps the live history.
-    if (in_.Remaining() < 4) return true;
+    // An image without a history part (the quick save) keeps the live history;
+    // a numbered slot always holds one.
+    if (in_.Remaining() < 4) return !historyRequired_;
     return Block(kBlockHistory, in_);
   }
 
@@ -359,6 +368,7 @@ class ImageWalk {
 
   ByteReader in_;
   bool apply_;
+  bool historyRequired_;
 };
 
 // The live scene that an image replaces.
@@ -466,9 +476,9 @@ int BuildSaveImage(int32_t markerId) {
   return 1;
 }
 
-bool CheckSaveImage(const uint8_t* image, size_t size) {
+bool CheckSaveImage(const uint8_t* image, size_t size, bool historyRequired) {
   if (!image) return false;
-  return ImageWalk(image, size, false).Run();
+  return ImageWalk(image, size, false, historyRequired).Run();
 }
 
 int RestoreSaveImage(const uint8_t* image, size_t size) {

@@ -121,8 +121,9 @@ int BuildSaveImage(int32_t markerId);
 // True when the image (and the history block after it, if any) is whole and
 // consistent: every size and count fits the bytes and the tables, word 0 is
 // 4400, word 1 the scenario's format and every saved script offset a jump
-// target. Nothing is touched.
-bool CheckSaveImage(const uint8_t* image, size_t size);
+// target. With historyRequired (a numbered slot's file) the history block
+// must follow whole. Nothing is touched.
+bool CheckSaveImage(const uint8_t* image, size_t size, bool historyRequired = false);
 // Checks, then tears the scene down and rebuilds it from the image; 0 with
 // the game as it was when the check fails.
 int RestoreSaveImage(const uint8_t* image, size_t size);

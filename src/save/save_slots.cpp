@@ -1,5 +1,6 @@
 #include "save/save_slots.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -45,18 +46,51 @@ bool ReadWhole(const std::string& path, std::vector<uint8_t>* bytes) {
   return ok;
 }
 
-bool Replace(const std::string& path, const std::vector<uint8_t>& bytes) {
+// Replaces a file of the save folder; a failure is named on stderr with
+// the system's reason.
+bool Replace(const char* what, int32_t slot, const std::string& path, const std::vector<uint8_t>& bytes) {
   platform::MakeFolders(g_SaveFolder);
-  return platform::ReplaceFile(path, bytes.data(), static_cast<uint32_t>(bytes.size()), g_SaveWriteInterrupt);
+  errno = 0;
+  if (platform::ReplaceFile(path, bytes.data(), static_cast<uint32_t>(bytes.size()), g_SaveWriteInterrupt)) {
+    return true;
+  }
+  const int error = errno;
+  std::fprintf(stderr, "save: %s of slot %d not written to %s: %s\n", what, static_cast<int>(slot), path.c_str(),
+               error ? std::strerror(error) : "the write was stopped");
+  return false;
 }
 
-// The path of the slot's file that holds its save: the file, else its backup.
-std::string ExistingSlotFile(int32_t slot) {
+// What a read of a slot found.
+enum class SlotSource { kRead, kMissing, kDamaged };
+
+// The bytes a load of the slot reads: its file when it is whole, else its
+// backup (a write cut short, a damaged file). `used` gets the file read and
+// `mainDamaged` whether the slot's own file was there but refused.
+SlotSource ReadSlotSource(int32_t slot, std::vector<uint8_t>* bytes, std::string* used, bool* mainDamaged) {
   const std::string path = SlotPath(slot);
-  if (path.empty()) return path;
-  if (platform::IsFile(path)) return path;
-  const std::string backup = platform::BackupName(path);
-  return platform::IsFile(backup) ? backup : std::string();
+  bool damaged = false;
+  if (mainDamaged) *mainDamaged = false;
+  if (path.empty() || !bytes) return SlotSource::kMissing;
+  // A numbered slot holds its history whole; only the quick save has none.
+  const bool historyRequired = slot <= kLastNumberedSlot;
+  for (const std::string& p : {path, platform::BackupName(path)}) {
+    if (!platform::IsFile(p)) continue;
+    if (ReadWhole(p, bytes) && CheckSaveImage(bytes->data(), bytes->size(), historyRequired)) {
+      if (used) *used = p;
+      return SlotSource::kRead;
+    }
+    if (mainDamaged && p == path) *mainDamaged = true;
+    damaged = true;
+  }
+  bytes->clear();
+  return damaged ? SlotSource::kDamaged : SlotSource::kMissing;
+}
+
+// The file a load of the slot would read, or empty.
+std::string SlotSourceFile(int32_t slot) {
+  std::vector<uint8_t> bytes;
+  std::string used;
+  return ReadSlotSource(slot, &bytes, &used, nullptr) == SlotSource::kRead ? used : std::string();
 }
 
 // The information block of a verified image.
@@ -65,10 +99,11 @@ const uint8_t* InfoOf(const std::vector<uint8_t>& image) {
   return image.data() + 8 + sizeA + sizeB;
 }
 
-// A slot number from "saveNNN.sav"; -1 for any other name.
+// A slot number from "saveNNN.sav" or its backup "saveNNN.sav.BAK"; -1 for
+// any other name.
 int32_t SlotOfName(const std::string& name) {
-  if (name.size() != 11) return -1;
-  static const char kPattern[] = "SAVE???.SAV";
+  static const char kPattern[] = "SAVE???.SAV.BAK";
+  if (name.size() != 11 && name.size() != 15) return -1;
   int32_t n = 0;
   for (size_t i = 0; i < name.size(); ++i) {
     char c = name[i];
@@ -83,20 +118,21 @@ int32_t SlotOfName(const std::string& name) {
   return n;
 }
 
+// Every slot with a file or a backup takes part, with the time of the file a
+// load would read; slots that cannot be read take no part.
 int32_t FindNewest(int32_t first, int32_t end) {
   std::vector<std::string> names;
   if (!platform::ListFolderFiles(g_SaveFolder, &names)) return -1;
-  int32_t best = -1;
+  int32_t best = -1, last = -1;
   int64_t bestTime = 0;
   for (const std::string& name : names) {
     const int32_t slot = SlotOfName(name);
-    if (slot < first || slot >= end) continue;
+    // A slot's file and its backup are listed one after the other.
+    if (slot < first || slot >= end || slot == last) continue;
+    last = slot;
+    const std::string source = SlotSourceFile(slot);
     int64_t t = 0;
-    // Files that cannot be read take no part.
-    if (!platform::GetFileModifiedTime(InSaveFolder(name), &t)) continue;
-    platform::FileHandle f = platform::OpenFileForRead(InSaveFolder(name));
-    if (f == platform::kNoFile) continue;
-    platform::CloseFile(f);
+    if (source.empty() || !platform::GetFileModifiedTime(source, &t)) continue;
     if (best < 0 || t > bestTime) {
       best = slot;
       bestTime = t;
@@ -150,7 +186,11 @@ uint32_t GetThumbnailHeaderSize() { return kThumbnailHeaderBytes; }
 
 int WriteSaveSlot(int32_t slot) {
   const std::string path = SlotPath(slot);
-  if (path.empty() || !g_SaveBuffers.captured) return 0;
+  if (path.empty() || !g_SaveBuffers.captured) {
+    std::fprintf(stderr, "save: slot %d not written: %s\n", static_cast<int>(slot),
+                 path.empty() ? "no such slot" : "nothing has been captured yet");
+    return 0;
+  }
   std::vector<uint8_t> bytes(g_SaveBuffers.image.begin(), g_SaveBuffers.image.end());
   const uint32_t sizeA = LoadU32LE(bytes.data()), sizeB = LoadU32LE(bytes.data() + 4);
   uint8_t* info = bytes.data() + 8 + sizeA + sizeB;
@@ -165,33 +205,47 @@ int WriteSaveSlot(int32_t slot) {
       bytes.insert(bytes.end(), g_SaveBuffers.history.begin(), g_SaveBuffers.history.end());
     }
   }
-  return Replace(path, bytes) ? 1 : 0;
+  return Replace("the save", slot, path, bytes) ? 1 : 0;
 }
 
 bool ReadSlotImage(int32_t slot, std::vector<uint8_t>* bytes) {
-  const std::string path = SlotPath(slot);
-  if (path.empty() || !bytes) return false;
-  for (const std::string& p : {path, platform::BackupName(path)}) {
-    if (ReadWhole(p, bytes) && CheckSaveImage(bytes->data(), bytes->size())) return true;
-  }
-  bytes->clear();
-  return false;
+  return ReadSlotSource(slot, bytes, nullptr, nullptr) == SlotSource::kRead;
 }
 
 int LoadSaveSlot(int32_t slot) {
   std::vector<uint8_t> bytes;
-  if (!ReadSlotImage(slot, &bytes)) return 0;
-  return RestoreSaveImage(bytes.data(), bytes.size());
+  std::string used;
+  bool mainDamaged = false;
+  const SlotSource source = ReadSlotSource(slot, &bytes, &used, &mainDamaged);
+  const std::string name = GetSaveSlotFileName(slot);
+  const int n = static_cast<int>(slot);
+  if (source != SlotSource::kRead) {
+    const char* why = "it has no file";
+    if (name.empty()) {
+      why = "no such slot";
+    } else if (source == SlotSource::kDamaged && !mainDamaged) {
+      why = "its file is missing and its backup is damaged";
+    } else if (source == SlotSource::kDamaged) {
+      why = platform::IsFile(platform::BackupName(SlotPath(slot))) ? "its file and its backup are damaged"
+                                                                    : "its file is damaged and it has no backup";
+    }
+    std::fprintf(stderr, "save: slot %d (%s) not loaded: %s\n", n, name.c_str(), why);
+    return 0;
+  }
+  if (mainDamaged) std::fprintf(stderr, "save: slot %d: %s is damaged; its backup is loaded\n", n, name.c_str());
+  if (RestoreSaveImage(bytes.data(), bytes.size())) return 1;
+  std::fprintf(stderr, "save: slot %d (%s) failed while the scene was rebuilt\n", n, used.c_str());
+  return 0;
 }
 
-int SaveSlotExists(int32_t slot) { return ExistingSlotFile(slot).empty() ? 0 : 1; }
+int SaveSlotExists(int32_t slot) { return SlotSourceFile(slot).empty() ? 0 : 1; }
 
 int32_t FindNewestSave() { return FindNewest(0, kLastNumberedSlot + 1); }
 
 int32_t FindNewestSaveInRange(int32_t first, int32_t end) { return FindNewest(first, end); }
 
 int GetSaveSlotTime(int32_t slot, SlotTime* out) {
-  const std::string path = ExistingSlotFile(slot);
+  const std::string path = SlotSourceFile(slot);
   int64_t t = 0;
   platform::LocalTime local;
   if (path.empty() || !out || !platform::GetFileModifiedTime(path, &t) ||
@@ -240,16 +294,22 @@ int ReadSaveSlotField(int32_t slot, int32_t* out, int32_t field) {
   return 1;
 }
 
+// The copy holds what a load of the source would read: its file, or its
+// backup when the file is damaged.
 bool CopySaveSlot(int32_t from, int32_t to) {
-  const std::string source = ExistingSlotFile(from);
   const std::string target = SlotPath(to);
   // One file under two numbers (the quick save) is no copy.
-  if (source.empty() || target.empty() || GetSaveSlotFileName(from) == GetSaveSlotFileName(to)) return false;
+  if (target.empty() || GetSaveSlotFileName(from) == GetSaveSlotFileName(to)) return false;
   std::vector<uint8_t> bytes;
+  std::string source;
   int64_t t = 0;
-  if (!ReadWhole(source, &bytes) || !platform::GetFileModifiedTime(source, &t) || !Replace(target, bytes)) {
+  if (ReadSlotSource(from, &bytes, &source, nullptr) != SlotSource::kRead ||
+      !platform::GetFileModifiedTime(source, &t)) {
     return false;
   }
+  // A quick save copied to a numbered slot gains a history of no entries.
+  if (to <= kLastNumberedSlot && from > kLastNumberedSlot) bytes.insert(bytes.end(), 4, 0);
+  if (!Replace("the copy", to, target, bytes)) return false;
   // A copy is as old as its source, so that it never looks like the newest.
   return platform::SetFileModifiedTime(target, t);
 }
@@ -268,7 +328,11 @@ int WriteSlotThumbnail(int32_t slot, GraphicObject* layer) {
   int width = 0, height = 0;
   uint32_t* pixels = CopyImagePixels(layer->image, &width, &height);
   if (!pixels) return 0;
+  // The header tells the pixels' own size: a layer of another size than the
+  // thumbnail size must still read back unscrambled.
   std::vector<uint8_t> bytes(GetThumbnailHeader(), GetThumbnailHeader() + kThumbnailHeaderBytes);
+  StoreU32LE(bytes.data() + 8, static_cast<uint32_t>(width));
+  StoreU32LE(bytes.data() + 12, static_cast<uint32_t>(height));
   const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
   bytes.reserve(bytes.size() + 4 * count);
   for (size_t i = 0; i < count; ++i) {
@@ -277,7 +341,7 @@ int WriteSlotThumbnail(int32_t slot, GraphicObject* layer) {
     bytes.insert(bytes.end(), px, px + 4);
   }
   FreeImagePixels(pixels);
-  return Replace(path, bytes) ? 1 : 0;
+  return Replace("the thumbnail", slot, path, bytes) ? 1 : 0;
 }
 
 void ResetSaveSlots() { g_SaveWriteInterrupt = nullptr; }

@@ -31,12 +31,15 @@ const uint8_t* GetThumbnailHeader();
 uint32_t GetThumbnailHeaderSize();
 
 // Writes the last capture with the play time; 0 when nothing was captured,
-// the slot is refused or the file cannot be written.
+// the slot is refused or the file cannot be written (named on stderr).
 int WriteSaveSlot(int32_t slot);
 // Reads the slot's file (or its backup when the file is missing or damaged)
-// and restores it; 0 with the game unchanged otherwise.
+// and restores it; 0 with the game unchanged otherwise, and why on stderr.
+// A numbered slot's file must hold its history block whole.
 int LoadSaveSlot(int32_t slot);
+// Every reader below sees what a load would read: the file, else its backup.
 int SaveSlotExists(int32_t slot);
+// Slots count by their file or their backup, at the time of the one read.
 int32_t FindNewestSave();
 int32_t FindNewestSaveInRange(int32_t first, int32_t end);
 int GetSaveSlotTime(int32_t slot, SlotTime* out);
@@ -44,11 +47,13 @@ int GetSaveSlotTime(int32_t slot, SlotTime* out);
 // bytes of info values, 3 the slot's bank 1 into the live bank 1, 4 the
 // resume marker in out[0], 6 the play time (ms, hours) in out[0] and out[1].
 int ReadSaveSlotField(int32_t slot, int32_t* out, int32_t field);
+// Copies what a load of `from` would read, keeping its file time.
 bool CopySaveSlot(int32_t from, int32_t to);
 bool DeleteSaveSlot(int32_t slot);
 bool DeleteThumbnailFile(int32_t slot);
-// The layer's pixels under the thumbnail header into the slot's thumbnail
-// file; 0 for no layer, no pixels or a refused slot.
+// The layer's pixels under a thumbnail header of their own size into the
+// slot's thumbnail file; 0 for no layer, no pixels, a refused slot or a
+// failed write.
 int WriteSlotThumbnail(int32_t slot, GraphicObject* layer);
 
 // A verified image of the slot: the file, else its backup.

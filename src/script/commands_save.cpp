@@ -3,7 +3,9 @@
 #include "script/commands_save.h"
 
 #include <cstring>
+#include <vector>
 
+#include "graphics/image_border.h"
 #include "graphics/object_creation.h"
 #include "graphics/object_properties.h"
 #include "save/save_slots.h"
@@ -94,11 +96,11 @@ bool Op_WriteSaveSlot(ScriptInstruction& in) {
   return true;
 }
 
-// A failed load changes nothing: the script goes on after the command.
-bool LoadAndResume(ScriptInstruction& in, int32_t slot, bool* loaded) {
-  AddOrClearPairList(0, 0);
-  *loaded = LoadSaveSlot(slot) != 0;
-  if (!*loaded) return true;
+// Scripts never run past a load: a refused one leaves the game as it was
+// (its pair list too) and still restarts the sound and resumes at the
+// current marker. No marker stops the script.
+bool LoadAndResume(ScriptInstruction& in, int32_t slot) {
+  if (LoadSaveSlot(slot)) AddOrClearPairList(0, 0);
   ResumeAfterLoad(in.pendingFx);
   const uint32_t marker = FindScenarioMarker(g_ResumeMarkerId);
   return marker != 0 && in.JumpTo(marker);
@@ -106,8 +108,7 @@ bool LoadAndResume(ScriptInstruction& in, int32_t slot, bool* loaded) {
 
 bool Op_LoadSaveSlot(ScriptInstruction& in) {
   int32_t slot;
-  bool loaded = false;
-  return in.args.Int(slot) && LoadAndResume(in, slot, &loaded);
+  return in.args.Int(slot) && LoadAndResume(in, slot);
 }
 
 // After the load, a call to the offset that returns to the marker (a full
@@ -116,9 +117,9 @@ bool Op_LoadSaveSlotAndCall(ScriptInstruction& in) {
   int32_t slot;
   if (!in.args.Int(slot)) return false;
   const int32_t offset = in.args.RawInt();
-  bool loaded = false;
-  if (!LoadAndResume(in, slot, &loaded)) return false;
-  if (!loaded || offset == 0) return true;
+  if (!LoadAndResume(in, slot)) return false;
+  if (offset == 0) return true;
+  if (!IsValidJumpTarget(offset)) return in.RefuseJump(offset);
   if (!PushCallFrame(static_cast<int32_t>(in.next), 0, 0, g_ContextLevel)) return true;
   return in.JumpTo(offset);
 }
@@ -201,14 +202,19 @@ bool Op_ShowThumbnailAt(ScriptInstruction& in) {
   return true;
 }
 
+// A transparent layer of the thumbnail size; 0 for a size no image can have.
+uint32_t CreateBlankThumbnailLayer(int32_t layer) {
+  const int32_t width = g_ThumbnailSize.width, height = g_ThumbnailSize.height;
+  if (!ImageSizeAllowed(width, height)) return 0;
+  std::vector<uint32_t> blank(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+  return CreatePixelObject(blank.data(), width, height, ThumbnailPriority(), static_cast<uint32_t>(layer));
+}
+
 // Mode 0 puts a blank layer of the thumbnail size where no thumbnail loads;
 // mode 1 leaves 0; other modes leave what the failed creation gave.
 void ShowThumbnail(int32_t layer, int32_t slot, int32_t mode) {
   uint32_t id = CreateThumbnailLayer(layer, slot);
-  if (!id && mode == 0) {
-    id = CreatePixelObject(nullptr, g_ThumbnailSize.width, g_ThumbnailSize.height, ThumbnailPriority(),
-                           static_cast<uint32_t>(layer));
-  }
+  if (!id && mode == 0) id = CreateBlankThumbnailLayer(layer);
   g_ScriptRegister = (!id && mode == 1) ? 0 : static_cast<int32_t>(id);
 }
 
@@ -391,13 +397,15 @@ bool Op_PrintSlotMessage(ScriptInstruction& in) {
   if (!Ints(in, v)) return false;
   int32_t marker = 0;
   if (!ReadSaveSlotField(v[0], &marker, 4)) return true;
+  // The marker is an offset of the code space, whose first instruction is
+  // where the scenario's code starts.
   const uint32_t at = FindScenarioMarker(marker);
   const uint8_t* code = GetScenarioCode();
-  if (at == 0 || !code || static_cast<uint64_t>(at) + 16 > GetScenarioCodeEnd() || CodeWordAt(code + at) != kOpMessage) {
-    return true;
-  }
-  const int32_t nameOffset = static_cast<int32_t>(CodeWordAt(code + at + 8));
-  const int32_t textOffset = static_cast<int32_t>(CodeWordAt(code + at + 12));
+  if (at < kScenarioCodeStart || !code || static_cast<uint64_t>(at) + 16 > GetScenarioCodeEnd()) return true;
+  const uint8_t* instruction = code + (at - kScenarioCodeStart);
+  if (CodeWordAt(instruction) != kOpMessage) return true;
+  const int32_t nameOffset = static_cast<int32_t>(CodeWordAt(instruction + 8));
+  const int32_t textOffset = static_cast<int32_t>(CodeWordAt(instruction + 12));
   CTextWindow* name = FindTextWindow(v[1]);
   if (nameOffset != 0 && name) {
     SetTextWindowCursor(name, v[2], v[3]);

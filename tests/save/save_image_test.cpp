@@ -224,12 +224,22 @@ TEST_F(SaveImageCheck, AnImageOfAnotherKindOrWithAStrayHandlerIsRefused) {
       {"handler inside an instruction", kInfoHandlers + 3, 34},
       {"handler before the code", kInfoHandlers, 28},
       {"handler past the code", kInfoHandlers + 94, 0x7FFFFFF0},
+      {"message window's button group", kInfoMessageButtonGroup, 32},
+      {"message window's button group below -1", kInfoMessageButtonGroup, 0x80000000u},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> bad = image_;
     StoreU32LE(bad.data() + info + 4 * c.word, c.value);
     EXPECT_FALSE(CheckSaveImage(bad.data(), bad.size())) << c.what;
   }
+  // The second copy of the group, after the frame bars; -1 (none) is sound.
+  const size_t copy = CountWords()[8] + 4 + 52;
+  std::vector<uint8_t> bad = image_;
+  StoreU32LE(bad.data() + copy, 40);
+  EXPECT_FALSE(CheckSaveImage(bad.data(), bad.size()));
+  StoreU32LE(bad.data() + copy, 0xFFFFFFFFu);
+  StoreU32LE(bad.data() + info + 4 * kInfoMessageButtonGroup, 0xFFFFFFFFu);
+  EXPECT_TRUE(CheckSaveImage(bad.data(), bad.size()));
   ExpectUntouched();
 }
 

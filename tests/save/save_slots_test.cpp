@@ -12,6 +12,7 @@
 #include "graphics/frame_renderer.h"
 #include "graphics/graphics_state.h"
 #include "platform/files.h"
+#include "platform/local_time.h"
 #include "save/save_image.h"
 #include "save/save_slots.h"
 #include "script/commands_flow.h"
@@ -148,17 +149,88 @@ TEST_F(SaveSlots, AWriteInterruptedAtAnyStepLeavesThePreviousSaveLoadable) {
   }
 }
 
+// Every reader of a damaged slot takes its backup: the load, the copy, the
+// fields and the time. A numbered slot must hold its history block whole, so
+// a file cut right after the image's end marker is damaged too.
 TEST_F(SaveSlots, ADamagedSaveFallsBackToItsBackup) {
   Capture(1);
   ASSERT_EQ(WriteSaveSlot(2), 1);
+  SetTime(File("save002.sav"), 5000);
   Capture(2);
   ASSERT_EQ(WriteSaveSlot(2), 1);
-  std::vector<uint8_t> bytes = folder_.ReadFile("save/save002.sav");
-  bytes.resize(bytes.size() / 2);
-  folder_.WriteFile("save/save002.sav", bytes);
-  g_VarBank1[0] = 0;
-  ASSERT_EQ(LoadSaveSlot(2), 1);
-  EXPECT_EQ(g_VarBank1[0], 1);
+  const std::vector<uint8_t> whole = folder_.ReadFile("save/save002.sav");
+  const size_t image = g_SaveBuffers.image.size();
+  ASSERT_EQ(whole.size(), image + 4);
+  struct Case {
+    const char* what;
+    size_t keep;
+  } cases[] = {
+      {"cut in half", whole.size() / 2},
+      {"cut after the end marker", image},
+      {"cut inside the history count", image + 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder_.WriteFile("save/save002.sav", std::vector<uint8_t>(whole.begin(), whole.begin() + c.keep));
+    g_VarBank1[0] = 0;
+    ASSERT_EQ(LoadSaveSlot(2), 1);
+    EXPECT_EQ(g_VarBank1[0], 1);
+    int32_t title[64];
+    ASSERT_EQ(ReadSaveSlotField(2, title, 1), 1);
+    EXPECT_STREQ(reinterpret_cast<const char*>(title), "save 1");
+    SlotTime t{};
+    platform::LocalTime backup{};
+    ASSERT_EQ(GetSaveSlotTime(2, &t), 1);
+    ASSERT_TRUE(platform::ToLocalTime(5000, &backup));
+    EXPECT_EQ(t.minute, backup.minute);
+    EXPECT_EQ(t.second, backup.second);
+    // The copy holds the backup's save, not the damaged file.
+    DeleteSaveSlot(6);
+    ASSERT_TRUE(CopySaveSlot(2, 6));
+    g_VarBank1[0] = 0;
+    ASSERT_EQ(LoadSaveSlot(6), 1);
+    EXPECT_EQ(g_VarBank1[0], 1);
+    EXPECT_EQ(folder_.ReadFile("save/save006.sav"), folder_.ReadFile("save/save002.sav.BAK"));
+  }
+  // The quick save has no history: its image alone is whole.
+  ASSERT_EQ(WriteSaveSlot(1000), 1);
+  EXPECT_EQ(LoadSaveSlot(1000), 1);
+  // With the backup damaged too nothing is read, copied or listed.
+  folder_.WriteText("save/save002.sav.BAK", "not a save");
+  EXPECT_EQ(LoadSaveSlot(2), 0);
+  EXPECT_EQ(SaveSlotExists(2), 0);
+  EXPECT_FALSE(CopySaveSlot(2, 7));
+  EXPECT_FALSE(platform::IsFile(File("save007.sav")));
+}
+
+// A write stopped after the old file became the backup leaves no
+// "saveNNN.sav": the search and the time still find the slot by its backup.
+TEST_F(SaveSlots, TheNewestSearchSeesASlotWhoseWriteWasInterrupted) {
+  Capture(1);
+  ASSERT_EQ(WriteSaveSlot(3), 1);
+  ASSERT_EQ(WriteSaveSlot(4), 1);
+  SetTime(File("save003.sav"), 2000);
+  SetTime(File("save004.sav"), 3000);
+  g_SaveWriteInterrupt = [](platform::ReplaceStep step) { return step != platform::ReplaceStep::kOldBackedUp; };
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(WriteSaveSlot(4), 0);
+  const std::string said = testing::internal::GetCapturedStderr();
+  g_SaveWriteInterrupt = nullptr;
+  // The failed write names its slot and file.
+  EXPECT_NE(said.find("slot 4"), std::string::npos) << said;
+  EXPECT_NE(said.find(File("save004.sav")), std::string::npos) << said;
+  ASSERT_FALSE(platform::IsFile(File("save004.sav")));
+  EXPECT_EQ(SaveSlotExists(4), 1);
+  EXPECT_EQ(FindNewestSave(), 4);
+  EXPECT_EQ(FindNewestSaveInRange(4, 5), 4);
+  EXPECT_EQ(FindNewestSaveInRange(0, 4), 3);
+  SlotTime t{};
+  EXPECT_EQ(GetSaveSlotTime(4, &t), 1);
+  // A damaged file counts by its backup's time; with no good file, not at all.
+  SetTime(File("save004.sav.BAK"), 1000);
+  EXPECT_EQ(FindNewestSave(), 3);
+  folder_.WriteText("save/save003.sav", "not a save");
+  EXPECT_EQ(FindNewestSave(), 4);
 }
 
 TEST_F(SaveSlots, TheNewestSaveWinsAndTiesGoToTheFirstName) {
@@ -194,7 +266,10 @@ TEST_F(SaveSlots, DeletedSavesAndThumbnailsAreGoneWithTheirBackups) {
   ASSERT_EQ(WriteSaveSlot(9), 1);  // leaves a backup
   EXPECT_TRUE(DeleteSaveSlot(9));
   EXPECT_EQ(SaveSlotExists(9), 0);
+  testing::internal::CaptureStderr();
   EXPECT_EQ(LoadSaveSlot(9), 0);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("slot 9 (save009.sav) not loaded"), std::string::npos) << said;
   EXPECT_FALSE(DeleteSaveSlot(9));
   folder_.WriteText("save/thumb009.gra", "THUM");
   EXPECT_TRUE(DeleteThumbnailFile(9));

@@ -1,6 +1,7 @@
 // The save, load and slot commands run by the script over a temporary save
-// folder: a save point loaded back resumes there, a failed load changes
-// nothing, and the slot queries answer in the register.
+// folder: a save point loaded back resumes there, a refused load changes
+// nothing and still resumes at the current marker, and the slot queries
+// answer in the register.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,11 +11,13 @@
 #include "graphics/frame_renderer.h"
 #include "graphics/object_properties.h"
 #include "graphics/object_table.h"
+#include "platform/files.h"
 #include "save/save_image.h"
 #include "save/save_slots.h"
 #include "script/commands_flow.h"
 #include "script/opcode_groups.h"
 #include "script/presentation_state.h"
+#include "script/script_lists.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
 #include "support/temp_game_folder.h"
@@ -26,6 +29,7 @@
 
 namespace {
 
+using testing_support::At;
 using testing_support::Imm;
 using testing_support::Label;
 using testing_support::ScenarioAssembler;
@@ -34,6 +38,7 @@ using testing_support::Var;
 
 constexpr uint32_t kWriteSlot = 0x01030002;
 constexpr uint32_t kLoadSlot = 0x01030102;
+constexpr uint32_t kLoadSlotAndCall = 0x01030F03;
 constexpr uint32_t kSlotExists = 0x01030202;
 constexpr uint32_t kNewest = 0x01030301;
 constexpr uint32_t kCopy = 0x01031303;
@@ -52,11 +57,13 @@ class SaveCommands : public ::testing::Test {
     FreeSystemData();
     g_SaveFolder[0] = 0;
   }
-  void Run(const ScenarioAssembler& a) {
+  // `prepare` runs after the install, before the first instruction.
+  void Run(const ScenarioAssembler& a, void (*prepare)() = nullptr) {
     ASSERT_TRUE(h_.Install(a));
     ASSERT_TRUE(AllocateSystemData(h_.Counts()));
     std::snprintf(g_SaveFolder, sizeof g_SaveFolder, "%s/", folder_.Path().c_str());
     g_GraphicsReady = 1;  // an empty scene, no device
+    if (prepare) prepare();
     h_.Run();
   }
   ScriptHarness h_;
@@ -91,25 +98,63 @@ TEST_F(SaveCommands, ALoadResumesAtTheSavePointWithTheSavedBanks) {
   a.Set(Var(1, 0), Imm(99));
   a.Op(kLoadSlot, {Imm(2)});
   a.Set(Var(1, 0), Imm(-1));  // never reached
-  a.Bind(end).End();
-  Run(a);
-  EXPECT_EQ(g_WaitState, kWaitEnd);
+  a.Bind(end).Halt();  // an end would free the pair list itself
+  Run(a, [] { AddOrClearPairList(3, 4); });
+  EXPECT_EQ(g_WaitState, kWaitHalt);
   EXPECT_EQ(g_VarBank2[0], 2);
   EXPECT_EQ(g_VarBank1[0], 7);
+  EXPECT_EQ(g_PlainList, nullptr);  // a load frees the pair list
   EXPECT_EQ(g_ResumeMarkerId, 5);
   // A show with restore brings the message window back after a load.
   EXPECT_EQ(ShowMessageWindow(1, 1, 0), 1);
 }
 
-TEST_F(SaveCommands, AFailedLoadChangesNothingAndTheScriptGoesOn) {
-  ScenarioAssembler a;
-  a.SavePoint(3).Set(Var(1, 0), Imm(4));
-  a.Op(kLoadSlot, {Imm(8)});
-  a.Set(Var(1, 1), Imm(6)).End();
-  Run(a);
-  EXPECT_EQ(g_WaitState, kWaitEnd);
-  EXPECT_EQ(g_VarBank1[0], 4);
-  EXPECT_EQ(g_VarBank1[1], 6);
+// A missing or damaged slot: the game keeps its own state and pair list,
+// and the script resumes at the last save point as after any load (the
+// call form first runs its call, which returns to the marker).
+TEST_F(SaveCommands, ARefusedLoadResumesAtTheCurrentMarkerWithTheGamesOwnState) {
+  struct Case {
+    const char* what;
+    const char* file;  // put in slot 2's file, or null
+    bool call;
+  } cases[] = {
+      {"missing slot", nullptr, false},
+      {"damaged slot", "not a save", false},
+      {"slot cut short", "\x01", false},
+      {"missing slot, with a call", nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::RemoveFile(folder_.PathOf("save002.sav"));
+    if (c.file) folder_.WriteText("save002.sav", c.file);
+    ScenarioAssembler a;
+    Label end = a.NewLabel(), sub = a.NewLabel();
+    a.Set(Var(1, 0), Imm(7)).Set(Var(1, 2), Imm(0));
+    a.SavePoint(5);
+    a.Inc(Var(2, 0));
+    a.Set(Var(1, 5), Var(2, 0)).Sub(Var(1, 5), Imm(2)).JumpIfZero(Var(1, 5), end);
+    a.Set(Var(1, 0), Imm(99));
+    if (c.call) {
+      a.Op(kLoadSlotAndCall, {Imm(2), At(sub)});
+    } else {
+      a.Op(kLoadSlot, {Imm(2)});
+    }
+    a.Set(Var(1, 0), Imm(-1));  // never reached
+    a.Bind(sub).Inc(Var(1, 2)).Return();
+    a.Bind(end).Halt();  // an end would free the pair list itself
+    Run(a, [] {
+      AddOrClearPairList(3, 4);
+      g_VarBank2[0] = 0;
+    });
+    EXPECT_EQ(g_WaitState, kWaitHalt);
+    EXPECT_EQ(g_VarBank2[0], 2);  // the save point ran again
+    EXPECT_EQ(g_VarBank1[0], 99);
+    EXPECT_EQ(g_VarBank1[2], c.call ? 1 : 0);
+    EXPECT_EQ(g_ResumeMarkerId, 5);
+    ASSERT_NE(g_PlainList, nullptr);
+    EXPECT_EQ(g_PlainList->key, 3);
+    AddOrClearPairList(0, 0);
+  }
 }
 
 TEST_F(SaveCommands, SlotQueriesAnswerInTheRegister) {
