@@ -52,12 +52,27 @@ int Rows(const GraphicObject* o, const ObjectState& s) {
 
 int Rows(const GraphicObject* o) { return Rows(o, o->current); }
 
+bool DrawnFromOneTexture(const GraphicObject* o) { return o->image && o->image->textureCount == 1; }
+
+// The size of the texture the object's quads sample: a pool image's own
+// texture (its tile plan may be finer), else the object's texture size.
+int TextureSizeOf(const GraphicObject* o, int axis) {
+  if (o->image && ObjectKind(o->drawMode) == kObjectKindImage)
+    return axis == 0 ? o->image->textureWidth : o->image->textureHeight;
+  return axis == 0 ? o->textureWidth : o->textureHeight;
+}
+float TextureSizeOrOne(const GraphicObject* o, int axis) {
+  const int size = TextureSizeOf(o, axis);
+  return size > 0 ? static_cast<float>(size) : 1.0f;
+}
+
 DisplayTexture* TileTexture(GraphicObject* o, int count, int index) {
   if (!o || index < 0) return nullptr;
   switch (ObjectKind(o->drawMode)) {
     case kObjectKindImage:
       if (!o->textures || index >= count) return nullptr;
-      return o->textures[index];
+      // Every quad of an image held in one texture samples that texture.
+      return DrawnFromOneTexture(o) ? o->textures[0] : o->textures[index];
     case kObjectKindMovie:
       if (index != 0 || !g_RenderHooks.movieFrameTexture) return nullptr;
       return g_RenderHooks.movieFrameTexture(o);
@@ -84,6 +99,18 @@ void CopyQuadsToTransformed(GraphicObject* o) {
   ObjectGeometry& g = o->current.geometry;
   const int rows = Rows(o);
   for (int i = 0; i < rows; ++i) g.transformed[i] = g.quads[i];
+}
+
+// The part of the image the object shows (image coordinates); false when
+// nothing is left.
+bool ShownPart(const GraphicObject* o, PixelRect* clip) {
+  const ObjectState& s = o->current;
+  // Offsets and view edges are script values: add them without overflow.
+  const int64_t sx = s.sourceX, sy = s.sourceY;
+  *clip = PixelRect{Clamp32(std::max(sx, s.viewLeft + sx)), Clamp32(std::max(sy, s.viewTop + sy)),
+                    Clamp32(std::min(sx + o->width, s.viewRight + sx)),
+                    Clamp32(std::min(sy + o->height, s.viewBottom + sy))};
+  return clip->left < clip->right && clip->top < clip->bottom;
 }
 
 void TransformPoint(const ObjectState& s, float* x, float* y) {
@@ -192,7 +219,8 @@ void WaveRows(GraphicObject* o, ObjectState& s, const DrawContext& c) {
   ObjectWave& w = s.wave;
   if (g_WaveAdvance) w.phase += static_cast<float>(w.speed) * w.step / 33.3f;
   const ObjectGeometry& g = s.geometry;
-  const float texelV = o->textureHeight > 0 ? 1.0f / static_cast<float>(o->textureHeight) : 0.0f;
+  const int textureRows = TextureSizeOf(o, 1);
+  const float texelV = textureRows > 0 ? 1.0f / static_cast<float>(textureRows) : 0.0f;
   const float rowHeight = s.zoomY / 100.0f;
   const bool lines = !c.map && !c.scaled && s.zoomY == 100.0f;
   float rowStart = w.phase, carried = w.phase;
@@ -430,12 +458,8 @@ void ComputeObjectQuads(GraphicObject* object) {
   ObjectState& s = object->current;
   ObjectGeometry& g = s.geometry;
   if (object->dirty & kDirtyTexCoords) {
-    // Offsets and view edges are script values: add them without overflow.
-    const int64_t sx = s.sourceX, sy = s.sourceY;
-    const PixelRect clip{Clamp32(std::max(sx, s.viewLeft + sx)), Clamp32(std::max(sy, s.viewTop + sy)),
-                         Clamp32(std::min(sx + object->width, s.viewRight + sx)),
-                         Clamp32(std::min(sy + object->height, s.viewBottom + sy))};
-    if (clip.left >= clip.right || clip.top >= clip.bottom) {
+    PixelRect clip;
+    if (!ShownPart(object, &clip)) {
       s.visiblePart = 0;
       object->dirty = 0;
       return;
@@ -481,8 +505,7 @@ void ComputePointQuad(GraphicObject* object) {
   ObjectState& s = object->current;
   ObjectGeometry& g = s.geometry;
   if (object->dirty & kDirtyTexCoords) {
-    const float tw = object->textureWidth > 0 ? static_cast<float>(object->textureWidth) : 1.0f;
-    const float th = object->textureHeight > 0 ? static_cast<float>(object->textureHeight) : 1.0f;
+    const float tw = TextureSizeOrOne(object, 0), th = TextureSizeOrOne(object, 1);
     const int n = object->quadCount > kMaxObjectQuads * 4 ? kMaxObjectQuads * 4 : object->quadCount;
     for (int i = 0; i < n; ++i) {
       PointX(g.uvs, i) = (PointX(g.quads, i) - s.textureOriginX) / tw;
