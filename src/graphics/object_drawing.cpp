@@ -15,6 +15,7 @@
 #include "graphics/object_creation.h"
 #include "graphics/object_table.h"
 #include "graphics/screen_map.h"
+#include "graphics/software_renderer.h"
 #include "platform/gl_device.h"
 #include "platform/gl_textures.h"
 
@@ -429,7 +430,81 @@ void DrawObject(GraphicObject* o, const DrawContext& c) {
   }
 }
 
+// A deformed image is drawn as a mesh of cells of this size, one quad each,
+// so that the corner offsets bend it.
+constexpr int kMeshCell = 256;
+
+int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+int64_t MeshCells(const PixelRect& clip, int size) {
+  const int64_t cols = FloorDiv(clip.right - 1, size) - FloorDiv(clip.left, size) + 1;
+  const int64_t rows = FloorDiv(clip.bottom - 1, size) - FloorDiv(clip.top, size) + 1;
+  return cols * rows;
+}
+
+// Re-plans the shown part of a one-texture image as mesh cells and
+// transforms them as the single quad was; nothing when one cell holds it
+// (the quad is its own mesh then).
+void PlanDeformMesh(GraphicObject* o) {
+  ObjectState& s = o->current;
+  ObjectGeometry& g = s.geometry;
+  PixelRect clip;
+  if (!ShownPart(o, &clip) || MeshCells(clip, kMeshCell) <= 1) return;
+  int cell = kMeshCell;
+  while (MeshCells(clip, cell) > kMaxObjectQuads) cell *= 2;
+  int n = 0;
+  for (int64_t top = static_cast<int64_t>(FloorDiv(clip.top, cell)) * cell; top < clip.bottom; top += cell) {
+    for (int64_t left = static_cast<int64_t>(FloorDiv(clip.left, cell)) * cell; left < clip.right; left += cell) {
+      const PixelRect part{Clamp32(std::max<int64_t>(left, clip.left)), Clamp32(std::max<int64_t>(top, clip.top)),
+                           Clamp32(std::min<int64_t>(left + cell, clip.right)),
+                           Clamp32(std::min<int64_t>(top + cell, clip.bottom))};
+      ImageQuad quad, uv;
+      int drawn = 0;
+      if (PlanImageQuads(o->image, s.sourceX, s.sourceY, part, &drawn, &quad, &uv, 1) != 1 || !drawn) continue;
+      for (int k = 0; k < 4; ++k) {
+        g.quads[n].x[k] = quad.x[k];
+        g.quads[n].y[k] = quad.y[k];
+        g.uvs[n].x[k] = uv.x[k];
+        g.uvs[n].y[k] = uv.y[k];
+      }
+      g.drawn[n++] = 1;
+    }
+  }
+  if (n == 0) return;
+  o->quadCount = n;
+  CopyQuadsToTransformed(o);
+  TransformAndClear(o);
+}
+
+// The offset at (u, v) of the object, from its four corner offsets.
+float Bilinear(const int32_t (&d)[4], float u, float v, float width, float height) {
+  const float fu = width > 0 ? std::clamp(u, 0.0f, width) / width : 0.0f;
+  const float fv = height > 0 ? std::clamp(v, 0.0f, height) / height : 0.0f;
+  const float left = static_cast<float>(d[0]) + static_cast<float>(d[2] - static_cast<int64_t>(d[0])) * fv;
+  const float right = static_cast<float>(d[1]) + static_cast<float>(d[3] - static_cast<int64_t>(d[1])) * fv;
+  return left + (right - left) * fu;
+}
+
 }  // namespace
+
+void DeformObjectMesh(GraphicObject* object, const int32_t (&dx)[4], const int32_t (&dy)[4]) {
+  if (!object || !g_GraphicsReady || !g_D3DDevice || IsSoftwareBackend()) return;
+  if (object->drawKind != kDrawTiles || !object->current.visiblePart) return;
+  // A pending change plans the quads anew at the next frame, which drops
+  // any offsets given now.
+  if (object->dirty & (kDirtyTransform | kDirtyTexCoords)) return;
+  if (DrawnFromOneTexture(object) && object->quadCount == 1) PlanDeformMesh(object);
+  ObjectGeometry& g = object->current.geometry;
+  const float w = static_cast<float>(object->width), h = static_cast<float>(object->height);
+  const int rows = Rows(object);
+  for (int i = 0; i < rows; ++i) {
+    for (int k = 0; k < 4; ++k) {
+      const float u = g.quads[i].x[k], v = g.quads[i].y[k];
+      g.transformed[i].x[k] += Bilinear(dx, u, v, w, h);
+      g.transformed[i].y[k] += Bilinear(dy, u, v, w, h);
+    }
+  }
+}
 
 void CloseOpenCaptures() {
   while (g_OpenCaptureCount > 0) {
