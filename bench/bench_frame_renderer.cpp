@@ -1,14 +1,15 @@
 // One frame of a reference scene: 20 full-screen layers with alpha and 40
 // small sprites. RenderFrame is timed alone (the CPU side of a frame); the
 // finished frame in a shown 1280x720 window is timed against a bare GL
-// program drawing the same layers (1, 5 and 20 layers, and 20 with the 40
-// sprites), both finished by reading the frame back; and a cleared frame
-// presented to the shown window.
+// program drawing the same layers from a texture each (1, 5, 20 and 50
+// layers, and 20 with 40 or 200 sprites), both finished by reading the
+// frame back, in wall time and in the CPU time of all the process's
+// threads; and a cleared frame presented to the shown window.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
-#include "bench_ratio.h"
+#include "bench_cpu.h"
 #include "bench_window.h"
 #include "graphics/object_properties.h"
 #include "platform/gl_context.h"
@@ -69,17 +70,27 @@ void BM_RenderFrameCpu(benchmark::State& state) {
   ShutdownGraphics();
 }
 
-// The same quads for the bare program: the layers, then the sprites where
-// the scene put them (unrotated: the rasteriser's work is the same area).
-std::vector<platform::gpu::ReferenceQuad> ReferenceQuads(int layers) {
+// The same quads for the bare program, each with a texture of its own as
+// the engine has: the layers, then the sprites where the scene put them
+// (unrotated: the rasteriser's work is the same area).
+struct ReferenceScene {
+  std::vector<platform::gpu::ReferenceTexture> textures;
   std::vector<platform::gpu::ReferenceQuad> quads;
-  for (int i = 0; i < layers; ++i) quads.push_back({0, 0, 1280, 720, 0});
+};
+ReferenceScene BareScene(int layers) {
+  ReferenceScene scene;
+  for (int i = 0; i < layers; ++i) {
+    scene.quads.push_back({0, 0, 1280, 720, static_cast<int>(scene.textures.size())});
+    scene.textures.push_back({1280, 720, LayerPixels().data()});
+  }
   for (int i = 0; i < g_ObjectCount; ++i) {
     const GraphicObject* o = g_ObjectTable[i];
     if (o->width != 64) continue;
-    quads.push_back({o->current.x, o->current.y, o->current.x + 64, o->current.y + 64, 1});
+    scene.quads.push_back(
+        {o->current.x, o->current.y, o->current.x + 64, o->current.y + 64, static_cast<int>(scene.textures.size())});
+    scene.textures.push_back({64, 64, kSprite.data()});
   }
-  return quads;
+  return scene;
 }
 
 // Each engine frame moves a layer by a pixel and back, so that every frame
@@ -90,15 +101,14 @@ void BM_FrameAgainstBareGl(benchmark::State& state) {
     state.SkipWithError("no window, GL device or scene");
     return;
   }
-  const std::vector<platform::gpu::ReferenceTexture> textures = {{1280, 720, LayerPixels().data()},
-                                                                  {64, 64, kSprite.data()}};
-  if (!platform::gpu::OpenReferenceFrame(textures, ReferenceQuads(layers))) {
+  const ReferenceScene bare = BareScene(layers);
+  if (!platform::gpu::OpenReferenceFrame(bare.textures, bare.quads)) {
     state.SkipWithError("the bare GL program did not build");
     ShutdownGraphics();
     return;
   }
   std::vector<uint32_t> engine(1280 * 720), reference;
-  benchsupport::PairedTimer timer;
+  benchsupport::PairedCpuTimer timer;
   int frame = 0;
   for (auto _ : state) {
     timer.Subject([&] {
@@ -144,7 +154,9 @@ BENCHMARK(BM_FrameAgainstBareGl)
     ->Args({1, 0})
     ->Args({5, 0})
     ->Args({20, 0})
+    ->Args({50, 0})
     ->Args({20, 40})
+    ->Args({20, 200})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClearedFramePresented)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -1,10 +1,12 @@
 // A full message window of 120 hanzi in a real CJK font, printed and
 // revealed to the end at text speed 50. Two figures:
-// - the text work of one frame once the glyphs are cached (the reveal step
-//   and the glyph draw), next to an empty frame of the renderer; measured
-//   with the window off the screen (the engine's work: reveal, vertices,
-//   submission) and on it (plus Mesa's software rasteriser filling the
-//   glyphs, which a GPU does elsewhere);
+// - one whole frame of the renderer while the text reveals, once the glyphs
+//   are cached (the reveal step and the glyph draw in their band, the scene
+//   begun, ended and handed to GL, the frame end), next to an empty frame of
+//   the renderer drawn the same way in the same run; with the window off
+//   the screen (the engine's work: reveal, vertices, submission) and on it
+//   (plus Mesa's software rasteriser filling the glyphs, which a GPU does
+//   elsewhere);
 // - the first print with cold caches (rasterising every glyph into the
 //   atlases), next to FreeType rendering the same glyphs on its own, each
 //   from a face just opened.
@@ -90,10 +92,14 @@ void BM_RevealFrameCachedGlyphs(benchmark::State& state) {
     FreeDeletedTextSprites();
     PrintTextWindowString(w, text.c_str(), 1);
     StartTextReveal(w);
+    // Each step is a frame: the reveal advances and the glyphs are drawn in
+    // their band, so nothing piles up between frames. The clear colour
+    // changes by one step a frame, so that no frame repeats the last one
+    // and is left out.
     const Clock::time_point begin = Clock::now();
     while (IsAnyTextRevealRunning()) {
-      UpdateTextReveals();
-      DrawTextSpritesD3D(0, 1, 1);
+      g_ClearColor = static_cast<uint32_t>(frames) & 1u;
+      RedrawScreen(0);
       frames += 1;
     }
     textSeconds += Seconds(Clock::now() - begin);
@@ -103,7 +109,11 @@ void BM_RevealFrameCachedGlyphs(benchmark::State& state) {
   FreeDeletedTextSprites();
   const int emptyFrames = 200;
   const Clock::time_point begin = Clock::now();
-  for (int i = 0; i < emptyFrames; ++i) RenderFrame(1, 1, 1);
+  for (int i = 0; i < emptyFrames; ++i) {
+    g_ClearColor = static_cast<uint32_t>(i) & 1u;
+    RedrawScreen(0);
+  }
+  g_ClearColor = 0;
   const double emptySeconds = Seconds(Clock::now() - begin) / emptyFrames;
   state.counters["ms_per_text_frame"] = textSeconds / frames * 1e3;
   state.counters["x_empty_frame"] = (textSeconds / frames) / emptySeconds;

@@ -29,6 +29,7 @@ uint32_t g_SamplerFlagsCache = 0xFFFFFFFFu;
 uint32_t g_SamplerCountCache = 0xFFFFFFFFu;
 DisplayTexture* g_BoundTexture = nullptr;
 int g_RenderTargetLevel = 0;
+int g_MaxTextureSize = 0;
 uint8_t g_PresentParity = 0;
 uint32_t g_AntialiasedLines = 0;
 uint8_t g_DeviceRestorePending = 0;
@@ -94,6 +95,7 @@ void ReleaseEverything() {
   ReleaseContext();
   gpu::ClipCursor(nullptr);
   g_DeviceRestorePending = 0;
+  g_MaxTextureSize = 0;
 }
 
 }  // namespace
@@ -208,6 +210,7 @@ int InitDirect3D(int fullscreen) {
     ReleaseEverything();
     return 2;
   }
+  g_MaxTextureSize = gpu::MaxTextureSize();
   // The GL device takes textures of any size, so both render-target sizes
   // are tried by the self-test.
   g_RenderTargetLevel = 1;

@@ -81,6 +81,8 @@ extern uint32_t g_SamplerFlagsCache;
 extern uint32_t g_SamplerCountCache;
 extern DisplayTexture* g_BoundTexture;
 extern int g_RenderTargetLevel;
+// The largest texture edge the device takes (0 without a device).
+extern int g_MaxTextureSize;
 extern uint8_t g_PresentParity;
 extern uint32_t g_AntialiasedLines;
 // Set from the start of a device reset until every resource is back; the

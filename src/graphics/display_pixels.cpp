@@ -34,6 +34,21 @@ void ConvertPixels(const uint8_t* source, uint8_t* destination, const PixelRect&
   const uint8_t* srcRow = source + static_cast<ptrdiff_t>(sourceRect.top) * sourcePitch + sourceRect.left * 4;
   uint8_t* dstRow = destination + static_cast<ptrdiff_t>(destinationPoint.y) * destinationPitch +
                     static_cast<ptrdiff_t>(destinationPoint.x) * bpp;
+  if (format == kFormatA8R8G8B8 || format == kFormatX8R8G8B8) {
+    // The same byte order: rows are copied (a read-back of a whole frame
+    // goes through here).
+    for (int row = 0; row < height; ++row, srcRow += sourcePitch, dstRow += destinationPitch) {
+      std::memmove(dstRow, srcRow, static_cast<size_t>(width) * 4);
+      if (!forceAlpha) continue;
+      for (size_t x = 0; x < static_cast<size_t>(width) * 4; x += 4) {
+        uint32_t pixel;
+        std::memcpy(&pixel, dstRow + x, 4);
+        pixel |= 0xFF000000u;
+        std::memcpy(dstRow + x, &pixel, 4);
+      }
+    }
+    return;
+  }
   for (int row = 0; row < height; ++row, srcRow += sourcePitch, dstRow += destinationPitch) {
     const uint8_t* s = srcRow;
     uint8_t* d = dstRow;

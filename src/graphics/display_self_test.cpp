@@ -1,8 +1,9 @@
 // The start-up check of the device: a grey ramp drawn straight to the back
-// buffer, then through a 1280 x 1280 and, failing that, a 1280 x 720
-// render-target texture, each read back and compared.
+// buffer, then through a small and, failing that, a 1280 x 720
+// render-target texture, each read back (its 16 x 16 corner) and compared.
 #include "graphics/display_self_test.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "graphics/display_layer.h"
@@ -16,6 +17,7 @@ namespace gpu = platform::gpu;
 namespace {
 
 constexpr uint32_t kCompareMask = 0x00FCFEFCu;  // red and blue to 6 bits, green to 7
+constexpr int kSelfTestTargetSize = 64;
 
 void DrawTestQuad(DisplayTexture* texture, float maxU, float maxV) {
   const ScreenVertex quad[4] = {
@@ -30,9 +32,14 @@ void DrawTestQuad(DisplayTexture* texture, float maxU, float maxV) {
   BindTexture(nullptr);
 }
 
+// Only the 16 x 16 corner the test draws is read back, as 32-bit pixels
+// with alpha 255.
 int CaptureAndCompare(std::vector<uint32_t>& buffer) {
-  CaptureBackBuffer();
-  ReadCapturedPixels(buffer.data() + 256, 0, 0, 16, 16, 64);
+  uint32_t* read = buffer.data() + 256;
+  if (!gpu::ReadSurfaceRect(gpu::GetBackBuffer(), gpu::GpuRect{0, 0, 16, 16}, read, 64)) {
+    std::fill(read, read + 256, 0u);
+  }
+  for (int i = 0; i < 256; ++i) read[i] |= 0xFF000000u;
   return CountSelfTestMatches(buffer.data());
 }
 
@@ -77,7 +84,10 @@ bool RunDisplaySelfTest(DisplayTexture* target) {
   gpu::EndScene();
   if (CaptureAndCompare(buffer) < kSelfTestDirectMatches) return false;
 
-  int equal = RenderTargetPass(target, 1280, 1280, buffer);
+  // The GL device takes render targets of any size up to its largest
+  // texture, which the start checked: a small one shows that drawing into
+  // a texture works, without making and clearing 6.5 MB.
+  int equal = RenderTargetPass(target, kSelfTestTargetSize, kSelfTestTargetSize, buffer);
   if (equal < 0) return false;
   if (equal >= kSelfTestTargetMatches) {
     g_RenderTargetLevel = 1;

@@ -68,7 +68,7 @@ bool InTable(const GraphicImage* e) {
 
 void FreeEntry(GraphicImage* e) {
   if (e->textures) {
-    for (int i = 0; i < e->tileCount; ++i) ReleaseDisplayTexture(e->textures[i]);
+    for (int i = 0; i < e->textureCount; ++i) ReleaseDisplayTexture(e->textures[i]);
   }
   delete[] e->textures;
   delete[] e->tileRects;
@@ -111,12 +111,37 @@ PixelBuffer Interior(const GraphicImage& e) {
                      e.stride * 4};
 }
 
+bool OneTexture(const GraphicImage& e) { return e.textureCount == 1 && e.tileCount > 1; }
+
+// Tile i's pixels into its texture: its own, or its place in the image's one.
 bool UploadTile(GraphicImage* e, int i) {
-  if (!e->pixels || !e->textures[i]) return false;
-  return UploadPixels(e->pixels, e->textures[i], e->tileRects[i], PixelPoint{0, 0}, e->stride * 4);
+  const int t = OneTexture(*e) ? 0 : i;
+  if (!e->pixels || !e->textures[t]) return false;
+  const PixelRect& r = e->tileRects[i];
+  const PixelPoint at = t == i ? PixelPoint{0, 0} : PixelPoint{r.left, r.top};
+  return UploadPixels(e->pixels, e->textures[t], r, at, e->stride * 4);
 }
 
-// Cuts the pixel buffer into square tiles and uploads them; false when a
+DisplayTexture* NewTexture(const GraphicImage& e) {
+  if (e.textureWidth == e.textureHeight) return CreateSquareTexture(e.textureWidth, 1);
+  return CreateRenderTargetTexture(e.textureWidth, e.textureHeight);
+}
+
+// Fills every texture from the pixel buffer.
+bool UploadAll(GraphicImage* e) {
+  if (OneTexture(*e)) {
+    return e->pixels && e->textures[0] &&
+           UploadPixels(e->pixels, e->textures[0], PixelRect{0, 0, e->stride, e->rows}, PixelPoint{0, 0},
+                        e->stride * 4);
+  }
+  for (int i = 0; i < e->textureCount; ++i) {
+    if (!UploadTile(e, i)) return false;
+  }
+  return true;
+}
+
+// Plans the square tiles of the pixel buffer, makes the image's one texture
+// when it fits the device (else one a tile) and uploads them; false when a
 // texture cannot be made.
 bool MakeTiles(GraphicImage* e) {
   int cols = 1, rows = 1;
@@ -130,16 +155,26 @@ bool MakeTiles(GraphicImage* e) {
   e->tileWidth = e->tileHeight = s;
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < cols; ++c) {
-      const int i = r * cols + c;
       const int left = c * step, top = r * step;
       const int w = e->stride - left < s ? e->stride - left : s;
       const int h = e->rows - top < s ? e->rows - top : s;
-      e->tileRects[i] = PixelRect{left, top, left + w, top + h};
-      e->textures[i] = CreateSquareTexture(s, 1);
-      if (!e->textures[i] || !UploadTile(e, i)) return false;
+      e->tileRects[r * cols + c] = PixelRect{left, top, left + w, top + h};
     }
   }
-  return true;
+  const bool fits = e->stride <= g_MaxTextureSize && e->rows <= g_MaxTextureSize;
+  if (count > 1 && fits) {
+    e->textureCount = 1;
+    e->textureWidth = e->stride;
+    e->textureHeight = e->rows;
+  } else {
+    e->textureCount = count;
+    e->textureWidth = e->textureHeight = s;
+  }
+  for (int i = 0; i < e->textureCount; ++i) {
+    e->textures[i] = NewTexture(*e);
+    if (!e->textures[i]) return false;
+  }
+  return UploadAll(e);
 }
 
 bool Overlaps(const PixelRect& a, const PixelRect& b) {
@@ -417,9 +452,9 @@ GraphicImage* CreateRenderTargetImage(void** outTextures, int* width, int* heigh
   e->width = e->stride = kScreenWidth;
   e->height = e->rows = kScreenHeight;
   e->sourceBpp = 32;
-  e->tileCount = 1;
-  e->tileWidth = kScreenWidth;
-  e->tileHeight = textureHeight;
+  e->tileCount = e->textureCount = 1;
+  e->tileWidth = e->textureWidth = kScreenWidth;
+  e->tileHeight = e->textureHeight = textureHeight;
   e->textures[0] = texture;
   e->tileRects[0] = PixelRect{0, 0, kScreenWidth, kScreenHeight};
   Report(e, outTextures, width, height, nullptr, tileCount, tileWidth, tileHeight);
@@ -526,15 +561,18 @@ int PlanImageQuads(const GraphicImage* entry, int sx, int sy, const PixelRect& c
   if (!e || !(e->flags & kImageTiled) || e->tileCount <= 0) return 0;
   const bool rt = e->flags & kImageRenderTarget;
   const bool bordered = Bordered(*e);
+  const bool whole = !rt && e->textureCount == 1;
   const int s = e->tileWidth;
   const int step = rt ? s : (bordered ? s - 2 : s);
   const int cols = rt ? 1 : (e->width + step - 1) / step;
-  const int count = rt ? 1 : e->tileCount;
-  const float tw = static_cast<float>(e->tileWidth), th = static_cast<float>(e->tileHeight);
+  const int count = rt || whole ? 1 : e->tileCount;
+  const float tw = static_cast<float>(e->textureWidth), th = static_cast<float>(e->textureHeight);
   for (int i = 0; i < count && i < capacity; ++i) {
     PixelRect tile;
     if (rt) {
       tile = PixelRect{0, 0, e->tileWidth, e->tileHeight};
+    } else if (whole) {
+      tile = PixelRect{0, 0, e->width, e->height};
     } else {
       const int left = (i % cols) * step, top = (i / cols) * step;
       tile = PixelRect{left, top, left + step, top + step};
@@ -660,7 +698,7 @@ void DropPoolTextures() {
   platform::ScopedLock lock(g_GraphicPoolLock);
   for (GraphicImage& e : g_GraphicPool) {
     if (!e.inUse || !(e.flags & kImageTiled) || !e.textures) continue;
-    for (int i = 0; i < e.tileCount; ++i) {
+    for (int i = 0; i < e.textureCount; ++i) {
       ReleaseDisplayTexture(e.textures[i]);
       e.textures[i] = nullptr;
     }
@@ -672,13 +710,14 @@ bool RestorePoolTextures() {
   for (GraphicImage& e : g_GraphicPool) {
     if (!e.inUse || !(e.flags & kImageTiled) || !e.textures) continue;
     const bool rt = e.flags & kImageRenderTarget;
-    for (int i = 0; i < e.tileCount; ++i) {
+    bool made = false;
+    for (int i = 0; i < e.textureCount; ++i) {
       if (e.textures[i]) continue;
-      e.textures[i] = rt ? CreateRenderTargetTexture(e.tileWidth, e.tileHeight)
-                         : CreateSquareTexture(e.tileWidth, 1);
+      e.textures[i] = rt ? CreateRenderTargetTexture(e.textureWidth, e.textureHeight) : NewTexture(e);
       if (!e.textures[i]) return false;
-      if (!rt && !UploadTile(&e, i)) return false;
+      made = true;
     }
+    if (made && !rt && !UploadAll(&e)) return false;
   }
   return true;
 }

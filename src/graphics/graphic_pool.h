@@ -1,9 +1,12 @@
 // The graphic pool: every decoded image that layers, animations, image
 // buffers, cursors and transitions use, in a fixed table of 512 entries with
-// reference counts. Images are normally kept with a one-pixel border and cut
-// into square texture tiles that overlap by 2 pixels, so filtered drawing
-// never samples outside an image. Every operation runs under
-// g_GraphicPoolLock (PlanImageQuads and CopyImagePixels only read).
+// reference counts. Images are normally kept with a one-pixel border, so
+// filtered drawing never samples outside an image, and planned as square
+// tiles that overlap by 2 pixels. An image that fits the device's largest
+// texture is drawn from one texture holding the whole bordered buffer, the
+// tiles then being the pieces that writes upload again; a larger one gets a
+// texture a tile. Every operation runs under g_GraphicPoolLock
+// (PlanImageQuads and CopyImagePixels only read).
 #pragma once
 
 #include <cstdint>
@@ -38,8 +41,12 @@ struct GraphicImage {
   int stride, rows;          // with border when bordered
   int sourceBpp;
   int tileCount, tileWidth, tileHeight;
-  DisplayTexture** textures; // tileCount entries and a null
+  DisplayTexture** textures; // textureCount entries and a null
   PixelRect* tileRects;      // the part of the pixel buffer each tile holds
+  // One texture for the whole image (its tiles uploaded into it at their
+  // places), or one a tile; and the size of each.
+  int textureCount;
+  int textureWidth, textureHeight;
   uint32_t loadFlags;        // the flags as asked, before 0x40 was cleared
 };
 
@@ -86,9 +93,10 @@ struct ImageQuad {
   float x[4];
   float y[4];
 };
-// Cuts the clip rectangle (image coordinates) into one quad per tile, in
-// image coordinates minus (sx, sy); drawn[i] says whether tile i is visible.
-// Writes at most capacity entries; returns the number of tiles.
+// Cuts the clip rectangle (image coordinates) into one quad per texture, in
+// image coordinates minus (sx, sy); drawn[i] says whether quad i is visible.
+// Writes at most capacity entries; returns the number of textures (1 for an
+// image drawn from one texture).
 int PlanImageQuads(const GraphicImage* entry, int sx, int sy, const PixelRect& clip, int* drawn,
                    ImageQuad* quads, ImageQuad* uvs, int capacity);
 

@@ -15,6 +15,7 @@
 #include "graphics/object_creation.h"
 #include "graphics/object_table.h"
 #include "graphics/screen_map.h"
+#include "graphics/software_renderer.h"
 #include "platform/gl_device.h"
 #include "platform/gl_textures.h"
 
@@ -52,12 +53,27 @@ int Rows(const GraphicObject* o, const ObjectState& s) {
 
 int Rows(const GraphicObject* o) { return Rows(o, o->current); }
 
+bool DrawnFromOneTexture(const GraphicObject* o) { return o->image && o->image->textureCount == 1; }
+
+// The size of the texture the object's quads sample: a pool image's own
+// texture (its tile plan may be finer), else the object's texture size.
+int TextureSizeOf(const GraphicObject* o, int axis) {
+  if (o->image && ObjectKind(o->drawMode) == kObjectKindImage)
+    return axis == 0 ? o->image->textureWidth : o->image->textureHeight;
+  return axis == 0 ? o->textureWidth : o->textureHeight;
+}
+float TextureSizeOrOne(const GraphicObject* o, int axis) {
+  const int size = TextureSizeOf(o, axis);
+  return size > 0 ? static_cast<float>(size) : 1.0f;
+}
+
 DisplayTexture* TileTexture(GraphicObject* o, int count, int index) {
   if (!o || index < 0) return nullptr;
   switch (ObjectKind(o->drawMode)) {
     case kObjectKindImage:
       if (!o->textures || index >= count) return nullptr;
-      return o->textures[index];
+      // Every quad of an image held in one texture samples that texture.
+      return DrawnFromOneTexture(o) ? o->textures[0] : o->textures[index];
     case kObjectKindMovie:
       if (index != 0 || !g_RenderHooks.movieFrameTexture) return nullptr;
       return g_RenderHooks.movieFrameTexture(o);
@@ -84,6 +100,18 @@ void CopyQuadsToTransformed(GraphicObject* o) {
   ObjectGeometry& g = o->current.geometry;
   const int rows = Rows(o);
   for (int i = 0; i < rows; ++i) g.transformed[i] = g.quads[i];
+}
+
+// The part of the image the object shows (image coordinates); false when
+// nothing is left.
+bool ShownPart(const GraphicObject* o, PixelRect* clip) {
+  const ObjectState& s = o->current;
+  // Offsets and view edges are script values: add them without overflow.
+  const int64_t sx = s.sourceX, sy = s.sourceY;
+  *clip = PixelRect{Clamp32(std::max(sx, s.viewLeft + sx)), Clamp32(std::max(sy, s.viewTop + sy)),
+                    Clamp32(std::min(sx + o->width, s.viewRight + sx)),
+                    Clamp32(std::min(sy + o->height, s.viewBottom + sy))};
+  return clip->left < clip->right && clip->top < clip->bottom;
 }
 
 void TransformPoint(const ObjectState& s, float* x, float* y) {
@@ -192,7 +220,8 @@ void WaveRows(GraphicObject* o, ObjectState& s, const DrawContext& c) {
   ObjectWave& w = s.wave;
   if (g_WaveAdvance) w.phase += static_cast<float>(w.speed) * w.step / 33.3f;
   const ObjectGeometry& g = s.geometry;
-  const float texelV = o->textureHeight > 0 ? 1.0f / static_cast<float>(o->textureHeight) : 0.0f;
+  const int textureRows = TextureSizeOf(o, 1);
+  const float texelV = textureRows > 0 ? 1.0f / static_cast<float>(textureRows) : 0.0f;
   const float rowHeight = s.zoomY / 100.0f;
   const bool lines = !c.map && !c.scaled && s.zoomY == 100.0f;
   float rowStart = w.phase, carried = w.phase;
@@ -401,7 +430,81 @@ void DrawObject(GraphicObject* o, const DrawContext& c) {
   }
 }
 
+// A deformed image is drawn as a mesh of cells of this size, one quad each,
+// so that the corner offsets bend it.
+constexpr int kMeshCell = 256;
+
+int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+int64_t MeshCells(const PixelRect& clip, int size) {
+  const int64_t cols = FloorDiv(clip.right - 1, size) - FloorDiv(clip.left, size) + 1;
+  const int64_t rows = FloorDiv(clip.bottom - 1, size) - FloorDiv(clip.top, size) + 1;
+  return cols * rows;
+}
+
+// Re-plans the shown part of a one-texture image as mesh cells and
+// transforms them as the single quad was; nothing when one cell holds it
+// (the quad is its own mesh then).
+void PlanDeformMesh(GraphicObject* o) {
+  ObjectState& s = o->current;
+  ObjectGeometry& g = s.geometry;
+  PixelRect clip;
+  if (!ShownPart(o, &clip) || MeshCells(clip, kMeshCell) <= 1) return;
+  int cell = kMeshCell;
+  while (MeshCells(clip, cell) > kMaxObjectQuads) cell *= 2;
+  int n = 0;
+  for (int64_t top = static_cast<int64_t>(FloorDiv(clip.top, cell)) * cell; top < clip.bottom; top += cell) {
+    for (int64_t left = static_cast<int64_t>(FloorDiv(clip.left, cell)) * cell; left < clip.right; left += cell) {
+      const PixelRect part{Clamp32(std::max<int64_t>(left, clip.left)), Clamp32(std::max<int64_t>(top, clip.top)),
+                           Clamp32(std::min<int64_t>(left + cell, clip.right)),
+                           Clamp32(std::min<int64_t>(top + cell, clip.bottom))};
+      ImageQuad quad, uv;
+      int drawn = 0;
+      if (PlanImageQuads(o->image, s.sourceX, s.sourceY, part, &drawn, &quad, &uv, 1) != 1 || !drawn) continue;
+      for (int k = 0; k < 4; ++k) {
+        g.quads[n].x[k] = quad.x[k];
+        g.quads[n].y[k] = quad.y[k];
+        g.uvs[n].x[k] = uv.x[k];
+        g.uvs[n].y[k] = uv.y[k];
+      }
+      g.drawn[n++] = 1;
+    }
+  }
+  if (n == 0) return;
+  o->quadCount = n;
+  CopyQuadsToTransformed(o);
+  TransformAndClear(o);
+}
+
+// The offset at (u, v) of the object, from its four corner offsets.
+float Bilinear(const int32_t (&d)[4], float u, float v, float width, float height) {
+  const float fu = width > 0 ? std::clamp(u, 0.0f, width) / width : 0.0f;
+  const float fv = height > 0 ? std::clamp(v, 0.0f, height) / height : 0.0f;
+  const float left = static_cast<float>(d[0]) + static_cast<float>(d[2] - static_cast<int64_t>(d[0])) * fv;
+  const float right = static_cast<float>(d[1]) + static_cast<float>(d[3] - static_cast<int64_t>(d[1])) * fv;
+  return left + (right - left) * fu;
+}
+
 }  // namespace
+
+void DeformObjectMesh(GraphicObject* object, const int32_t (&dx)[4], const int32_t (&dy)[4]) {
+  if (!object || !g_GraphicsReady || !g_D3DDevice || IsSoftwareBackend()) return;
+  if (object->drawKind != kDrawTiles || !object->current.visiblePart) return;
+  // A pending change plans the quads anew at the next frame, which drops
+  // any offsets given now.
+  if (object->dirty & (kDirtyTransform | kDirtyTexCoords)) return;
+  if (DrawnFromOneTexture(object) && object->quadCount == 1) PlanDeformMesh(object);
+  ObjectGeometry& g = object->current.geometry;
+  const float w = static_cast<float>(object->width), h = static_cast<float>(object->height);
+  const int rows = Rows(object);
+  for (int i = 0; i < rows; ++i) {
+    for (int k = 0; k < 4; ++k) {
+      const float u = g.quads[i].x[k], v = g.quads[i].y[k];
+      g.transformed[i].x[k] += Bilinear(dx, u, v, w, h);
+      g.transformed[i].y[k] += Bilinear(dy, u, v, w, h);
+    }
+  }
+}
 
 void CloseOpenCaptures() {
   while (g_OpenCaptureCount > 0) {
@@ -430,12 +533,8 @@ void ComputeObjectQuads(GraphicObject* object) {
   ObjectState& s = object->current;
   ObjectGeometry& g = s.geometry;
   if (object->dirty & kDirtyTexCoords) {
-    // Offsets and view edges are script values: add them without overflow.
-    const int64_t sx = s.sourceX, sy = s.sourceY;
-    const PixelRect clip{Clamp32(std::max(sx, s.viewLeft + sx)), Clamp32(std::max(sy, s.viewTop + sy)),
-                         Clamp32(std::min(sx + object->width, s.viewRight + sx)),
-                         Clamp32(std::min(sy + object->height, s.viewBottom + sy))};
-    if (clip.left >= clip.right || clip.top >= clip.bottom) {
+    PixelRect clip;
+    if (!ShownPart(object, &clip)) {
       s.visiblePart = 0;
       object->dirty = 0;
       return;
@@ -481,8 +580,7 @@ void ComputePointQuad(GraphicObject* object) {
   ObjectState& s = object->current;
   ObjectGeometry& g = s.geometry;
   if (object->dirty & kDirtyTexCoords) {
-    const float tw = object->textureWidth > 0 ? static_cast<float>(object->textureWidth) : 1.0f;
-    const float th = object->textureHeight > 0 ? static_cast<float>(object->textureHeight) : 1.0f;
+    const float tw = TextureSizeOrOne(object, 0), th = TextureSizeOrOne(object, 1);
     const int n = object->quadCount > kMaxObjectQuads * 4 ? kMaxObjectQuads * 4 : object->quadCount;
     for (int i = 0; i < n; ++i) {
       PointX(g.uvs, i) = (PointX(g.quads, i) - s.textureOriginX) / tw;

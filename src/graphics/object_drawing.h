@@ -4,6 +4,8 @@
 // scaled drawing of thumbnails.
 #pragma once
 
+#include <cstdint>
+
 #include "graphics/display_layer.h"
 
 struct GraphicObject;
@@ -24,3 +26,8 @@ void DrawObjectRepeatedScaled(GraphicObject* object, int quad, float sx, float s
 void DrawObjectWaveScaled(GraphicObject* object, float sx, float sy);
 void DrawMultiQuadsScaled(GraphicObject* object, float sx, float sy);
 void DrawThumbnailObject(GraphicObject* object, float sx, float sy);
+// Moves the drawn corners of the object's quads by offsets interpolated
+// bilinearly from the offsets of its four corners (top-left, top-right,
+// bottom-left, bottom-right); an image held in one texture is first cut
+// into a mesh of 256-pixel cells. Lasts until the quads are planned again.
+void DeformObjectMesh(GraphicObject* object, const int32_t (&dx)[4], const int32_t (&dy)[4]);

@@ -6,13 +6,13 @@
 
 #include <cstring>
 
-#include "core/stand_in_calls.h"
 #include "graphics/frame_renderer.h"
 #include "graphics/display_pixels.h"
 #include "graphics/graphic_object.h"
 #include "graphics/graphic_pool.h"
 #include "graphics/image_border.h"
 #include "graphics/object_creation.h"
+#include "graphics/object_drawing.h"
 #include "graphics/object_properties.h"
 #include "graphics/object_table.h"
 #include "base/game_files.h"
@@ -293,6 +293,6 @@ int CaptureScreenToBuffer(uint32_t* pixels, int32_t width, int32_t height, int32
 
 void DeformObjectQuads(GraphicObject* object, int32_t dx0, int32_t dy0, int32_t dx1, int32_t dy1, int32_t dx2,
                        int32_t dy2, int32_t dx3, int32_t dy3) {
-  RecordStandInCall("DeformObjectQuads", object != nullptr ? object->id : -1u, dx0, dy0, dx1, dy1, dx2, dy2, dx3,
-                    dy3);
+  const int32_t dx[4] = {dx0, dx1, dx2, dx3}, dy[4] = {dy0, dy1, dy2, dy3};
+  DeformObjectMesh(object, dx, dy);
 }

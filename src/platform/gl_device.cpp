@@ -151,6 +151,8 @@ void ApplyState(const DeviceState& s, const Surface* target) {
   }
   for (int unit = 0; unit < kTextureStages; ++unit) {
     Texture* t = s.texture[unit];
+    // A texture never written draws as the zeros it was made with.
+    if (t && t->pending) EnsureTextureStorage(t);
     GLuint name = (t && t->id) ? t->id : g_Dev.white;
     if (g_Dev.boundNames[unit] != name) {
       glActiveTexture(GL_TEXTURE0 + unit);

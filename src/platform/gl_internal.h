@@ -30,6 +30,7 @@ struct Texture {
   int width = 0;
   int height = 0;
   bool renderTarget = false;
+  bool pending = false;          // no GL storage yet: made when first written, drawn or drawn into
   std::vector<uint32_t> shadow;  // CPU copy for LockTexture
   Surface* level = nullptr;      // level-0 surface, made on first request
 };

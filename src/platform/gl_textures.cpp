@@ -17,7 +17,7 @@ namespace platform::gpu {
 namespace {
 
 struct QueuedOp {
-  enum Kind { kCreate, kWrite, kRelease };
+  enum Kind { kWrite, kRelease };
   Kind kind;
   Texture* texture;
   int x, y, width, height;
@@ -53,22 +53,37 @@ bool ClipBlock(int targetW, int targetH, int* x, int* y, int* w, int* h, const u
   return *w > 0 && *h > 0;
 }
 
-bool CreateGlTexture(Texture* t) {
-  FlushPending();
+// The storage of a pending texture, filled from `whole` (width x height
+// packed pixels) or with zeros; left as GL makes it when the caller is about
+// to fill all of it.
+bool MakeStorage(Texture* t, const uint32_t* whole, bool filledNext = false, bool inDraw = false) {
+  if (!t->pending) return t->id != 0;
+  t->pending = false;
+  // Inside a draw GL already has every earlier call.
+  if (!inDraw) FlushPending();
   NoteContentChange();
   glGenTextures(1, &t->id);
   glActiveTexture(GL_TEXTURE0 + kUploadUnit);
   glBindTexture(GL_TEXTURE_2D, t->id);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  std::vector<uint32_t> zeros(static_cast<size_t>(t->width) * t->height, 0);
+  std::vector<uint32_t> zeros;
+  if (!whole && !filledNext) zeros.assign(static_cast<size_t>(t->width) * t->height, 0);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-               zeros.data());
+               whole ? whole : (filledNext ? nullptr : zeros.data()));
   g_Dev.textures.insert(t);
   return glGetError() == GL_NO_ERROR;
 }
 
 void WriteGlTexture(Texture* t, int x, int y, const uint32_t* src, int srcPitch, int width, int height) {
+  if (t->pending) {
+    // A first write of the whole texture is its storage.
+    if (x == 0 && y == 0 && width == t->width && height == t->height && srcPitch == width * 4) {
+      MakeStorage(t, src);
+      return;
+    }
+    MakeStorage(t, nullptr);
+  }
   if (!t->id) return;
   FlushPending();
   NoteContentChange();
@@ -102,9 +117,14 @@ void FreeTextureNow(Texture* t) {
   delete t;
 }
 
+uint32_t* CpuPixels(Surface* s) {
+  if (s->cpu.empty()) s->cpu.assign(static_cast<size_t>(s->width) * s->height, 0);
+  return s->cpu.data();
+}
+
 bool EnsureFramebuffer(Texture* t) {
   if (t->fbo) return true;
-  if (!t->id) return false;
+  if (!MakeStorage(t, nullptr)) return false;
   glGenFramebuffers(1, &t->fbo);
   glBindFramebuffer(GL_FRAMEBUFFER, t->fbo);
   g_Dev.boundDrawFbo = t->fbo;
@@ -113,6 +133,8 @@ bool EnsureFramebuffer(Texture* t) {
 }
 
 }  // namespace
+
+bool EnsureTextureStorage(Texture* t) { return t && MakeStorage(t, nullptr, false, true); }
 
 void ClearAllRenderTargets() {
   FlushPending();
@@ -159,7 +181,6 @@ void DrainQueue() {
   }
   for (QueuedOp& op : ops) {
     switch (op.kind) {
-      case QueuedOp::kCreate: CreateGlTexture(op.texture); break;
       case QueuedOp::kWrite:
         WriteGlTexture(op.texture, op.x, op.y, op.pixels.data(), op.width * 4, op.width, op.height);
         break;
@@ -174,15 +195,7 @@ Texture* CreateTexture(int width, int height, bool renderTarget) {
   t->width = width;
   t->height = height;
   t->renderTarget = renderTarget;
-  if (!IsDrawingThread()) {
-    Enqueue(QueuedOp{QueuedOp::kCreate, t, 0, 0, 0, 0, {}});
-    return t;
-  }
-  DrainQueue();
-  if (!CreateGlTexture(t) || (renderTarget && !EnsureFramebuffer(t))) {
-    FreeTextureNow(t);
-    return nullptr;
-  }
+  t->pending = true;
   return t;
 }
 
@@ -275,7 +288,7 @@ Surface* CreateOffscreenSurface(int width, int height, bool defaultPool) {
     }
   } else {
     s->kind = Surface::kCpu;
-    s->cpu.assign(static_cast<size_t>(width) * height, 0);
+    // The pixels are made when the surface is first locked, filled or read into.
   }
   return s;
 }
@@ -292,7 +305,7 @@ int SurfaceHeight(const Surface* s) { return s ? s->height : 0; }
 uint32_t* LockSurface(Surface* s, int* pitch) {
   if (!s || s->kind != Surface::kCpu) return nullptr;
   if (pitch) *pitch = s->width * 4;
-  return s->cpu.data();
+  return CpuPixels(s);
 }
 
 bool ColorFill(Surface* s, const GpuRect* rect, uint32_t argb) {
@@ -305,11 +318,16 @@ bool ColorFill(Surface* s, const GpuRect* rect, uint32_t argb) {
   if (r.right <= r.left || r.bottom <= r.top) return true;
   if (s->kind == Surface::kCpu) {
     for (int y = r.top; y < r.bottom; ++y) {
-      std::fill_n(s->cpu.data() + static_cast<size_t>(y) * s->width + r.left, r.right - r.left, argb);
+      std::fill_n(CpuPixels(s) + static_cast<size_t>(y) * s->width + r.left, r.right - r.left, argb);
     }
     return true;
   }
   if (g_Dev.lostState) return true;
+  // A fill of a whole new render target is its first content.
+  if (s->texture && s->texture->pending && r.left == 0 && r.top == 0 && r.right == s->width &&
+      r.bottom == s->height && s->width == s->texture->width && s->height == s->texture->height) {
+    MakeStorage(s->texture, nullptr, true);
+  }
   GLuint fbo = SurfaceFramebuffer(s);
   if (!fbo) return false;
   FlushPending();
@@ -356,7 +374,26 @@ bool GetRenderTargetData(Surface* src, Surface* dest) {
   if (!from) return false;
   FlushPending();
   glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
-  glReadPixels(0, 0, src->width, src->height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, dest->cpu.data());
+  glReadPixels(0, 0, src->width, src->height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, CpuPixels(dest));
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  return glGetError() == GL_NO_ERROR;
+}
+
+bool ReadSurfaceRect(Surface* src, const GpuRect& rect, uint32_t* dest, int destPitch) {
+  if (!src || !dest || !g_Dev.created || src->kind == Surface::kCpu || destPitch <= 0 || destPitch % 4) return false;
+  if (rect.left < 0 || rect.top < 0 || rect.right > src->width || rect.bottom > src->height ||
+      rect.right <= rect.left || rect.bottom <= rect.top) {
+    return false;
+  }
+  DrainQueue();
+  GLuint from = SurfaceFramebuffer(src);
+  if (!from) return false;
+  FlushPending();
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+  glPixelStorei(GL_PACK_ROW_LENGTH, destPitch / 4);
+  glReadPixels(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, GL_BGRA,
+               GL_UNSIGNED_INT_8_8_8_8_REV, dest);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   return glGetError() == GL_NO_ERROR;
 }

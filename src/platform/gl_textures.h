@@ -12,7 +12,9 @@ struct Texture;  // a texture (with its frame buffer when it is a render target)
 struct Surface;  // the back buffer, a texture's level 0, or an off-screen surface
 
 // --- textures -------------------------------------------------------------
-// A zero-filled 32-bit BGRA texture. Any thread.
+// A zero-filled 32-bit BGRA texture. Any thread. GL storage is made when the
+// texture is first written, drawn or drawn into, so that textures never
+// used cost nothing and one written whole is never zero-filled first.
 Texture* CreateTexture(int width, int height, bool renderTarget);
 void ReleaseTexture(Texture* texture);
 int TextureWidth(const Texture* texture);
@@ -47,10 +49,16 @@ bool ColorFill(Surface* surface, const GpuRect* rect, uint32_t argb);
 bool StretchRect(Surface* src, const GpuRect* srcRect, Surface* dest, const GpuRect* destRect);
 // Copies a GPU surface into a CPU surface of the same size.
 bool GetRenderTargetData(Surface* src, Surface* dest);
+// Reads a rectangle of a GPU surface into 32-bit pixels, rows destPitch
+// bytes apart; false when it does not lie inside the surface.
+bool ReadSurfaceRect(Surface* src, const GpuRect& rect, uint32_t* dest, int destPitch);
 bool SetRenderTarget(Surface* surface);
 Surface* GetRenderTarget();
 
 // Shared with the other device files (src/platform/gl_*.cpp).
+// Makes the GL storage of a texture not yet written, drawn or drawn into
+// (zero-filled) while a draw applies its state; false when GL refused it.
+bool EnsureTextureStorage(Texture* texture);
 // Clears every render target to transparent black (after a device reset).
 void ClearAllRenderTargets();
 // Frees the GL objects of every texture; the handles stay with their owners.

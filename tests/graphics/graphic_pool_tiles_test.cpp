@@ -1,7 +1,8 @@
 // Texture tiles of the graphic pool on the real device: the tile table, quads
-// and texture coordinates, re-uploads after writes, render targets and the
-// drop-and-restore of a device reset. Texture contents are read by drawing a
-// tile point-sampled and reading the back buffer.
+// and texture coordinates, the one texture of an image that fits the device
+// and the texture a tile of one that does not, re-uploads after writes,
+// render targets and the drop-and-restore of a device reset. Texture contents
+// are read by drawing a texture point-sampled and reading the back buffer.
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -30,15 +31,16 @@ class PoolTiles : public DisplayTest {
     ReleaseAllGraphicPoolEntries();
     DisplayTest::TearDown();
   }
-  // The texel (x, y) of a tile texture, colour only (read-back alpha is 255).
+  // The texel (x, y) of a texture, colour only (read-back alpha is 255).
   static uint32_t Texel(DisplayTexture* t, int x, int y) {
     gpu::Clear(0xFF000000);
     SetDrawMode(0x03000008);  // point sampling, plain copy
     BindTexture(t);
-    const float size = static_cast<float>(gpu::TextureWidth(t));
-    DrawQuad(0, 0, size, size, 0xFFFFFFFF);
+    DrawQuad(0, 0, static_cast<float>(gpu::TextureWidth(t)), static_cast<float>(gpu::TextureHeight(t)), 0xFFFFFFFF);
     return ReadPixel(x, y) & 0xFFFFFF;
   }
+  // Images wider than this get a texture a tile.
+  static void LimitTextures() { g_MaxTextureSize = 256; }
   static std::vector<uint32_t> Numbered(int w, int h) {
     std::vector<uint32_t> px(static_cast<size_t>(w) * h);
     for (size_t i = 0; i < px.size(); ++i) px[i] = 0xFF000000u | static_cast<uint32_t>(i * 7 + 1);
@@ -48,6 +50,7 @@ class PoolTiles : public DisplayTest {
 };
 
 TEST_F(PoolTiles, TileTableOfABorderedImage) {
+  LimitTextures();
   std::vector<uint32_t> px = Numbered(300, 200);
   void* key = nullptr;
   int count = 0, tw = 0, th = 0;
@@ -93,6 +96,7 @@ TEST_F(PoolTiles, TileTableOfABorderedImage) {
 }
 
 TEST_F(PoolTiles, UnborderedTilesAndOneTexture) {
+  LimitTextures();
   std::vector<uint32_t> px = Numbered(300, 40);
   int count = 0, tw = 0;
   GraphicImage* e = CreateImageFromPixels(kImageNoBorder, px.data(), nullptr, 300, 40, &count, &tw, nullptr);
@@ -115,6 +119,7 @@ TEST_F(PoolTiles, UnborderedTilesAndOneTexture) {
 }
 
 TEST_F(PoolTiles, AnEdgeWriteUploadsOnlyTheTouchedTiles) {
+  LimitTextures();
   std::vector<uint32_t> px(600 * 300, 0xFF101010);
   GraphicImage* e = CreateImageFromPixels(0, px.data(), nullptr, 600, 300, nullptr, nullptr, nullptr);
   ASSERT_NE(e, nullptr);
@@ -140,6 +145,70 @@ TEST_F(PoolTiles, AnEdgeWriteUploadsOnlyTheTouchedTiles) {
   WritePixelsToImage(e, 600, 300, 5, 5, &red, 0, 0, 4);
   WritePixelsToImage(e, -3, -3, 2, 2, &red, 0, 0, 4);
   EXPECT_EQ(e->pixels[0], 0xFF101010u);
+}
+
+// An image that fits the device keeps its tile plan for uploads but is held,
+// and drawn, as one texture of the whole bordered buffer.
+TEST_F(PoolTiles, AnImageThatFitsIsOneTexture) {
+  std::vector<uint32_t> px = Numbered(300, 200);
+  void* key = nullptr;
+  int count = 0, tw = 0, th = 0;
+  GraphicImage* e = CreateImageFromPixels(0, px.data(), &key, 300, 200, &count, &tw, &th);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(key, e->textures);
+  EXPECT_EQ(count, 2);  // the tile plan, as before
+  EXPECT_EQ(tw, 256);
+  EXPECT_EQ(e->tileRects[1].left, 254);
+  ASSERT_EQ(e->textureCount, 1);
+  EXPECT_EQ(e->textures[1], nullptr);
+  EXPECT_EQ(gpu::TextureWidth(e->textures[0]), 302);
+  EXPECT_EQ(gpu::TextureHeight(e->textures[0]), 202);
+  EXPECT_EQ(Texel(e->textures[0], 255, 1), px[254] & 0xFFFFFF);
+  EXPECT_EQ(Texel(e->textures[0], 301, 201), px[199 * 300 + 299] & 0xFFFFFF);  // border: the corner
+
+  int drawn[2] = {-1, -1};
+  ImageQuad quads[2], uvs[2];
+  ASSERT_EQ(PlanImageQuads(e, 10, 20, PixelRect{0, 0, 300, 200}, drawn, quads, uvs, 2), 1);
+  EXPECT_EQ(drawn[0], 1);
+  const float qx[4] = {-10, 290, -10, 290}, qy[4] = {-20, -20, 180, 180};
+  const float ux[4] = {1 / 302.f, 301 / 302.f, 1 / 302.f, 301 / 302.f}, vy[4] = {1 / 202.f, 1 / 202.f, 201 / 202.f, 201 / 202.f};
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_FLOAT_EQ(quads[0].x[k], qx[k]);
+    EXPECT_FLOAT_EQ(quads[0].y[k], qy[k]);
+    EXPECT_FLOAT_EQ(uvs[0].x[k], ux[k]);
+    EXPECT_FLOAT_EQ(uvs[0].y[k], vy[k]);
+  }
+  ASSERT_EQ(PlanImageQuads(e, 0, 0, PixelRect{5, 5, 100, 100}, drawn, quads, uvs, 2), 1);
+  EXPECT_FLOAT_EQ(quads[0].x[1], 100);
+  EXPECT_FLOAT_EQ(uvs[0].x[0], 6 / 302.f);
+  ASSERT_EQ(PlanImageQuads(e, 0, 0, PixelRect{400, 5, 500, 100}, drawn, quads, uvs, 2), 1);
+  EXPECT_EQ(drawn[0], 0);
+}
+
+TEST_F(PoolTiles, AWriteIntoTheOneTextureUploadsItsTouchedTiles) {
+  std::vector<uint32_t> px(600 * 300, 0xFF101010);
+  GraphicImage* e = CreateImageFromPixels(0, px.data(), nullptr, 600, 300, nullptr, nullptr, nullptr);
+  ASSERT_NE(e, nullptr);
+  ASSERT_EQ(e->tileCount, 6);
+  ASSERT_EQ(e->textureCount, 1);
+  // Changed behind the pool's back in the last column's tile.
+  e->pixels[(1 + 10) * e->stride + 1 + 560] = 0xFF00FF00;
+  const uint32_t red = 0xFFFF0000;
+  WritePixelsToImage(e, 0, 5, 1, 1, &red, 0, 0, 4);
+  EXPECT_EQ(Texel(e->textures[0], 0, 6), 0xFF0000u);
+  EXPECT_EQ(Texel(e->textures[0], 1, 6), 0xFF0000u);
+  EXPECT_EQ(Texel(e->textures[0], 561, 11), 0x101010u);  // its tile was not uploaded
+  WritePixelsToImage(e, 599, 0, 1, 1, &red, 0, 0, 4);
+  EXPECT_EQ(Texel(e->textures[0], 561, 11), 0x00FF00u);
+  EXPECT_EQ(Texel(e->textures[0], 601, 0), 0xFF0000u);  // corner of the border
+
+  DropPoolTextures();
+  EXPECT_EQ(e->textures[0], nullptr);
+  ASSERT_TRUE(RestorePoolTextures());
+  ASSERT_NE(e->textures[0], nullptr);
+  EXPECT_EQ(e->textures[1], nullptr);
+  EXPECT_EQ(Texel(e->textures[0], 561, 11), 0x00FF00u);
+  EXPECT_EQ(Texel(e->textures[0], 300, 150), 0x101010u);
 }
 
 TEST_F(PoolTiles, SharedAndUntiledLoadsOfOneName) {

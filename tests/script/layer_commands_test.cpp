@@ -141,6 +141,15 @@ TEST_F(LayerCommands, PropertyCommandsChangeTheirLayer) {
     uint32_t opcode;
     std::vector<Operand> operands;
     std::function<bool(const GraphicObject&)> check;
+    bool drawnFirst = false;  // a frame planned the layer's quads before the command
+  };
+  // The 20 x 10 picture is one quad: its left corners moved 50 left, its
+  // right ones in place.
+  auto leftEdgeMoved = [](const GraphicObject& o) {
+    const QuadRow& q = o.current.geometry.quads[0];
+    const QuadRow& t = o.current.geometry.transformed[0];
+    return o.quadCount == 1 && t.x[0] == q.x[0] - 50 && t.x[2] == q.x[2] - 50 && t.x[1] == q.x[1] &&
+           t.x[3] == q.x[3] && t.y[0] == q.y[0] && t.y[3] == q.y[3];
   };
   const Case cases[] = {
       {"position", 0x04000304, {Imm(1), Imm(10), Imm(-20)},
@@ -180,12 +189,15 @@ TEST_F(LayerCommands, PropertyCommandsChangeTheirLayer) {
        [](const GraphicObject& o) { return o.current.x == 637 && o.current.y == 363; }},
       {"source offset", 0x04001604, {Imm(1), Imm(2), Imm(3)},
        [](const GraphicObject& o) { return o.current.sourceX == 2 && o.current.sourceY == 3; }},
-      {"deform", 0x04000a0a, {Imm(1), 0, 0, 0, 0, 0, 0, 0, 0}, [](const GraphicObject&) { return true; }},
-      {"deform alias", 0xf000000a, {Imm(1), 0, 0, 0, 0, 0, 0, 0, 0}, [](const GraphicObject&) { return true; }},
+      {"deform", 0x04000a0a, {Imm(1), Imm(-50), Imm(0), Imm(0), Imm(0), Imm(-50), Imm(0), Imm(0), Imm(0)},
+       leftEdgeMoved, true},
+      {"deform alias", 0xf000000a, {Imm(1), Imm(-50), Imm(0), Imm(0), Imm(0), Imm(-50), Imm(0), Imm(0), Imm(0)},
+       leftEdgeMoved, true},
   };
   for (const Case& c : cases) {
     DestroyAllObjects();
     ASSERT_EQ(CreateNamedObject("hero", 3, 1, 0), 1) << c.what;
+    if (c.drawnFirst) RedrawScreen(0);
     ASSERT_EQ(h_.RunOne(c.opcode, c.operands), kWaitEnd) << c.what;
     const GraphicObject* o = FindObjectById(1);
     ASSERT_NE(o, nullptr) << c.what;
@@ -334,6 +346,58 @@ TEST_F(LayerCommands, AScenarioShowsItsBackgroundOnTheScreen) {
   EXPECT_TRUE(near(gltest::ReadPixel(1200, 680), 0xFF2040C0u));
   EXPECT_TRUE(near(gltest::ReadPixel(640, 360), 0xFFE0A020u)) << std::hex << gltest::ReadPixel(640, 360);
   EXPECT_TRUE(near(gltest::ReadPixel(640, 300), 0xFF2040C0u));
+}
+
+// A 600 x 200 layer at (300, 200) bent by its corner offsets: the edges of
+// the picture on the screen move as the offsets say, bilinearly in between,
+// and the picture stays whole across the mesh's cells.
+TEST_F(LayerCommands, DeformLayerBendsThePictureOnTheScreen) {
+  WriteImage("wide.epa", 600, 200, 0xFFC02020);
+  WriteDef("wide", "src = wide.epa\r\ntype = character\r\nxpos = 300\r\nypos = 200\r\nxcenter = 0\r\n"
+                   "ycenter = 0\r\n");
+  struct Case {
+    const char* what;
+    int32_t offsets[8];
+    // Where the left and right edges cross the rows 201 (top), 300 and 399 (bottom).
+    float left[3], right[3];
+  };
+  const Case cases[] = {
+      {"nothing", {0, 0, 0, 0, 0, 0, 0, 0}, {300, 300, 300}, {900, 900, 900}},
+      {"left edge 50 left", {-50, 0, 0, 0, -50, 0, 0, 0}, {250, 250, 250}, {900, 900, 900}},
+      {"bottom-left corner 50 left", {0, 0, 0, 0, -50, 0, 0, 0}, {300, 275, 250}, {900, 900, 900}},
+      {"right edge 40 right", {0, 0, 40, 0, 0, 0, 40, 0}, {300, 300, 300}, {940, 940, 940}},
+  };
+  const uint32_t kPicture = 0xFFC02020u;
+  auto near = [](uint32_t got, uint32_t want) {
+    for (int shift : {0, 8, 16}) {
+      const int d = static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF);
+      if (d < -8 || d > 8) return false;
+    }
+    return true;
+  };
+  for (const Case& c : cases) {
+    ScenarioAssembler a;
+    const int32_t wide = a.File("wide");
+    std::vector<Operand> deform = {Imm(2)};
+    for (int32_t v : c.offsets) deform.push_back(Imm(v));
+    // The wait lets a frame plan the new layer first.
+    a.Op(kCreate, {Imm(2), wide, Imm(3)}).TimedWait(Imm(1)).Op(0x04000a0a, deform).TimedWait(Imm(10000)).End();
+    Run(a);
+    h_.StepFrames(3);
+    const int rows[3] = {201, 300, 399};
+    for (int r = 0; r < 3; ++r) {
+      const int y = rows[r];
+      const int left = static_cast<int>(c.left[r]), right = static_cast<int>(c.right[r]);
+      EXPECT_TRUE(near(gltest::ReadPixel(left + 3, y), kPicture)) << c.what << " row " << y;
+      EXPECT_TRUE(near(gltest::ReadPixel(left - 4, y), 0xFF000000u)) << c.what << " row " << y;
+      EXPECT_TRUE(near(gltest::ReadPixel(right - 4, y), kPicture)) << c.what << " row " << y;
+      EXPECT_TRUE(near(gltest::ReadPixel(right + 3, y), 0xFF000000u)) << c.what << " row " << y;
+    }
+    // No seam between the cells of the mesh.
+    const std::vector<uint32_t> row = gltest::ReadBack(310, 300, 580, 1);
+    for (size_t x = 0; x < row.size(); ++x) ASSERT_TRUE(near(row[x], kPicture)) << c.what << " x " << 310 + x;
+    DestroyAllObjects();
+  }
 }
 
 }  // namespace
