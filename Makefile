@@ -40,21 +40,24 @@ run: build-release
 	./$(RELEASE_DIR)/kesto $(GAME)
 
 # The Debug tests and the ThreadSanitizer runs go side by side on one X
-# server; each one's output is printed whole when it ends.
+# server, each on half the processors (timed cases stay as loaded as when
+# they ran one after the other); each one's output is printed whole when it ends.
 XVFB := xvfb-run -a -s "-screen 0 1920x1080x24"
+HALF_JOBS := $(shell echo $$(( ($(JOBS) + 1) / 2 )))
 
 test: build-debug build-tsan
-	@env $(TEST_ENV) $(XVFB) $(MAKE) --no-print-directory -j 2 --output-sync=target run-tests-debug run-tests-threads
+	@env $(TEST_ENV) $(XVFB) $(MAKE) --no-print-directory -j 2 --output-sync=target CTEST_JOBS=$(HALF_JOBS) run-tests-debug run-tests-threads
 
 test-threads: build-tsan
 	@env $(TEST_ENV) $(XVFB) $(MAKE) --no-print-directory run-tests-threads
 
 # These two expect the test environment and a display (make test gives both).
+CTEST_JOBS ?= $(JOBS)
 run-tests-debug:
-	@cd $(DEBUG_DIR) && ctest -j $(JOBS) --output-on-failure --timeout 300
+	@cd $(DEBUG_DIR) && ctest -j $(CTEST_JOBS) --output-on-failure --timeout 300
 
 run-tests-threads:
-	@cd $(TSAN_DIR) && ctest -j $(JOBS) --output-on-failure
+	@cd $(TSAN_DIR) && ctest -j $(CTEST_JOBS) --output-on-failure
 
 bench: deps
 	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null

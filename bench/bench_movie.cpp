@@ -1,8 +1,8 @@
 // Playing a 1280 x 720, 30 frames a second movie as a game shows it: a
 // scenario plays it full screen and the main loop runs until the script goes
-// on after it. The process's CPU time (every thread: the decoder, the window
-// thread's uploads and draws, the main loop's waiting) as a share of the real
-// time, and as a ratio to ffmpeg's own decode of the same file to a null
+// on after it. The process's CPU time while the script waits on the movie
+// (every thread: the decoder, the window thread's uploads and draws, the main
+// loop's waiting) as a share of the real time, and as a ratio to ffmpeg's own decode of the same file to a null
 // output (its user and system time), both measured in the same run. ffmpeg
 // makes the movie first.
 #include <benchmark/benchmark.h>
@@ -27,6 +27,7 @@
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
 #include "support/temp_game_folder.h"
+#include "vm/interpreter.h"
 
 namespace {
 
@@ -77,17 +78,31 @@ void BM_PlayMovie720p(benchmark::State& state) {
       state.SkipWithError("the scenario did not install");
       break;
     }
-    const std::clock_t cpu0 = std::clock();
-    const auto real0 = std::chrono::steady_clock::now();
     platform::WindowHandle window = platform::CreateMainWindow(
         "KESTO", 0, 0, kScreenWidth, kScreenHeight, false, &MainWindowProc);
     if (window == 0) {
       state.SkipWithError("no window (no display?)");
       break;
     }
-    RunMainLoop(window);
-    engineCpu += static_cast<double>(std::clock() - cpu0) / CLOCKS_PER_SEC;
-    engineReal += std::chrono::duration<double>(std::chrono::steady_clock::now() - real0).count();
+    // The main loop's passes as RunMainLoop makes them; only the passes of
+    // the movie's wait are counted, not the engine's start and end.
+    std::clock_t cpu0 = 0;
+    auto real0 = std::chrono::steady_clock::now();
+    bool inMovie = false;
+    int32_t exitCode = 0;
+    while (platform::PumpMessages(&exitCode) != 0) {
+      if (!platform::IsWindow(window)) continue;
+      RunFramePass(window);
+      if (!inMovie && g_WaitState == kWaitMovie) {
+        inMovie = true;
+        cpu0 = std::clock();
+        real0 = std::chrono::steady_clock::now();
+      } else if (inMovie && g_WaitState != kWaitMovie) {
+        inMovie = false;
+        engineCpu += static_cast<double>(std::clock() - cpu0) / CLOCKS_PER_SEC;
+        engineReal += std::chrono::duration<double>(std::chrono::steady_clock::now() - real0).count();
+      }
+    }
     platform::ShutdownWindowSystem();
     ffmpegCpu += FfmpegDecodeSeconds(movie);
   }
