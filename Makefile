@@ -16,7 +16,7 @@ TEST_ENV := LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe LP_NUM_THREADS=0 MES
 # Benchmarks keep the rasteriser's worker threads.
 BENCH_ENV := LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy
 
-.PHONY: all deps build-debug build-tsan build-release run test test-threads bench fuzz clean
+.PHONY: all deps build-debug build-tsan build-release run test test-threads run-tests-debug run-tests-threads bench fuzz clean
 
 all: build-release
 
@@ -39,14 +39,25 @@ build-release: deps
 run: build-release
 	./$(RELEASE_DIR)/kesto $(GAME)
 
+# The Debug tests and the ThreadSanitizer runs go side by side on one X
+# server, each on half the processors (timed cases stay as loaded as when
+# they ran one after the other); each one's output is printed whole when it ends.
+XVFB := xvfb-run -a -s "-screen 0 1920x1080x24"
+HALF_JOBS := $(shell echo $$(( ($(JOBS) + 1) / 2 )))
+
 test: build-debug build-tsan
-	@cd $(DEBUG_DIR) && env $(TEST_ENV) xvfb-run -a -s "-screen 0 1920x1080x24" \
-	  ctest -j $(JOBS) --output-on-failure --timeout 300
-	@$(MAKE) --no-print-directory test-threads
+	@env $(TEST_ENV) $(XVFB) $(MAKE) --no-print-directory -j 2 --output-sync=target CTEST_JOBS=$(HALF_JOBS) run-tests-debug run-tests-threads
 
 test-threads: build-tsan
-	@cd $(TSAN_DIR) && env $(TEST_ENV) xvfb-run -a -s "-screen 0 1920x1080x24" \
-	  ctest -j $(JOBS) --output-on-failure
+	@env $(TEST_ENV) $(XVFB) $(MAKE) --no-print-directory run-tests-threads
+
+# These two expect the test environment and a display (make test gives both).
+CTEST_JOBS ?= $(JOBS)
+run-tests-debug:
+	@cd $(DEBUG_DIR) && ctest -j $(CTEST_JOBS) --output-on-failure --timeout 300
+
+run-tests-threads:
+	@cd $(TSAN_DIR) && ctest -j $(CTEST_JOBS) --output-on-failure
 
 bench: deps
 	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null

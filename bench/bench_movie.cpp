@@ -1,8 +1,10 @@
-// Playing a 1280 x 720, 30 frames a second movie in real time: the decoding
-// thread plus the window thread's uploads, as a share of the real time, and
-// as a ratio to ffmpeg's own decode of the same file to a null output (its
-// user and system time), both measured in the same run. ffmpeg makes the
-// movie first.
+// Playing a 1280 x 720, 30 frames a second movie as a game shows it: a
+// scenario plays it full screen and the main loop runs until the script goes
+// on after it. The process's CPU time while the script waits on the movie
+// (every thread: the decoder, the window thread's uploads and draws, the main
+// loop's waiting) as a share of the real time, and as a ratio to ffmpeg's own decode of the same file to a null
+// output (its user and system time), both measured in the same run. ffmpeg
+// makes the movie first.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -11,12 +13,21 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
-#include <thread>
+#include <vector>
 
-#include "graphics/display_layer.h"
-#include "movie/movie_texture.h"
+#include "app/main_loop.h"
+#include "app/main_window.h"
+#include "base/base_paths.h"
+#include "core/capacities.h"
+#include "platform/clock.h"
 #include "platform/process.h"
+#include "platform/window.h"
+#include "support/scenario_assembler.h"
+#include "support/script_harness.h"
+#include "support/temp_game_folder.h"
+#include "vm/interpreter.h"
 
 namespace {
 
@@ -46,42 +57,58 @@ double FfmpegDecodeSeconds(const std::string& movie) {
   return user + system;
 }
 
+std::vector<uint8_t> FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 void BM_PlayMovie720p(benchmark::State& state) {
-  if (InitDirect3D(0) != 0) {
-    state.SkipWithError("no GL device");
-    return;
-  }
   const std::string movie = MoviePath();
+  testing_support::TempGameFolder folder;
+  folder.WriteFile("movie/bench.avi", FileBytes(movie));
   double engineCpu = 0, engineReal = 0, ffmpegCpu = 0;
-  int frames = 0;
   for (auto _ : state) {
-    void* clip = MovieTexture_Create(movie.c_str(), 1);
-    if (!clip) {
-      state.SkipWithError("the movie did not open (is ffmpeg installed?)");
+    std::snprintf(g_BaseDir, sizeof g_BaseDir, "%s/", folder.Path().c_str());
+    testing_support::ScriptHarness harness;
+    platform::UseManualClock(false);  // the movie runs on real time
+    testing_support::ScenarioAssembler a;
+    const int32_t clip = a.File("bench.avi");
+    a.Op(0x05030002, {clip}).End();
+    if (!harness.Install(a)) {
+      state.SkipWithError("the scenario did not install");
       break;
     }
-    MOVIECREATEINFO info{};
-    MovieTexture_GetInfo(clip, &info);
-    const std::clock_t cpu0 = std::clock();
-    const auto real0 = std::chrono::steady_clock::now();
-    MovieTexture_Play(clip);
-    DisplayTexture* last = nullptr;
-    while (MovieTexture_GetPosition(clip) < info.endTime) {
-      if (DisplayTexture* t = MovieTexture_ReferenceTexture(clip)) last = t;
-      std::this_thread::sleep_for(std::chrono::milliseconds(4));
-      ++frames;
+    platform::WindowHandle window = platform::CreateMainWindow(
+        "KESTO", 0, 0, kScreenWidth, kScreenHeight, false, &MainWindowProc);
+    if (window == 0) {
+      state.SkipWithError("no window (no display?)");
+      break;
     }
-    benchmark::DoNotOptimize(last);
-    engineCpu += static_cast<double>(std::clock() - cpu0) / CLOCKS_PER_SEC;
-    engineReal += std::chrono::duration<double>(std::chrono::steady_clock::now() - real0).count();
-    MovieTexture_Destroy(clip);
+    // The main loop's passes as RunMainLoop makes them; only the passes of
+    // the movie's wait are counted, not the engine's start and end.
+    std::clock_t cpu0 = 0;
+    auto real0 = std::chrono::steady_clock::now();
+    bool inMovie = false;
+    int32_t exitCode = 0;
+    while (platform::PumpMessages(&exitCode) != 0) {
+      if (!platform::IsWindow(window)) continue;
+      RunFramePass(window);
+      if (!inMovie && g_WaitState == kWaitMovie) {
+        inMovie = true;
+        cpu0 = std::clock();
+        real0 = std::chrono::steady_clock::now();
+      } else if (inMovie && g_WaitState != kWaitMovie) {
+        inMovie = false;
+        engineCpu += static_cast<double>(std::clock() - cpu0) / CLOCKS_PER_SEC;
+        engineReal += std::chrono::duration<double>(std::chrono::steady_clock::now() - real0).count();
+      }
+    }
+    platform::ShutdownWindowSystem();
     ffmpegCpu += FfmpegDecodeSeconds(movie);
   }
-  ShutdownDirect3D();
   state.counters["cpu_share"] = engineReal > 0 ? engineCpu / engineReal : 0;
   state.counters["ffmpeg_share"] = engineReal > 0 ? ffmpegCpu / engineReal : 0;
   state.counters["ratio"] = ffmpegCpu > 0 ? engineCpu / ffmpegCpu : 0;
-  state.counters["polls"] = frames;
 }
 
 BENCHMARK(BM_PlayMovie720p)->Iterations(2)->UseRealTime()->Unit(benchmark::kSecond);

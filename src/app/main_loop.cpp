@@ -15,9 +15,6 @@
 namespace {
 
 constexpr uint32_t kNotReadySleepMs = 17;
-// A halted script draws nothing and runs nothing until input wakes it: the
-// pass waits instead of spinning a core.
-constexpr uint32_t kHaltedSleepMs = 10;
 constexpr int32_t kDeviceNotReset = static_cast<int32_t>(0x88760869u);
 
 }  // namespace
@@ -74,7 +71,12 @@ int RunFramePass(platform::WindowHandle window) {
     platform::DestroyWindow(window);
     return 0;
   }
-  if (r == 0 && g_WaitState == kWaitHalt) platform::SleepMs(kHaltedSleepMs);
+  // A halted script waits for input, a full-screen movie for its next
+  // picture, and neither draws a frame: the pass sleeps until a message comes
+  // or the next 17 ms step of the clock, instead of spinning a core.
+  if (r == 0 && (g_WaitState == kWaitHalt || g_WaitState == kWaitMovie)) {
+    platform::WaitForMessages(kFrameLengthMs - GetRealElapsedTime() % kFrameLengthMs);
+  }
   return 1;
 }
 

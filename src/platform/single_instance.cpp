@@ -130,4 +130,13 @@ int TakeRaiseRequests() {
   return raised;
 }
 
+int InstanceWaitDescriptors(int* fds, int capacity) {
+  int n = 0;
+  if (g_listenFd >= 0 && n < capacity) fds[n++] = g_listenFd;
+  for (int fd : g_pendingPeers) {
+    if (n < capacity) fds[n++] = fd;
+  }
+  return n;
+}
+
 }  // namespace platform

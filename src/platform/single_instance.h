@@ -21,5 +21,8 @@ bool HoldsInstanceLock();
 // Accepts waiting requests from later starts by the same user and returns how
 // many asked for the window to be raised. Never blocks.
 int TakeRaiseRequests();
+// The descriptors a wait watches for those requests (the lock's listening
+// socket and the peers not yet read); returns how many were written.
+int InstanceWaitDescriptors(int* fds, int capacity);
 
 }  // namespace platform

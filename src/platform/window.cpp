@@ -1,6 +1,10 @@
 #include "platform/window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <deque>
@@ -8,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/display_text.h"
 #include "platform/sdl_event_translation.h"
 #include "platform/single_instance.h"
@@ -45,6 +50,18 @@ std::mutex g_queueLock;
 std::deque<PostedMessage> g_queue;
 bool g_quitPosted = false;
 int32_t g_quitCode = 0;
+// Readable while a message or a quit has been posted since the last wait:
+// a poll on it wakes for posts from other threads.
+int g_postedFd = -1;
+
+// Under g_queueLock.
+void SignalPostedLocked() {
+  if (g_postedFd < 0) g_postedFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (g_postedFd < 0) return;
+  const uint64_t one = 1;
+  ssize_t ignored = write(g_postedFd, &one, sizeof one);
+  (void)ignored;
+}
 
 WindowSlot* FindSlot(WindowHandle window) {
   for (WindowSlot& s : g_windows) {
@@ -322,6 +339,7 @@ bool PostWindowMessage(WindowHandle window, uint32_t msg, WPARAM wParam, LPARAM 
   }
   std::lock_guard<std::mutex> lock(g_queueLock);
   g_queue.push_back(std::move(m));
+  SignalPostedLocked();
   return true;
 }
 
@@ -335,6 +353,7 @@ void PostQuitMessage(int32_t exitCode) {
   std::lock_guard<std::mutex> lock(g_queueLock);
   g_quitPosted = true;
   g_quitCode = exitCode;
+  SignalPostedLocked();
 }
 
 void ResetMessageQueue() {
@@ -342,6 +361,72 @@ void ResetMessageQueue() {
   g_queue.clear();
   g_quitPosted = false;
   g_quitCode = 0;
+}
+
+namespace {
+
+// The display connection's descriptor; -1 when the window is not on X, -2
+// when Xlib still holds events that SDL has not taken.
+int DisplayWaitDescriptor() {
+  if (g_windows.empty() || g_windows.front().sdl == nullptr) return -1;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(g_windows.front().sdl, &info)) return -1;
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (info.subsystem == SDL_SYSWM_X11 && info.info.x11.display != nullptr) {
+    if (QLength(info.info.x11.display) > 0) return -2;
+    return ConnectionNumber(info.info.x11.display);
+  }
+#endif
+  return -1;
+}
+
+}  // namespace
+
+void WaitForMessages(uint32_t timeoutMs) {
+  constexpr int kMaxFds = 16;
+  pollfd fds[kMaxFds];
+  int n = 0;
+  {
+    std::lock_guard<std::mutex> lock(g_queueLock);
+    if (!g_queue.empty() || g_quitPosted) return;
+    if (g_postedFd < 0) g_postedFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (g_postedFd >= 0) {
+      // Posts taken already leave the count set: clear it, so that only a
+      // post from now on wakes the poll.
+      uint64_t count = 0;
+      ssize_t ignored = read(g_postedFd, &count, sizeof count);
+      (void)ignored;
+      fds[n++] = pollfd{g_postedFd, POLLIN, 0};
+    }
+  }
+  // Pumping reads the display connection dry and sends what SDL queued, so
+  // a poll on the connection then wakes only for something new.
+  int displayFd = -1;
+  if (g_videoUp) {
+    SDL_PumpEvents();
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+  }
+  if (IsManualClock()) {
+    // Tests' time moves only when told: nothing arrives, the time passes.
+    SleepMs(timeoutMs);
+    return;
+  }
+  if (g_videoUp) {
+    displayFd = DisplayWaitDescriptor();
+    if (displayFd == -2) return;
+    if (displayFd < 0) {
+      // Not on X: SDL's own wait, which watches the display but nothing else.
+      SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<uint32_t>(timeoutMs, 10)));
+      return;
+    }
+    fds[n++] = pollfd{displayFd, POLLIN, 0};
+  }
+  int instance[kMaxFds];
+  const int instanceCount = InstanceWaitDescriptors(instance, kMaxFds - n);
+  for (int i = 0; i < instanceCount; ++i) fds[n++] = pollfd{instance[i], POLLIN, 0};
+  const int timeout = static_cast<int>(std::min<uint32_t>(timeoutMs, 1000));
+  poll(fds, static_cast<nfds_t>(n), timeout);
 }
 
 int PumpMessages(int32_t* exitCode) {

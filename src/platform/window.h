@@ -93,6 +93,10 @@ void PostQuitMessage(int32_t exitCode);
 int PumpMessages(int32_t* exitCode);
 // Forgets queued messages and a pending quit (start of a new window's life).
 void ResetMessageQueue();
+// Sleeps until a window event, a posted message, a quit or a later start's
+// request is waiting, or timeoutMs has passed; returns at once when one is
+// already there. The messages themselves are left for PumpMessages.
+void WaitForMessages(uint32_t timeoutMs);
 
 // Counted cursor visibility like the system's: shown while the count is >= 0.
 int32_t ShowCursor(bool show);

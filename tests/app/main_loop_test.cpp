@@ -114,16 +114,26 @@ TEST_F(MainLoopPassTest, DeviceNotReadySleepsAndRunsNothing) {
 
 TEST_F(MainLoopPassTest, HaltedScriptWaitsInsteadOfSpinning) {
   g_WaitState = kWaitHalt;
-  uint32_t t = platform::TickMs();
   uint32_t frame = GetFrameTime();
   uint32_t ip = g_ScriptIP;
-  EXPECT_EQ(RunFramePass(window_), 1);
-  EXPECT_EQ(platform::TickMs() - t, 10u);
+  // The new window's own events end the wait at once until they are taken;
+  // then the pass sleeps until the next step of the 17 ms grid.
+  uint32_t waited = 0;
+  int32_t code = 0;
+  for (int i = 0; i < 50 && waited == 0; ++i) {
+    platform::PumpMessages(&code);
+    const uint32_t t = platform::TickMs();
+    EXPECT_EQ(RunFramePass(window_), 1);
+    waited = platform::TickMs() - t;
+  }
+  EXPECT_GT(waited, 0u);
+  EXPECT_LE(waited, 17u);
+  EXPECT_EQ(GetRealElapsedTime() % 17u, 0u);
   EXPECT_EQ(GetFrameTime(), frame);
   EXPECT_EQ(g_ScriptIP, ip);
   // A running script does not wait.
   g_WaitState = kWaitRun;
-  t = platform::TickMs();
+  const uint32_t t = platform::TickMs();
   RunFramePass(window_);
   EXPECT_EQ(g_WaitState, kWaitClick);
   EXPECT_EQ(platform::TickMs(), t);

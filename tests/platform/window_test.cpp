@@ -1,7 +1,12 @@
 #include "platform/window.h"
 
-#include <gtest/gtest.h>
+#include "platform/clock.h"
+#include "platform/single_instance.h"
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -89,6 +94,64 @@ TEST(Window, PostedMessagesReachTheWindowAndDieWithIt) {
   EXPECT_EQ(platform::PumpMessages(&code), 0);
   EXPECT_EQ(code, 3);
   EXPECT_FALSE(SawMessage(0x505));  // dropped: its window is gone
+  platform::ShutdownWindowSystem();
+}
+
+// The wait sleeps its whole time when nothing comes, and wakes for a message
+// posted from another thread, a window event and a second start's request.
+TEST(Window, WaitForMessagesSleepsUntilSomethingArrives) {
+  using Clock = std::chrono::steady_clock;
+  auto waitedMs = [](auto&& during) {
+    const Clock::time_point t0 = Clock::now();
+    during();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
+  };
+  g_seen.clear();
+  platform::ResetMessageQueue();
+  platform::UseManualClock(false);
+  const std::string lock = "kesto-test-wait-" + std::to_string(getpid());
+  ASSERT_EQ(platform::AcquireInstanceLock(lock.c_str()), platform::kInstanceLockHeld);
+  platform::WindowHandle w =
+      platform::CreateMainWindow("KESTO", 10, 10, 1280, 720, false, &TestProc);
+  ASSERT_NE(w, 0u) << "no window under the test display";
+  int32_t code = 0;
+  // The new window's own events end waits early until they stop coming;
+  // then a wait runs its whole time.
+  bool quiet = false;
+  for (int i = 0; i < 50 && !quiet; ++i) {
+    platform::PumpMessages(&code);
+    quiet = waitedMs([] { platform::WaitForMessages(60); }) >= 55;
+  }
+  EXPECT_TRUE(quiet);
+
+  std::thread poster([w] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    platform::PostWindowMessage(w, 0x505, 1, 0);
+  });
+  EXPECT_LT(waitedMs([] { platform::WaitForMessages(5000); }), 2500);
+  poster.join();
+  // A message already waiting returns at once.
+  EXPECT_LT(waitedMs([] { platform::WaitForMessages(5000); }), 1000);
+  platform::PumpMessages(&code);
+  EXPECT_TRUE(SawMessage(0x505));
+
+  // A later start asks the holder to raise its window.
+  std::thread starter([&lock] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(platform::AcquireInstanceLock(lock.c_str()), platform::kInstanceRaisedOther);
+  });
+  EXPECT_LT(waitedMs([] { platform::WaitForMessages(5000); }), 2500);
+  starter.join();
+  g_seen.clear();
+  for (int i = 0; i < 100 && !SawMessage(platform::kMsgRaiseWindow); ++i) {
+    platform::PumpMessages(&code);
+    platform::WaitForMessages(20);
+  }
+  EXPECT_TRUE(SawMessage(platform::kMsgRaiseWindow));
+
+  platform::DestroyWindow(w);
+  platform::PumpMessages(&code);
+  platform::ReleaseInstanceLock();
   platform::ShutdownWindowSystem();
 }
 
