@@ -19,6 +19,7 @@
 #include "movie/movie_playback.h"
 #include "platform/audio_mixer.h"
 #include "platform/clock.h"
+#include "platform/window.h"
 #include "save/save_slots.h"
 #include "script/menu_context.h"
 #include "sound/sound_requests.h"
@@ -215,11 +216,23 @@ TEST_F(SamplePlay, EachSceneShowsItsPicturesUntilTheEnd) {
 
   // Scene 9: she asks which way; clicking the second answer leads through
   // the town. The answers are rows of 480 x 40 centred from y 206, 48 apart.
+  platform::UseManualPointer(true);
+  platform::SetManualPointer(640, 360);
   ClickOn();
   ClickOn();
   ClickOn();
   ASSERT_EQ(g_WaitState, kWaitChoice);
-  harness_->StepFrames(30);  // the pointer glides to the first answer
+  // The pointer glides from where it was to the middle of the first answer:
+  // on its way after a few frames, there after 20.
+  int32_t px = 0, py = 0;
+  harness_->StepFrames(2);
+  ASSERT_TRUE(platform::GetPointerPosition(0, &px, &py));
+  EXPECT_GT(py, 226) << "still on its way";
+  EXPECT_LT(py, 360) << "on its way";
+  harness_->StepFrames(30);
+  ASSERT_TRUE(platform::GetPointerPosition(0, &px, &py));
+  EXPECT_EQ(px, 640);
+  EXPECT_EQ(py, 226);
   EXPECT_TRUE(Near(Pixel(410, 278), kSampleChoice, 3)) << std::hex << Pixel(410, 278);
   harness_->MoveTo(410, 270);
   Draw();
