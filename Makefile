@@ -33,7 +33,7 @@ build-tsan: deps
 	@cmake --build $(TSAN_DIR) -j $(JOBS)
 
 build-release: deps
-	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTO_WERROR=ON >/dev/null
 	@cmake --build $(RELEASE_DIR) -j $(JOBS) --target kesto kesto-build sample_game
 
 run: build-release
@@ -49,7 +49,7 @@ test-threads: build-tsan
 	  ctest -j $(JOBS) --output-on-failure
 
 bench: deps
-	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTO_WERROR=OFF >/dev/null
 	@cmake --build $(RELEASE_DIR) -j $(JOBS)
 	@for b in $(RELEASE_DIR)/bench/bench_*; do [ -x "$$b" ] && env $(BENCH_ENV) xvfb-run -a "$$b"; done; true
 

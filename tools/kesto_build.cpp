@@ -61,8 +61,10 @@ int ListCommands() {
     if (!def || !names.NameOf(def->opcode)) continue;
     std::string operands;
     for (int k = 0; k < def->operandCount; ++k) {
-      operands += " " + names.OperandName(def->opcode, static_cast<size_t>(k)) + ":" +
-                  gamedata::OperandKindName(names.KindOf(def->opcode, static_cast<size_t>(k)));
+      operands += ' ';
+      operands += names.OperandName(def->opcode, static_cast<size_t>(k));
+      operands += ':';
+      operands += gamedata::OperandKindName(names.KindOf(def->opcode, static_cast<size_t>(k)));
     }
     std::printf("0x%08X %s%s%s\n", def->opcode, def->name, operands.c_str(), def->handler ? "" : "  (not built)");
   }
