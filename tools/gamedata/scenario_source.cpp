@@ -105,7 +105,9 @@ bool SourceAssembler::Tokenize(const std::string& line, std::vector<Token>* out)
   size_t i = 0;
   while (i < line.size()) {
     const char c = line[i];
-    if (c == ' ' || c == '\t' || c == '\r' || c == ',') {
+    // Every blank separates (a form feed or vertical tab too, which would
+    // otherwise start an empty word that never ends).
+    if (std::isspace(static_cast<unsigned char>(c)) || c == ',') {
       ++i;
       continue;
     }
