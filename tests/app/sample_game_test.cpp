@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/archives.h"
@@ -295,18 +296,28 @@ TEST_F(SamplePlay, EachSceneShowsItsPicturesUntilTheEnd) {
   EXPECT_EQ(g_WaitState, kWaitClick);
   EXPECT_FALSE(Near(Pixel(545, 305), kSampleMenu, 3));
 
-  // Scene 12: the movie of the day plays over the music, and the game ends
-  // with it.
+  // Scene 12: the movie of the day fills the screen over the music.
   ClickOn();
   ASSERT_EQ(g_WaitState, kWaitMovie);
   const uint32_t start = platform::TickMs();
   EXPECT_TRUE(MovieShows(kSampleSkyBottom, start + 200)) << std::hex << Pixel(640, 360);
+  for (const auto& [x, y] : {std::pair{4, 4}, std::pair{1275, 4}, std::pair{4, 715}, std::pair{1275, 715}}) {
+    EXPECT_TRUE(Near(Pixel(x, y), kSampleSkyBottom, 12)) << x << "," << y << ": " << std::hex << Pixel(x, y);
+  }
   EXPECT_GT(Level(), 500) << "the music goes on under the movie";
   EXPECT_TRUE(MovieShows(kSampleDuskBottom, start + 600)) << std::hex << Pixel(640, 360);
   EXPECT_TRUE(MovieShows(kSampleNightBottom, start + 1000)) << std::hex << Pixel(640, 360);
   EXPECT_EQ(g_WaitState, kWaitMovie);
   platform::SetManualTime(start + 1400);
   harness_->StepUntilRunning(10);
+
+  // Scene 13: the ending's line; the next click ends the game.
+  EXPECT_EQ(g_WaitState, kWaitRevealThenClick);
+  ClickOn();
+  EXPECT_EQ(g_WaitState, kWaitClick);
+  Draw();
+  EXPECT_GT(LitPixels(100, 600, 400, 30), 20) << "The End";
+  ClickOn();
   EXPECT_EQ(g_WaitState, kWaitEnd);
 }
 
