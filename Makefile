@@ -33,7 +33,7 @@ build-tsan: deps
 	@cmake --build $(TSAN_DIR) -j $(JOBS)
 
 build-release: deps
-	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTO_WERROR=ON >/dev/null
 	@cmake --build $(RELEASE_DIR) -j $(JOBS) --target kesto kesto-build sample_game
 
 run: build-release
@@ -60,7 +60,7 @@ run-tests-threads:
 	@cd $(TSAN_DIR) && ctest -j $(CTEST_JOBS) --output-on-failure
 
 bench: deps
-	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTO_WERROR=OFF >/dev/null
 	@cmake --build $(RELEASE_DIR) -j $(JOBS)
 	@for b in $(RELEASE_DIR)/bench/bench_*; do [ -x "$$b" ] && env $(BENCH_ENV) xvfb-run -a "$$b"; done; true
 

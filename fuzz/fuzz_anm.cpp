@@ -1,5 +1,7 @@
 // ANM files: the whole-file checks, then every stream of an accepted file
 // played for a few frames on a layer of its own (images are not loaded).
+// Files over 4 KB and more than 8 frames add run time, not paths: a stream
+// that forks every step doubles its live tracks each frame.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -10,8 +12,10 @@
 #include "graphics/object_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  constexpr size_t kMaxFile = 4096;
+  constexpr int kFrames = 8;
   AnimFileLayout layout;
-  if (!ParseAnimFile(data, size, &layout)) return 0;
+  if (size > kMaxFile || !ParseAnimFile(data, size, &layout)) return 0;
   g_GraphicsReady = 1;
   GraphicObject* object = AllocGraphicObject();
   if (!object) return 0;
@@ -31,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     controller->PlayTrack(1 + static_cast<int32_t>(size % 17));
     controller->PlayControlAnim(1 + static_cast<int32_t>(size % 9), nullptr, 0);
   }
-  for (int frame = 0; frame < 24; ++frame) RunAnimations(0);
+  for (int frame = 0; frame < kFrames; ++frame) RunAnimations(0);
   DestroyObjectRecord(object, 1);
   ResetLayerAnimationState();
   g_GraphicsReady = 0;

@@ -11,6 +11,7 @@
 #include "app/app_state.h"
 #include "base/base_paths.h"
 #include "fuzz_folder.h"
+#include "fuzz_glyphs.h"
 #include "graphics/frame_renderer.h"
 #include "graphics/object_table.h"
 #include "save/save_slots.h"
@@ -33,6 +34,9 @@ void UseFolder(const FuzzFolder& folder) {
 // The tables start from their reset; a failed load must leave them so.
 void StartTables(const FuzzFolder& folder) {
   ResetEngineState();
+  // Restored text windows print with glyphs that outline nothing: the
+  // system's fonts are never reached.
+  UseGlyphSource(&kFuzzBlankGlyphs);
   UseFolder(folder);
   g_GraphicsReady = 1;
 }

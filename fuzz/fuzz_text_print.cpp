@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "base/glyph_fonts.h"
 #include "core/byte_io.h"
+#include "fuzz_glyphs.h"
 #include "graphics/frame_renderer.h"
-#include "platform/glyph_raster.h"
 #include "system_data/settings.h"
 #include "text/glyph_sprites.h"
 #include "text/text_windows.h"
@@ -18,23 +17,11 @@
 
 namespace {
 
-int g_Face;
-
-const GlyphSource kBlankSource = {
-    [](const platform::FontRequest&) { return reinterpret_cast<platform::FontFace*>(&g_Face); },
-    [](platform::FontFace*) {},
-    [](platform::FontFace*, platform::FontMetrics* out) {
-      out->ascent = 10;
-      return true;
-    },
-    [](platform::FontFace*, char32_t, platform::GlyphMetrics* m, uint8_t*, size_t) -> uint32_t {
-      if (m) *m = platform::GlyphMetrics{};
-      return 0;
-    },
-};
+constexpr size_t kMaxText = 2048;
+constexpr int kMaxCells = 8192;
 
 bool Start() {
-  UseGlyphSource(&kBlankSource);
+  UseGlyphSource(&kFuzzBlankGlyphs);
   g_RenderBackend = 1;
   return InitTextSystem() == 1;
 }
@@ -43,9 +30,11 @@ bool Start() {
 
 // Input: 8 bytes of window (pitch, line pitch, size, width / 8, height / 8,
 // flags, ruby size, ruby offset), 8 bytes of player name, then the text.
+// Windows of more than 8192 cells and texts over 2 KB are skipped: they only
+// repeat the same layout paths, a hundred times slower.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool started = Start();
-  if (!started || size < 16) return 0;
+  if (!started || size < 16 || size > 16 + kMaxText) return 0;
   DestroyAllTextWindows();
   FreeDeletedTextSprites();
   TextWindowDesc d;
@@ -56,6 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   d.size = data[2] % 40;
   d.w = d.size + data[3] * 2;
   d.h = d.size + data[4];
+  if (d.pitch > 0 && d.linePitch > 0 &&
+      (2 * ((d.w - d.size) / d.pitch) + 2) * ((d.h - d.size) / d.linePitch + 1) > kMaxCells) {
+    return 0;
+  }
   d.flags = (data[5] & 0x0F) | ((data[5] & 0x10) ? kTextWindowTextOnly : 0);
   d.rubyOn = data[6] != 0;
   d.rubySize = data[6] % 32;

@@ -14,6 +14,7 @@
 
 #include "app/app_state.h"
 #include "core/byte_io.h"
+#include "gamedata/scenario_source.h"
 #include "graphics/frame_renderer.h"
 #include "graphics/object_creation.h"
 #include "save/save_image.h"
@@ -281,6 +282,34 @@ void SaveSlotSeeds() {
   ResetEngineState();
 }
 
+// The game-data tool's readers: scenario sources, quoted texts, and compiled
+// files for the disassembler (two 16-bit lengths, then the three files).
+void ToolSeeds() {
+  const char* const sources[][2] = {
+      {"first_game",
+       "; a first game\n  PlayBgm <theme> 1\n  CreateLayer 1 <sky> 3\n"
+       "  CreateTextWindow 1 100 560 240 30 24 24 30 $0xFFFFFF 1\n  BindMessageSlot 0 1 2\n"
+       "  Message 0 \"Mia\" \"Hello there.\" $1 $0x30000 0\n  NewChoiceMenu\n  AddChoice \"Stay\" @stay\n"
+       "  ShowChoices\nstay:\n  End\n"},
+      {"operands", ".file \"sky\"\n.text \"a\\x80b\\n\"\nstart: Assign b1[0] -5\nJumpIfZero b1[0] @start\n"
+                   "Set b3[1999] reg\nRelativeJump @start\n.word 0x12345678 $7\n.last-message-id 9\n"},
+      {"mistakes", "Message \"Mia\" \"Hi\" 0 0 0 0\nCreateLayer 1 \"sky\" 0\nJump @nowhere\nShowBackgrund\n"},
+  };
+  for (const auto& [name, text] : sources) Seed("scenario_source", name, std::string(text));
+  Seed("game_text", "utf8", std::string("早上好。\"quoted\" \\ end\""));
+  Seed("game_text", "escapes", std::string("\\x80\\xFF\\n\\t\\r\\\"\""));
+  Seed("game_text", "bytes", Bytes{0xD3, 0xCE, 0x80, 0xFF, 0x00, 0x22});
+  for (const auto& [name, text] : sources) {
+    gamedata::ScenarioFiles files;
+    gamedata::SourceErrors errors;
+    if (!gamedata::AssembleScenarioSource(name, text, &files, &errors)) continue;
+    Bytes seed = {static_cast<uint8_t>(files.scenario.size()), static_cast<uint8_t>(files.scenario.size() >> 8),
+                  static_cast<uint8_t>(files.filenames.size()), static_cast<uint8_t>(files.filenames.size() >> 8)};
+    for (const Bytes* b : {&files.scenario, &files.filenames, &files.textdata}) seed.insert(seed.end(), b->begin(), b->end());
+    Seed("disassembler", name, seed);
+  }
+}
+
 int main(int argc, char** argv) {
   int arg = 1;
   if (argc == 3 && std::strcmp(argv[1], "--check") == 0) {
@@ -304,6 +333,7 @@ int main(int argc, char** argv) {
   TextPrintSeeds();
   MovieListSeeds();
   SaveSlotSeeds();
+  ToolSeeds();
   if (g_Failures) return 1;
   std::printf("%s seeds %s\n", g_Check ? "checked" : "wrote", g_Root.string().c_str());
   return 0;

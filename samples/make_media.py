@@ -133,11 +133,12 @@ def write_wav(path, seconds, notes, rate=22050):
 
 
 def write_movie(path, ffmpeg, colours, seconds):
-    """A silent MPEG-4 AVI of plain colours, each shown for seconds."""
+    """A silent MPEG-4 AVI of plain colours, each shown for seconds, at the
+    screen's size, so that it fills the screen."""
     os.makedirs(os.path.dirname(path), exist_ok=True)
     args = [ffmpeg, "-v", "error", "-y"]
     for c in colours:
-        args += ["-f", "lavfi", "-i", "color=c=0x%06X:s=320x180:r=10:d=%g" % (c & 0xFFFFFF, seconds)]
+        args += ["-f", "lavfi", "-i", "color=c=0x%06X:s=1280x720:r=10:d=%g" % (c & 0xFFFFFF, seconds)]
     inputs = "".join("[%d]" % i for i in range(len(colours)))
     args += ["-filter_complex", "%sconcat=n=%d:v=1:a=0[v]" % (inputs, len(colours)), "-map", "[v]",
              "-c:v", "mpeg4", "-q:v", "2", path]

@@ -3,7 +3,7 @@
 //
 //   kesto-build SRC OUT [--media DIR]...   build SRC (plus the files of each DIR) into OUT
 //   kesto-build --disassemble GAME         print GAME's scenario as source
-//   kesto-build --commands                 list the command names and opcode words
+//   kesto-build --commands                 list the commands with their operands' names and kinds
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -19,12 +19,14 @@
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr,
+int Usage(std::FILE* to = stderr) {
+  std::fprintf(to,
                "usage: kesto-build SRC OUT [--media DIR]...\n"
                "       kesto-build --disassemble GAME\n"
-               "       kesto-build --commands\n");
-  return 2;
+               "       kesto-build --commands\n"
+               "  SRC holds scenario.txt, GAME.ini, BGM.ini, .def files and the folders graph, se, voice, bgm;\n"
+               "  --disassemble prints GAME's scenario as source; --commands lists every command and its operands.\n");
+  return to == stderr ? 2 : 0;
 }
 
 bool ReadAll(const std::string& path, std::vector<uint8_t>* out) {
@@ -56,9 +58,15 @@ int ListCommands() {
   const gamedata::OpcodeNames& names = gamedata::OpcodeNames::Engine();
   for (size_t i = 0; i < RegisteredOpcodeCount(); ++i) {
     const OpcodeDef* def = RegisteredOpcodeAt(i);
-    if (def && names.NameOf(def->opcode)) {
-      std::printf("0x%08X %-36s %d%s\n", def->opcode, def->name, def->operandCount, def->handler ? "" : " (not built)");
+    if (!def || !names.NameOf(def->opcode)) continue;
+    std::string operands;
+    for (int k = 0; k < def->operandCount; ++k) {
+      operands += ' ';
+      operands += names.OperandName(def->opcode, static_cast<size_t>(k));
+      operands += ':';
+      operands += gamedata::OperandKindName(names.KindOf(def->opcode, static_cast<size_t>(k)));
     }
+    std::printf("0x%08X %s%s%s\n", def->opcode, def->name, operands.c_str(), def->handler ? "" : "  (not built)");
   }
   return 0;
 }
@@ -69,6 +77,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 2 && args[0] == "--disassemble") return Disassemble(args[1]);
   if (args.size() == 1 && args[0] == "--commands") return ListCommands();
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) return Usage(stdout);
   std::vector<std::string> plain, media;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--media" && i + 1 < args.size()) {
@@ -82,9 +91,14 @@ int main(int argc, char** argv) {
   if (plain.size() != 2) return Usage();
   gamedata::GameFiles files;
   gamedata::SourceErrors errors;
-  if (!gamedata::BuildGameFiles(plain[0], media, &files, &errors)) {
-    for (const gamedata::SourceError& e : errors) std::fprintf(stderr, "%s\n", gamedata::FormatSourceError(e).c_str());
-    std::fprintf(stderr, "kesto-build: %zu error%s, nothing written\n", errors.size(), errors.size() == 1 ? "" : "s");
+  const bool built = gamedata::BuildGameFiles(plain[0], media, &files, &errors);
+  size_t failures = 0;
+  for (const gamedata::SourceError& e : errors) {
+    std::fprintf(stderr, "%s\n", gamedata::FormatSourceError(e).c_str());
+    if (!e.warning) ++failures;
+  }
+  if (!built) {
+    std::fprintf(stderr, "kesto-build: %zu error%s, nothing written\n", failures, failures == 1 ? "" : "s");
     return 1;
   }
   std::string error;

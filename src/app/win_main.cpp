@@ -1,5 +1,7 @@
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/app_shell.h"
 #include "base/archives.h"
@@ -84,6 +86,51 @@ platform::WindowHandle g_StartupWindow;
 int32_t g_StartupX;
 int32_t g_StartupY;
 
+// The lines on stderr that say why a start stops: the boxes keep the game's
+// own texts, which name no file.
+void ExplainStartupFailure(const std::string& why) { std::fprintf(stderr, "kesto: %s\n", why.c_str()); }
+
+std::string Folder() { return std::string("\"") + g_BaseDir + "\""; }
+
+bool GameFileOpens(const std::string& name, const char* archive) {
+  GameFile* file = OpenGameFile((std::string(g_BaseDir) + name).c_str(), archive);
+  if (!file) return false;
+  CloseGameFile(file);
+  return true;
+}
+
+std::string WhyGameIni() {
+  if (!GameFileOpens("GAME.ini", "archive.chs")) return "GAME.ini is missing from the game folder " + Folder();
+  return "GAME.ini in " + Folder() + " has a line that is not key = value; the lines after it are ignored";
+}
+
+std::string WhyDigests() {
+  for (int i = 0; i < kDataFileCount; ++i) {
+    if (!g_DataFileDigests[i][0]) continue;
+    std::vector<uint8_t> bytes;
+    const std::string path = std::string(g_BaseDir) + g_DataFileNames[i];
+    if (!ReadWholeGameFile(path.c_str(), nullptr, &bytes)) {
+      return std::string(g_DataFileNames[i]) + " is missing from the game folder " + Folder();
+    }
+    if (!MatchesDataFileDigest(bytes.data(), bytes.size(), g_DataFileDigests[i])) {
+      return std::string(g_DataFileNames[i]) + " is not the file this build of the engine was made for";
+    }
+  }
+  return "a data file is not the one this build of the engine was made for";
+}
+
+std::string WhyScenario() {
+  for (const char* name : {kScenarioFileName, "filename.dat", "textdata.bin"}) {
+    if (!GameFileOpens(name, "archive.chs")) return std::string(name) + " is missing from the game folder " + Folder();
+  }
+  return "scenario.dat, filename.dat and textdata.bin in " + Folder() +
+         " are damaged or were not made by kesto-build";
+}
+
+std::string WhyWindow() {
+  return "the main window or its OpenGL 3.3 display could not be started (is a display available?)";
+}
+
 int CreateStartupWindow() {
   platform::InitWindowSystem();
   g_StartupX = WindowPosX(g_WindowPos);
@@ -101,19 +148,19 @@ int CreateStartupWindow() {
 // The file layer comes before any file is read; a name found in several data
 // folders is taken from the earliest registered one.
 StartupStep g_StartupSteps[kStartupSteps] = {
-    {"InitFileLock", [] { InitFileLock(); return 1; }, nullptr, 0, 0},
-    {"CreateFileIndex", [] { CreateFileIndex(); return 1; }, nullptr, 0, 0},
-    {"RegisterDataFolder graph", [] { RegisterDataFolder("graph"); return 1; }, nullptr, 0, 0},
-    {"RegisterDataFolder se", [] { RegisterDataFolder("se"); return 1; }, nullptr, 0, 0},
-    {"RegisterDataFolder voice", [] { RegisterDataFolder("voice"); return 1; }, nullptr, 0, 0},
-    {"RegisterDataFolder bgm", [] { RegisterDataFolder("bgm"); return 1; }, nullptr, 0, 0},
-    {"InitArchives", [] { InitArchives(); return 1; }, nullptr, 0, 0},
-    {"LoadGameIni", [] { return LoadGameIni(&g_GameIni); }, kGameIniMissingText, 0, 0},
-    {"VerifyDataFileDigests", &VerifyDataFileDigests, kDigestMismatchText, 1, 1},
-    {"ResolveSaveFolder", [] { ResolveSaveFolder(); return 1; }, nullptr, 0, 0},
-    {"LoadScenario", &LoadScenario, kScenarioMissingText, 0, 1},
-    {"ScenarioFormatValue", [] { g_ScenarioFormat = ScenarioFormatValue(); return 1; }, nullptr, 0, 0},
-    {"CreateMainWindow", &CreateStartupWindow, kWindowErrorText, 0, 1},
+    {"InitFileLock", [] { InitFileLock(); return 1; }, nullptr, 0, 0, nullptr},
+    {"CreateFileIndex", [] { CreateFileIndex(); return 1; }, nullptr, 0, 0, nullptr},
+    {"RegisterDataFolder graph", [] { RegisterDataFolder("graph"); return 1; }, nullptr, 0, 0, nullptr},
+    {"RegisterDataFolder se", [] { RegisterDataFolder("se"); return 1; }, nullptr, 0, 0, nullptr},
+    {"RegisterDataFolder voice", [] { RegisterDataFolder("voice"); return 1; }, nullptr, 0, 0, nullptr},
+    {"RegisterDataFolder bgm", [] { RegisterDataFolder("bgm"); return 1; }, nullptr, 0, 0, nullptr},
+    {"InitArchives", [] { InitArchives(); return 1; }, nullptr, 0, 0, nullptr},
+    {"LoadGameIni", [] { return LoadGameIni(&g_GameIni); }, kGameIniMissingText, 0, 0, &WhyGameIni},
+    {"VerifyDataFileDigests", &VerifyDataFileDigests, kDigestMismatchText, 1, 1, &WhyDigests},
+    {"ResolveSaveFolder", [] { ResolveSaveFolder(); return 1; }, nullptr, 0, 0, nullptr},
+    {"LoadScenario", &LoadScenario, kScenarioMissingText, 0, 1, &WhyScenario},
+    {"ScenarioFormatValue", [] { g_ScenarioFormat = ScenarioFormatValue(); return 1; }, nullptr, 0, 0, nullptr},
+    {"CreateMainWindow", &CreateStartupWindow, kWindowErrorText, 0, 1, &WhyWindow},
 };
 
 int32_t ScenarioFormatValue() {
@@ -122,12 +169,21 @@ int32_t ScenarioFormatValue() {
   return HasOldFormatMarker() ? kOldFormatValue : kCurrentFormatValue;
 }
 
+const char kUsageText[] =
+    "usage: kesto [GAME_FOLDER]\n"
+    "Plays the game in GAME_FOLDER (default: the current folder); kesto-build makes game folders.\n";
+
 int WinMain(int argc, char** argv) {
+  if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsageText, stdout);
+    return 0;
+  }
   int lock = platform::AcquireInstanceLock(g_InstanceLockName);
   if (lock == platform::kInstanceRaisedOther) return 0;
   if (lock != platform::kInstanceLockHeld) {
     StartupBox(kOtherUserText, kStartupCaption);
-    return 0;
+    ExplainStartupFailure("another user of this machine is running a game on this engine");
+    return kExitStartupFailed;
   }
   g_InstanceMutex = 1;
   // Priority class and system version have no counterpart; g_IsWin7OrLater is 1.
@@ -135,17 +191,20 @@ int WinMain(int argc, char** argv) {
   std::memset(g_BaseDir, 0, sizeof g_BaseDir);
   if (!SetBaseFolder(argc, argv)) {
     StartupBox(kScenarioMissingText, kStartupCaption);
+    ExplainStartupFailure(std::string("the game folder \"") + (argc > 1 ? argv[1] : ".") +
+                          "\" does not exist or is not a folder");
     CloseInstanceLock();
-    return 0;
+    return kExitStartupFailed;
   }
 
   for (const StartupStep& step : g_StartupSteps) {
     if (step.run()) continue;
     if (step.failureText) StartupBox(step.failureText, step.titleCaption ? g_GameIni.caption : kStartupCaption);
+    if (step.why) ExplainStartupFailure(step.why());
     if (!step.stops) continue;
     CloseInstanceLock();
     platform::ShutdownWindowSystem();
-    return 0;
+    return kExitStartupFailed;
   }
 
   platform::WindowHandle window = g_StartupWindow;

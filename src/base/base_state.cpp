@@ -3,6 +3,7 @@
 #include "base/archives.h"
 #include "base/base_paths.h"
 #include "base/data_file_digests.h"
+#include "base/data_warnings.h"
 #include "base/external_programs.h"
 #include "base/frame_clock.h"
 #include "base/game_files.h"
@@ -13,6 +14,7 @@
 void ResetBaseState() {
   ResetFrameClock();
   ClearLaunchOnExit();
+  ResetDataWarnings();
 }
 
 void ReleaseBaseData() {

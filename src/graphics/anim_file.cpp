@@ -50,7 +50,7 @@ bool CheckStream(const uint8_t* data, size_t size, uint32_t start) {
     const bool noFallThrough = op == 2 || op == 3 || op == 19 || op == kAnimOpHold;
     if (noFallThrough && static_cast<uint64_t>(at) + static_cast<uint64_t>(words) * 4 == size) return true;
     if (IsJump(op)) {
-      uint32_t offset;
+      uint32_t offset = 0;
       ReadWord(data, size, at + (op == 4 ? 8 : 4), &offset);
       const uint64_t target = static_cast<uint64_t>(start) + static_cast<int32_t>(offset);
       if (static_cast<int32_t>(offset) < -static_cast<int64_t>(start) || target + 4 > size || target % 4 != 0) {
@@ -116,7 +116,7 @@ bool ParseAnimFile(const uint8_t* data, size_t size, AnimFileLayout* out) {
   if (count > r.Remaining() / kRecordBytes) return false;
   layout.records.resize(count);
   for (AnimFileLayout::Record& rec : layout.records) {
-    uint8_t slot;
+    uint8_t slot = 0;
     r.U8(slot);
     rec.slot = slot & 0x0F;
     rec.nameOnly = (slot >> 4) != 0;

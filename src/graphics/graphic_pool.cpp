@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "base/data_warnings.h"
 #include "base/graphic_def.h"
 #include "base/shared_routines.h"
 #include "graphics/display_pixels.h"
@@ -337,6 +338,7 @@ GraphicImage* LoadGraphicImage(uint32_t flags, const char* name, void** outKey, 
                      : (flags & kImageTransparentBorder)             ? kBorderTransparent
                                                                      : kBorderRepeat;
     px = DecodeImageFile(mode, bytes.data(), bytes.size(), &w, &h, &bpp);
+    if (!px) WarnUnusableData("picture file", name, "cannot be decoded (the engine reads EPA, BMP and TGA)");
     if (px && bordered) {
       w -= 2;
       h -= 2;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/data_warnings.h"
 #include "core/multibyte.h"
 #include "graphics/anim_objects.h"
 #include "graphics/display_pixels.h"
@@ -226,6 +227,7 @@ GraphicObject* BuildFromDefinition(const char* name, GraphicDef& def, int32_t co
                                     nullptr, &tiles, &tw, &th, def.blendCount, def.blend);
     }
     if (!image) {
+      if (def.src[0]) WarnUnusableData("definition", name, "names a src picture that cannot be loaded");
       DestroyObjectRecord(o, 1);
       return nullptr;
     }
@@ -362,6 +364,7 @@ GraphicImage* LoadNamedImageFile(const char* name, int* w, int* h, int* tiles, i
     GraphicImage* image = LoadGraphicImage(kLoadFlags, file, nullptr, w, h, nullptr, tiles, tw, th, 0, 0, nullptr);
     if (image) return image;
   }
+  WarnUnusableData("picture", name, "has no readable .epa, .tga or .bmp file in graph/ or archive.chs");
   return nullptr;
 }
 

@@ -231,7 +231,7 @@ bool CheckObjectList(ByteReader block) {
     ByteReader record;
     block.Sub(ObjectListBlock::kRecordBytes, record);
     record.Skip(ObjectListBlock::kDefinitionOffset);
-    char name[kObjectNameChars];
+    char name[kObjectNameChars] = {};
     ReadText(record, name, sizeof name);
     uint32_t argb = 0;
     if (KindOf(name, &argb) == RecordKind::kMalformed) return false;

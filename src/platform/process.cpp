@@ -82,7 +82,7 @@ std::string FindProgramOnPath(const std::vector<std::string>& names) {
       size_t next = path.find(':', pos);
       if (next == std::string::npos) next = path.size();
       std::string dir = path.substr(pos, next - pos);
-      if (dir.empty()) dir = ".";
+      if (dir.empty()) dir.assign(1, '.');
       std::string candidate = dir + "/" + name;
       if (IsExecutableFile(candidate)) return candidate;
       pos = next + 1;

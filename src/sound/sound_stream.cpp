@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/data_warnings.h"
 #include "base/frame_clock.h"
 #include "base/shared_routines.h"
 #include "platform/clock.h"
@@ -78,6 +79,10 @@ int CSoundStream::CreateBuffer() {
 
 int CSoundStream::Open(const char* name, bool looping) {
   OpenStreamSource(this, name, kind == kChannelMusic, looping);
+  if (!open && name) {
+    WarnUnusableData(kind == kChannelMusic ? "music" : "voice", name,
+                     "has no playable .ogg or .wav file (or BGM.ini entry) in its folder or archive");
+  }
   return open ? 1 : 0;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/base_paths.h"
+#include "base/data_warnings.h"
 #include "core/window_messages.h"
 #include "platform/audio_mixer.h"
 #include "platform/window.h"
@@ -86,6 +87,8 @@ void LoadSoundEffect(SoundThreadState& s, const char* name, int32_t value) {
     if (slot->Load(path.c_str())) {
       slot->SetMute(s.allMuted);
       slot->id = value;
+    } else {
+      WarnUnusableData("sound effect", name, "has no playable .ogg or .wav file in se/ or SE.dat");
     }
   }
   Reply(s, kReplySe);

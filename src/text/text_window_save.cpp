@@ -84,7 +84,7 @@ bool ReadWindow(ByteReader& in, SavedWindow* s) {
   s->present.resize(cells);
   s->colours.resize(cells * 4);
   for (size_t k = 0; k < cells; ++k) {
-    uint32_t present;
+    uint32_t present = 0;
     in.U32(present);
     s->present[k] = present == 1 ? 1 : 0;
     for (int i = 0; i < 4; ++i) in.U32(s->colours[k * 4 + i]);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/archives.h"
@@ -19,6 +20,7 @@
 #include "movie/movie_playback.h"
 #include "platform/audio_mixer.h"
 #include "platform/clock.h"
+#include "platform/window.h"
 #include "save/save_slots.h"
 #include "script/menu_context.h"
 #include "sound/sound_requests.h"
@@ -220,11 +222,23 @@ TEST_F(SamplePlay, EachSceneShowsItsPicturesUntilTheEnd) {
 
   // Scene 9: she asks which way; clicking the second answer leads through
   // the town. The answers are rows of 480 x 40 centred from y 206, 48 apart.
+  platform::UseManualPointer(true);
+  platform::SetManualPointer(640, 360);
   ClickOn();
   ClickOn();
   ClickOn();
   ASSERT_EQ(g_WaitState, kWaitChoice);
-  harness_->StepFrames(30);  // the pointer glides to the first answer
+  // The pointer glides from where it was to the middle of the first answer:
+  // on its way after a few frames, there after 20.
+  int32_t px = 0, py = 0;
+  harness_->StepFrames(2);
+  ASSERT_TRUE(platform::GetPointerPosition(0, &px, &py));
+  EXPECT_GT(py, 226) << "still on its way";
+  EXPECT_LT(py, 360) << "on its way";
+  harness_->StepFrames(30);
+  ASSERT_TRUE(platform::GetPointerPosition(0, &px, &py));
+  EXPECT_EQ(px, 640);
+  EXPECT_EQ(py, 226);
   EXPECT_TRUE(Near(Pixel(410, 278), kSampleChoice, 3)) << std::hex << Pixel(410, 278);
   harness_->MoveTo(410, 270);
   Draw();
@@ -287,18 +301,28 @@ TEST_F(SamplePlay, EachSceneShowsItsPicturesUntilTheEnd) {
   EXPECT_EQ(g_WaitState, kWaitClick);
   EXPECT_FALSE(Near(Pixel(545, 305), kSampleMenu, 3));
 
-  // Scene 12: the movie of the day plays over the music, and the game ends
-  // with it.
+  // Scene 12: the movie of the day fills the screen over the music.
   ClickOn();
   ASSERT_EQ(g_WaitState, kWaitMovie);
   const uint32_t start = platform::TickMs();
   EXPECT_TRUE(MovieShows(kSampleSkyBottom, start + 200)) << std::hex << Pixel(640, 360);
+  for (const auto& [x, y] : {std::pair{4, 4}, std::pair{1275, 4}, std::pair{4, 715}, std::pair{1275, 715}}) {
+    EXPECT_TRUE(Near(Pixel(x, y), kSampleSkyBottom, 12)) << x << "," << y << ": " << std::hex << Pixel(x, y);
+  }
   EXPECT_GT(Level(), 500) << "the music goes on under the movie";
   EXPECT_TRUE(MovieShows(kSampleDuskBottom, start + 600)) << std::hex << Pixel(640, 360);
   EXPECT_TRUE(MovieShows(kSampleNightBottom, start + 1000)) << std::hex << Pixel(640, 360);
   EXPECT_EQ(g_WaitState, kWaitMovie);
   platform::SetManualTime(start + 1400);
   harness_->StepUntilRunning(10);
+
+  // Scene 13: the ending's line; the next click ends the game.
+  EXPECT_EQ(g_WaitState, kWaitRevealThenClick);
+  ClickOn();
+  EXPECT_EQ(g_WaitState, kWaitClick);
+  Draw();
+  EXPECT_GT(LitPixels(100, 600, 400, 30), 20) << "The End";
+  ClickOn();
   EXPECT_EQ(g_WaitState, kWaitEnd);
 }
 

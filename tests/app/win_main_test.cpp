@@ -88,7 +88,13 @@ class WinMainTest : public ::testing::Test {
 };
 
 TEST_F(WinMainTest, EmptyFolderShowsTheMissingScenarioBoxAndExits) {
-  EXPECT_EQ(Run(folder_.Path()), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Run(folder_.Path()), kExitStartupFailed);
+  // stderr names what is missing, where the boxes keep the game's own texts.
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("kesto: GAME.ini is missing from the game folder \"" + folder_.Path() + "/\""),
+            std::string::npos) << err;
+  EXPECT_NE(err.find("kesto: scenario.dat is missing"), std::string::npos) << err;
   const auto& boxes = platform::RecordedMessageBoxes();
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].text, kGameIniMissing);  // start-up goes on after this one
@@ -106,7 +112,11 @@ TEST_F(WinMainTest, ChangedDataFileStopsWithTheDigestBox) {
   folder_.WriteText("GAME.ini", "title = \"My Game\"\r\n");
   // A build made for other data: the digest of "GAME.ini" does not match.
   std::strcpy(g_DataFileDigests[0], "00000000000000000000000000000000");
-  EXPECT_EQ(Run(folder_.Path()), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Run(folder_.Path()), kExitStartupFailed);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("kesto: GAME.ini is not the file this build of the engine was made for"), std::string::npos)
+      << err;
   const auto& boxes = platform::RecordedMessageBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "GGGGGG");
@@ -115,9 +125,25 @@ TEST_F(WinMainTest, ChangedDataFileStopsWithTheDigestBox) {
 }
 
 TEST_F(WinMainTest, MissingFolderIsAMissingScenario) {
-  EXPECT_EQ(Run("/nonexistent/kesto-game"), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Run("/nonexistent/kesto-game"), kExitStartupFailed);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("kesto: the game folder \"/nonexistent/kesto-game\" does not exist"), std::string::npos) << err;
   ASSERT_EQ(platform::RecordedMessageBoxes().size(), 1u);
   EXPECT_EQ(platform::RecordedMessageBoxes()[0].text, kScenarioMissing);
+}
+
+TEST_F(WinMainTest, HelpPrintsTheUsageAndStartsNothing) {
+  for (const char* option : {"--help", "-h"}) {
+    std::memset(g_BaseDir, 0, sizeof g_BaseDir);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Run(option), 0) << option;
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.rfind("usage: kesto [GAME_FOLDER]\n", 0), 0u) << out;
+    EXPECT_TRUE(platform::RecordedMessageBoxes().empty()) << option;
+    EXPECT_EQ(g_BaseDir[0], '\0') << option;
+    EXPECT_FALSE(platform::HoldsInstanceLock()) << option;
+  }
 }
 
 TEST_F(WinMainTest, SecondStartRaisesTheFirstAndExitsWithoutTouchingFiles) {
@@ -154,7 +180,7 @@ TEST_F(WinMainTest, WindowThatCannotBeMadeShowsTheWindowErrorBox) {
   EXPECT_EXIT(
       {
         setenv("SDL_VIDEODRIVER", "kesto-no-such-driver", 1);
-        const bool exited = RunWith(ScenarioAssembler().ClickWait(Imm(0)).End()) == 0;
+        const bool exited = RunWith(ScenarioAssembler().ClickWait(Imm(0)).End()) == kExitStartupFailed;
         const auto& boxes = platform::RecordedMessageBoxes();
         const bool boxShown = boxes.size() == 2u && boxes[1].text == kWindowError &&
                               boxes[1].caption == "KESTO" && boxes[1].owner == 0u;
@@ -170,7 +196,7 @@ TEST_F(WinMainTest, FailedEngineStartStillShutsDown) {
         // A driver that offers no OpenGL 3.3 core context: the display cannot start.
         setenv("MESA_GL_VERSION_OVERRIDE", "3.0", 1);
         setenv("MESA_GLSL_VERSION_OVERRIDE", "130", 1);
-        const bool exited = RunWith(ScenarioAssembler().ClickWait(Imm(0)).End()) == 0;
+        const bool exited = RunWith(ScenarioAssembler().ClickWait(Imm(0)).End()) == kExitStartupFailed;
         const auto& boxes = platform::RecordedMessageBoxes();
         const bool boxShown = boxes.size() == 2u && boxes[1].text == kWindowError;
         // The shutdown ran all the same: the system data was written.
@@ -363,7 +389,7 @@ TEST_F(StartupStepOrderTest, FailuresShowTheirBoxesAndStopWhereTheyMust) {
   };
   for (const Case& c : cases) {
     g_FailingSteps = c.failing;
-    EXPECT_EQ(Run(), 0) << c.lastStep;
+    EXPECT_EQ(Run(), kExitStartupFailed) << c.lastStep;
     auto end = std::find(kStartupOrder.begin(), kStartupOrder.end(), c.lastStep) + 1;
     EXPECT_EQ(g_Calls, std::vector<std::string>(kStartupOrder.begin(), end)) << c.lastStep;
     EXPECT_EQ(Boxes(), c.boxes) << c.lastStep;

@@ -34,6 +34,7 @@ class GameBuilder : public ::testing::Test {
     src_.WriteText("BGM.ini", "[theme]\nsrc = theme.wav\nloop = 100\n");
     src_.WriteText("graph/sky.def", "src = sky.tga\ntype = background\n");
     src_.WriteText("graph/sky.tga", "pixels");
+    src_.WriteText("bgm/theme.wav", "RIFF");
     src_.WriteText("archive/wide.arc/a-name-of-twenty-six-bytes.def", "src = x.tga\n");
     src_.WriteText("archive/wide.arc/x.tga", "XX");
     src_.WriteText("archive16/narrow.arc/voice01.wav", "RIFF");
@@ -88,12 +89,12 @@ TEST_F(GameBuilder, MakesEveryFileOfTheGameFolder) {
 TEST_F(GameBuilder, ExtraFoldersAddFiles) {
   WriteGoodSource();
   TempGameFolder media;
-  media.WriteText("bgm/theme.wav", "RIFF");
+  media.WriteText("bgm/storm.wav", "RIFF");
   media.WriteText("archive/wide.arc/y.tga", "YY");
   GameFiles files;
   SourceErrors errors;
   ASSERT_TRUE(Build(&files, &errors, {media.Path()}));
-  EXPECT_EQ(Str(files["bgm/theme.wav"]), "RIFF");
+  EXPECT_EQ(Str(files["bgm/storm.wav"]), "RIFF");
   uint32_t nameSize = 0;
   EXPECT_EQ(ReadArchive(files["wide.arc"], &nameSize).size(), 3u);
 
@@ -158,9 +159,10 @@ TEST_F(GameBuilder, BuiltScenarioReadsBackThroughItsDisassembly) {
   WriteGoodSource();
   src_.WriteText("scenario.txt",
                  "start:\n  CreateLayer 1 <sky> 3\n  Message <v01> \"葵\" \"早上好。\" $1 0 0\n  Jump @start\n");
+  src_.WriteText("voice/v01.ogg", "OggS");
   GameFiles files;
   SourceErrors errors;
-  ASSERT_TRUE(Build(&files, &errors));
+  ASSERT_TRUE(Build(&files, &errors)) << gamedata::FormatSourceError(errors[0]);
   gamedata::ScenarioFiles built{files["scenario.dat"], files["filename.dat"], files["textdata.bin"]};
   std::string text, error;
   ASSERT_TRUE(gamedata::DisassembleScenario(built, &text, &error)) << error;
@@ -170,6 +172,75 @@ TEST_F(GameBuilder, BuiltScenarioReadsBackThroughItsDisassembly) {
   EXPECT_EQ(again.scenario, built.scenario);
   EXPECT_EQ(again.filenames, built.filenames);
   EXPECT_EQ(again.textdata, built.textdata);
+}
+
+// The mistakes a first game makes that build but play black or silent: each
+// is named with its file and line, and nothing is built.
+TEST_F(GameBuilder, MeaningMistakesAreNamed) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;  // written over the good source
+    std::string file;                                        // the file the error names
+    int line;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"a text in the voice's place", {{"scenario.txt", "Message \"Mia\" \"Hello there.\" 0 0 0 0\nEnd\n"}},
+       "scenario.txt", 1, "operand 1 of Message (voice) is a file, not a text: write <name>"},
+      {"a file in a text's place", {{"scenario.txt", "ClickWait 0\nMessage 0 <sky> \"Hi.\" 0 0 0\n"}},
+       "scenario.txt", 2, "operand 2 of Message (name) is a text, not a file"},
+      {"a variable in a raw word", {{"scenario.txt", "Message 0 \"A\" \"B\" b1[0] 0 0\n"}}, "scenario.txt", 1,
+       "operand 4 of Message (message-id) is a raw word, not a variable"},
+      {"a picture that names nothing", {{"scenario.txt", "CreateLayer 1 <sky> 3\nCreateLayer 2 <sea> 3\n"}},
+       "scenario.txt", 2, "<sea> names no file the engine would find: it looks for graph/sea.def, graph/sea.epa"},
+      {"music that names nothing", {{"scenario.txt", "PlayBgm <theme> 0\nPlayBgm <storm> 0\n"}}, "scenario.txt",
+       2, "<storm> names no file the engine would find: it looks for a [storm] entry of BGM.ini, bgm/storm.ogg"},
+      {"a sound effect that names nothing", {{"scenario.txt", "PlaySoundEffect <ding> 0 0\n"}}, "scenario.txt", 1,
+       "it looks for se/ding.ogg or se/ding.wav"},
+      {"a definition whose src is missing", {{"graph/sky.def", "src = sky.bmp\n"}}, "graph/sky.def", 0,
+       "src sky.bmp is not in graph/"},
+      {"an Ogg entry without the Ogg setting", {{"BGM.ini", "[theme]\nsrc = theme.ogg\n"}, {"bgm/theme.ogg", "OggS"}},
+       "BGM.ini: [theme]", 0, "src theme.ogg is an Ogg file: write is_ogg = 1"},
+      {"a music entry whose file is missing", {{"BGM.ini", "[theme]\nsrc = gone.wav\n"}}, "BGM.ini: [theme]", 0,
+       "gone.wav is not in bgm/"},
+      {"a PNG picture", {{"graph/sun.png", "\x89PNG\r\n\x1a\n"}}, "graph/sun.png", 0,
+       "a PNG picture the engine cannot read: save it as BMP, as TGA (bottom-up) or as EPA"},
+      {"a JPEG picture", {{"graph/sun.jpg", "\xFF\xD8\xFF\xE0"}}, "graph/sun.jpg", 0, "a JPEG picture"},
+      {"a top-down TGA",
+       {{"graph/sky.tga", std::string("\0\0\x02\0\0\0\0\0\0\0\0\0\x01\0\x01\0\x20\x28\0\0\0\0", 22)}},
+       "graph/sky.tga", 0, "a top-down TGA (origin bit set), which the engine shows upside down"},
+  };
+  for (const Case& c : cases) {
+    TempGameFolder src;
+    WriteGoodSource(src);
+    for (const auto& [name, text] : c.files) src.WriteText(name, text);
+    GameFiles files;
+    SourceErrors errors;
+    EXPECT_FALSE(BuildGameFiles(src.Path(), {}, &files, &errors)) << c.what;
+    EXPECT_TRUE(files.empty()) << c.what;
+    bool named = false;
+    std::string all;
+    for (const auto& e : errors) {
+      all += gamedata::FormatSourceError(e) + "\n";
+      named |= e.file == src.Path() + "/" + c.file && e.line == c.line && e.message.find(c.says) != std::string::npos;
+    }
+    EXPECT_TRUE(named) << c.what << ":\n" << all;
+  }
+}
+
+// A value with a space is read up to the space: the build goes on, warned.
+TEST_F(GameBuilder, UnquotedValuesWithSpacesAreWarnedOf) {
+  WriteGoodSource();
+  src_.WriteText("GAME.ini", "title = My Game\n");
+  src_.WriteText("graph/hero.def", "src = sky.tga\nxpos = 1 2 3\nlabel = \"a b\"\n");
+  GameFiles files;
+  SourceErrors errors;
+  ASSERT_TRUE(Build(&files, &errors));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(errors[0].warning);
+  EXPECT_EQ(gamedata::FormatSourceError(errors[0]),
+            src_.Path() + "/GAME.ini:1: warning: the value 'My Game' has a space and is read as 'My': quote it "
+                          "(\"My Game\") to keep it whole");
 }
 
 }  // namespace

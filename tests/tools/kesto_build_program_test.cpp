@@ -41,6 +41,7 @@ class KestoBuild : public ::testing::Test {
 TEST_F(KestoBuild, BuildsAGameFolder) {
   work_.WriteText("src/scenario.txt", "CreateLayer 1 <sky> 3\nEnd\n");
   work_.WriteText("src/graph/sky.def", "src = sky.tga\n");
+  work_.WriteText("src/graph/sky.tga", "pixels");
   ASSERT_EQ(RunTool(work_.PathOf("src") + " " + work_.PathOf("out"), work_.PathOf("log.txt")), 0) << Log();
   for (const char* name : {"scenario.dat", "filename.dat", "textdata.bin", "graph/sky.def"}) {
     EXPECT_TRUE(work_.Exists(std::string("out/") + name)) << name;
@@ -55,6 +56,16 @@ TEST_F(KestoBuild, ABadSourceWritesNothing) {
   EXPECT_NE(Log().find(work_.PathOf("src") + "/scenario.txt:2: label 'missing' is never defined"), std::string::npos)
       << Log();
   EXPECT_NE(Log().find("nothing written"), std::string::npos);
+}
+
+// Each command with its operands by name and kind.
+TEST_F(KestoBuild, CommandsListTheirOperandsByNameAndKind) {
+  ASSERT_EQ(RunTool("--commands", work_.PathOf("log.txt")), 0);
+  for (const char* line : {"0x04000004 CreateLayer id:number file-name-index:file position-code:number\n",
+                           "0x80000307 Message voice:file name:text message:text message-id:raw flags:raw slot:number\n",
+                           "0x01000202 Jump target:label\n"}) {
+    EXPECT_NE(Log().find(line), std::string::npos) << line << Log().substr(0, 2000);
+  }
 }
 
 TEST_F(KestoBuild, WrongArgumentsPrintTheUsage) {
@@ -73,9 +84,13 @@ TEST_F(KestoBuild, SampleGameReadsBackThroughItsDisassembly) {
       << Log();
   EXPECT_TRUE(work_.Exists("game/sample.arc"));
   EXPECT_TRUE(work_.Exists("game/graph/sky.tga"));
-  work_.MakeFolder("again");
+  // The same sources with the scenario read back from the game.
+  fs::copy(samples + "/sample_game", work_.PathOf("again"), fs::copy_options::recursive);
   ASSERT_EQ(RunTool("--disassemble " + work_.PathOf("game"), work_.PathOf("again/scenario.txt")), 0);
-  ASSERT_EQ(RunTool(work_.PathOf("again") + " " + work_.PathOf("rebuilt"), work_.PathOf("log.txt")), 0) << Log();
+  ASSERT_EQ(RunTool(work_.PathOf("again") + " " + work_.PathOf("rebuilt") + " --media " + work_.PathOf("media"),
+                    work_.PathOf("log.txt")),
+            0)
+      << Log();
   for (const char* name : {"scenario.dat", "filename.dat", "textdata.bin"}) {
     EXPECT_EQ(work_.ReadFile(std::string("rebuilt/") + name), work_.ReadFile(std::string("game/") + name)) << name;
   }

@@ -245,3 +245,16 @@ TEST(ScenarioSource, DisassemblyRefusesForeignLayouts) {
 }
 
 }  // namespace
+
+namespace {
+
+// Any blank separates operands: a form feed or a vertical tab between them
+// (as some editors leave) reads like a space.
+TEST(ScenarioSourceBlanks, EveryBlankSeparates) {
+  const ScenarioFiles spaced = Assemble("ClickWait 0\nEnd\n");
+  for (const char* source : {"ClickWait\f0\nEnd\n", "ClickWait\v0\nEnd\n", "\fClickWait 0\v\nEnd\f\n"}) {
+    ExpectSameFiles(Assemble(source), spaced);
+  }
+}
+
+}  // namespace

@@ -94,6 +94,21 @@ class Builder {
   void CheckMusic(const SourceFile& f, const std::string& text);
   bool FileBytes(const std::string& rel, const SourceFile& f, std::vector<uint8_t>* out);
   void BuildArchives(GameFiles* out);
+  void Warn(const std::string& file, int line, const std::string& message) {
+    errors_->push_back({file, line, message, true});
+  }
+  void CheckSpacedValues(const SourceFile& f, const std::string& text);
+  void CheckPicture(const std::string& rel, const SourceFile& f, const std::vector<uint8_t>& bytes);
+  void CheckDataNames(const GameFiles& out);
+  bool Has(const std::string& folder, const std::string& name) const;
+
+  std::vector<FileUse> fileUses_;
+  std::string scenarioShown_;
+  std::set<std::string> musicSections_;             // upper-case BGM.ini section names
+  std::vector<std::pair<SourceFile, SoundDef>> musicDefs_;
+  std::vector<std::pair<SourceFile, std::string>> defSources_;  // a ".def" and its src
+  std::set<std::string> haveLoose_;                 // upper-case relative paths of the game folder
+  std::set<std::string> haveEntries_;               // upper-case archive entry names
 
   SourceErrors* errors_;
   std::map<std::string, SourceFile> loose_;  // relative path -> file
@@ -217,6 +232,9 @@ void Builder::CheckMusic(const SourceFile& f, const std::string& text) {
                  return ParseSoundDef(t, &def) != 0;
                },
                "a music definition");
+    musicSections_.insert(Upper(name));
+    SoundDef def;
+    if (ParseSoundDef(section.c_str(), &def)) musicDefs_.emplace_back(SourceFile{f.shown + ": [" + name + "]", f.path}, def);
   }
 }
 
@@ -249,13 +267,62 @@ void Builder::CheckText(const std::string& rel, const SourceFile& f, const std::
                  return ParseGraphicDef(t, &def) != 0;
                },
                "a graphic definition");
+    static GraphicDef def;
+    if (ParseGraphicDef(text.c_str(), &def) && def.src[0]) defSources_.emplace_back(f, def.src);
+  }
+}
+
+// The definition reader takes a value up to its first space: "title = My
+// Game" reads "My". Quoted, the whole value is read.
+void Builder::CheckSpacedValues(const SourceFile& f, const std::string& text) {
+  const std::vector<std::string> lines = SplitLines(text);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string l = lines[i];
+    const size_t comment = std::min(l.find(';'), l.find("//"));
+    if (comment != std::string::npos) l.erase(comment);
+    const size_t eq = l.find('=');
+    if (eq == std::string::npos) continue;
+    const size_t start = l.find_first_not_of(" \t\r", eq + 1);
+    if (start == std::string::npos || l[start] == '"') continue;
+    const size_t end = l.find_last_not_of(" \t\r");
+    const std::string value = l.substr(start, end - start + 1);
+    const size_t gap = value.find_first_of(" \t");
+    if (gap == std::string::npos) continue;
+    // Lists of numbers ("xpos = 1 2 3") are read word by word on purpose.
+    if (value.find_first_not_of("0123456789-+, \t") == std::string::npos) continue;
+    Warn(f.shown, static_cast<int>(i + 1),
+         "the value '" + value + "' has a space and is read as '" + value.substr(0, gap) +
+             "': quote it (\"" + value + "\") to keep it whole");
+  }
+}
+
+// The engine reads EPA, BMP and TGA pictures, TGA stored bottom-up only (it
+// does not read the origin bit).
+void Builder::CheckPicture(const std::string& rel, const SourceFile& f, const std::vector<uint8_t>& bytes) {
+  const std::string ext = Extension(rel);
+  const char* kind = nullptr;
+  if (ext == ".PNG" || (bytes.size() >= 8 && bytes[0] == 0x89 && bytes[1] == 'P' && bytes[2] == 'N' && bytes[3] == 'G')) {
+    kind = "a PNG picture";
+  } else if (ext == ".JPG" || ext == ".JPEG" || (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)) {
+    kind = "a JPEG picture";
+  } else if (ext == ".GIF" || ext == ".WEBP") {
+    kind = "a picture in a format";
+  }
+  if (kind) {
+    Error(f.shown, 0, std::string(kind) + " the engine cannot read: save it as BMP, as TGA (bottom-up) or as EPA");
+    return;
+  }
+  if (ext == ".TGA" && bytes.size() >= 18 && (bytes[17] & 0x20) != 0) {
+    Error(f.shown, 0, "a top-down TGA (origin bit set), which the engine shows upside down: save it bottom-up");
   }
 }
 
 bool Builder::FileBytes(const std::string& rel, const SourceFile& f, std::vector<uint8_t>* out) {
   if (!Read(f, out)) return false;
   const std::string ext = Extension(rel);
+  if (Upper(rel).rfind("GRAPH/", 0) == 0 || Upper(rel).find('/') == std::string::npos) CheckPicture(rel, f, *out);
   if (ext != ".INI" && ext != ".DEF") return true;
+  CheckSpacedValues(f, std::string(out->begin(), out->end()));
   std::string text;
   if (!ConvertText(f, *out, &text)) return false;
   CheckText(rel, f, text);
@@ -308,8 +375,10 @@ void Builder::Build(GameFiles* out) {
   } else {
     std::vector<uint8_t> bytes;
     ScenarioFiles files;
+    scenarioShown_ = scenario->second.shown;
     if (Read(scenario->second, &bytes) &&
-        AssembleScenarioSource(scenario->second.shown, std::string(bytes.begin(), bytes.end()), &files, errors_)) {
+        AssembleScenarioSource(scenario->second.shown, std::string(bytes.begin(), bytes.end()), &files, errors_,
+                               &fileUses_)) {
       (*out)["scenario.dat"] = files.scenario;
       (*out)["filename.dat"] = files.filenames;
       (*out)["textdata.bin"] = files.textdata;
@@ -325,6 +394,83 @@ void Builder::Build(GameFiles* out) {
     if (FileBytes(rel, f, &bytes)) (*out)[rel] = std::move(bytes);
   }
   BuildArchives(out);
+  CheckDataNames(*out);
+}
+
+bool Builder::Has(const std::string& folder, const std::string& name) const {
+  const std::string upper = Upper(name);
+  if (haveLoose_.count(Upper(folder) + upper)) return true;
+  const size_t slash = upper.find_last_of("/\\");
+  return haveEntries_.count(slash == std::string::npos ? upper : upper.substr(slash + 1)) != 0;
+}
+
+// Where the engine looks for a name each kind of command reads, with the
+// extensions it tries.
+void Builder::CheckDataNames(const GameFiles& out) {
+  for (const auto& [rel, bytes] : out) haveLoose_.insert(Upper(rel));
+  for (const auto& [name, archive] : archives_) {
+    for (const auto& [bare, f] : archive.entries) haveEntries_.insert(Upper(bare));
+  }
+  enum Kind { kPicture, kMusic, kEffect, kVoice, kMovie };
+  auto kindOf = [](uint32_t opcode) {
+    const uint32_t group = opcode >> 16;
+    if (group == 0x0500) return kMusic;
+    if (group == 0x0501 || group == 0x0505 || group == 0x0506) return kEffect;
+    if (group == 0x0502 || group == 0x0504 || group == 0x8000) return kVoice;  // 0x8000: a message's voice
+    if (group == 0x0503) return kMovie;
+    return kPicture;
+  };
+  auto sound = [this](const std::string& folder, const std::string& name) {
+    return Has(folder, name) || Has(folder, name + ".ogg") || Has(folder, name + ".wav");
+  };
+  std::set<std::string> reported;
+  for (const FileUse& use : fileUses_) {
+    const Kind kind = kindOf(use.opcode);
+    const std::string& n = use.name;
+    bool found = false;
+    std::string looked;
+    switch (kind) {
+      case kMusic:
+        found = musicSections_.count(Upper(n)) || sound("bgm/", n);
+        looked = "a [" + n + "] entry of BGM.ini, bgm/" + n + ".ogg or bgm/" + n + ".wav";
+        break;
+      case kEffect:
+        found = sound("se/", n);
+        looked = "se/" + n + ".ogg or se/" + n + ".wav";
+        break;
+      case kVoice:
+        found = sound("voice/", n);
+        looked = "voice/" + n + ".ogg or voice/" + n + ".wav";
+        break;
+      case kMovie:
+        found = Has("movie/", n) || Has("", n);
+        looked = "movie/" + n;
+        break;
+      case kPicture:
+        found = Has("graph/", n + ".def") || Has("graph/", n) || Has("graph/", n + ".epa") ||
+                Has("graph/", n + ".tga") || Has("graph/", n + ".bmp") || Has("", n) || Has("graph/", n + ".anm");
+        looked = "graph/" + n + ".def, graph/" + n + ".epa, graph/" + n + ".tga or graph/" + n + ".bmp";
+        break;
+    }
+    if (found || !reported.insert(n + "/" + std::to_string(kind)).second) continue;
+    Error(scenarioShown_, use.line, "<" + n + "> names no file the engine would find: it looks for " + looked +
+                                        " (in the folder or an archive)");
+  }
+  for (const auto& [f, src] : defSources_) {
+    if (!Has("graph/", src)) Error(f.shown, 0, "src " + src + " is not in graph/ (nor in an archive)");
+  }
+  for (const auto& [f, def] : musicDefs_) {
+    for (const char* name : {def.src, def.ogg_intro_src, def.ogg_loop_src, def.ogg_outro_src}) {
+      if (name[0] && !Has("bgm/", name)) Error(f.shown, 0, std::string(name) + " is not in bgm/ (nor in an archive)");
+    }
+    if (!def.is_ogg && Extension(def.src) == ".OGG") {
+      Error(f.shown, 0, std::string("src ") + def.src + " is an Ogg file: write is_ogg = 1 and ogg_loop_src = " +
+                            def.src + " (with ogg_intro_src and ogg_outro_src when it has them)");
+    }
+    if (def.is_ogg && !def.ogg_loop_src[0] && !def.ogg_intro_src[0]) {
+      Error(f.shown, 0, "is_ogg = 1 but no ogg_loop_src (nor ogg_intro_src) names the Ogg file");
+    }
+  }
 }
 
 }  // namespace
@@ -336,9 +482,12 @@ bool BuildGameFiles(const std::string& sourceFolder, const std::vector<std::stri
   b.Collect(sourceFolder);
   for (const std::string& extra : extraFolders) b.Collect(extra);
   GameFiles files;
-  if (found.empty()) b.Build(&files);
+  auto failed = [&found] {
+    return std::any_of(found.begin(), found.end(), [](const SourceError& e) { return !e.warning; });
+  };
+  if (!failed()) b.Build(&files);
   errors->insert(errors->end(), found.begin(), found.end());
-  if (!found.empty()) return false;
+  if (failed()) return false;
   *out = std::move(files);
   return true;
 }

@@ -1,5 +1,7 @@
 #include "gamedata/opcode_names.h"
 
+#include "gamedata/operand_table.h"
+
 #include "script/opcode_groups.h"
 #include "vm/opcode_registry.h"
 #include "vm/opcodes.h"
@@ -25,8 +27,8 @@ struct KindRow {
   const char* name;
   std::vector<OperandKind> kinds;
 };
-// Operands that name something other than a plain value. Commands not listed
-// print every operand as a value, which reads back the same.
+// Kinds that hold over the operand table's: the flow commands' targets and
+// the commands the first games use most.
 const KindRow kKindRows[] = {
     {"Jump", {K::kPosition}},
     {"Call", {K::kPosition}},
@@ -59,10 +61,42 @@ OpcodeNames::OpcodeNames() {
     if (def && def->name) add(def->opcode, def->name);
   }
   for (const HeaderName& h : kHeaderNames) add(h.opcode, h.name);
+  for (const OperandTableRow& row : OperandTable()) {
+    if (!byOpcode_.count(row.opcode) || (row.opcode & 0xFF) != row.operands.size() + 1) continue;
+    std::vector<OperandKind>& kinds = kinds_[row.opcode];
+    std::vector<std::string>& names = operandNames_[row.opcode];
+    for (const OperandSpec& o : row.operands) {
+      kinds.push_back(o.kind);
+      names.emplace_back(o.name);
+    }
+  }
   for (const KindRow& row : kKindRows) {
     uint32_t opcode = 0;
-    if (Find(row.name, &opcode)) kinds_[opcode] = row.kinds;
+    if (!Find(row.name, &opcode)) continue;
+    std::vector<OperandKind>& kinds = kinds_[opcode];
+    if (kinds.size() < row.kinds.size()) kinds.resize(row.kinds.size(), OperandKind::kNumber);
+    for (size_t i = 0; i < row.kinds.size(); ++i) {
+      if (row.kinds[i] != OperandKind::kNumber) kinds[i] = row.kinds[i];
+    }
   }
+}
+
+const char* OperandKindName(OperandKind kind) {
+  switch (kind) {
+    case OperandKind::kNumber: return "number";
+    case OperandKind::kRaw: return "raw";
+    case OperandKind::kPosition: return "label";
+    case OperandKind::kRelative: return "relative label";
+    case OperandKind::kFile: return "file";
+    case OperandKind::kText: return "text";
+  }
+  return "number";
+}
+
+std::string OpcodeNames::OperandName(uint32_t opcode, size_t operand) const {
+  auto it = operandNames_.find(opcode);
+  if (it != operandNames_.end() && operand < it->second.size()) return it->second[operand];
+  return "operand" + std::to_string(operand + 1);
 }
 
 const OpcodeNames& OpcodeNames::Engine() {

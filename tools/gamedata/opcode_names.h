@@ -1,8 +1,8 @@
 // The names the game-data tool gives opcode words: every row of the engine's
-// command tables, plus the header records that no group runs. A few commands
-// also say which of their operands are script positions, file numbers or
-// text offsets, so that the disassembler can print them as labels, file
-// names and texts.
+// command tables, plus the header records that no group runs, with the name
+// and kind of each operand (script positions, file numbers, text offsets, raw
+// words), so that the tool can check them and the disassembler can print them
+// as labels, file names and texts.
 #pragma once
 
 #include <cstddef>
@@ -11,15 +11,9 @@
 #include <string>
 #include <vector>
 
-namespace gamedata {
+#include "gamedata/operand_kind.h"
 
-enum class OperandKind {
-  kNumber,    // a value as it stands
-  kPosition,  // a byte offset of the code (a label)
-  kRelative,  // words from the end of the instruction to a label
-  kFile,      // a number of "filename.dat", from 1
-  kText,      // an offset into "textdata.bin"
-};
+namespace gamedata {
 
 class OpcodeNames {
  public:
@@ -33,6 +27,9 @@ class OpcodeNames {
   // row's name is taken by an earlier row).
   const char* NameOf(uint32_t opcode) const;
   OperandKind KindOf(uint32_t opcode, size_t operand) const;
+  // The operand's name ("id", "file-name-index"...), "operandN" (from 1)
+  // when the tables give none.
+  std::string OperandName(uint32_t opcode, size_t operand) const;
   // Names of the commands whose operand kinds are listed here, for checks.
   std::vector<std::string> NamesWithKinds() const;
   size_t Count() const { return byName_.size(); }
@@ -42,6 +39,7 @@ class OpcodeNames {
   std::map<std::string, uint32_t> byName_;
   std::map<uint32_t, std::string> byOpcode_;
   std::map<uint32_t, std::vector<OperandKind>> kinds_;
+  std::map<uint32_t, std::vector<std::string>> operandNames_;
 };
 
 }  // namespace gamedata

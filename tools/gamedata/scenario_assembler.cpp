@@ -138,7 +138,7 @@ ScenarioFiles ScenarioAssembler::Build() const {
   }
   ScenarioFiles out;
   ByteWriter s(&out.scenario);
-  s.Zeros(12);
+  for (int i = 0; i < 3; ++i) s.U32(0);
   s.U32(lastMessageId_);
   s.Zeros(16);
   for (uint32_t w : code) s.U32(w);

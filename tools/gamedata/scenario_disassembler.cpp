@@ -19,6 +19,14 @@ std::string Hex(uint32_t v) {
   return buf;
 }
 
+// One character before a text, appended rather than inserted (GCC 12 warns
+// falsely about the inserting form at -O3).
+std::string Prefixed(char c, const std::string& text) {
+  std::string out(1, c);
+  out += text;
+  return out;
+}
+
 int32_t SignExtend28(uint32_t w) {
   return static_cast<int32_t>(w << 4) >> 4;
 }
@@ -172,9 +180,9 @@ std::string Disassembler::Number(uint32_t w) const {
   const uint32_t source = w >> 28;
   const uint32_t field = w & 0x0FFFFFFFu;
   if (source == 0) return std::to_string(SignExtend28(w));
-  if (source <= 3 && field <= 1999) return "b" + std::to_string(source) + "[" + std::to_string(field) + "]";
+  if (source <= 3 && field <= 1999) return Prefixed('b', std::to_string(source)) + "[" + std::to_string(field) + "]";
   if (w == Reg()) return "reg";
-  return "$" + Hex(w);
+  return Prefixed('$', Hex(w));
 }
 
 std::string Disassembler::OperandText(uint32_t opcode, size_t operand, size_t instructionEnd, uint32_t w) {
@@ -183,16 +191,16 @@ std::string Disassembler::OperandText(uint32_t opcode, size_t operand, size_t in
     case OperandKind::kPosition:
       if (LabelTarget(w, &target)) {
         labels_.insert(target);
-        return "@" + LabelName(target);
+        return Prefixed('@', LabelName(target));
       }
       break;
     case OperandKind::kRelative:
       if (LabelTarget(static_cast<int64_t>(OffsetOf(instructionEnd)) + 4 * int64_t{static_cast<int32_t>(w)},
                       &target)) {
         labels_.insert(target);
-        return "@" + LabelName(target);
+        return Prefixed('@', LabelName(target));
       }
-      return "$" + Hex(w);  // a plain number would read back as an immediate
+      return Prefixed('$', Hex(w));  // a plain number would read back as an immediate
     case OperandKind::kFile: {
       if (w == 0 || w > files_.size()) break;
       const std::string& name = files_[w - 1];
@@ -206,6 +214,9 @@ std::string Disassembler::OperandText(uint32_t opcode, size_t operand, size_t in
       if (it != texts_.byOffset.end() && texts_.first.at(it->second) == w) return QuoteGameText(it->second);
       break;
     }
+    case OperandKind::kRaw:
+      if (w >> 28 != 0) return Prefixed('$', Hex(w));  // a raw word reads no variable
+      break;
     case OperandKind::kNumber: break;
   }
   return Number(w);
@@ -225,7 +236,7 @@ std::string Disassembler::Run(uint32_t headerLastId, bool terminator) {
     }
     std::string text = *line.name ? line.name : Hex(opcode);
     for (size_t k = 1; k < line.words; ++k) {
-      text += " " + OperandText(opcode, k - 1, line.at + line.words, code_[line.at + k]);
+      text += Prefixed(' ', OperandText(opcode, k - 1, line.at + line.words, code_[line.at + k]));
     }
     if (opcode == kOpMessage && line.words >= 5 && code_[line.at + 4] > computedLastId) {
       computedLastId = code_[line.at + 4];

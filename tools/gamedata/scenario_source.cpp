@@ -11,8 +11,9 @@
 namespace gamedata {
 
 std::string FormatSourceError(const SourceError& e) {
-  if (e.line <= 0) return e.file + ": " + e.message;
-  return e.file + ":" + std::to_string(e.line) + ": " + e.message;
+  const std::string message = (e.warning ? "warning: " : "") + e.message;
+  if (e.line <= 0) return e.file + ": " + message;
+  return e.file + ":" + std::to_string(e.line) + ": " + message;
 }
 
 namespace {
@@ -85,7 +86,12 @@ class SourceAssembler {
   int32_t FileNumber(const std::string& name);
   int32_t TextOffset(const std::string& bytes);
   bool DeclareFile(const std::string& name);
+  bool KindFits(const Token& t, OperandKind kind, const std::string& command, uint32_t opcode, size_t operand);
 
+ public:
+  std::vector<FileUse> fileUses_;
+
+ private:
   std::string fileName_;
   SourceErrors* errors_;
   int line_ = 0;
@@ -99,7 +105,9 @@ bool SourceAssembler::Tokenize(const std::string& line, std::vector<Token>* out)
   size_t i = 0;
   while (i < line.size()) {
     const char c = line[i];
-    if (c == ' ' || c == '\t' || c == '\r' || c == ',') {
+    // Every blank separates (a form feed or vertical tab too, which would
+    // otherwise start an empty word that never ends).
+    if (std::isspace(static_cast<unsigned char>(c)) || c == ',') {
       ++i;
       continue;
     }
@@ -240,6 +248,47 @@ bool SourceAssembler::OperandOf(const Token& t, OperandKind kind, Operand* out) 
   return true;
 }
 
+// What the command's row says the operand is, against how it is written: a
+// text where a file is read (or the other way) lands in the wrong table.
+bool SourceAssembler::KindFits(const Token& t, OperandKind kind, const std::string& command, uint32_t opcode,
+                               size_t operand) {
+  const bool variable = t.kind == Token::kWord && (t.text == "reg" || (t.text.size() > 2 && t.text[0] == 'b' &&
+                                                                       t.text[1] >= '1' && t.text[1] <= '3' &&
+                                                                       t.text[2] == '['));
+  const bool label = t.kind == Token::kWord && t.text[0] == '@';
+  const char* wrong = nullptr;
+  const char* write = nullptr;
+  switch (kind) {
+    case OperandKind::kFile:
+      if (t.kind == Token::kText) wrong = "a text";
+      if (label) wrong = "a label";
+      write = "<name> (or 0 for none)";
+      break;
+    case OperandKind::kText:
+      if (t.kind == Token::kFile) wrong = "a file";
+      if (label) wrong = "a label";
+      write = "\"text\" (or 0 for none)";
+      break;
+    case OperandKind::kRaw:
+      if (variable) wrong = "a variable, which is not read there";
+      write = "a number or $word";
+      break;
+    case OperandKind::kPosition:
+    case OperandKind::kRelative:
+      if (t.kind == Token::kText) wrong = "a text";
+      if (t.kind == Token::kFile) wrong = "a file";
+      write = "@label";
+      break;
+    case OperandKind::kNumber: break;
+  }
+  if (!wrong) return true;
+  Error("operand " + std::to_string(operand + 1) + " of " + command + " (" +
+        OpcodeNames::Engine().OperandName(opcode, operand) + ") is " +
+        (kind == OperandKind::kRaw ? std::string("a raw word") : std::string("a ") + OperandKindName(kind)) +
+        ", not " + wrong + ": write " + write);
+  return false;
+}
+
 void SourceAssembler::Directive(const std::vector<Token>& tokens) {
   const std::string& d = tokens[0].text;
   const size_t args = tokens.size() - 1;
@@ -315,7 +364,10 @@ void SourceAssembler::Instruction(const std::vector<Token>& tokens) {
   std::vector<Operand> operands;
   for (size_t i = 1; i < tokens.size(); ++i) {
     Operand o(0u);
-    if (!OperandOf(tokens[i], OpcodeNames::Engine().KindOf(opcode, i - 1), &o)) return;
+    const OperandKind kind = OpcodeNames::Engine().KindOf(opcode, i - 1);
+    if (!KindFits(tokens[i], kind, shown, opcode, i - 1)) return;
+    if (!OperandOf(tokens[i], kind, &o)) return;
+    if (kind == OperandKind::kFile && tokens[i].kind == Token::kFile) fileUses_.push_back({tokens[i].text, opcode, line_});
     operands.push_back(o);
   }
   a_.Op(opcode, operands);
@@ -365,7 +417,7 @@ bool SourceAssembler::Finish(ScenarioFiles* out) {
 }  // namespace
 
 bool AssembleScenarioSource(const std::string& fileName, const std::string& text, ScenarioFiles* out,
-                            SourceErrors* errors) {
+                            SourceErrors* errors, std::vector<FileUse>* fileUses) {
   const size_t before = errors->size();
   SourceErrors found;
   SourceAssembler s(fileName, &found);
@@ -378,6 +430,7 @@ bool AssembleScenarioSource(const std::string& fileName, const std::string& text
     start = end + 1;
   }
   const bool ok = s.Finish(out);
+  if (fileUses) *fileUses = s.fileUses_;
   errors->insert(errors->end(), found.begin(), found.end());
   return ok && errors->size() == before;
 }

@@ -17,16 +17,27 @@
 // declared already gives its first number or offset.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "gamedata/scenario_assembler.h"
 #include "gamedata/source_error.h"
 
 namespace gamedata {
 
+// A `<file>` written where a command reads a file, for the checks that the
+// game folder holds it.
+struct FileUse {
+  std::string name;
+  uint32_t opcode = 0;
+  int line = 0;
+};
+
 // Assembles the source text of the named file; false, with every error found
-// (at least one), when the source is bad.
+// (at least one), when the source is bad. Each file operand written as
+// `<name>` goes to fileUses when given.
 bool AssembleScenarioSource(const std::string& fileName, const std::string& text, ScenarioFiles* out,
-                            SourceErrors* errors);
+                            SourceErrors* errors, std::vector<FileUse>* fileUses = nullptr);
 
 }  // namespace gamedata

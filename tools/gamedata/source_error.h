@@ -11,9 +11,11 @@ struct SourceError {
   std::string file;
   int line = 0;
   std::string message;
+  bool warning = false;  // told, but the build goes on
 };
 
-// "file:line: message", or "file: message" without a line.
+// "file:line: message", or "file: message" without a line ("warning: " before
+// the message of a warning).
 std::string FormatSourceError(const SourceError& e);
 
 using SourceErrors = std::vector<SourceError>;

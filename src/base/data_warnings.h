@@ -1,0 +1,11 @@
+// One stderr line per name for game data the engine cannot use at run time
+// (a picture, a sound or a definition that is missing or cannot be decoded),
+// so that a game's author learns why a screen stays black or silent.
+#pragma once
+
+// Prints "kesto: <what> "<name>" <why>" the first time this what and name
+// meet; later calls for them print nothing. Safe from any thread.
+void WarnUnusableData(const char* what, const char* name, const char* why);
+
+// Forgets the names already reported.
+void ResetDataWarnings();

@@ -1,0 +1,67 @@
+// A picture or definition the engine cannot use leaves the screen black; the
+// engine says so on stderr, once per name.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/layer_fixtures.h"
+#include "support/scenario_assembler.h"
+#include "support/script_harness.h"
+#include "system_data/system_data.h"
+#include "system_data/system_data_file.h"
+
+namespace {
+
+using testing_support::Imm;
+using testing_support::ScenarioAssembler;
+using testing_support::ScriptHarness;
+
+constexpr uint32_t kCreateLayer = 0x04000004;
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+class UnusableData : public layertest::LayerSceneTest {
+ protected:
+  void TearDown() override {
+    FreeSystemData();
+    LayerSceneTest::TearDown();
+  }
+  std::string RunCapturingStderr(const ScenarioAssembler& a) {
+    EXPECT_TRUE(h_.Install(a));
+    LoadSystemData(h_.Counts());
+    testing::internal::CaptureStderr();
+    h_.Run();
+    return testing::internal::GetCapturedStderr();
+  }
+  ScriptHarness h_;
+};
+
+TEST_F(UnusableData, EachMissingOrUndecodablePictureIsNamedOnce) {
+  WriteImage("good.epa", 8, 8, 0xFF336699);
+  game_.WriteText("graph/broken.tga", "not a picture at all");
+  WriteDef("ghost", "src = nowhere.epa\r\n");
+  ScenarioAssembler a;
+  const int32_t missing = a.File("sky");
+  const int32_t broken = a.File("broken");
+  const int32_t ghost = a.File("ghost");
+  const int32_t good = a.File("good");
+  for (int round = 0; round < 2; ++round) {
+    a.Op(kCreateLayer, {Imm(1), missing, Imm(0)});
+    a.Op(kCreateLayer, {Imm(2), broken, Imm(0)});
+    a.Op(kCreateLayer, {Imm(3), ghost, Imm(0)});
+    a.Op(kCreateLayer, {Imm(4), good, Imm(0)});
+  }
+  const std::string err = RunCapturingStderr(a.End());
+  EXPECT_EQ(Count(err, "kesto: picture \"sky\" has no readable .epa, .tga or .bmp file"), 1u) << err;
+  EXPECT_EQ(Count(err, "kesto: picture file \"broken.tga\" cannot be decoded"), 1u) << err;
+  EXPECT_EQ(Count(err, "kesto: definition \"ghost\" names a src picture that cannot be loaded"), 1u) << err;
+  EXPECT_EQ(Count(err, "good"), 0u) << err;
+  EXPECT_EQ(Count(err, "kesto: picture \"broken\" has no readable"), 1u) << err;
+  EXPECT_EQ(Count(err, "\n"), 4u) << err;
+}
+
+}  // namespace
