@@ -1,6 +1,7 @@
 // Commands of groups 0x0105 (the mouse cursor), 0x0106 (pop-up and slide-in menus) and 0x0107 (hover areas). None
 // of them waits; an operand that cannot be decoded stops the script. Cursor commands do nothing before the cursor
 // controller exists, except that the idle frames are kept for the system data all the same.
+#include <cstddef>
 #include <cstdint>
 #include <new>
 
@@ -17,12 +18,12 @@
 
 namespace {
 
-constexpr int kMaxArgs = 10;
-
-// Reads the operands by a shape: 'o' a decoded operand, 'r' a raw word.
-// False when an operand cannot be decoded.
-bool ReadArgs(ScriptInstruction& in, const char* shape, int32_t* out) {
-  for (int i = 0; shape[i] != '\0' && i < kMaxArgs; ++i) {
+// Reads every operand of the instruction by a shape with one letter a word:
+// 'o' a decoded operand, 'r' a raw word. False when an operand cannot be
+// decoded. The shape and the values have the same length by their types.
+template <size_t N>
+bool ReadArgs(ScriptInstruction& in, const char (&shape)[N], int32_t (&out)[N - 1]) {
+  for (size_t i = 0; i + 1 < N; ++i) {
     if (shape[i] == 'r') {
       out[i] = in.args.RawInt();
     } else if (!in.args.Int(out[i])) {

@@ -79,8 +79,20 @@ void EndAutoAfterDecision() {
   if (g_AutoAdvanceSettings & kAutoEndsOnDecision) ControlAutoMode(kModeStop, 0);
 }
 
+int HandleInputEvents();
+
+// The page moved under a pointer that did not: the hover is found again where
+// the pointer is, so that a click decides the line now under it. A held thumb
+// keeps every other control's hover away until it is let go.
+void RehoverAtPointer() {
+  if (g_MouseCursor == nullptr || g_RegionCaptureActive) return;
+  if (DispatchMouseMove(g_MouseCursor->lastX, g_MouseCursor->lastY, g_ContextLevel)) HandleInputEvents();
+}
+
 void RedrawHistory() {
-  if (g_BacklogScrollBar != nullptr) UpdateBacklogScreen(g_BacklogScrollBar->base + g_BacklogScrollBar->value, g_MenuButtons);
+  if (g_BacklogScrollBar == nullptr) return;
+  UpdateBacklogScreen(g_BacklogScrollBar->base + g_BacklogScrollBar->value, g_MenuButtons);
+  RehoverAtPointer();
 }
 
 void LeaveMenuIfOpen() {
@@ -237,6 +249,24 @@ void ScrollHistoryByKey(uint32_t key) {
   RedrawHistory();
 }
 
+// The events the pointer queued; -1 when a label found the call stack full
+// (the rest stay queued).
+int HandleInputEvents() {
+  int32_t value = 0;
+  while (int32_t code = PopInputEvent(&value)) {
+    if (code == kInputScrollValue) {
+      if (CScrollBar* bar = BarAt(value)) ApplyScrollChange(bar);
+    } else if (code == kInputHoverLabel) {
+      // A label that is no instruction position is dropped. Each label pushes
+      // its own frame: the last one runs first and returns into the one
+      // before it.
+      if (!IsValidJumpTarget(value)) continue;
+      if (CallScriptHandler(value) == -1) return -1;
+    }
+  }
+  return 0;
+}
+
 void KeyToFirstScrollBar(uint32_t key) {
   if (CScrollBar* bar = FirstKeyScrollBar()) {
     bar->OnKey(key);
@@ -281,19 +311,7 @@ int ProcessQueuedMouseMove() {
   MapMouseToGame(g_QueuedMousePosition, &x, &y);
   if (g_MouseCursor != nullptr) g_MouseCursor->OnMove(x, y);
   if (!DispatchMouseMove(x, y, g_ContextLevel)) return 0;
-  int32_t value = 0;
-  while (int32_t code = PopInputEvent(&value)) {
-    if (code == kInputScrollValue) {
-      if (CScrollBar* bar = BarAt(value)) ApplyScrollChange(bar);
-    } else if (code == kInputHoverLabel) {
-      // A label that is no instruction position is dropped; only a full call
-      // stack keeps the rest queued. Each label pushes its own frame: the last
-      // one runs first and returns into the one before it.
-      if (!IsValidJumpTarget(value)) continue;
-      if (CallScriptHandler(value) == -1) return -1;
-    }
-  }
-  return 0;
+  return HandleInputEvents();
 }
 
 int OnLeftButtonDown(LPARAM position) {
@@ -313,7 +331,9 @@ void OnActivationClickUp() {
   if (g_MouseCursor != nullptr) g_MouseCursor->OnLeftUp();
 }
 
-int OnLeftButtonUp(WPARAM wParam, LPARAM position) {
+namespace {
+
+int LeftButtonUp(WPARAM wParam, LPARAM position) {
   // Without a cursor controller no press is tracked, so controls never see
   // the click.
   if (g_MouseCursor != nullptr && g_MouseCursor->OnLeftUp()) {
@@ -349,6 +369,17 @@ int OnLeftButtonUp(WPARAM wParam, LPARAM position) {
   if (offset != 0) return CallScriptHandler(offset);
   AdvanceWaitByClick(0);
   return 0;
+}
+
+}  // namespace
+
+int OnLeftButtonUp(WPARAM wParam, LPARAM position) {
+  // Letting go of a thumb drops every hover; on the history screen the line
+  // under the pointer takes it back once the release is handled.
+  const bool endsDrag = g_MouseCursor != nullptr && g_MouseCursor->leftState == 2;
+  const int result = LeftButtonUp(wParam, position);
+  if (endsDrag && InMenu()) RehoverAtPointer();
+  return result;
 }
 
 int OnRightButtonDown() {

@@ -19,6 +19,7 @@
 #include "system_data/settings.h"
 #include "text/text_windows.h"
 #include "ui/button_group.h"
+#include "ui/choice_menu.h"
 #include "ui/hover_areas.h"
 #include "vm/interpreter.h"
 #include "vm/scenario.h"
@@ -54,6 +55,9 @@ struct SavedWindowState {
   int32_t messageVisible[kWindowSlots] = {};
   int32_t clickMark = 0;
   int32_t shown = 1;
+  // The window's button group was shown: hiding the window hides the group
+  // even when the window was hidden already, so the restore brings it back.
+  int32_t buttonsShown = 0;
 };
 
 struct AutoAdvance {
@@ -121,6 +125,10 @@ void StartLevelWait() { g_WaitStartTime[LevelIndex()] = static_cast<int32_t>(Get
 CButton* MessageButtons() {
   const int32_t n = g_MessageWindowButtonGroup;
   return n >= 0 && n < kMaxButtonGroups ? g_ButtonGroups[n] : nullptr;
+}
+
+void ShowMessageButtons() {
+  if (CButton* buttons = MessageButtons()) buttons->Show(1);
 }
 
 void ForEachSlotWindow(void (*f)(CTextWindow*)) {
@@ -395,7 +403,8 @@ void ControlSkipMode(int32_t code, int32_t arg) {
     case 11:
     case kSkipButtonRead:
       if (!g_UnreadMessageShown) {
-        SetButtonLook(b, Look::kToggleOn);
+        // Only a bound read-text skip button shows this mode.
+        if (BoundIs(b, kSkipButtonRead)) SetButtonLook(b, Look::kToggleOn);
         f |= kPlayModeSkipRead;
       }
       break;
@@ -534,7 +543,14 @@ int ShowMessageWindow(int32_t show, int32_t saveRestore, int32_t query) {
   const int32_t before = g_MessageWindowShown;
   if (show) {
     if (saveRestore) {
-      if (!g_SavedWindow.shown) return 0;
+      if (!g_SavedWindow.shown) {
+        // The window stays hidden; what its hide took away that the script
+        // may be waiting on comes back.
+        if (g_SavedWindow.buttonsShown) ShowMessageButtons();
+        g_SavedWindow.buttonsShown = 0;
+        if (g_ChoiceMenu != nullptr) g_ChoiceMenu->ShowChoices();
+        return 0;
+      }
       for (int slot = 0; slot < kWindowSlots; ++slot) {
         if (g_SavedWindow.nameVisible[slot]) SetTextWindowVisible(FindTextWindow(g_NameWindowIds[slot]), 1);
         if (g_SavedWindow.messageVisible[slot]) SetTextWindowVisible(FindTextWindow(g_MessageWindowIds[slot]), 1);
@@ -545,9 +561,12 @@ int ShowMessageWindow(int32_t show, int32_t saveRestore, int32_t query) {
     SetStateBitsAtPriority(kWindowPartsLast, 1);
     const int32_t plates = AnyNameWindowVisible() ? 1 : 0;
     SetStateBitsInPriorityRange(15, 16, plates);
+    ShowMessageButtons();
+    g_SavedWindow.buttonsShown = 0;
     SetWindowHoverAreasArmed(true);
     UpdateFaceVisibility(2, 1);
     SetAuxWindowVisibility(1, 1);
+    if (g_ChoiceMenu != nullptr) g_ChoiceMenu->ShowChoices();
     g_MessageWindowShown = 1;
   } else {
     if (saveRestore) {
@@ -562,6 +581,8 @@ int ShowMessageWindow(int32_t show, int32_t saveRestore, int32_t query) {
       }
       g_SavedWindow.clickMark = ClickMarkExists() ? 1 : 0;
       g_SavedWindow.shown = g_MessageWindowShown;
+      const CButton* buttons = MessageButtons();
+      g_SavedWindow.buttonsShown = buttons != nullptr && (buttons->ActiveFlags() & kGroupShown) ? 1 : 0;
     }
     if (CButton* buttons = MessageButtons()) buttons->Hide();
     SetWindowHoverAreasArmed(false);
@@ -570,6 +591,7 @@ int ShowMessageWindow(int32_t show, int32_t saveRestore, int32_t query) {
     SetStateBitsAtPriority(kWindowPartsLast, 0);
     UpdateFaceVisibility(2, 0);
     SetAuxWindowVisibility(1, 0);
+    if (g_ChoiceMenu != nullptr) g_ChoiceMenu->HideChoices();
     g_MessageWindowShown = 0;
   }
   return before != g_MessageWindowShown ? 1 : 0;

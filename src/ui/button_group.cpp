@@ -160,14 +160,18 @@ int32_t CButton::AddButton(int32_t index, const ButtonDesc& desc) {
   return index;
 }
 
-// The hit rectangle is the button's rectangle inside the clip; an index map
-// is cleared first so that a moved button answers in one place only.
+// The hit rectangle is the button's rectangle inside the clip. In an index
+// map the mask picture's own pixels of the index are the button's area, so
+// a rectangle is only painted over it, never cleared out of it.
 void CButton::WriteHitRect(int32_t index) {
   const ButtonEntry* e = entries[index];
   if (region == nullptr || e->noRect) return;
-  region->ClearRect(index);
   Rect clipped;
-  if (ClipRect(e->rect, clipRect, &clipped)) region->SetRect(clipped, index);
+  if (ClipRect(e->rect, clipRect, &clipped)) {
+    region->SetRect(clipped, index);
+  } else if (region->type == kRegionRectList) {
+    region->ClearRect(index);
+  }
 }
 
 void CButton::BindToggle(int32_t index, int32_t id, bool bind) {
@@ -195,7 +199,8 @@ void CButton::FreeEntry(int32_t index, bool layerGoing) {
     DeleteObject(e->layer);
   }
   if (e->flags & kButtonSystemToggle) BindToggle(index, e->id, false);
-  if (region != nullptr) region->ClearRect(index);
+  // The mask keeps its pixels: the next button at this index answers there.
+  if (region != nullptr && region->type == kRegionRectList) region->ClearRect(index);
   if (hover == index) hover = -1;
   if (decided == index) decided = -1;
   delete e;

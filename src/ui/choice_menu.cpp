@@ -159,8 +159,13 @@ int32_t CTextBrunch::AddChoiceDefault(const char* text, int32_t value) { return 
 
 int32_t CTextBrunch::AddChoice(const char* text, int32_t value, int32_t branchFlag) {
   if (!ready || count >= kMaxChoices) return 0;
+  // A game that set no already-chosen look (no picture for it) keeps the
+  // normal look for a branch taken before: a look without a picture has no
+  // box to draw or to point at.
   ChoiceStyle* look = &normalStyle;
-  if (branchFlag != 0 && normalStyle.set && IsBranchFlagSet(branchFlag)) look = &chosenStyle;
+  if (branchFlag != 0 && normalStyle.set && chosenStyle.normalPicture[0] != 0 && IsBranchFlagSet(branchFlag)) {
+    look = &chosenStyle;
+  }
   const int32_t i = count;
   GlyphText* line = new (std::nothrow) GlyphText;
   if (line == nullptr) return 0;

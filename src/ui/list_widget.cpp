@@ -6,6 +6,7 @@
 #include "graphics/layer_animation.h"
 #include "text/text_windows.h"
 #include "ui/choice_menu.h"
+#include "ui/history_screen.h"
 
 namespace {
 
@@ -68,6 +69,11 @@ int CListWidget::SetEntryState(int32_t index, int32_t state, int animate) {
 int CListWidget::HasHover() { return hover != -1 ? 1 : 0; }
 
 void CListWidget::SetLabel(const ListEntry& e, bool hovered) {
+  if (e.labelKind == 2) {
+    SetBacklogTextBoxColors(e.labelBox, hovered ? e.hoverColour : e.normalColour,
+                            hovered ? e.hoverColour2 : e.normalColour2);
+    return;
+  }
   if (e.labelKind != 1) return;
   CTextWindow* window = FindTextWindow(e.label);
   if (window == nullptr) return;

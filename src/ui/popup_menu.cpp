@@ -434,7 +434,8 @@ void CPopupMenu::Suspend(int32_t on) {
   }
 }
 
-int CPopupMenu::HasHover() { return hover != -1 ? 1 : 0; }
+// A sliding menu answers no hover query: its rectangles are still moving.
+int CPopupMenu::HasHover() { return hover != -1 && slideSteps == 0 ? 1 : 0; }
 
 void CPopupMenu::PlayLook(int32_t index, int32_t track, int32_t callback) {
   GraphicObject* layer = items[index].layer;

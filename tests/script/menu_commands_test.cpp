@@ -360,6 +360,48 @@ TEST_F(MenuScene, ARightClickOpensTheMenuAndAClickedItemRunsItsLabel) {
   EXPECT_EQ(g_VarBank1[1], 1);
 }
 
+// A toggle item answers its on label, then, clicked again, its off label.
+TEST_F(MenuScene, AToggleItemRunsItsOnLabelThenItsOffLabel) {
+  ScriptHarness h;
+  ASSERT_TRUE(h.Install(Assemble(R"(
+  CreateMouseCursor
+  ResetPopupMenu 1
+  SetPopupMenuBackground 1 <menu_bg> 2 0 0 0
+  AddPopupToggleItem 1 -1 10 10 180 30 3 <menu_continue> 67 @toggle_on @toggle_off
+  BindHandler 1 @open_menu
+  ClickWait 0
+  Halt
+open_menu:
+  OpenPopupMenu 1
+  Return
+toggle_on:
+  Add b1[0] 1
+  Return
+toggle_off:
+  Add b1[1] 1
+  Return
+)")));
+  ASSERT_TRUE(AllocateSystemData(h.Counts()));
+  g_SettingsFlags = 0;
+  h.Run();
+  ASSERT_EQ(g_WaitState, kWaitClick);
+  for (int round = 1; round <= 2; ++round) {
+    h.RightClick();
+    h.Step();
+    h.Step();
+    ASSERT_EQ(FindPopupMenu(1)->shown, 1) << round;
+    h.MoveTo(640, 325 + round);
+    h.Step();
+    ASSERT_EQ(FindPopupMenu(1)->hover, 0) << round;
+    h.Click(640, 325 + round);
+    h.Step();
+    EXPECT_EQ(FindPopupMenu(1)->shown, 0) << round;
+  }
+  EXPECT_EQ(g_VarBank1[0], 1) << "switched on once";
+  EXPECT_EQ(g_VarBank1[1], 1) << "and off once";
+  EXPECT_EQ(g_WaitState, kWaitClick);
+}
+
 TEST_F(MenuScene, DuringAWaitThePointerHidesAndTheWaitIconShowsUntilTheNextMove) {
   ScriptHarness h;
   ASSERT_TRUE(h.Install(Assemble(R"(

@@ -132,4 +132,30 @@ TEST_F(ModeButtons, TurningTheModesOnAndOffChangesTheBoundButtonsLooks) {
   EXPECT_TRUE(Looks(300, kOff));
 }
 
+// Read-text skip started by the script lights only a read-text skip button:
+// a bound skip-everything button stays off, as its mode does.
+TEST_F(ModeButtons, ReadTextSkipLeavesASkipEverythingButtonOff) {
+  ScriptHarness h;
+  g_RenderHooks.runAnimations = &RunAnimations;
+  g_RenderHooks.freeAnimRunList = &ClearAnimRunList;
+  ScenarioAssembler a;
+  const int32_t skip = a.File("skip");
+  a.Op(0x01020109, {Imm(1), Imm(0), Imm(100), Imm(100), Imm(164), Imm(132), skip, 0xFFFF0003u});
+  a.Op(0x01020203, {Imm(1), Imm(1)});
+  a.TimedWait(Imm(50));
+  a.Op(0x00100202, {Imm(1)});  // read-text skip
+  a.TimedWait(Imm(50));
+  a.End();
+  ASSERT_TRUE(h.Install(a));
+  ASSERT_TRUE(AllocateSystemData(h.Counts()));
+  h.Run();
+  g_UnreadMessageShown = 0;  // the line on the screen was read before
+  EXPECT_LT(h.StepUntilRunning(20), 20);
+  h.Run();
+  ASSERT_NE(g_PlayModeFlags & kPlayModeSkipRead, 0u);
+  EXPECT_FALSE(Checked(Skip()));
+  h.StepFrames(2);
+  EXPECT_TRUE(Looks(100, kOff)) << std::hex << gltest::ReadPixel(132, 116);
+}
+
 }  // namespace

@@ -176,6 +176,26 @@ TEST_F(ButtonGroups, MovesTakeTheLayerAndTheHitRectangleClippedToTheGroupClip) {
   EXPECT_EQ(cy, 110);
 }
 
+// In a group hit through a mask picture the mask's pixels are the buttons'
+// areas: a rectangle written for a button paints over them, and neither a
+// move nor a removal takes them out.
+TEST_F(ButtonGroups, AMaskKeepsItsAreasThroughMovesAndRemovals) {
+  CButton g(1, 0, nullptr);
+  ASSERT_TRUE(g.region->SetType(kRegionIndexMap, nullptr));
+  ASSERT_TRUE(g.region->SetRect({600, 600, 700, 700}, 0));  // the mask's area of index 0
+  ASSERT_EQ(AddAt(g, 0, 100, 100), 0);
+  g.Show(0);
+  EXPECT_EQ(g.region->HitTest(110, 110, 0), 0);
+  EXPECT_EQ(g.region->HitTest(650, 650, 0), 0);
+  g.MoveButtonBy(0, 0, 200);
+  EXPECT_EQ(g.region->HitTest(110, 310, 0), 0);
+  EXPECT_EQ(g.region->HitTest(650, 650, 0), 0) << "a move keeps the mask's area";
+  g.RemoveButton(0);
+  EXPECT_EQ(g.region->HitTest(650, 650, 0), 0) << "so does a removal";
+  ASSERT_EQ(AddAt(g, 0, 100, 100), 0);
+  EXPECT_EQ(g.region->HitTest(650, 650, 0), 0);
+}
+
 TEST_F(ButtonGroups, TheHitRegionsReportTheDecisionOfTheHoveredButton) {
   g_ButtonGroups[4] = new CButton(4, 0, nullptr);
   CButton& g = *g_ButtonGroups[4];

@@ -11,6 +11,7 @@
 #include "support/anm_writer.h"
 #include "support/fake_glyph_source.h"
 #include "support/gl_test_support.h"
+#include "support/image_writers.h"
 #include "support/layer_fixtures.h"
 #include "support/text_scene_fixture.h"
 #include "support/scenario_assembler.h"
@@ -181,6 +182,47 @@ TEST_F(ChoiceOnScreen, ABranchTakenBeforeShowsTheChosenLook) {
   EXPECT_TRUE(Near(gltest::ReadPixel(450, 270), kGrey));
 }
 
+// A game that sets no already-chosen look: a branch taken before keeps the
+// normal look, its box drawn and answering the pointer and the keys.
+TEST_F(ChoiceOnScreen, ABranchTakenBeforeWithoutAChosenLookKeepsTheNormalLook) {
+  ScriptHarness h;
+  ScenarioAssembler a;
+  const int32_t row = a.File("row");
+  const int32_t hover = a.File("rowhover");
+  auto first = a.NewLabel(), second = a.NewLabel();
+  a.Op(0x01010006, {row, hover, Imm(0xFFFFFF), Imm(0xFFFF00), Imm(0xFF0000)});
+  a.Op(0x01010101);
+  a.Op(0x01010804, {a.Text("A"), At(first), Imm(5)});
+  a.Op(0x01010804, {a.Text("B"), At(second), Imm(6)});
+  a.Op(0x01010301);
+  a.Bind(first).Set(Var(1, 0), Imm(1)).TimedWait(Imm(100000)).End();
+  a.Bind(second).Set(Var(1, 0), Imm(2)).TimedWait(Imm(100000)).End();
+  ASSERT_TRUE(h.Install(a));
+  ASSERT_TRUE(AllocateSystemData(h.Counts()));
+  ASSERT_EQ(SetBranchFlag(5), 1);
+  StartCursor();
+  h.Run();
+  ASSERT_NE(g_ChoiceMenu, nullptr);
+  EXPECT_EQ(g_ChoiceMenu->StyleOf(0)->normalColour, 0xFFFFFFu);
+  h.Step();
+  EXPECT_TRUE(Near(gltest::ReadPixel(450, 220), kGrey)) << std::hex << gltest::ReadPixel(450, 220);
+  EXPECT_TRUE(Near(gltest::ReadPixel(450, 270), kGrey));
+
+  // The keys walk onto it and back; the pointer takes it and the click decides it.
+  h.Enter();
+  EXPECT_EQ(g_ChoiceMenu->selection, 0);
+  h.Step();
+  EXPECT_TRUE(Near(gltest::ReadPixel(450, 220), kYellow)) << std::hex << gltest::ReadPixel(450, 220);
+  h.MoveTo(450, 300);
+  h.Step();
+  h.MoveTo(450, 230);
+  h.Step();
+  EXPECT_EQ(g_ChoiceMenu->selection, 0);
+  h.Click(450, 230);
+  h.Run();
+  EXPECT_EQ(g_VarBank1[0], 1);
+}
+
 class ButtonOnScreen : public ControlsOnScreen {
  protected:
   void SetUp() override {
@@ -245,6 +287,42 @@ TEST_F(ButtonOnScreen, TheButtonsLookFollowsHoverAndPressAndItsIdIsWhereTheScrip
   EXPECT_EQ(g_ButtonGroups[0]->ActiveFlags(), 0);  // hidden as its show argument asked
   h.Step();
   EXPECT_TRUE(Near(gltest::ReadPixel(132, 116), 0xFF000000u));
+}
+
+// A group hit through a mask picture: index 0 answers where the mask holds
+// 0. A button replaced at that index, or one removed and added again, keeps
+// the mask's area; the player can still press it.
+TEST_F(ButtonOnScreen, AMaskButtonReplacedAtItsIndexStillAnswersThroughTheMask) {
+  std::vector<uint8_t> mask(1280 * 720, 255);
+  for (int y = 300; y < 400; ++y) {
+    for (int x = 400; x < 500; ++x) mask[static_cast<size_t>(y) * 1280 + x] = 0;
+  }
+  game_.WriteFile("graph/mask.bmp", testing_support::BuildBmp8(mask, 1280, 720));
+  ScriptHarness h;
+  ScenarioAssembler a;
+  const int32_t button = a.File("button");
+  auto first = a.NewLabel(), second = a.NewLabel();
+  a.Op(0x01020603, {Imm(0), a.File("mask.bmp")});
+  a.Op(0x01020705, {Imm(0), Imm(0), button, At(first)});
+  a.Op(0x01020705, {Imm(0), Imm(0), button, At(second)});  // replaces the first
+  a.Op(0x01020203, {Imm(0), Imm(2)});
+  a.Bind(first).Set(Var(1, 0), Imm(1)).TimedWait(Imm(100000)).End();
+  a.Bind(second).Set(Var(1, 0), Imm(2)).TimedWait(Imm(100000)).End();
+  ASSERT_TRUE(h.Install(a));
+  ASSERT_TRUE(AllocateSystemData(h.Counts()));
+  StartCursor();
+  h.Run();
+  ASSERT_EQ(g_WaitState, kWaitButtonGroup);
+  ASSERT_NE(g_ButtonGroups[0], nullptr);
+  h.StepFrames(2);
+  h.MoveTo(450, 350);
+  h.Step();
+  EXPECT_EQ(g_ButtonGroups[0]->hover, 0);
+  h.Click(450, 350);
+  EXPECT_EQ(g_WaitState, kWaitDecideAnimation);
+  EXPECT_LT(h.StepUntilRunning(40), 40);
+  h.Run();
+  EXPECT_EQ(g_VarBank1[0], 2);
 }
 
 class ScrollBarOnScreen : public ControlsOnScreen {

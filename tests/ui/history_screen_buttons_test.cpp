@@ -30,6 +30,7 @@
 #include "ui/mouse_cursor.h"
 #include "ui/scroll_bar.h"
 #include "vm/interpreter.h"
+#include "vm/variable_banks.h"
 
 namespace {
 
@@ -277,6 +278,75 @@ TEST_F(HistoryPageButtons, TheBoundBarScrollsThePageToBothEndsByWheelAndDrag) {
   OnLeftButtonUp(0, MakeLParam(kThumbX + 10, 719));
   EXPECT_EQ(bar.dragging, 0);
   EXPECT_EQ(g_InMenuContext, 1);
+}
+
+// A page moved under a still pointer: the click decides the line now under
+// it, whichever way the page moved. A wrong line would be jumped back to, and
+// the newer history with it deleted.
+TEST_F(HistoryPageButtons, AfterAScrollAClickDecidesTheLineNowUnderThePointer) {
+  ScriptHarness h;
+  ASSERT_NO_FATAL_FAILURE(Play(h));
+  ASSERT_EQ(LineTops(), (Tops{{1, 455}, {2, 255}, {3, 55}}));
+  const int32_t x = kButtonX + 50, y = 455 + kButtonDy + 10;
+  h.MoveTo(x, y);
+  h.Step();
+  ASSERT_EQ(g_MenuButtons->hover, LineOf(1)->buttonIds[0]);
+
+  // Two line steps by the arrow key: the second line comes under the pointer.
+  for (int i = 0; i < 2; ++i) {
+    h.Key(VK_UP);
+    h.Step();
+  }
+  ASSERT_EQ(g_ScrollBars[kBar]->value, 2 * kLineStep);
+  ASSERT_EQ(LineOf(2)->y, 455.0f);
+  EXPECT_EQ(g_MenuButtons->hover, LineOf(2)->buttonIds[0]);
+  EXPECT_EQ(GlyphColour(2), kHoverColour);
+
+  // One notch of the wheel back: the page moves a line down, the pointer
+  // now lies between two buttons.
+  h.Wheel(-120);
+  ASSERT_EQ(g_ScrollBars[kBar]->value, kLineStep);
+  EXPECT_EQ(g_MenuButtons->hover, -1);
+  // And forward again: the second line's button takes the hover back.
+  h.Wheel(120);
+  EXPECT_EQ(g_MenuButtons->hover, LineOf(2)->buttonIds[0]);
+
+  h.Click(x, y);
+  h.Run();
+  EXPECT_EQ(g_VarBank1[9], 1) << "the line's label ran";
+  EXPECT_EQ(GetSelectedBacklogEntry(), 2);
+}
+
+TEST_F(HistoryPageButtons, AfterAThumbDragAClickDecidesTheLineUnderThePointer) {
+  ScriptHarness h;
+  ASSERT_NO_FATAL_FAILURE(Play(h));
+  CScrollBar& bar = *g_ScrollBars[kBar];
+  h.MoveTo(kThumbX + 10, kThumbY + 10);
+  h.Step();
+  ASSERT_EQ(bar.focusEntry, kScrollThumbEntry);
+  OnLeftButtonDown(MakeLParam(kThumbX + 10, kThumbY + 10));
+  ASSERT_EQ(g_MouseCursor->leftState, 2);
+  // A little way up, and over to the buttons: the second line's button
+  // comes to lie under the pointer.
+  const int32_t x = kButtonX + 50, y = kThumbY + 10 - 14;
+  h.MoveTo(x, y);
+  h.Step();
+  ASSERT_EQ(bar.value, 14 * kRange / 200);
+  const BacklogLine* second = LineOf(2);
+  ASSERT_NE(second, nullptr);
+  const ButtonEntry* e = g_MenuButtons->Entry(second->buttonIds[0]);
+  ASSERT_NE(e, nullptr);
+  ASSERT_GE(y, e->rect.top);
+  ASSERT_LT(y, e->rect.bottom);
+  EXPECT_EQ(g_MenuButtons->hover, -1) << "no hover while the thumb is held";
+  OnLeftButtonUp(0, MakeLParam(x, y));
+  EXPECT_EQ(g_VarBank1[9], 0) << "letting go decides nothing";
+  EXPECT_EQ(g_MenuButtons->hover, second->buttonIds[0]);
+
+  h.Click(x, y);
+  h.Run();
+  EXPECT_EQ(g_VarBank1[9], 1);
+  EXPECT_EQ(GetSelectedBacklogEntry(), 2);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "text/glyph_sprites.h"
 #include "text/text_windows.h"
 #include "ui/history_screen.h"
+#include "ui/list_widget.h"
 
 namespace {
 
@@ -101,6 +102,42 @@ TEST_F(HistoryTextBox, NameInBracketsThenTheTextWrappedAtTheRightLimit) {
   EXPECT_EQ(c[0] & 0xFFFFFF, 0x0000FFu);
   MoveBacklogTextBoxBy(box, 10, -20);
   EXPECT_EQ(Positions(box, 0, 1), (Positions_{{110, 180}}));
+  FreeBacklogTextBox(box);
+}
+
+// A list entry labelled by a history text box lights both its name and its
+// text while hovered, and puts both back when the hover leaves.
+TEST_F(HistoryTextBox, AListEntryRecoloursItsHistoryTextBoxLabel) {
+  testing_support::ScriptHarness h;
+  BacklogTextBox* box = CreateBacklogTextBox(Desc());
+  ASSERT_NE(box, nullptr);
+  const uint8_t name[] = {'A'};
+  const uint8_t text[] = {'x', 'y'};
+  LayoutBacklogEntry(box, 1, name, 2, text, nullptr, 0, nullptr, 0);
+  ASSERT_EQ(box->nameGlyphs, 1);
+  ASSERT_EQ(box->textEnd, 3);
+  CListWidget list;
+  list.active = 1;
+  ListEntry e;
+  e.state = 1;
+  e.labelKind = 2;
+  e.labelBox = box;
+  e.normalColour = 0x101010;
+  e.hoverColour = 0x202020;
+  e.normalColour2 = 0x303030;
+  e.hoverColour2 = 0x404040;
+  ASSERT_EQ(list.AddEntry(e), 0);
+  auto colour = [&](int i) {
+    uint32_t c[4] = {};
+    GetTextSpriteColors(box->glyphs[static_cast<size_t>(i)], c);
+    return c[0] & 0xFFFFFF;
+  };
+  list.SetHover(0);
+  EXPECT_EQ(colour(0), 0x202020u);
+  EXPECT_EQ(colour(1), 0x404040u);
+  list.SetHover(-1);
+  EXPECT_EQ(colour(0), 0x101010u);
+  EXPECT_EQ(colour(2), 0x303030u);
   FreeBacklogTextBox(box);
 }
 

@@ -267,6 +267,27 @@ TEST_F(PopupScene, AnEdgeMenuSlidesInOverFiveFramesAndBackAtOnce) {
   }
 }
 
+// While a menu slides its items are on their way: Enter decides no item
+// hovered before, until the slide has ended.
+TEST_F(PopupScene, ASlidingMenuAnswersNoHover) {
+  CPopupMenu* m = CreatePopupMenu(5);
+  ASSERT_TRUE(m->SetBackground("edge", kPopupPlaceEdge, kEdgeAutoHide | kEdgeTop, 8, 200));
+  ASSERT_EQ(m->AddItem(0, "edge_item", 20, 40, 130, 20), 0);
+  ASSERT_TRUE(m->SetItemAction(0, kPopupCommand, 3, 0x40, 0, 0));
+  m->Open(1, nullptr);
+  SetAllMenusAutoHide(1);
+  m->SetHover(0);
+  DispatchMouseMove(640, 3, 0);  // touches the edge
+  ASSERT_EQ(g_SlidingMenuCount, 1);
+  EXPECT_EQ(m->HasHover(), 0);
+  EXPECT_EQ(ActivateSelectedControl(), -1) << "Enter decides nothing mid-slide";
+  for (int f = 0; f < 5; ++f) RedrawScreen(0);
+  ASSERT_EQ(g_SlidingMenuCount, 0);
+  DispatchMouseMove(30, 45, 0);
+  EXPECT_EQ(m->HasHover(), 1);
+  EXPECT_EQ(ActivateSelectedControl(), 0x40);
+}
+
 TEST_F(PopupScene, TogglesOfARadioMenuSwitchEachOtherOff) {
   // The top edge's word doubles as the radio flag.
   CPopupMenu* m = CreatePopupMenu(3);

@@ -1,0 +1,112 @@
+// Every command reads exactly the operand words its row counts: one word less
+// and the command acts on a word it never read, one more and it reads into
+// the next instruction. Each handler is run on a fresh engine with its words
+// as zeros, followed by words it must not reach.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "script/opcode_groups.h"
+#include "support/scenario_assembler.h"
+#include "support/script_harness.h"
+#include "system_data/system_data.h"
+#include "vm/opcode_registry.h"
+
+using namespace testing_support;
+
+namespace {
+
+constexpr size_t kBeyond = 2;
+constexpr uint32_t kBeyondWord = 0x0BADF00Du;
+
+// Rows whose zeros would reach outside the test (start a program, open the
+// name dialog, write or delete save files): their last word is a bad operand,
+// which stops them before they act, after every word was read.
+const std::set<std::string> kStoppedByLastWord = {
+    "LaunchProgram", "ShowNameDialog", "PlayMovieKeepMusic", "WriteSaveSlot",         "CopySaveSlot",
+    "DeleteSaveSlot", "DeleteThumbnailFile", "WriteThumbnail", "SaveBufferAsThumbnail",
+};
+// Rows with nothing to stop them: a folder window, the volume mixer, a movie
+// waited for, the system data written. Their words are raw or none.
+const std::set<std::string> kNotRun = {"OpenFolder", "OpenVolumeMixer", "PlayMovie", "WriteSystemData"};
+
+// Rows that read other than their length by design.
+struct OtherCount {
+  const char* name;
+  size_t read;
+};
+const OtherCount kOtherCounts[] = {
+    // Words stepped over without being read.
+    {"SkipTwoWords", 0},
+    {"SkipSettingWord", 0},
+    {"SkipCursorWord", 0},
+    {"GetGroupMotionEffects", 0},
+    {"GetPlayOptions8To11", 0},
+    {"ClearBgmDuckRatio", 0},
+    {"AddToggleButton", 9},
+    {"ChangeSpriteCameraIntensity", 2},
+    // Commands that count more words than their length byte: the words past
+    // the instruction read as 0.
+    {"AddNamedPairShort", 3},
+    {"SetScrollBarClipRect", 5},
+    {"MessageClickWait", 2},
+    {"SetBacklogLayoutShort", 20},
+    {"SetBacklogLayoutTail", 2},
+};
+
+size_t ExpectedReads(const OpcodeDef& row) {
+  for (const OtherCount& c : kOtherCounts) {
+    if (row.name == std::string(c.name)) return c.read;
+  }
+  return static_cast<size_t>(row.operandCount);
+}
+
+constexpr uint32_t kBadOperand = 0x50000000u;
+
+// The words one handler read from its zeros and the words beyond them.
+size_t WordsRead(const OpcodeDef& row, bool badLastWord) {
+  ScriptHarness h;
+  ScenarioAssembler a;
+  a.Halt().End();
+  EXPECT_TRUE(h.Install(a));
+  EXPECT_TRUE(AllocateSystemData(h.Counts()));
+  const size_t given = static_cast<size_t>(row.operandCount) + kBeyond;
+  std::vector<uint8_t> bytes(given * 4, 0);
+  for (size_t i = static_cast<size_t>(row.operandCount); i < given; ++i) {
+    for (int b = 0; b < 4; ++b) bytes[i * 4 + b] = static_cast<uint8_t>(kBeyondWord >> (8 * b));
+  }
+  if (badLastWord && row.operandCount > 0) {
+    const size_t last = static_cast<size_t>(row.operandCount) - 1;
+    for (int b = 0; b < 4; ++b) bytes[last * 4 + b] = static_cast<uint8_t>(kBadOperand >> (8 * b));
+  }
+  int32_t wait = 0;
+  uint32_t pending = 0;
+  ScriptInstruction in;
+  in.ip = kScenarioCodeStart;
+  in.opcode = row.opcode;
+  in.next = kScenarioCodeStart + 4 * (1 + static_cast<uint32_t>(row.operandCount));
+  in.args = OperandReader(bytes.data(), given);
+  in.waitState = &wait;
+  in.pendingFx = &pending;
+  row.handler(in);
+  return given - in.args.WordsLeft();
+}
+
+TEST(OperandReads, EveryHandlerReadsExactlyItsRowsWords) {
+  ASSERT_EQ(InitOpcodeRegistry(), 1);
+  std::vector<OpcodeDef> rows;
+  for (size_t i = 0; i < RegisteredOpcodeCount(); ++i) rows.push_back(*RegisteredOpcodeAt(i));
+  size_t run = 0;
+  for (const OpcodeDef& row : rows) {
+    if (row.handler == nullptr || kNotRun.count(row.name) != 0) continue;
+    ++run;
+    EXPECT_EQ(WordsRead(row, kStoppedByLastWord.count(row.name) != 0), ExpectedReads(row))
+        << row.name << " (0x" << std::hex << row.opcode << ")";
+  }
+  EXPECT_GT(run, rows.size() * 9 / 10);
+}
+
+}  // namespace
