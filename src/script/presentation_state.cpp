@@ -5,7 +5,6 @@
 
 #include "base/frame_clock.h"
 #include "core/multibyte.h"
-#include "core/stand_in_calls.h"
 #include "graphics/graphic_object.h"
 #include "graphics/layer_animation.h"
 #include "graphics/motion_queue.h"
@@ -288,8 +287,6 @@ void ResetPresentationState() {
 // --- auto advance ---
 
 void SetAutoAdvanceWait(int32_t mode, int32_t voiceMs, int32_t n) {
-  // Still reported: the wait-state tests check when each page's wait starts over.
-  RecordStandInCall("SetAutoAdvanceWait", mode, voiceMs, n);
   AutoAdvance& a = g_AutoAdvance;
   switch (mode) {
     case 0: a = AutoAdvance{}; break;
@@ -335,8 +332,6 @@ int32_t GetAutoWaitMs() {
 // --- click mark ---
 
 void ShowClickMark(int32_t show) {
-  // Still reported: the wait-state tests check when the mark comes and goes.
-  RecordStandInCall("ShowClickMark", show);
   SetClickMark(show);
 }
 
@@ -349,8 +344,6 @@ void RefreshClickMark() {
 // --- skip and auto modes ---
 
 void ControlSkipMode(int32_t code, int32_t arg) {
-  // Still reported: the input tests check which end a click asks for.
-  RecordStandInCall("ControlSkipMode", code, arg);
   uint32_t& f = g_PlayModeFlags;
   ModeButton& b = g_SkipButton;
   switch (static_cast<uint32_t>(code)) {
@@ -448,7 +441,6 @@ void ControlSkipMode(int32_t code, int32_t arg) {
 }
 
 void ControlAutoMode(int32_t code, int32_t arg) {
-  RecordStandInCall("ControlAutoMode", code, arg);
   ModeButton& b = g_AutoModeButton;
   switch (static_cast<uint32_t>(code)) {
     case 0:
@@ -483,7 +475,6 @@ void ControlAutoMode(int32_t code, int32_t arg) {
 // --- the message window ---
 
 void FadeMessageWindowObjects(int32_t mode, int32_t ms) {
-  RecordStandInCall("FadeMessageWindowObjects", mode, ms);
   switch (mode) {
     case 0:
       std::fill(std::begin(g_SavedAlphas), std::end(g_SavedAlphas), 255);
@@ -527,7 +518,6 @@ void FadeMessageWindowObjects(int32_t mode, int32_t ms) {
 }
 
 int AreWindowObjectsIdle() {
-  RecordStandInCall("AreWindowObjectsIdle");
   int32_t position = 0;
   while (const GraphicObject* part = FindObjectInPriorityRange(kWindowPartsFirst, kWindowPartsLast, &position)) {
     for (const CAnimController* anim : part->anim) {
@@ -538,7 +528,6 @@ int AreWindowObjectsIdle() {
 }
 
 int ShowMessageWindow(int32_t show, int32_t saveRestore, int32_t query) {
-  RecordStandInCall("ShowMessageWindow", show, saveRestore, query);
   if (query) return g_MessageWindowShown;
   const int32_t before = g_MessageWindowShown;
   if (show) {
@@ -678,7 +667,6 @@ int32_t AddKindGroupMotionTrack(CMotionQueue* queue, GraphicObject* layer, int32
 }
 
 int StartKindGroupMotion(int32_t code, int32_t direction, int32_t amplitude, int32_t fourth, int32_t duration) {
-  RecordStandInCall("StartKindGroupMotion", code, direction, amplitude, fourth, duration);
   if (code == -1) {
     code = g_GroupMotionSettings[0];
     direction = g_GroupMotionSettings[1];
@@ -727,8 +715,6 @@ int StartKindGroupMotion(int32_t code, int32_t direction, int32_t amplitude, int
 }
 
 void ApplyKindGroupMotion(GraphicObject* layer) {
-  // Still reported: the layer-command tests check which layers join.
-  RecordStandInCall("ApplyKindGroupMotion", layer != nullptr ? layer->id : -1u);
   CMotionQueue* queue = g_PersistentGroupMotion;
   if (!layer || !queue || !IsGroupMotionOn()) return;
   const uint32_t kind = KindOf(g_GroupMotionSettings[0]);

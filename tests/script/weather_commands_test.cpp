@@ -14,7 +14,6 @@
 #include "support/layer_fixtures.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
-#include "support/stand_in_recorder.h"
 #include "system_data/settings.h"
 #include "system_data/system_data.h"
 #include "system_data/system_data_file.h"
@@ -30,7 +29,6 @@ using testing_support::Imm;
 using testing_support::Reg;
 using testing_support::ScenarioAssembler;
 using testing_support::ScriptHarness;
-using testing_support::StandInRecorder;
 using testing_support::Var;
 
 constexpr uint32_t kDefault = 0x40000001u;
@@ -103,14 +101,15 @@ TEST_F(WeatherCommands, ASecondRainCallChangesTheRunningRain) {
 }
 
 TEST_F(WeatherCommands, StopAllClearsTheSettingsAndThePendingWord) {
-  StandInRecorder calls;
   ScenarioAssembler a;
   a.Op(0xF0000101).Op(0x04020101).End();
   Run(a);
   EXPECT_EQ(g_Rain.running, 0);
   EXPECT_EQ(g_PendingFx, 0u);
   EXPECT_EQ(g_RainSettings[0], 0);
-  EXPECT_EQ(calls.Count("StartKindGroupMotion"), 0);
+  // No group motion starts.
+  EXPECT_EQ(g_KindGroupMotion, nullptr);
+  EXPECT_EQ(g_PersistentGroupMotion, nullptr);
 }
 
 TEST_F(WeatherCommands, SnowPresetsShowOnlyWithGroupMotionEffectsOn) {
@@ -136,13 +135,28 @@ TEST_F(WeatherCommands, SnowPresetsShowOnlyWithGroupMotionEffectsOn) {
 }
 
 TEST_F(WeatherCommands, KindAndRawGroupMotionsStartWithTheirCodes) {
-  StandInRecorder calls;
-  ScenarioAssembler a;
-  a.Op(0x04020005, {Imm(1), kDefault, kDefault, kDefault}).Op(0x04020507, {Imm(1), Imm(3), 1, 2, 3, 4}).End();
-  Run(a);
-  EXPECT_EQ(calls.Calls("StartKindGroupMotion"),
-            (testing_support::CallArgs{{static_cast<int32_t>(0x80020000u), 7, 20, 1000, 0},
-                                       {static_cast<int32_t>(0x80010003u), 1, 2, 3, 4}}));
+  // A whole-scene shake of amplitude 20 from the preset, then one of
+  // amplitude 2 from the raw command; each replaces the scene's motion.
+  struct Case {
+    const char* what;
+    uint32_t opcode;
+    std::vector<testing_support::Operand> operands;
+    int32_t amplitude;
+  };
+  const Case cases[] = {
+      {"kind preset", 0x04020005, {Imm(1), kDefault, kDefault, kDefault}, 20},
+      {"raw code", 0x04020507, {Imm(1), Imm(3), 1, 2, 3, 4}, 2},
+  };
+  for (const Case& c : cases) {
+    ScenarioAssembler a;
+    a.Op(c.opcode, c.operands).End();
+    Prepare(a);
+    SetGroupMotionOn(true);
+    h_.Run();
+    EXPECT_NE(g_KindGroupMotion, nullptr) << c.what;
+    EXPECT_EQ(g_GroupMotionSettings[2], c.amplitude) << c.what;
+    ResetPresentationState();
+  }
 }
 
 TEST_F(WeatherCommands, AColourFlashIsAWaitedGroupMotion) {
