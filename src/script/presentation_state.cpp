@@ -20,6 +20,7 @@
 #include "ui/button_group.h"
 #include "ui/choice_menu.h"
 #include "ui/hover_areas.h"
+#include "ui/play_mode_codes.h"
 #include "vm/interpreter.h"
 #include "vm/scenario.h"
 
@@ -347,34 +348,34 @@ void ControlSkipMode(int32_t code, int32_t arg) {
   uint32_t& f = g_PlayModeFlags;
   ModeButton& b = g_SkipButton;
   switch (static_cast<uint32_t>(code)) {
-    case 0:
+    case kSkipCodeUnbind:
       b.id = 0;
       g_UnreadMessageShown = arg;
       break;
-    case 1:
-    case 2:
-    case 3: Bind(&b, code, arg); break;
-    case 4:
+    case kSkipCodeBindGroup:
+    case kSkipCodeBindIndex:
+    case kSkipCodeBindId: Bind(&b, code, arg); break;
+    case kSkipCodeClick:
       if (!Skipping()) break;
       [[fallthrough]];
-    case 5:
+    case kSkipCodeStop:
       if (BoundSkipButton(b)) SetButtonLook(b, Look::kToggleOff);
       f &= ~kPlayModeSkipLowByte;
       break;
-    case 7:
+    case kSkipCodeAtChoice:
       if (Skipping() && !(f & kPlayModeSkipOptions)) {
         if (BoundIs(b, kSkipButtonRead) || BoundIs(b, kSkipButtonAll)) SetButtonLook(b, Look::kToggleOff);
         f &= ~kPlayModeSkipMask;
       }
       break;
-    case 8:
+    case kSkipCodeStopAll:
       if (f & kPlayModeSkipLowByte) {
         SetButtonLook(b, Look::kToggleOff);
         if (BoundIs(b, kSkipButtonRead) && g_UnreadMessageShown) SetButtonLook(b, Look::kReset);
       }
       f &= ~kPlayModeSkipLowByte;
       break;
-    case 9:
+    case kSkipCodeUnreadMessage:
       if (arg == 1) {
         g_UnreadMessageShown = 1;
         break;
@@ -386,14 +387,14 @@ void ControlSkipMode(int32_t code, int32_t arg) {
       g_UnreadMessageShown = 1;
       f &= ~kPlayModeSkipRead;
       break;
-    case 10:
+    case kSkipCodeReadMessage:
       if (g_UnreadMessageShown) {
         if (BoundIs(b, kSkipButtonRead)) SetButtonLook(b, Look::kRestore);
         g_UnreadMessageShown = 0;
       }
       if (f & kPlayModeRearmReadSkip) f |= kPlayModeSkipRead;
       break;
-    case 11:
+    case kSkipCodeReadText:
     case kSkipButtonRead:
       if (!g_UnreadMessageShown) {
         // Only a bound read-text skip button shows this mode.
@@ -401,23 +402,23 @@ void ControlSkipMode(int32_t code, int32_t arg) {
         f |= kPlayModeSkipRead;
       }
       break;
-    case 12:
+    case kSkipCodeReadTextArmed:
     case kSkipButtonReadArmed:
       SetButtonLook(b, Look::kToggleOn);
       if (!g_UnreadMessageShown) f |= kPlayModeSkipRead;
       f |= kPlayModeRearmReadSkip;
       break;
-    case 13:
+    case kSkipCodeEverything:
     case kSkipButtonAll:
       SetButtonLook(b, Look::kToggleOn);
       f |= kPlayModeSkipAll;
       break;
-    case 14:
+    case kSkipCodeThroughChoices:
     case kSkipButtonChoices:
       SetButtonLook(b, Look::kToggleOn);
       f |= kPlayModeSkipAll | kPlayModeSkipChoices;
       break;
-    case 15:
+    case kSkipCodeRedrawButton:
       if (Skipping()) {
         SetButtonLook(b, Look::kRestore);
         SetButtonLook(b, Look::kToggleOn);
@@ -443,28 +444,28 @@ void ControlSkipMode(int32_t code, int32_t arg) {
 void ControlAutoMode(int32_t code, int32_t arg) {
   ModeButton& b = g_AutoModeButton;
   switch (static_cast<uint32_t>(code)) {
-    case 0:
+    case kAutoCodeOff:
       g_PlayModeFlags &= ~kPlayModeAuto;
       b.id = 0;
       break;
-    case 1:
-    case 2:
-    case 3: Bind(&b, code, arg); break;
-    case 4: SetAutoWaitMode(arg); break;
-    case 5:
+    case kAutoCodeBindGroup:
+    case kAutoCodeBindIndex:
+    case kAutoCodeBindId: Bind(&b, code, arg); break;
+    case kAutoCodeSetWaitMode: SetAutoWaitMode(arg); break;
+    case kAutoCodeStop:
       if (!AutoOn()) break;
       if (BoundIs(b, kAutoButton)) SetButtonLook(b, Look::kToggleOff);
       g_PlayModeFlags &= ~kPlayModeAuto;
       RefreshClickMark();
       break;
-    case 6:
+    case kAutoCodeStart:
     case kAutoButton:
       if (AutoOn()) break;
       SetButtonLook(b, Look::kToggleOn);
       g_PlayModeFlags |= kPlayModeAuto;
       RefreshClickMark();
       break;
-    case 7:
+    case kAutoCodeRedrawButton:
       SetButtonLook(b, Look::kRestore);
       if (AutoOn()) SetButtonLook(b, Look::kToggleOn);
       break;

@@ -409,7 +409,7 @@ TEST(WaitStates, WindowFadeRestoresTheObjectsAndHidesTheWindow) {
     PageProbe page;  // the object table ready
     GraphicObject* part = AllocGraphicObject();
     part->priority = kWindowPartsFirst;
-    part->current.bits = kStateBitShown | kStateBitGroupShown;
+    part->current.bits = kStateBitsDrawn;
     ASSERT_NE(RegisterObject(part, 0), 0u);
     SetObjectAlpha(part, 200, 0);
     g_MessageWindowShown = 1;
