@@ -101,7 +101,7 @@ int CreateStartupWindow() {
 // The file layer comes before any file is read; a name found in several data
 // folders is taken from the earliest registered one.
 StartupStep g_StartupSteps[kStartupSteps] = {
-    {"InitFileLock", [] { InitFileLock(); return 1; }, nullptr, 0, 0},
+    {"InitFileLock", [] { InitFileLock(); return g_FileIndexLock != nullptr ? 1 : 0; }, nullptr, 0, 1},
     {"CreateFileIndex", [] { CreateFileIndex(); return 1; }, nullptr, 0, 0},
     {"RegisterDataFolder graph", [] { RegisterDataFolder("graph"); return 1; }, nullptr, 0, 0},
     {"RegisterDataFolder se", [] { RegisterDataFolder("se"); return 1; }, nullptr, 0, 0},
