@@ -127,6 +127,8 @@ std::string WhyScenario() {
          " are damaged or were not made by kesto-build";
 }
 
+std::string WhyFileLock() { return "the lock of the file index could not be made (out of memory?)"; }
+
 std::string WhyWindow() {
   return "the main window or its OpenGL 3.3 display could not be started (is a display available?)";
 }
@@ -148,7 +150,7 @@ int CreateStartupWindow() {
 // The file layer comes before any file is read; a name found in several data
 // folders is taken from the earliest registered one.
 StartupStep g_StartupSteps[kStartupSteps] = {
-    {"InitFileLock", [] { InitFileLock(); return 1; }, nullptr, 0, 0, nullptr},
+    {"InitFileLock", [] { InitFileLock(); return g_FileIndexLock != nullptr ? 1 : 0; }, nullptr, 0, 1, &WhyFileLock},
     {"CreateFileIndex", [] { CreateFileIndex(); return 1; }, nullptr, 0, 0, nullptr},
     {"RegisterDataFolder graph", [] { RegisterDataFolder("graph"); return 1; }, nullptr, 0, 0, nullptr},
     {"RegisterDataFolder se", [] { RegisterDataFolder("se"); return 1; }, nullptr, 0, 0, nullptr},

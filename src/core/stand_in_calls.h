@@ -1,7 +1,6 @@
-// The seam of the stand-ins: functions that take requests for subsystems
-// not built yet report each call here, so that a test can see what the
-// engine asked of them. The program installs no hook; a report then costs a
-// single branch.
+// A call seam: a function may report each call with its integer arguments
+// so that a test can see what the engine asked of it. The program installs
+// no hook; a report then costs a single branch.
 #pragma once
 
 #include <cstdint>

@@ -397,7 +397,7 @@ int DrawThumbnailObjects(int width, int height) {
   for (int i = 0; i < g_ObjectCount; ++i) {
     GraphicObject* o = g_ObjectTable[i];
     if (o->priority >= 40) break;
-    if ((o->current.bits & (kStateBitShown | kStateBitGroupShown)) != (kStateBitShown | kStateBitGroupShown)) continue;
+    if ((o->current.bits & kStateBitsDrawn) != kStateBitsDrawn) continue;
     if (o->thumbnailName[0] != '\0') {
       DrawThumbnailObject(o, sx, sy);
     } else {

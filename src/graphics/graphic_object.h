@@ -47,6 +47,7 @@ constexpr uint32_t kStateSweepChildren = 0x4;
 // State bits: drawn only when both are set.
 constexpr uint32_t kStateBitShown = 0x1;
 constexpr uint32_t kStateBitGroupShown = 0x4;
+constexpr uint32_t kStateBitsDrawn = kStateBitShown | kStateBitGroupShown;
 
 // Inherit flags of children.
 constexpr uint32_t kInheritPosition = 0x2;

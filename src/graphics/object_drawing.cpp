@@ -382,7 +382,7 @@ void DrawFilter(GraphicObject* o, const DrawContext& c) {
 void DrawObject(GraphicObject* o, const DrawContext& c) {
   ObjectState& s = c.sel ? o->current : o->saved;
   if (s.flags & (kStateDeleted | kStateNew)) return;
-  if ((s.bits & (kStateBitShown | kStateBitGroupShown)) != (kStateBitShown | kStateBitGroupShown)) return;
+  if ((s.bits & kStateBitsDrawn) != kStateBitsDrawn) return;
   for (uint32_t i = 0; i < o->childCount; ++i) {
     if (o->children[i]->inheritFlags & kInheritDrawnBefore) DrawObject(o->children[i], c);
   }

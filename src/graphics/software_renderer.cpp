@@ -184,7 +184,6 @@ bool IsSoftwareBackend() {
 
 namespace {
 
-constexpr uint32_t kBothShown = kStateBitShown | kStateBitGroupShown;
 constexpr int32_t kSoftBandLimits[2] = {40, 80};
 
 // A scaled buffer carries its size in its first two words.
@@ -376,7 +375,7 @@ void DrawObjectSoftware(GraphicObject* o, int sel) {
   if (!o) return;
   ObjectState& s = sel ? o->current : o->saved;
   if (s.flags & (kStateDeleted | kStateNew)) return;
-  if ((s.bits & kBothShown) != kBothShown) return;
+  if ((s.bits & kStateBitsDrawn) != kStateBitsDrawn) return;
   for (uint32_t i = 0; i < o->childCount; ++i) {
     if (o->children[i]->inheritFlags & kInheritDrawnBefore) DrawObjectSoftware(o->children[i], sel);
   }
@@ -418,7 +417,7 @@ void DrawObjectRangeSoftware(int32_t low, int32_t high) {
   ClearSurface(g_SoftwareFrame);
   for (int i = 0; i < g_ObjectCount; ++i) {
     GraphicObject* o = g_ObjectTable[i];
-    if (o->priority >= low && o->priority < high && (o->current.bits & kBothShown) == kBothShown)
+    if (o->priority >= low && o->priority < high && (o->current.bits & kStateBitsDrawn) == kStateBitsDrawn)
       DrawObjectSoftware(o, 1);
   }
 }

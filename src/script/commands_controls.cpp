@@ -14,6 +14,7 @@
 #include "ui/button_group.h"
 #include "ui/choice_menu.h"
 #include "ui/mouse_cursor.h"
+#include "ui/play_mode_codes.h"
 #include "ui/scroll_bar.h"
 #include "vm/interpreter.h"
 #include "vm/opcode_registry.h"
@@ -21,8 +22,6 @@
 
 namespace {
 
-constexpr int32_t kSkipForChoices = 7;
-constexpr int32_t kSkipForChoicesKept = 8;
 constexpr uint32_t kButtonGroupAllIndex = 255;
 constexpr int32_t kScrollOptionKeys = 0x100;
 constexpr int32_t kScrollOptionKept = 0x200;
@@ -111,7 +110,7 @@ bool Op_AddChoice(ScriptInstruction& in) { return AddChoiceFrom(in, false); }
 bool Op_AddChoiceWithBranchFlag(ScriptInstruction& in) { return AddChoiceFrom(in, true); }
 
 int32_t SkipCodeForChoices() {
-  return (g_PlayOptions & kPlayChoiceButtonOption) ? kSkipForChoicesKept : kSkipForChoices;
+  return (g_PlayOptions & kPlayChoiceButtonOption) ? kSkipCodeStopAll : kSkipCodeAtChoice;
 }
 
 // Shows the menu and waits for a choice.

@@ -16,6 +16,7 @@
 #include "vm/opcode_registry.h"
 #include "vm/scenario.h"
 #include "vm/variable_banks.h"
+#include "ui/play_mode_codes.h"
 
 namespace {
 
@@ -88,7 +89,8 @@ void FullScreen(int32_t on) {
 // 0 stops skipping; 1 to 4 start the read-text, armed read-text, everything
 // and everything-through-choices skips; any other value does nothing.
 void SkipCommand(int32_t n) {
-  static constexpr int32_t kCodes[] = {8, 11, 12, 13, 14};
+  static constexpr int32_t kCodes[] = {kSkipCodeStopAll, kSkipCodeReadText, kSkipCodeReadTextArmed,
+                                       kSkipCodeEverything, kSkipCodeThroughChoices};
   if (n >= 0 && n < static_cast<int32_t>(sizeof kCodes / sizeof kCodes[0])) ControlSkipMode(kCodes[n], 0);
 }
 
@@ -118,7 +120,7 @@ void MovieVolume(int32_t v) {
   SetMovieVolume(nullptr, v);
 }
 
-void AutoWaitMode(int32_t n) { ControlAutoMode(4, n); }
+void AutoWaitMode(int32_t n) { ControlAutoMode(kAutoCodeSetWaitMode, n); }
 
 // Mode 1 or 2; anything else clears both duck bits. The music takes the new
 // ratio at once.
@@ -177,12 +179,12 @@ int32_t AutoState() { return (g_PlayModeFlags & kPlayModeAuto) != 0 ? 1 : 0; }
 
 // The first page waits its full time from now.
 bool Op_StartAutoMode(ScriptInstruction&) {
-  ControlAutoMode(6, 0);
+  ControlAutoMode(kAutoCodeStart, 0);
   g_AutoWaitMs = 0;
   return true;
 }
 bool Op_StopAutoMode(ScriptInstruction&) {
-  ControlAutoMode(5, 0);
+  ControlAutoMode(kAutoCodeStop, 0);
   return true;
 }
 

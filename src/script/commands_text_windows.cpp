@@ -32,6 +32,7 @@
 #include "vm/opcode_registry.h"
 #include "vm/scenario.h"
 #include "vm/variable_banks.h"
+#include "ui/play_mode_codes.h"
 
 int32_t& g_DefaultGlyphFontSetting = g_ChoiceStyle[kChoiceStyleGlyphFontType];
 int32_t& g_DefaultGlyphFontSize = g_ChoiceStyle[kChoiceStyleGlyphFontSize];
@@ -439,14 +440,14 @@ void SetReadMarks(int32_t id) {
   SetAuxWindowVisibility(0, read ? 1 : 0);
   ShowMessageWindow(1, 0, 0);
   if (read) {
-    ControlSkipMode(10, 0);
+    ControlSkipMode(kSkipCodeReadMessage, 0);
     return;
   }
   if (IsUnreadSkipRuleOn()) {
-    ControlSkipMode(9, 1);
-    ControlSkipMode(8, 0);
+    ControlSkipMode(kSkipCodeUnreadMessage, 1);
+    ControlSkipMode(kSkipCodeStopAll, 0);
   } else {
-    ControlSkipMode(9, 0);
+    ControlSkipMode(kSkipCodeUnreadMessage, 0);
   }
   MarkTextRead(id);
 }

@@ -28,6 +28,7 @@
 #include "ui/hit_regions.h"
 #include "ui/key_routing.h"
 #include "ui/mouse_cursor.h"
+#include "ui/play_mode_codes.h"
 #include "ui/popup_menu.h"
 #include "ui/scroll_bar.h"
 
@@ -43,9 +44,6 @@ constexpr uint32_t kAutoEndsOnDecision = 1u << 25;
 // Skip bits that a click sees; keys see only the first two.
 constexpr uint32_t kMouseSkipBits = 0xC3;
 constexpr uint32_t kKeySkipBits = 0x3;
-// Control codes of the skip and auto controllers.
-constexpr int32_t kModeClick = 4;
-constexpr int32_t kModeStop = 5;
 
 uint32_t g_QueuedMousePosition = 0;
 bool g_MouseMoveQueued = false;
@@ -71,12 +69,12 @@ bool IsSkipButton(int32_t id) {
 
 // A click ends skip and auto modes as the player's options say.
 void EndModes() {
-  if (ClickEndsSkip()) ControlSkipMode(kModeClick, 0);
-  if (ClickEndsAuto()) ControlAutoMode(kModeStop, 0);
+  if (ClickEndsSkip()) ControlSkipMode(kSkipCodeClick, 0);
+  if (ClickEndsAuto()) ControlAutoMode(kAutoCodeStop, 0);
 }
 
 void EndAutoAfterDecision() {
-  if (g_AutoAdvanceSettings & kAutoEndsOnDecision) ControlAutoMode(kModeStop, 0);
+  if (g_AutoAdvanceSettings & kAutoEndsOnDecision) ControlAutoMode(kAutoCodeStop, 0);
 }
 
 int HandleInputEvents();
@@ -114,13 +112,13 @@ void ApplyScrollChange(CScrollBar* bar) {
 void ToggleSkipOrAuto(int32_t id, uint32_t skipBits, int32_t label) {
   if (IsSkipButton(id)) {
     if (g_PlayModeFlags & skipBits) {
-      ControlSkipMode(kModeStop, 0);
+      ControlSkipMode(kSkipCodeStop, 0);
       return;
     }
     ControlSkipMode(id, 0);
   } else {
     if (g_PlayModeFlags & kPlayModeAuto) {
-      ControlAutoMode(kModeStop, 0);
+      ControlAutoMode(kAutoCodeStop, 0);
       return;
     }
     ControlAutoMode(id, 0);

@@ -5,7 +5,6 @@
 
 #include "base/frame_clock.h"
 #include "core/multibyte.h"
-#include "core/stand_in_calls.h"
 #include "graphics/graphic_object.h"
 #include "graphics/layer_animation.h"
 #include "graphics/motion_queue.h"
@@ -21,6 +20,7 @@
 #include "ui/button_group.h"
 #include "ui/choice_menu.h"
 #include "ui/hover_areas.h"
+#include "ui/play_mode_codes.h"
 #include "vm/interpreter.h"
 #include "vm/scenario.h"
 
@@ -288,8 +288,6 @@ void ResetPresentationState() {
 // --- auto advance ---
 
 void SetAutoAdvanceWait(int32_t mode, int32_t voiceMs, int32_t n) {
-  // Still reported: the wait-state tests check when each page's wait starts over.
-  RecordStandInCall("SetAutoAdvanceWait", mode, voiceMs, n);
   AutoAdvance& a = g_AutoAdvance;
   switch (mode) {
     case 0: a = AutoAdvance{}; break;
@@ -335,8 +333,6 @@ int32_t GetAutoWaitMs() {
 // --- click mark ---
 
 void ShowClickMark(int32_t show) {
-  // Still reported: the wait-state tests check when the mark comes and goes.
-  RecordStandInCall("ShowClickMark", show);
   SetClickMark(show);
 }
 
@@ -349,39 +345,37 @@ void RefreshClickMark() {
 // --- skip and auto modes ---
 
 void ControlSkipMode(int32_t code, int32_t arg) {
-  // Still reported: the input tests check which end a click asks for.
-  RecordStandInCall("ControlSkipMode", code, arg);
   uint32_t& f = g_PlayModeFlags;
   ModeButton& b = g_SkipButton;
   switch (static_cast<uint32_t>(code)) {
-    case 0:
+    case kSkipCodeUnbind:
       b.id = 0;
       g_UnreadMessageShown = arg;
       break;
-    case 1:
-    case 2:
-    case 3: Bind(&b, code, arg); break;
-    case 4:
+    case kSkipCodeBindGroup:
+    case kSkipCodeBindIndex:
+    case kSkipCodeBindId: Bind(&b, code, arg); break;
+    case kSkipCodeClick:
       if (!Skipping()) break;
       [[fallthrough]];
-    case 5:
+    case kSkipCodeStop:
       if (BoundSkipButton(b)) SetButtonLook(b, Look::kToggleOff);
       f &= ~kPlayModeSkipLowByte;
       break;
-    case 7:
+    case kSkipCodeAtChoice:
       if (Skipping() && !(f & kPlayModeSkipOptions)) {
         if (BoundIs(b, kSkipButtonRead) || BoundIs(b, kSkipButtonAll)) SetButtonLook(b, Look::kToggleOff);
         f &= ~kPlayModeSkipMask;
       }
       break;
-    case 8:
+    case kSkipCodeStopAll:
       if (f & kPlayModeSkipLowByte) {
         SetButtonLook(b, Look::kToggleOff);
         if (BoundIs(b, kSkipButtonRead) && g_UnreadMessageShown) SetButtonLook(b, Look::kReset);
       }
       f &= ~kPlayModeSkipLowByte;
       break;
-    case 9:
+    case kSkipCodeUnreadMessage:
       if (arg == 1) {
         g_UnreadMessageShown = 1;
         break;
@@ -393,14 +387,14 @@ void ControlSkipMode(int32_t code, int32_t arg) {
       g_UnreadMessageShown = 1;
       f &= ~kPlayModeSkipRead;
       break;
-    case 10:
+    case kSkipCodeReadMessage:
       if (g_UnreadMessageShown) {
         if (BoundIs(b, kSkipButtonRead)) SetButtonLook(b, Look::kRestore);
         g_UnreadMessageShown = 0;
       }
       if (f & kPlayModeRearmReadSkip) f |= kPlayModeSkipRead;
       break;
-    case 11:
+    case kSkipCodeReadText:
     case kSkipButtonRead:
       if (!g_UnreadMessageShown) {
         // Only a bound read-text skip button shows this mode.
@@ -408,23 +402,23 @@ void ControlSkipMode(int32_t code, int32_t arg) {
         f |= kPlayModeSkipRead;
       }
       break;
-    case 12:
+    case kSkipCodeReadTextArmed:
     case kSkipButtonReadArmed:
       SetButtonLook(b, Look::kToggleOn);
       if (!g_UnreadMessageShown) f |= kPlayModeSkipRead;
       f |= kPlayModeRearmReadSkip;
       break;
-    case 13:
+    case kSkipCodeEverything:
     case kSkipButtonAll:
       SetButtonLook(b, Look::kToggleOn);
       f |= kPlayModeSkipAll;
       break;
-    case 14:
+    case kSkipCodeThroughChoices:
     case kSkipButtonChoices:
       SetButtonLook(b, Look::kToggleOn);
       f |= kPlayModeSkipAll | kPlayModeSkipChoices;
       break;
-    case 15:
+    case kSkipCodeRedrawButton:
       if (Skipping()) {
         SetButtonLook(b, Look::kRestore);
         SetButtonLook(b, Look::kToggleOn);
@@ -448,31 +442,30 @@ void ControlSkipMode(int32_t code, int32_t arg) {
 }
 
 void ControlAutoMode(int32_t code, int32_t arg) {
-  RecordStandInCall("ControlAutoMode", code, arg);
   ModeButton& b = g_AutoModeButton;
   switch (static_cast<uint32_t>(code)) {
-    case 0:
+    case kAutoCodeOff:
       g_PlayModeFlags &= ~kPlayModeAuto;
       b.id = 0;
       break;
-    case 1:
-    case 2:
-    case 3: Bind(&b, code, arg); break;
-    case 4: SetAutoWaitMode(arg); break;
-    case 5:
+    case kAutoCodeBindGroup:
+    case kAutoCodeBindIndex:
+    case kAutoCodeBindId: Bind(&b, code, arg); break;
+    case kAutoCodeSetWaitMode: SetAutoWaitMode(arg); break;
+    case kAutoCodeStop:
       if (!AutoOn()) break;
       if (BoundIs(b, kAutoButton)) SetButtonLook(b, Look::kToggleOff);
       g_PlayModeFlags &= ~kPlayModeAuto;
       RefreshClickMark();
       break;
-    case 6:
+    case kAutoCodeStart:
     case kAutoButton:
       if (AutoOn()) break;
       SetButtonLook(b, Look::kToggleOn);
       g_PlayModeFlags |= kPlayModeAuto;
       RefreshClickMark();
       break;
-    case 7:
+    case kAutoCodeRedrawButton:
       SetButtonLook(b, Look::kRestore);
       if (AutoOn()) SetButtonLook(b, Look::kToggleOn);
       break;
@@ -483,7 +476,6 @@ void ControlAutoMode(int32_t code, int32_t arg) {
 // --- the message window ---
 
 void FadeMessageWindowObjects(int32_t mode, int32_t ms) {
-  RecordStandInCall("FadeMessageWindowObjects", mode, ms);
   switch (mode) {
     case 0:
       std::fill(std::begin(g_SavedAlphas), std::end(g_SavedAlphas), 255);
@@ -527,7 +519,6 @@ void FadeMessageWindowObjects(int32_t mode, int32_t ms) {
 }
 
 int AreWindowObjectsIdle() {
-  RecordStandInCall("AreWindowObjectsIdle");
   int32_t position = 0;
   while (const GraphicObject* part = FindObjectInPriorityRange(kWindowPartsFirst, kWindowPartsLast, &position)) {
     for (const CAnimController* anim : part->anim) {
@@ -538,7 +529,6 @@ int AreWindowObjectsIdle() {
 }
 
 int ShowMessageWindow(int32_t show, int32_t saveRestore, int32_t query) {
-  RecordStandInCall("ShowMessageWindow", show, saveRestore, query);
   if (query) return g_MessageWindowShown;
   const int32_t before = g_MessageWindowShown;
   if (show) {
@@ -678,7 +668,6 @@ int32_t AddKindGroupMotionTrack(CMotionQueue* queue, GraphicObject* layer, int32
 }
 
 int StartKindGroupMotion(int32_t code, int32_t direction, int32_t amplitude, int32_t duration, int32_t fourth) {
-  RecordStandInCall("StartKindGroupMotion", code, direction, amplitude, duration, fourth);
   if (code == -1) {
     code = g_GroupMotionSettings[0];
     direction = g_GroupMotionSettings[1];
@@ -727,8 +716,6 @@ int StartKindGroupMotion(int32_t code, int32_t direction, int32_t amplitude, int
 }
 
 void ApplyKindGroupMotion(GraphicObject* layer) {
-  // Still reported: the layer-command tests check which layers join.
-  RecordStandInCall("ApplyKindGroupMotion", layer != nullptr ? layer->id : -1u);
   CMotionQueue* queue = g_PersistentGroupMotion;
   if (!layer || !queue || !IsGroupMotionOn()) return;
   const uint32_t kind = KindOf(g_GroupMotionSettings[0]);

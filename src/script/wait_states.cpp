@@ -29,6 +29,7 @@
 #include "text/text_reveal.h"
 #include "ui/button_group.h"
 #include "ui/hit_regions.h"
+#include "ui/play_mode_codes.h"
 #include "ui/scroll_bar.h"
 
 namespace {
@@ -321,8 +322,8 @@ void ResetScriptMachine() {
   g_SelectedButtonGroup = 0;
   g_SkipMarkShown = 0;
   g_AutoMarkShown = 0;
-  ControlSkipMode(0, 1);
-  ControlAutoMode(0, 0);
+  ControlSkipMode(kSkipCodeUnbind, 1);
+  ControlAutoMode(kAutoCodeOff, 0);
   ResetMenuContext();
 }
 

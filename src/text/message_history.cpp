@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "core/multibyte.h"
-#include "core/stand_in_calls.h"
 #include "text/glyph_sprites.h"
 #include "text/text_windows.h"
 
@@ -267,8 +266,6 @@ int AppendBacklogEntry(int32_t nameWindowId, int32_t textWindowId, const char* v
 }
 
 int CompleteBacklogEntry() {
-  // Still reported: the wait-state tests count the completions of the page.
-  RecordStandInCall("CompleteBacklogEntry");
   if (!g_BacklogList) return 0;
   BacklogEntry* e = g_BacklogList->Newest();
   if (!e || e->state != kBacklogFilled) return 0;

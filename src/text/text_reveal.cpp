@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "base/shared_routines.h"
-#include "core/stand_in_calls.h"
 #include "system_data/settings.h"
 #include "text/text_windows.h"
 
@@ -193,9 +192,6 @@ int IsAnyTextRevealRunning() {
 }
 
 void FinishAllTextReveals() {
-  // Still reported: the wait-state tests order it against the message
-  // history, which is not built yet.
-  RecordStandInCall("FinishAllTextReveals");
   if (!g_TextSystemReady) return;
   for (int i = 0; i < g_TextWindowCount && i < kTextWindowSlots; ++i) {
     CTextWindow* w = g_TextWindows[i];

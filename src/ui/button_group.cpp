@@ -16,6 +16,7 @@
 #include "ui/choice_menu.h"
 #include "ui/history_screen.h"
 #include "ui/hit_regions.h"
+#include "ui/play_mode_codes.h"
 
 CButton* g_ButtonGroups[kMaxButtonGroups];
 ButtonModeHooks g_ButtonModeHooks;
@@ -25,12 +26,6 @@ namespace {
 constexpr int32_t kButtonPriority = 16;
 constexpr int32_t kLevelPriorityStep = 40;
 constexpr int32_t kPositionFromDefinition = -1;
-// Codes of the mode controllers that bind a toggle button.
-constexpr int32_t kBindGroup = 1;
-constexpr int32_t kBindIndex = 2;
-constexpr int32_t kBindId = 3;
-constexpr int32_t kSkipBindLook = 15;
-constexpr int32_t kAutoBindLook = 7;
 // Animation-finish callback that sets the normal state.
 constexpr int32_t kCallbackButtonNormal = 1;
 
@@ -179,13 +174,13 @@ void CButton::BindToggle(int32_t index, int32_t id, bool bind) {
   void (*control)(int32_t, int32_t) = skip ? g_ButtonModeHooks.controlSkipMode : g_ButtonModeHooks.controlAutoMode;
   if (control == nullptr) return;
   if (!bind) {
-    control(kBindId, 0);
+    control(skip ? kSkipCodeBindId : kAutoCodeBindId, 0);
     return;
   }
-  control(kBindGroup, groupId);
-  control(kBindIndex, index);
-  control(kBindId, id);
-  control(skip ? kSkipBindLook : kAutoBindLook, 0);
+  control(skip ? kSkipCodeBindGroup : kAutoCodeBindGroup, groupId);
+  control(skip ? kSkipCodeBindIndex : kAutoCodeBindIndex, index);
+  control(skip ? kSkipCodeBindId : kAutoCodeBindId, id);
+  control(skip ? kSkipCodeRedrawButton : kAutoCodeRedrawButton, 0);
 }
 
 void CButton::FreeEntry(int32_t index, bool layerGoing) {

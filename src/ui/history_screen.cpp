@@ -629,7 +629,7 @@ void BuildLine(BacklogLine& line, const BacklogEntry* e, float top, const Backlo
   if (g_BacklogFrameImage.name[0] != 0) {
     line.frameLayerId = CreateNamedObject(g_BacklogFrameImage.name, -1, 0, PriorityBase());
     if (GraphicObject* o = FindObjectById(line.frameLayerId)) {
-      SetObjectStateBits(o, 1, kStateBitShown | kStateBitGroupShown);
+      SetObjectStateBits(o, 1, kStateBitsDrawn);
       const float base = g_BacklogFrameImage.mode == 1 ? top + static_cast<float>(e->height) : top;
       SetObjectPosition(o, g_BacklogFrameImage.x + left, base + g_BacklogFrameImage.y, 0);
     }

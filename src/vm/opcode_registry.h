@@ -65,7 +65,7 @@ struct OpcodeDef {
   uint32_t opcode;
   const char* name;
   int operandCount;
-  OpcodeHandler handler;  // null: recognised but not built yet
+  OpcodeHandler handler;  // null: recognised, stepped over without effect
 };
 
 // Adds a group's rows; 0 (and nothing added) when a row's operand count does

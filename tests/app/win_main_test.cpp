@@ -375,6 +375,8 @@ TEST_F(StartupStepOrderTest, FailuresShowTheirBoxesAndStopWhereTheyMust) {
     std::vector<Box> boxes;
   };
   const Case cases[] = {
+      // Without the file lock no file is opened: start-up ends at once.
+      {{"InitFileLock"}, "InitFileLock", {}},
       // Only the window fails: every step ran, in order.
       {{"CreateMainWindow"}, "CreateMainWindow", {{kWindowError, "KESTO"}}},
       // A missing configuration is shown, and start-up goes on.

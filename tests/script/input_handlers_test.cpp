@@ -20,7 +20,8 @@
 #include "support/history_fixture.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
-#include "support/stand_in_recorder.h"
+#include "support/page_probe.h"
+#include "support/sound_request_recorder.h"
 #include "text/text_windows.h"
 #include "ui/button_group.h"
 #include "ui/choice_menu.h"
@@ -518,13 +519,14 @@ TEST(InputHandlers, ClickOrEnterEndingAClickWaitStopsTheVoiceAsTheOptionsSay) {
       g_PlayOptions = c.options;
       g_ClickMarkFile = 2;
       g_WaitState = kWaitClick;
-      StandInRecorder calls;
+      PageProbe page;
+      SoundRequestRecorder requests;
       ClickOrEnter(enter);
       EXPECT_EQ(g_WaitState, kWaitRun);
-      EXPECT_EQ(calls.Calls("StopVoice"), c.stops) << std::hex << c.options << " / " << InputName(enter);
-      EXPECT_EQ(calls.Calls("ShowClickMark"), (CallArgs{{0}})) << InputName(enter);
-      EXPECT_EQ(calls.Count("CompleteBacklogEntry"), 1) << InputName(enter);
-      EXPECT_EQ(calls.Calls("SetAutoAdvanceWait"), (CallArgs{{0, 0, 0}})) << InputName(enter);
+      EXPECT_EQ(requests.Calls("StopVoice"), c.stops) << std::hex << c.options << " / " << InputName(enter);
+      EXPECT_FALSE(page.MarkUp()) << InputName(enter);
+      EXPECT_TRUE(page.EntryComplete()) << InputName(enter);
+      EXPECT_TRUE(page.AutoWaitStartedOver()) << InputName(enter);
     }
   }
 }
@@ -558,13 +560,11 @@ TEST(InputHandlers, ClickEndsSkipAndAutoAsTheOptionsSay) {
         g_PlayOptions = options;
         g_EffectSkippable = 0;
         g_WaitState = state;
-        StandInRecorder calls;
+        g_PlayModeFlags = kPlayModeSkipAll | kPlayModeAuto;
         ClickOrEnter(enter);
-        const CallArgs skipEnd = (options & 1) ? CallArgs{{4, 0}} : CallArgs{};
-        const CallArgs autoEnd = (options & 2) ? CallArgs{{5, 0}} : CallArgs{};
-        EXPECT_EQ(calls.Calls("ControlSkipMode"), skipEnd)
+        EXPECT_EQ((g_PlayModeFlags & kPlayModeSkipAll) == 0, (options & 1) != 0)
             << "options " << options << ", state " << state << " / " << InputName(enter);
-        EXPECT_EQ(calls.Calls("ControlAutoMode"), autoEnd)
+        EXPECT_EQ((g_PlayModeFlags & kPlayModeAuto) == 0, (options & 2) != 0)
             << "options " << options << ", state " << state << " / " << InputName(enter);
       }
     }
@@ -591,11 +591,11 @@ TEST(InputHandlers, WaitsThatAClickOrEnterLeavesInMode) {
       InstallWithMarkingLabel(h);
       g_PlayOptions = 0x3;
       g_WaitState = c.state;
-      StandInRecorder calls;
+      g_PlayModeFlags = kPlayModeSkipAll | kPlayModeAuto;
       ClickOrEnter(enter);
       const bool ends = enter ? c.enterEnds : c.clickEnds;
-      EXPECT_EQ(calls.Count("ControlSkipMode"), ends ? 1 : 0) << c.what << " / " << InputName(enter);
-      EXPECT_EQ(calls.Count("ControlAutoMode"), ends ? 1 : 0) << c.what << " / " << InputName(enter);
+      EXPECT_EQ((g_PlayModeFlags & kPlayModeSkipAll) == 0, ends) << c.what << " / " << InputName(enter);
+      EXPECT_EQ((g_PlayModeFlags & kPlayModeAuto) == 0, ends) << c.what << " / " << InputName(enter);
     }
   }
 }
@@ -605,28 +605,28 @@ TEST(InputHandlers, InARevealAClickCompletesTheHistoryEntryAndEnterDoesNot) {
     const char* what;
     int32_t state;
     bool enter;
-    int completions;
-    CallArgs marks;
+    bool completes;
+    bool markUp;  // the old mark stays; a mark shown again replaces it
     int32_t after;
   };
   const Case cases[] = {
-      {"reveal, click", kWaitReveal, false, 1, {}, kWaitRun},
-      {"reveal, Enter", kWaitReveal, true, 0, {}, kWaitRun},
-      {"reveal then click, click", kWaitRevealThenClick, false, 0, {{1}}, kWaitClick},
-      {"reveal then click, Enter", kWaitRevealThenClick, true, 0, {{1}}, kWaitClick},
+      {"reveal, click", kWaitReveal, false, true, true, kWaitRun},
+      {"reveal, Enter", kWaitReveal, true, false, true, kWaitRun},
+      {"reveal then click, click", kWaitRevealThenClick, false, false, false, kWaitClick},
+      {"reveal then click, Enter", kWaitRevealThenClick, true, false, false, kWaitClick},
   };
   for (const Case& c : cases) {
     ScriptHarness h;
     InstallWithMarkingLabel(h);
     g_ClickMarkFile = 2;
     g_WaitState = c.state;
-    StandInRecorder calls;
+    PageProbe page;
+    SoundRequestRecorder requests;
     ClickOrEnter(c.enter);
     EXPECT_EQ(g_WaitState, c.after) << c.what;
-    EXPECT_EQ(calls.Count("FinishAllTextReveals"), 1) << c.what;
-    EXPECT_EQ(calls.Count("CompleteBacklogEntry"), c.completions) << c.what;
-    EXPECT_EQ(calls.Calls("ShowClickMark"), c.marks) << c.what;
-    EXPECT_EQ(calls.Count("StopVoice"), 0) << c.what;
+    EXPECT_EQ(page.EntryComplete(), c.completes) << c.what;
+    EXPECT_EQ(page.MarkUp(), c.markUp) << c.what;
+    EXPECT_EQ(requests.Count("StopVoice"), 0) << c.what;
   }
 }
 
@@ -638,20 +638,20 @@ TEST_F(PointerDecisions, SkipAndAutoButtonsSeeTheMouseSkipBits) {
     const char* what;
     int32_t button;
     uint32_t modes;
-    CallArgs skip;
-    CallArgs autoMode;
+    uint32_t modesAfter;
     bool runsValue;  // the button's value runs as a handler once the mode starts
   };
+  // Unread text is not shown, so the read-text kinds start too.
   const Case cases[] = {
-      {"skipping by kind 1 ends skip", kSkip1, 0x01, {{5, 0}}, {}, false},
-      {"skipping by kind 2 ends skip", kSkip3, 0x02, {{5, 0}}, {}, false},
-      {"skip bit 0x40 is seen by the mouse", kSkip2, 0x40, {{5, 0}}, {}, false},
-      {"skip bit 0x80 is seen by the mouse", kSkip4, 0x80, {{5, 0}}, {}, false},
-      {"held Ctrl is not seen", kSkip1, 0x04, {{kSkip1, 0}}, {}, true},
-      {"skip kind 8 is not seen", kSkip2, 0x08, {{kSkip2, 0}}, {}, true},
-      {"not skipping starts the kind", kSkip4, 0x800, {{kSkip4, 0}}, {}, true},
-      {"auto on ends auto", kAuto, 0x801, {}, {{5, 0}}, false},
-      {"auto off starts auto", kAuto, 0xC3, {}, {{kAuto, 0}}, true},
+      {"skipping by kind 1 ends skip", kSkip1, 0x01, 0x00, false},
+      {"skipping by kind 2 ends skip", kSkip3, 0x02, 0x00, false},
+      {"skip bit 0x40 is seen by the mouse", kSkip2, 0x40, 0x00, false},
+      {"skip bit 0x80 is seen by the mouse", kSkip4, 0x80, 0x00, false},
+      {"held Ctrl is not seen", kSkip1, 0x04, 0x04 | kPlayModeSkipRead, true},
+      {"skip kind 8 is not seen", kSkip2, 0x08, 0x08 | kPlayModeSkipRead | kPlayModeRearmReadSkip, true},
+      {"not skipping starts the kind", kSkip4, 0x800, 0x800 | kPlayModeSkipAll | kPlayModeSkipChoices, true},
+      {"auto on ends auto", kAuto, 0x801, 0x001, false},
+      {"auto off starts auto", kAuto, 0xC3, 0xC3 | kPlayModeAuto, true},
   };
   for (const Case& c : cases) {
     DestroyAllHitRegions();
@@ -659,16 +659,16 @@ TEST_F(PointerDecisions, SkipAndAutoButtonsSeeTheMouseSkipBits) {
     delete g_ButtonGroups[3];
     g_ButtonGroups[3] = new CButton(3, 0, nullptr);
     g_PlayModeFlags = c.modes;
+    g_UnreadMessageShown = 0;
     g_WaitState = kWaitClick;
     InstallDeciding(kOwnerButtonGroup, {kDecideButton, {3, 0, c.button, label_}});
-    StandInRecorder calls;
     ReleaseAfterPress(At(10, 10));
-    EXPECT_EQ(calls.Calls("ControlSkipMode"), c.skip) << c.what;
-    EXPECT_EQ(calls.Calls("ControlAutoMode"), c.autoMode) << c.what;
+    EXPECT_EQ(g_PlayModeFlags, c.modesAfter) << c.what;
     EXPECT_EQ(g_CallStack.count, c.runsValue ? 1 : 0) << c.what;
     EXPECT_EQ(g_WaitState, c.runsValue ? kWaitRun : kWaitClick) << c.what;
   }
   g_PlayModeFlags = 0;
+  g_UnreadMessageShown = 1;
 }
 
 TEST_F(PointerDecisions, DecidedChoiceHidesEveryNameAndMessageWindow) {

@@ -5,7 +5,10 @@
 
 #include "base/frame_clock.h"
 #include "core/capacities.h"
+#include "graphics/graphic_object.h"
 #include "graphics/motion_queue.h"
+#include "graphics/object_properties.h"
+#include "graphics/object_table.h"
 #include "app/main_window.h"
 #include "system_data/settings.h"
 #include "vm/interpreter.h"
@@ -16,7 +19,8 @@
 #include "vm/variable_banks.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
-#include "support/stand_in_recorder.h"
+#include "support/page_probe.h"
+#include "support/sound_request_recorder.h"
 #include "ui/button_group.h"
 
 using namespace testing_support;
@@ -229,11 +233,12 @@ TEST(WaitStates, ResetPutsTheMachineAtTheStart) {
   g_PendingFx = 1;
   g_SkipMarkShown = 1;
   h.AdvanceRealTime(5000);
-  StandInRecorder calls;
+  g_PlayModeFlags = kPlayModeAuto | 0x1;
+  g_UnreadMessageShown = 0;
   ResetScriptMachine();
-  // Skip and auto mode are switched off.
-  EXPECT_EQ(calls.Calls("ControlSkipMode"), (CallArgs{{0, 1}}));
-  EXPECT_EQ(calls.Calls("ControlAutoMode"), (CallArgs{{0, 0}}));
+  // Skip and auto mode are switched off; unread text counts as shown.
+  EXPECT_EQ(g_PlayModeFlags & kPlayModeAuto, 0u);
+  EXPECT_EQ(g_UnreadMessageShown, 1);
   EXPECT_EQ(g_ScriptIP, 32u);
   EXPECT_EQ(g_WaitState, kWaitRun);
   EXPECT_EQ(g_PendingFx, 0u);
@@ -292,18 +297,18 @@ TEST(WaitStates, EndOfAClickWaitStopsTheVoiceAsTheOptionsSay) {
     uint32_t options;  // voice action in bits 4-7
     int32_t clickMark;
     CallArgs stops;
-    CallArgs marks;
+    bool markUp;  // the mark's layer is still there afterwards
   };
   const Case cases[] = {
-      {"limit, the voice plays on", 1500, 0, 0x00, 4, {}, {{0}}},
-      {"limit, the voice stops at once", 1500, 0, 0x10, 4, {{0, -1}}, {{0}}},
-      {"limit, the voice fades over a second", 1500, 0, 0x20, 4, {{1000, -1}}, {{0}}},
-      {"limit, the fade beside other options", 1500, 0, 0x23, 4, {{1000, -1}}, {{0}}},
-      {"limit, action 3 lets it play", 1500, 0, 0x30, 4, {}, {{0}}},
-      {"limit, action 15 lets it play", 1500, 0, 0xF0, 4, {}, {{0}}},
-      {"limit without a click mark", 1500, 0, 0x20, -1, {{1000, -1}}, {}},
-      {"skip stops it at once", 0, 0x1, 0x20, 4, {{0, -1}}, {{0}}},
-      {"auto stops it at once", 0, kPlayModeAuto, 0x20, 4, {{0, -1}}, {{0}}},
+      {"limit, the voice plays on", 1500, 0, 0x00, 4, {}, false},
+      {"limit, the voice stops at once", 1500, 0, 0x10, 4, {{0, -1}}, false},
+      {"limit, the voice fades over a second", 1500, 0, 0x20, 4, {{1000, -1}}, false},
+      {"limit, the fade beside other options", 1500, 0, 0x23, 4, {{1000, -1}}, false},
+      {"limit, action 3 lets it play", 1500, 0, 0x30, 4, {}, false},
+      {"limit, action 15 lets it play", 1500, 0, 0xF0, 4, {}, false},
+      {"limit without a click mark", 1500, 0, 0x20, -1, {{1000, -1}}, true},
+      {"skip stops it at once", 0, 0x1, 0x20, 4, {{0, -1}}, false},
+      {"auto stops it at once", 0, kPlayModeAuto, 0x20, 4, {{0, -1}}, false},
   };
   for (const Case& c : cases) {
     ScriptHarness h;
@@ -311,17 +316,16 @@ TEST(WaitStates, EndOfAClickWaitStopsTheVoiceAsTheOptionsSay) {
     g_PlayModeFlags = c.modes;
     g_PlayOptions = c.options;
     g_ClickMarkFile = c.clickMark;
+    PageProbe page;
     BeginWait(kWaitClick, c.limit);
-    StandInRecorder calls;
+    SoundRequestRecorder requests;
     h.StepUntilRunning(100);
     EXPECT_EQ(h.LastServicedState(), kWaitRun) << c.what;
-    EXPECT_EQ(calls.Calls("StopVoice"), c.stops) << c.what;
-    EXPECT_EQ(calls.Calls("ShowClickMark"), c.marks) << c.what;
-    EXPECT_EQ(calls.Count("CompleteBacklogEntry"), 1) << c.what;
+    EXPECT_EQ(requests.Calls("StopVoice"), c.stops) << c.what;
+    EXPECT_EQ(page.MarkUp(), c.markUp) << c.what;
+    EXPECT_TRUE(page.EntryComplete()) << c.what;
     // The auto-advance wait starts over for the next page.
-    const CallArgs waits = calls.Calls("SetAutoAdvanceWait");
-    ASSERT_FALSE(waits.empty()) << c.what;
-    EXPECT_EQ(waits.back(), (std::vector<int32_t>{0, 0, 0})) << c.what;
+    EXPECT_TRUE(page.AutoWaitStartedOver()) << c.what;
   }
 }
 
@@ -367,38 +371,34 @@ TEST(WaitStates, ClickWaitReleasesThePageLayersAtLevelZeroOnly) {
 }
 
 TEST(WaitStates, RevealEndsBySkipOrWhenItsTextIsOut) {
-  const std::vector<std::string> watched = {"FinishAllTextReveals", "StopVoice", "CompleteBacklogEntry",
-                                            "ShowClickMark"};
-  const std::vector<std::string> bySkip = {"FinishAllTextReveals", "StopVoice", "CompleteBacklogEntry"};
   struct Case {
     const char* what;
     int32_t state;
     uint32_t modes;
-    std::vector<std::string> sequence;
+    CallArgs stops;
+    bool entryComplete;
+    bool markUp;  // the old mark stays; a mark shown again replaces it
     int32_t after;
   };
   const Case cases[] = {
-      {"reveal, skip", kWaitReveal, 0x1, bySkip, kWaitRun},
-      {"reveal, its text is out", kWaitReveal, 0, {"CompleteBacklogEntry"}, kWaitRun},
-      {"reveal then click, skip", kWaitRevealThenClick, 0x8, bySkip, kWaitRun},
-      {"reveal then click, its text is out", kWaitRevealThenClick, 0, {"ShowClickMark"}, kWaitClick},
+      {"reveal, skip", kWaitReveal, 0x1, {{0, -1}}, true, true, kWaitRun},
+      {"reveal, its text is out", kWaitReveal, 0, {}, true, true, kWaitRun},
+      {"reveal then click, skip", kWaitRevealThenClick, 0x8, {{0, -1}}, true, true, kWaitRun},
+      {"reveal then click, its text is out", kWaitRevealThenClick, 0, {}, false, false, kWaitClick},
   };
   for (const Case& c : cases) {
     ScriptHarness h;
     InstallIdle(h);
     g_PlayModeFlags = c.modes;
     g_ClickMarkFile = 4;
+    PageProbe page;
     BeginWait(c.state, 0);
-    StandInRecorder calls;
+    SoundRequestRecorder requests;
     EXPECT_EQ(ServiceWaitState(GetFrameTime(), 0), 1) << c.what;
     EXPECT_EQ(g_WaitState, c.after) << c.what;
-    EXPECT_EQ(calls.Sequence(watched), c.sequence) << c.what;
-    if (calls.Count("StopVoice") != 0) {
-      EXPECT_EQ(calls.Calls("StopVoice"), (CallArgs{{0, -1}})) << c.what;
-    }
-    if (calls.Count("ShowClickMark") != 0) {
-      EXPECT_EQ(calls.Calls("ShowClickMark"), (CallArgs{{1}})) << c.what;
-    }
+    EXPECT_EQ(requests.Calls("StopVoice"), c.stops) << c.what;
+    EXPECT_EQ(page.EntryComplete(), c.entryComplete) << c.what;
+    EXPECT_EQ(page.MarkUp(), c.markUp) << c.what;
   }
 }
 
@@ -406,14 +406,29 @@ TEST(WaitStates, WindowFadeRestoresTheObjectsAndHidesTheWindow) {
   for (bool withQueue : {false, true}) {
     ScriptHarness h;
     InstallIdle(h);
+    PageProbe page;  // the object table ready
+    GraphicObject* part = AllocGraphicObject();
+    part->priority = kWindowPartsFirst;
+    part->current.bits = kStateBitsDrawn;
+    ASSERT_NE(RegisterObject(part, 0), 0u);
+    SetObjectAlpha(part, 200, 0);
+    g_MessageWindowShown = 1;
+    {
+      // The window fades out from alpha 200 and ends faded.
+      CMotionQueue fading;
+      g_KindGroupMotion = &fading;
+      FadeMessageWindowObjects(1, 500);
+      SetObjectAlpha(part, 0, 0);
+    }
     CMotionQueue motion;
     g_KindGroupMotion = withQueue ? &motion : nullptr;
     BeginWait(kWaitWindowFade, 0);
-    StandInRecorder calls;
     EXPECT_EQ(ServiceWaitState(GetFrameTime(), 0), withQueue ? 1 : 0);
     EXPECT_EQ(g_WaitState, kWaitRun);
-    EXPECT_EQ(calls.Calls("FadeMessageWindowObjects"), (CallArgs{{2, 0}})) << withQueue;
-    EXPECT_EQ(calls.Calls("ShowMessageWindow"), (CallArgs{{0, 1, 0}})) << withQueue;
+    // The part gets its alpha back, hidden with the window.
+    EXPECT_EQ(GetObjectAlpha(part), 200) << withQueue;
+    EXPECT_EQ(part->current.bits & kStateBitGroupShown, 0u) << withQueue;
+    EXPECT_EQ(g_MessageWindowShown, 0) << withQueue;
     g_KindGroupMotion = nullptr;
   }
 }

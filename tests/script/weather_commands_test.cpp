@@ -18,7 +18,6 @@
 #include "support/layer_fixtures.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
-#include "support/stand_in_recorder.h"
 #include "system_data/settings.h"
 #include "system_data/system_data.h"
 #include "system_data/system_data_file.h"
@@ -35,7 +34,6 @@ using testing_support::Imm;
 using testing_support::Reg;
 using testing_support::ScenarioAssembler;
 using testing_support::ScriptHarness;
-using testing_support::StandInRecorder;
 using testing_support::Var;
 
 constexpr uint32_t kDefault = 0x40000001u;
@@ -108,14 +106,15 @@ TEST_F(WeatherCommands, ASecondRainCallChangesTheRunningRain) {
 }
 
 TEST_F(WeatherCommands, StopAllClearsTheSettingsAndThePendingWord) {
-  StandInRecorder calls;
   ScenarioAssembler a;
   a.Op(0xF0000101).Op(0x04020101).End();
   Run(a);
   EXPECT_EQ(g_Rain.running, 0);
   EXPECT_EQ(g_PendingFx, 0u);
   EXPECT_EQ(g_RainSettings[0], 0);
-  EXPECT_EQ(calls.Count("StartKindGroupMotion"), 0);
+  // No group motion starts.
+  EXPECT_EQ(g_KindGroupMotion, nullptr);
+  EXPECT_EQ(g_PersistentGroupMotion, nullptr);
 }
 
 TEST_F(WeatherCommands, SnowPresetsShowOnlyWithGroupMotionEffectsOn) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/window_messages.h"
+#include "ui/button_group.h"
 #include "ui/choice_menu.h"
 #include "ui/hit_regions.h"
 #include "ui/ui_state.h"
@@ -17,6 +18,31 @@ class ChoiceMenu : public ::testing::Test {
     for (int i = 0; i < n; ++i) m.AddChoiceDefault("x", 100 + i);
   }
 };
+
+// Keys and the wheel step only onto entries at rest or under the pointer,
+// checked or not, and onto entries whose state is not set yet.
+TEST(SelectableStates, EachStateOfAnEntry) {
+  struct Case {
+    int32_t state;
+    bool selectable;
+  };
+  const Case cases[] = {
+      {-2, false},
+      {-1, true},
+      {kButtonIdle, false},
+      {kButtonNormal, true},
+      {kButtonHover, true},
+      {kButtonLeave, false},
+      {kButtonPressed, false},
+      {kButtonAppear, false},
+      {kButtonCheck, false},
+      {kButtonChecked, true},
+      {kButtonCheckedHover, true},
+      {kButtonCheckedLeave, false},
+      {10, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsSelectableState(c.state), c.selectable) << c.state;
+}
 
 TEST_F(ChoiceMenu, TheTwoHundredFiftyFifthChoiceIsRefused) {
   CTextBrunch m;

@@ -65,6 +65,40 @@ TEST(Interpreter, FailingInstructionsStopTheScript) {
   }
 }
 
+// The end of the code space is no instruction: a jump or a call there fails
+// where it stands, like any other target outside the code, and a call pushes
+// nothing.
+TEST(Interpreter, JumpOrCallToTheEndOfTheCodeFails) {
+  auto build = [](uint32_t opcode, uint32_t target) {
+    ScenarioAssembler a;
+    if (opcode == kOpCall) {
+      a.Nop().Op(kOpCall, {0u});
+    } else {
+      a.Nop().Op(kOpJumpIfZero, {Imm(0), 0u});
+    }
+    a.Set(Var(1, 5), Imm(1)).End();
+    ScenarioFiles files = a.Build();
+    // The target is the instruction's last word.
+    const size_t at = opcode == kOpCall ? 32 + 4 + 4 : 32 + 4 + 8;
+    for (int b = 0; b < 4; ++b) files.scenario[at + b] = static_cast<uint8_t>(target >> (8 * b));
+    return files;
+  };
+  for (uint32_t opcode : {kOpJumpIfZero, kOpCall}) {
+    ScriptHarness probe;
+    ASSERT_TRUE(probe.Install(build(opcode, 0)));
+    const uint32_t end = static_cast<uint32_t>(g_ScenarioData.code.size());
+    for (uint32_t target : {end, end + 4}) {
+      ScriptHarness h;
+      ASSERT_TRUE(h.Install(build(opcode, target)));
+      EXPECT_EQ(h.Run(), 1) << opcode << " " << target;
+      EXPECT_EQ(g_ScriptStop.kind, ScriptStopKind::kFailed) << opcode << " " << target;
+      EXPECT_EQ(g_ScriptStop.offset, 36u) << opcode << " " << target;
+      EXPECT_EQ(g_VarBank1[5], 0) << opcode << " " << target;
+      EXPECT_EQ(g_CallStack.count, 0) << opcode << " " << target;
+    }
+  }
+}
+
 // Where and why the script stopped short of its end, for the message that
 // tells the player the scenario is damaged.
 TEST(Interpreter, StopsAreRecordedWithTheirPlace) {
