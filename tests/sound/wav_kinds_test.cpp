@@ -243,18 +243,21 @@ TEST_F(SoundThreadTest, WavKindsWithoutADecoderAreRefused) {
     UnloadSoundEffect(id, 0);
     Sync();
   }
-  // Each refusal is one line of the engine's own; the decoding library says nothing.
+  // Each refusal is one line of the engine's own (beside the line that names
+  // the sound it could not play); the decoding library says nothing.
   std::string log = ::testing::internal::GetCapturedStderr();
-  size_t lines = 0;
+  size_t refusals = 0;
   std::string foreign;
-  for (size_t at = 0; at < log.size(); ++lines) {
+  for (size_t at = 0; at < log.size();) {
     size_t end = log.find('\n', at);
     if (end == std::string::npos) end = log.size();
-    if (foreign.empty() && log.compare(at, 7, "kesto: ") != 0) foreign = log.substr(at, end - at);
+    const std::string line = log.substr(at, end - at);
+    if (foreign.empty() && line.compare(0, 7, "kesto: ") != 0) foreign = line;
+    if (line.find(" refused: ") != std::string::npos) ++refusals;
     at = end + 1;
   }
   EXPECT_EQ(foreign, "");
-  EXPECT_LE(lines, 2 * std::size(cases)) << log.substr(0, 400);
+  EXPECT_LE(refusals, 2 * std::size(cases)) << log.substr(0, 400);
 }
 
 // One frame at 192 kHz, looping: each output frame steps past the whole
