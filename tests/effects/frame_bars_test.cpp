@@ -7,7 +7,7 @@
 
 #include "base/frame_clock.h"
 #include "core/byte_io.h"
-#include "effects/effects_screen.h"
+#include "support/effects_screen.h"
 #include "graphics/object_properties.h"
 #include "vm/interpreter.h"
 

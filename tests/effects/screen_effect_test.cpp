@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "effects/effects_screen.h"
+#include "support/effects_screen.h"
 #include "effects/region_set.h"
 #include "graphics/frame_renderer.h"
 #include "graphics/object_creation.h"

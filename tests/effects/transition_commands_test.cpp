@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "effects/effects_screen.h"
+#include "support/effects_screen.h"
 #include "effects/screen_effect.h"
 #include "graphics/object_properties.h"
 #include "script/commands_layers.h"

@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #include "base/base_paths.h"
-#include "effects/effects_screen.h"
-#include "fx_test_log.h"
+#include "support/effects_screen.h"
+#include "support/fx_test_log.h"
 #include "graphics/frame_renderer.h"
 #include "graphics/object_creation.h"
 #include "graphics/object_table.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "effects/transitions.h"
-#include "effects/effects_screen.h"
+#include "support/effects_screen.h"
 #include "graphics/frame_renderer.h"
 #include "graphics/object_properties.h"
 #include "platform/gl_device.h"

@@ -4,7 +4,7 @@
 #include "base/font_data_files.h"
 #include "base/glyph_fonts.h"
 #include "support/font_data_writer.h"
-#include "text/text_fixture.h"
+#include "support/text_fixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "text/glyph_sprites.h"
 #include "text/message_history.h"
-#include "text/text_fixture.h"
+#include "support/text_fixture.h"
 #include "text/text_windows.h"
 
 namespace {

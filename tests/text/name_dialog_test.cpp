@@ -13,7 +13,7 @@
 #include "system_data/system_data.h"
 #include "system_data/system_data_state.h"
 #include "text/name_dialog.h"
-#include "text/text_fixture.h"
+#include "support/text_fixture.h"
 #include "text/text_windows.h"
 #include "vm/variable_banks.h"
 

@@ -14,7 +14,7 @@
 #include "system_data/settings.h"
 #include "system_data/system_data_state.h"
 #include "text/glyph_sprites.h"
-#include "text/text_fixture.h"
+#include "support/text_fixture.h"
 #include "text/text_sprites_soft.h"
 #include "text/text_windows.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "system_data/settings.h"
-#include "text/text_fixture.h"
+#include "support/text_fixture.h"
 #include "vm/variable_banks.h"
 
 namespace {

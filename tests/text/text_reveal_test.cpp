@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "system_data/settings.h"
-#include "text/text_fixture.h"
+#include "support/text_fixture.h"
 #include "text/text_reveal.h"
 
 namespace {

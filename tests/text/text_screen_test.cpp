@@ -6,7 +6,7 @@
 
 #include "support/fake_glyph_source.h"
 #include "support/renderer_fixture.h"
-#include "text/text_fixture.h"
+#include "support/text_fixture.h"
 #include "system_data/settings.h"
 #include "text/glyph_sprites.h"
 #include "text/text_reveal.h"

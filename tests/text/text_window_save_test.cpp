@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "text/text_fixture.h"
+#include "support/text_fixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "text/text_fixture.h"
+#include "support/text_fixture.h"
 
 namespace {
 
