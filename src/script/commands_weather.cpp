@@ -204,9 +204,10 @@ bool Op_StartFallingImages(ScriptInstruction& in) {
   return true;
 }
 
-void StartFallingImages(uint32_t& pending, const int32_t (&v)[4]) {
+// Kinds 1 to 4 put their image, tilt and drift in place; every kind then
+// takes its count, speed and swing from the kind's words.
+void ApplyFallingImageKind(const int32_t* v) {
   const int32_t kind = v[0];
-  StorePetalSettings({kind, v[1], v[2], v[3], 0, 0, 0, 0});
   if (kind >= 1 && kind <= 4) {
     ResetPetals(kPetalKinds[kind].image);
     SetPetalParam(kParamTilt, kPetalKinds[kind].tilt);
@@ -215,6 +216,11 @@ void StartFallingImages(uint32_t& pending, const int32_t (&v)[4]) {
   SetPetalParam(kParamCount, v[3]);
   SetPetalParam(kParamSpeed, v[2]);
   SetPetalParam(9, v[1]);
+}
+
+void StartFallingImages(uint32_t& pending, const int32_t (&v)[4]) {
+  StorePetalSettings({v[0], v[1], v[2], v[3], 0, 0, 0, 0});
+  ApplyFallingImageKind(v);
   StartPetals();
   pending |= kPendingPetals;
 }
@@ -373,14 +379,7 @@ uint32_t ReplaySavedWeather(uint32_t pendingFx) {
     StartPetals();
     pendingFx |= kPendingPetals;
   } else if (kind != 0) {
-    if (kind >= 1 && kind <= 4) {
-      ResetPetals(kPetalKinds[kind].image);
-      SetPetalParam(kParamTilt, kPetalKinds[kind].tilt);
-      SetPetalParam(8, kPetalKinds[kind].drift);
-    }
-    SetPetalParam(kParamCount, w[3]);
-    SetPetalParam(kParamSpeed, w[2]);
-    SetPetalParam(9, w[1]);
+    ApplyFallingImageKind(w);
     SetPetalParam(10, 314);
     SetPetalParam(11, 2);
     StartPetals();
