@@ -105,7 +105,7 @@ inline uint32_t Step(uint32_t ip, int32_t* waitState, uint32_t* pendingFx) {
     const OpcodeDef* def = FindOpcode(opcode);
     handler = def ? def->handler : nullptr;
     if (!handler) {
-      ReportOnce(def ? "skipped unbuilt" : "skipped unknown", def, opcode, ip);
+      ReportOnce(def ? "skipped without handler" : "skipped unknown", def, opcode, ip);
       return ip + 4 * len;
     }
   }

@@ -366,7 +366,7 @@ TEST(Interpreter, NamesEachUnrunnableOpcodeOncePerRun) {
   for (int round = 0; round < 2; ++round) {
     const std::string err = run();
     EXPECT_EQ(lines(err, "\n"), kUnknownCount + 1) << err;
-    EXPECT_EQ(lines(err, "skipped unbuilt TestUnbuilt (0x7E000102) at offset 32"), 1u) << err;
+    EXPECT_EQ(lines(err, "skipped without handler TestUnbuilt (0x7E000102) at offset 32"), 1u) << err;
     EXPECT_EQ(lines(err, "skipped unknown 0x7F000001 at offset 40"), 1u) << err;
     EXPECT_EQ(lines(err, "skipped unknown 0x7F006301 "), 1u) << err;
     EXPECT_EQ(g_VarBank1[0], 7);
