@@ -26,7 +26,9 @@ int StreamCount(int32_t kind) {
   }
 }
 
-bool IsJump(uint32_t op) { return op == 2 || op == 4 || op == 10 || op == 29; }
+bool IsJump(uint32_t op) {
+  return op == kAnimOpJump || op == kAnimOpRandomJump || op == kAnimOpFork || op == kAnimOpForkNoFrame;
+}
 
 bool ReadWord(const uint8_t* data, size_t size, size_t at, uint32_t* out) {
   ByteReader r(data, size);
@@ -42,16 +44,17 @@ bool CheckStream(const uint8_t* data, size_t size, uint32_t start) {
     uint32_t op;
     if (!ReadWord(data, size, at, &op)) return false;
     const uint32_t words = AnimCommandWords(op);
-    if (words == 0 || op == 0 || op == 1) return true;
+    if (words == 0 || op == kAnimOpEnd || op == kAnimOpEndAlt) return true;
     if (static_cast<uint64_t>(at) + static_cast<uint64_t>(words) * 4 > size) return false;
-    if (op == 49) return true;
+    if (op == kAnimOpEndAltWord) return true;
     // A stream may stop at a command that never falls through (a jump back,
     // the restart, a hold, deleting its object) with the file's last word.
-    const bool noFallThrough = op == 2 || op == 3 || op == 19 || op == kAnimOpHold;
+    const bool noFallThrough =
+        op == kAnimOpJump || op == kAnimOpRestart || op == kAnimOpDeleteObject || op == kAnimOpHold;
     if (noFallThrough && static_cast<uint64_t>(at) + static_cast<uint64_t>(words) * 4 == size) return true;
     if (IsJump(op)) {
       uint32_t offset = 0;
-      ReadWord(data, size, at + (op == 4 ? 8 : 4), &offset);
+      ReadWord(data, size, at + (op == kAnimOpRandomJump ? 8 : 4), &offset);
       const uint64_t target = static_cast<uint64_t>(start) + static_cast<int32_t>(offset);
       if (static_cast<int32_t>(offset) < -static_cast<int64_t>(start) || target + 4 > size || target % 4 != 0) {
         return false;
@@ -82,24 +85,38 @@ int Digit(char c) { return c >= '1' && c <= '9' ? c - '0' : -1; }
 
 uint32_t AnimCommandWords(uint32_t op) {
   switch (op) {
-    case 0: case 1: case 3: case 11: case 19: case 20: case 21: case 22: case 27: case 44: case 47: return 1;
-    case 2: case 5: case 10: case 16: case 17: case 18: case 23: case 29: case 40: case 49: case 50:
+    case kAnimOpEnd: case kAnimOpEndAlt: case kAnimOpRestart: case kAnimOpNop: case kAnimOpDeleteObject:
+    case kAnimOpNopB: case kAnimOpNopC: case kAnimOpDeleteChildren: case kAnimOpWaitShown: case kAnimOpFrameWait:
+    case kAnimOpNopNoFrame:
+      return 1;
+    case kAnimOpJump: case kAnimOpWait: case kAnimOpFork: case kAnimOpSound: case kAnimOpVoice: case kAnimOpNopWord:
+    case kAnimOpShow: case kAnimOpForkNoFrame: case kAnimOpSecondVoice: case kAnimOpEndAltWord:
+    case kAnimOpSoundGroup1:
     case kAnimOpSyncWait:
       return 2;
-    case 4: case 8: case 9: case 12: case 15: case 26: case 28: return 3;
-    case 7: case 33: case 34: case 35: case 46: case kAnimOpHold: return 4;
-    case 14: case 25: case 38: case 39: case 48: return 5;
-    case 13: case 31: case 36: case 43: case 45: return 6;
-    case 30: case 32: return 7;
-    case 6: case 24: case 37: return 8;
-    case 41: case 42: return 9;
+    case kAnimOpRandomJump: case kAnimOpZoom: case kAnimOpRotateZ: case kAnimOpAlpha: case kAnimOpCreateChild:
+    case kAnimOpSourceOffset: case kAnimOpCreateChildNoFrame:
+      return 3;
+    case kAnimOpMoveBy: case kAnimOpZoomByArea: case kAnimOpZoomX: case kAnimOpZoomY: case kAnimOpBgm:
+    case kAnimOpHold:
+      return 4;
+    case kAnimOpTurnAbout: case kAnimOpRotateXYZ: case kAnimOpTint: case kAnimOpZoomXY: case kAnimOpMoveByDivided:
+      return 5;
+    case kAnimOpAccelMove: case kAnimOpMoveWithSpeed: case kAnimOpQuadBezier: case kAnimOpWave: case kAnimOpViewRect:
+      return 6;
+    case kAnimOpShake: case kAnimOpOrbit: return 7;
+    case kAnimOpCopyImage: case kAnimOpCopyImageNoFrame: case kAnimOpCubicBezier: return 8;
+    case kAnimOpBlendImage: case kAnimOpBlendImageNoFrame: return 9;
     case kAnimOpSet: return 16;
     case kAnimOpSkip: return 18;
     default: return 0;
   }
 }
 
-bool IsAnimImageCommand(uint32_t op) { return op == 6 || op == 24 || op == 41 || op == 42; }
+bool IsAnimImageCommand(uint32_t op) {
+  return op == kAnimOpCopyImage || op == kAnimOpCopyImageNoFrame || op == kAnimOpBlendImage ||
+         op == kAnimOpBlendImageNoFrame;
+}
 
 bool ParseAnimFile(const uint8_t* data, size_t size, AnimFileLayout* out) {
   ByteReader r(data, size);

@@ -14,11 +14,65 @@ constexpr int kAnimStreams = 10;
 constexpr int kAnimImageSlots = 10;
 constexpr int kAnimNameChars = 64;
 
-// Opcodes named where the engine treats them apart.
-constexpr uint32_t kAnimOpHold = 0x10000000u;
-constexpr uint32_t kAnimOpSet = 0x10000001u;
-constexpr uint32_t kAnimOpSkip = 0x10000002u;
-constexpr uint32_t kAnimOpSyncWait = 0x10000003u;
+// Command opcodes. The NoFrame forms do the same as their twins but let
+// the decoder go on within the frame.
+enum AnimOpcode : uint32_t {
+  kAnimOpEnd = 0,
+  kAnimOpEndAlt = 1,  // read as the end word, as is kAnimOpEndAltWord
+  kAnimOpJump = 2,
+  kAnimOpRestart = 3,
+  kAnimOpRandomJump = 4,
+  kAnimOpWait = 5,
+  kAnimOpCopyImage = 6,
+  kAnimOpMoveBy = 7,
+  kAnimOpZoom = 8,
+  kAnimOpRotateZ = 9,
+  kAnimOpFork = 10,
+  kAnimOpNop = 11,  // kAnimOpNopB, kAnimOpNopC and kAnimOpNopWord do the same
+  kAnimOpAlpha = 12,
+  kAnimOpAccelMove = 13,
+  kAnimOpTurnAbout = 14,
+  kAnimOpCreateChild = 15,
+  kAnimOpSound = 16,
+  kAnimOpVoice = 17,
+  kAnimOpNopWord = 18,  // its operand is ignored
+  kAnimOpDeleteObject = 19,
+  kAnimOpNopB = 20,
+  kAnimOpNopC = 21,
+  kAnimOpDeleteChildren = 22,
+  kAnimOpShow = 23,
+  kAnimOpCopyImageNoFrame = 24,
+  kAnimOpRotateXYZ = 25,
+  kAnimOpSourceOffset = 26,
+  kAnimOpWaitShown = 27,
+  kAnimOpCreateChildNoFrame = 28,
+  kAnimOpForkNoFrame = 29,
+  kAnimOpShake = 30,
+  kAnimOpMoveWithSpeed = 31,
+  kAnimOpOrbit = 32,
+  kAnimOpZoomByArea = 33,
+  kAnimOpZoomX = 34,
+  kAnimOpZoomY = 35,
+  kAnimOpQuadBezier = 36,
+  kAnimOpCubicBezier = 37,
+  kAnimOpTint = 38,
+  kAnimOpZoomXY = 39,
+  kAnimOpSecondVoice = 40,
+  kAnimOpBlendImage = 41,
+  kAnimOpBlendImageNoFrame = 42,
+  kAnimOpWave = 43,
+  kAnimOpFrameWait = 44,
+  kAnimOpViewRect = 45,
+  kAnimOpBgm = 46,
+  kAnimOpNopNoFrame = 47,
+  kAnimOpMoveByDivided = 48,
+  kAnimOpEndAltWord = 49,
+  kAnimOpSoundGroup1 = 50,
+  kAnimOpHold = 0x10000000u,
+  kAnimOpSet = 0x10000001u,
+  kAnimOpSkip = 0x10000002u,  // 17 words passed over
+  kAnimOpSyncWait = 0x10000003u,
+};
 
 struct AnimData {
   char fileName[kAnimNameChars];

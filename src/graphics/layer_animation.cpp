@@ -32,7 +32,7 @@ constexpr int kMaxDecodesPerStep = 4096;
 constexpr int32_t kAnimFrameMs = 17;
 constexpr int kMaxStepsPerPass = 16384;
 
-bool IsTween(uint32_t status) { return status >= 1 && status <= 21; }
+bool IsTween(uint32_t status) { return status >= kAnimTweenWait && status <= kAnimTweenViewRect; }
 
 float Divided(int32_t n, int32_t d) {
   return d == 0 ? static_cast<float>(n) : static_cast<float>(n) / static_cast<float>(d);
@@ -267,124 +267,124 @@ uint32_t CAnimPlayer::DecodeAnimCommand() {
     return kAnimDecode;
   };
   switch (c.op) {
-    case 0: case 1: case 49: return kAnimStreamEnded;
-    case 2:
+    case kAnimOpEnd: case kAnimOpEndAlt: case kAnimOpEndAltWord: return kAnimStreamEnded;
+    case kAnimOpJump:
       command = jumpBase + static_cast<uint32_t>(a[0]);
       return kAnimFrameDone;
-    case 3:
+    case kAnimOpRestart:
       command = restart;
       return kAnimFrameDone;
-    case 4:
+    case kAnimOpRandomJump:
       command = RandomInt(100) < a[0] ? jumpBase + static_cast<uint32_t>(a[1]) : c.next;
       return kAnimFrameDone;
-    case 5: return tween(1, a[0]);
-    case 6:
-    case 24:
+    case kAnimOpWait: return tween(kAnimTweenWait, a[0]);
+    case kAnimOpCopyImage:
+    case kAnimOpCopyImageNoFrame:
       CopyIntoObjectImage(o, a[1], a[2], a[3], a[4], a[5], a[6], SlotImage(data, a[0]));
       command = c.next;
-      return c.op == 6 ? kAnimFrameDone : kAnimDecode;
-    case 41:
-    case 42:
+      return c.op == kAnimOpCopyImage ? kAnimFrameDone : kAnimDecode;
+    case kAnimOpBlendImage:
+    case kAnimOpBlendImageNoFrame:
       BlendIntoObjectImage(o, a[1], a[2], a[3], a[4], a[5], a[6], SlotImage(data, a[0]), a[7]);
       command = c.next;
-      return c.op == 41 ? kAnimFrameDone : kAnimDecode;
-    case 7:
+      return c.op == kAnimOpBlendImage ? kAnimFrameDone : kAnimDecode;
+    case kAnimOpMoveBy:
       p[0] = static_cast<float>(a[0]);
       p[1] = static_cast<float>(a[1]);
-      return tween(2, a[2]);
-    case 48:
+      return tween(kAnimTweenMove, a[2]);
+    case kAnimOpMoveByDivided:
       p[0] = Divided(a[0], a[2]);
       p[1] = Divided(a[1], a[2]);
-      return tween(2, a[3]);
-    case 8:
+      return tween(kAnimTweenMove, a[3]);
+    case kAnimOpZoom:
       if (IsSoftwareBackend()) return deviceOnly();
       p[0] = static_cast<float>(a[0]);
-      return tween(3, a[1]);
-    case 9:
+      return tween(kAnimTweenZoom, a[1]);
+    case kAnimOpRotateZ:
       p[0] = static_cast<float>(a[0]);
-      return tween(4, a[1]);
-    case 10:
-    case 29:
+      return tween(kAnimTweenRotateZ, a[1]);
+    case kAnimOpFork:
+    case kAnimOpForkNoFrame:
       if (controller) controller->Fork(jumpBase, jumpBase + static_cast<uint32_t>(a[0]));
       command = c.next;
-      return c.op == 10 ? kAnimFrameDone : kAnimDecode;
-    case 11: case 20: case 21: case 18: case kAnimOpSkip:
+      return c.op == kAnimOpFork ? kAnimFrameDone : kAnimDecode;
+    case kAnimOpNop: case kAnimOpNopB: case kAnimOpNopC: case kAnimOpNopWord: case kAnimOpSkip:
       command = c.next;
       return kAnimFrameDone;
-    case 47:
+    case kAnimOpNopNoFrame:
       command = c.next;
       return kAnimDecode;
-    case 12:
+    case kAnimOpAlpha:
       p[0] = static_cast<float>(a[0]);
-      return tween(5, a[1]);
-    case 13: {
+      return tween(kAnimTweenAlpha, a[1]);
+    case kAnimOpAccelMove: {
       for (int i = 0; i < 4; ++i) p[i] = static_cast<float>(a[i]);
       const float T = static_cast<float>(a[4]) / 1000.0f;
       p[4] = T * (p[0] + p[2] * T / 2.0f);
       p[5] = T * (p[1] + p[3] * T / 2.0f);
-      return tween(6, a[4]);
+      return tween(kAnimTweenAccelMove, a[4]);
     }
-    case 14: {
+    case kAnimOpTurnAbout: {
       p[0] = -static_cast<float>(a[0]);
       p[1] = -static_cast<float>(a[1]);
       p[2] = static_cast<float>(a[2]);
       const float r = p[2] * 2.0f * kPi / 360.0f;
       p[4] = p[0] * std::cos(r) + p[1] * std::sin(r) - p[0];
       p[5] = p[1] * std::cos(r) - p[0] * std::sin(r) - p[1];
-      return tween(7, a[3]);
+      return tween(kAnimTweenTurnAbout, a[3]);
     }
-    case 15:
-    case 28:
+    case kAnimOpCreateChild:
+    case kAnimOpCreateChildNoFrame:
       if (const char* name = SlotName(data, a[0])) CreateChildObject(o, name, a[1]);
       command = c.next;
-      return c.op == 15 ? kAnimFrameDone : kAnimDecode;
-    case 16:
-    case 50:
+      return c.op == kAnimOpCreateChild ? kAnimFrameDone : kAnimDecode;
+    case kAnimOpSound:
+    case kAnimOpSoundGroup1:
       if (const char* name = SlotName(data, a[0]); name && g_AnimHooks.playSoundEffectFile) {
-        g_AnimHooks.playSoundEffectFile(name, c.op == 50 ? 1 : 0);
+        g_AnimHooks.playSoundEffectFile(name, c.op == kAnimOpSoundGroup1 ? 1 : 0);
       }
       command = c.next;
       return kAnimFrameDone;
-    case 17:
+    case kAnimOpVoice:
       if (const char* name = SlotName(data, a[0])) PlayVoiceCommand(name);
       command = c.next;
       return kAnimFrameDone;
-    case 40:
+    case kAnimOpSecondVoice:
       if (const char* name = SlotName(data, a[0]); name && g_AnimHooks.playVoice) {
         g_AnimHooks.playVoice(name, -1, -2, g_SecondVoiceVolume);
       }
       command = c.next;
       return kAnimFrameDone;
-    case 46:
+    case kAnimOpBgm:
       if (const char* name = SlotName(data, a[0]); name && g_AnimHooks.playBgmFile) {
         g_AnimHooks.playBgmFile(name, a[1], a[2]);
       }
       command = c.next;
       return kAnimFrameDone;
-    case 19: return kAnimDeleteObject;
-    case 22:
+    case kAnimOpDeleteObject: return kAnimDeleteObject;
+    case kAnimOpDeleteChildren:
       command = c.next;
       return kAnimDeleteChildren;
-    case 23:
+    case kAnimOpShow:
       SetObjectStateBits(o, a[0], kStateBitShown);
       command = c.next;
       return kAnimFrameDone;
-    case 25:
+    case kAnimOpRotateXYZ:
       for (int i = 0; i < 3; ++i) p[i] = static_cast<float>(a[i]);
-      return tween(8, a[3]);
-    case 26:
+      return tween(kAnimTweenRotateXYZ, a[3]);
+    case kAnimOpSourceOffset:
       SetObjectSourceOffset(o, a[0], a[1], 1);
       command = c.next;
       return kAnimFrameDone;
-    case 27: {
+    case kAnimOpWaitShown: {
       command = c.next;
       const uint32_t shown = kStateBitShown | kStateBitGroupShown;
       return o && (o->current.bits & shown) == shown ? kAnimDecode : kAnimWaitShown;
     }
-    case 30:
+    case kAnimOpShake:
       for (int i = 0; i < 5; ++i) p[i] = static_cast<float>(a[i]);
-      return tween(9, a[5]);
-    case 31: {
+      return tween(kAnimTweenShake, a[5]);
+    case kAnimOpMoveWithSpeed: {
       const float h = static_cast<float>(a[4]) / 1000.0f;
       p[0] = static_cast<float>(a[2]);
       p[1] = static_cast<float>(a[3]);
@@ -392,58 +392,58 @@ uint32_t CAnimPlayer::DecodeAnimCommand() {
       p[3] = h > 0.0f ? (static_cast<float>(a[1]) / h - p[1]) * 2.0f / h : 0.0f;
       p[4] = static_cast<float>(a[0]);
       p[5] = static_cast<float>(a[1]);
-      return tween(10, a[4]);
+      return tween(kAnimTweenMoveWithSpeed, a[4]);
     }
-    case 32:
+    case kAnimOpOrbit:
       p[0] = -static_cast<float>(a[0]);
       p[1] = -static_cast<float>(a[1]);
       p[2] = VectorAngleDegrees(p[0], p[1], static_cast<float>(a[2]), static_cast<float>(a[3])) +
              360.0f * static_cast<float>(a[4]);
       p[3] = static_cast<float>(a[2]);
       p[4] = static_cast<float>(a[3]);
-      return tween(11, a[5]);
-    case 33: {
+      return tween(kAnimTweenOrbit, a[5]);
+    case kAnimOpZoomByArea: {
       if (IsSoftwareBackend()) return deviceOnly();
       const float z0 = GetObjectZoom(o);
       p[0] = Divided(a[0], a[1]);
       p[1] = z0 * z0;
       p[2] = (z0 + p[0]) * (z0 + p[0]) - p[1];
       p[3] = z0;
-      return tween(12, a[2]);
+      return tween(kAnimTweenZoomByArea, a[2]);
     }
-    case 34:
-    case 35:
+    case kAnimOpZoomX:
+    case kAnimOpZoomY:
       if (IsSoftwareBackend()) return deviceOnly();
       p[0] = Divided(a[0], a[1]);
-      return tween(c.op == 34 ? 13 : 14, a[2]);
-    case 36:
+      return tween(c.op == kAnimOpZoomX ? kAnimTweenZoomX : kAnimTweenZoomY, a[2]);
+    case kAnimOpQuadBezier:
       for (int i = 0; i < 4; ++i) p[i] = static_cast<float>(a[i]);
-      return tween(15, a[4]);
-    case 37:
+      return tween(kAnimTweenQuadBezier, a[4]);
+    case kAnimOpCubicBezier:
       for (int i = 0; i < 6; ++i) p[i] = static_cast<float>(a[i]);
-      return tween(16, a[6]);
-    case 38:
+      return tween(kAnimTweenCubicBezier, a[6]);
+    case kAnimOpTint:
       for (int i = 0; i < 3; ++i) p[i] = static_cast<float>(a[i]);
-      return tween(17, a[3]);
-    case 39:
+      return tween(kAnimTweenTint, a[3]);
+    case kAnimOpZoomXY:
       if (IsSoftwareBackend()) return deviceOnly();
       p[0] = Divided(a[0], a[2]);
       p[1] = Divided(a[1], a[2]);
-      return tween(18, a[3]);
-    case 43:
+      return tween(kAnimTweenZoomXY, a[3]);
+    case kAnimOpWave:
       p[0] = static_cast<float>(a[0]);
       p[1] = Divided(a[1], a[2]);
       p[2] = static_cast<float>(a[3]);
-      return tween(19, a[4]);
-    case 44:
+      return tween(kAnimTweenWave, a[4]);
+    case kAnimOpFrameWait:
       frameTime = GetFrameTime();
       command = c.next;
       length = 0;
       counter = 0;
-      return 20;
-    case 45:
+      return kAnimTweenFrameWait;
+    case kAnimOpViewRect:
       for (int i = 0; i < 4; ++i) p[i] = static_cast<float>(a[i]);
-      return tween(21, a[4]);
+      return tween(kAnimTweenViewRect, a[4]);
     case kAnimOpHold: return kAnimHolding;
     case kAnimOpSet:
       ImmediateSet(o, a);
@@ -476,7 +476,7 @@ void CAnimPlayer::StepAnimTween() {
     return;
   }
   if (!IsTween(status)) return;
-  if (status == 20) {
+  if (status == kAnimTweenFrameWait) {
     if (GetFrameTime() != frameTime) status = kAnimDecode;
     return;
   }
@@ -506,28 +506,28 @@ void CAnimPlayer::StepAnimTween() {
     *y = p[1] * std::cos(r) - p[0] * std::sin(r) - p[1];
   };
   switch (status) {
-    case 1: break;
-    case 2: done ? move(p[0], p[1]) : move(c * p[0], c * p[1]); break;
-    case 3: {
+    case kAnimTweenWait: break;
+    case kAnimTweenMove: done ? move(p[0], p[1]) : move(c * p[0], c * p[1]); break;
+    case kAnimTweenZoom: {
       const float z = done ? p[0] : c * p[0];
       zoom(z, z);
       break;
     }
-    case 4: rotate(applied.rotX, applied.rotY, done ? p[0] : c * p[0]); break;
-    case 5: {
+    case kAnimTweenRotateZ: rotate(applied.rotX, applied.rotY, done ? p[0] : c * p[0]); break;
+    case kAnimTweenAlpha: {
       const int32_t v = Trunc(done ? p[0] : c * p[0]);
       AddObjectAlpha(o, Minus(v, applied.alpha), 1);
       applied.alpha = v;
       break;
     }
-    case 6:
-    case 10:
+    case kAnimTweenAccelMove:
+    case kAnimTweenMoveWithSpeed:
       done ? move(p[4], p[5]) : move(T * (p[0] + p[2] * T / 2.0f), T * (p[1] + p[3] * T / 2.0f));
       break;
-    case 7:
-    case 11: {
+    case kAnimTweenTurnAbout:
+    case kAnimTweenOrbit: {
       if (done) {
-        status == 7 ? move(p[4], p[5]) : move(p[3], p[4]);
+        status == kAnimTweenTurnAbout ? move(p[4], p[5]) : move(p[3], p[4]);
         break;
       }
       float x, y;
@@ -535,10 +535,10 @@ void CAnimPlayer::StepAnimTween() {
       move(x, y);
       break;
     }
-    case 8:
+    case kAnimTweenRotateXYZ:
       done ? rotate(p[0], p[1], p[2]) : rotate(c * p[0], c * p[1], c * p[2]);
       break;
-    case 9: {
+    case kAnimTweenShake: {
       if (done) {
         move(0.0f, 0.0f);
         break;
@@ -549,21 +549,21 @@ void CAnimPlayer::StepAnimTween() {
       move(r * std::cos(d), -r * std::sin(d));
       break;
     }
-    case 12: {
+    case kAnimTweenZoomByArea: {
       const float z = done ? p[0] : std::sqrt(p[1] + c * p[2]) - p[3];
       zoom(z, z);
       break;
     }
-    case 13: zoom(done ? p[0] : c * p[0], applied.zoomY); break;
-    case 14: zoom(applied.zoomX, done ? p[0] : c * p[0]); break;
-    case 15:
+    case kAnimTweenZoomX: zoom(done ? p[0] : c * p[0], applied.zoomY); break;
+    case kAnimTweenZoomY: zoom(applied.zoomX, done ? p[0] : c * p[0]); break;
+    case kAnimTweenQuadBezier:
       if (done) {
         move(p[0], p[1]);
       } else {
         move(c * ((1.0f - c) * 2.0f * p[2] + c * p[0]), c * ((1.0f - c) * 2.0f * p[3] + c * p[1]));
       }
       break;
-    case 16: {
+    case kAnimTweenCubicBezier: {
       if (done) {
         move(p[0], p[1]);
         break;
@@ -573,7 +573,7 @@ void CAnimPlayer::StepAnimTween() {
            3.0f * c * u * u * p[3] + 3.0f * c * c * u * p[5] + c * c * c * p[1]);
       break;
     }
-    case 17: {
+    case kAnimTweenTint: {
       const float k = done ? 1.0f : c;
       const int32_t r = Trunc(k * p[0]), g = Trunc(k * p[1]), b = Trunc(k * p[2]);
       AddObjectColor(o, Minus(r, applied.red), Minus(g, applied.green), Minus(b, applied.blue), 1);
@@ -582,8 +582,8 @@ void CAnimPlayer::StepAnimTween() {
       applied.blue = b;
       break;
     }
-    case 18: done ? zoom(p[0], p[1]) : zoom(c * p[0], c * p[1]); break;
-    case 19: {
+    case kAnimTweenZoomXY: done ? zoom(p[0], p[1]) : zoom(c * p[0], c * p[1]); break;
+    case kAnimTweenWave: {
       const float k = done ? 1.0f : c;
       const float wa = k * p[0], wb = k * p[1];
       const int32_t wc = Trunc(k * p[2]);
@@ -593,7 +593,7 @@ void CAnimPlayer::StepAnimTween() {
       applied.waveC = wc;
       break;
     }
-    case 21: {
+    case kAnimTweenViewRect: {
       const float k = done ? 1.0f : c;
       int32_t v[4];
       for (int i = 0; i < 4; ++i) v[i] = Trunc(k * p[i]);

@@ -8,7 +8,32 @@
 #include "graphics/anim_file.h"
 #include "graphics/graphic_object.h"
 
-// Player statuses besides the tween types 1 to 21.
+// Tween types: a player's status while a tween runs.
+enum AnimTween : uint32_t {
+  kAnimTweenWait = 1,
+  kAnimTweenMove = 2,
+  kAnimTweenZoom = 3,
+  kAnimTweenRotateZ = 4,
+  kAnimTweenAlpha = 5,
+  kAnimTweenAccelMove = 6,
+  kAnimTweenTurnAbout = 7,
+  kAnimTweenRotateXYZ = 8,
+  kAnimTweenShake = 9,
+  kAnimTweenMoveWithSpeed = 10,
+  kAnimTweenOrbit = 11,
+  kAnimTweenZoomByArea = 12,
+  kAnimTweenZoomX = 13,
+  kAnimTweenZoomY = 14,
+  kAnimTweenQuadBezier = 15,
+  kAnimTweenCubicBezier = 16,
+  kAnimTweenTint = 17,
+  kAnimTweenZoomXY = 18,
+  kAnimTweenWave = 19,
+  kAnimTweenFrameWait = 20,
+  kAnimTweenViewRect = 21,
+};
+
+// Player statuses besides the tween types.
 using AnimStatus = uint32_t;
 constexpr uint32_t kAnimDecode = 0;
 constexpr uint32_t kAnimFrameDone = 0x10001;
