@@ -68,6 +68,16 @@ class WindowControls : public layertest::TextSceneTest {
       h.Run();
     }
   }
+  // Points at (x, y), clicks there and plays until the script ends.
+  static void ClickAndPlayOn(ScriptHarness& h, int x, int y) {
+    h.MoveTo(x, y);
+    h.Step();
+    h.Click(x, y);
+    for (int i = 0; i < 60 && !h.Ended(); ++i) {
+      h.Step();
+      h.Run();
+    }
+  }
   // Opens the history by the wheel and closes it by the wheel turned back.
   static void OpenAndCloseHistory(ScriptHarness& h) {
     ASSERT_EQ(h.Wheel(120), 0);
@@ -108,13 +118,7 @@ TEST_F(WindowControls, AButtonWaitSurvivesTheHistoryOpenedAndClosedByTheWheel) {
   EXPECT_TRUE(Shows(cx, cy, kButtonColour)) << "the button is back: " << std::hex << gltest::ReadPixel(cx, cy);
 
   // The button takes the click and the script goes on at its label.
-  h.MoveTo(cx, cy);
-  h.Step();
-  h.Click(cx, cy);
-  for (int i = 0; i < 60 && !h.Ended(); ++i) {
-    h.Step();
-    h.Run();
-  }
+  ClickAndPlayOn(h, cx, cy);
   EXPECT_EQ(g_VarBank1[0], 7);
 }
 
@@ -138,13 +142,7 @@ TEST_F(WindowControls, AButtonWaitWithTheWindowHiddenSurvivesTheHistoryToo) {
   EXPECT_EQ(g_ButtonGroups[0]->IsActive(), 1);
   const int cx = (kButtonLeft + kButtonRight) / 2, cy = (kButtonTop + kButtonBottom) / 2;
   EXPECT_TRUE(Shows(cx, cy, kButtonColour)) << std::hex << gltest::ReadPixel(cx, cy);
-  h.MoveTo(cx, cy);
-  h.Step();
-  h.Click(cx, cy);
-  for (int i = 0; i < 60 && !h.Ended(); ++i) {
-    h.Step();
-    h.Run();
-  }
+  ClickAndPlayOn(h, cx, cy);
   EXPECT_EQ(g_VarBank1[0], 7);
 }
 
