@@ -120,8 +120,8 @@ void RunFrames(benchmark::State& state, bool trails) {
   for (auto _ : state) {
     UpdateSnow();
     UpdateEmitterField();
-    DrawSnowBack(1);
-    DrawSnowFront(1);
+    DrawWeather(0, 1);
+    DrawWeather(1, 1);
     DrawEmitterField(0);
     DrawEmitterField(1);
     projected = GetProjectedSpriteCount();

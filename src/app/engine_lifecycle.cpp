@@ -8,7 +8,6 @@
 #include "effects/transitions.h"
 #include "effects/weather.h"
 #include "graphics/frame_renderer.h"
-#include "graphics/image_buffers.h"
 #include "save/save_image.h"
 #include "system_data/settings.h"
 #include "system_data/system_data.h"
@@ -41,7 +40,6 @@ namespace {
 // back at shutdown and fail every later start: fall back to a window once.
 int StartGraphics(platform::WindowHandle window) {
   RegisterEffectsRenderHooks();
-  RegisterImageBufferHooks();
   const bool fullscreen = IsFullScreenSetting();
   uint32_t mode = kGraphicsModeDevice | (fullscreen ? kGraphicsModeFullscreen : 0);
   if (InitGraphics(window, g_GameIni.caption, mode)) return 1;

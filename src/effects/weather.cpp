@@ -7,12 +7,12 @@
 #include "base/frame_clock.h"
 #include "base/shared_routines.h"
 #include "graphics/draw_mode.h"
-#include "graphics/frame_renderer.h"
 #include "graphics/graphic_object.h"
 #include "graphics/object_creation.h"
 #include "graphics/object_drawing.h"
 #include "graphics/object_properties.h"
 #include "graphics/object_table.h"
+#include "graphics/render_hooks.h"
 
 RainState g_Rain;
 PetalState g_Petals;
@@ -496,8 +496,6 @@ void UpdateRain() {
   }
 }
 
-void DrawRainBack(int map) { DrawRain(0, map); }
-void DrawRainFront(int map) { DrawRain(1, map); }
 
 // --- falling images -------------------------------------------------------
 
@@ -593,8 +591,6 @@ void UpdatePetals() {
   if (p.fadeIn && p.globalAlpha < 255) p.globalAlpha = FadeInAlpha(p.fadeIn, p.fadeStart);
 }
 
-void DrawPetalsBack(int map) { DrawPetals(0, map); }
-void DrawPetalsFront(int map) { DrawPetals(1, map); }
 
 // --- snow -----------------------------------------------------------------
 
@@ -676,20 +672,22 @@ void UpdateSnow() {
   if (sn.fadeIn && sn.globalAlpha < 255) sn.globalAlpha = FadeInAlpha(sn.fadeIn, sn.fadeStart);
 }
 
-void DrawSnowBack(int map) { DrawSnow(0, map); }
-void DrawSnowFront(int map) { DrawSnow(1, map); }
+void UpdateWeather() {
+  UpdateSnow();
+  UpdateRain();
+  UpdatePetals();
+}
+
+void DrawWeather(int front, int map) {
+  DrawSnow(front, map);
+  DrawRain(front, map);
+  DrawPetals(front, map);
+}
 
 void RegisterWeatherHooks() {
   RenderHooks& h = g_RenderHooks;
-  h.updateSnow = &UpdateSnow;
-  h.updateRain = &UpdateRain;
-  h.updatePetals = &UpdatePetals;
-  h.drawSnowBack = &DrawSnowBack;
-  h.drawRainBack = &DrawRainBack;
-  h.drawPetalsBack = &DrawPetalsBack;
-  h.drawSnowFront = &DrawSnowFront;
-  h.drawRainFront = &DrawRainFront;
-  h.drawPetalsFront = &DrawPetalsFront;
+  h.updateWeather = &UpdateWeather;
+  h.drawWeather = &DrawWeather;
 }
 
 void ResetWeatherState() {

@@ -131,8 +131,6 @@ void StartRain(int32_t steps);
 void StopRain();
 void ClearRain();
 void UpdateRain();
-void DrawRainBack(int map);
-void DrawRainFront(int map);
 
 // Falling images; the reset loads the image by name (true when it loaded).
 bool ResetPetals(const char* imageName);
@@ -141,8 +139,6 @@ void StartPetals();
 void StopPetals();
 void ClearPetals();
 void UpdatePetals();
-void DrawPetalsBack(int map);
-void DrawPetalsFront(int map);
 
 // Snow.
 bool ResetSnow(const char* imageName);
@@ -151,8 +147,11 @@ void StartSnow();
 void StopSnow();
 void ClearSnow();
 void UpdateSnow();
-void DrawSnowBack(int map);
-void DrawSnowFront(int map);
+
+// The three effects as each frame steps and draws them: snow, rain, then the
+// falling images, behind the middle layers (front 0) or before them (1).
+void UpdateWeather();
+void DrawWeather(int front, int map);
 
 // Fills the renderer's weather entries.
 void RegisterWeatherHooks();

@@ -5,9 +5,8 @@
 #include "core/capacities.h"
 #include "graphics/display_self_test.h"
 #include "graphics/draw_mode.h"
-#include "graphics/frame_renderer.h"
+#include "graphics/render_state.h"
 #include "graphics/screen_map.h"
-#include "graphics/software_renderer.h"
 #include "platform/gl_context.h"
 #include "platform/gl_device.h"
 #include "platform/gl_textures.h"
@@ -15,28 +14,11 @@
 
 namespace gpu = platform::gpu;
 
-platform::gpu::GlContext* g_D3D = nullptr;
-platform::gpu::GlDevice* g_D3DDevice = nullptr;
-uint32_t g_BackBufferFormat = 0;
-uint32_t g_TextureFormat = 0;
-uint32_t g_BackBufferWidth = 0;
-uint32_t g_BackBufferHeight = 0;
-DisplaySurface* g_CaptureSurface = nullptr;
-DisplayTexture* g_StagingTextures[5] = {};
-uint32_t g_PixelShaders[7] = {};
-uint32_t g_DrawModeCache = 0xFFFFFFFFu;
-uint32_t g_SamplerFlagsCache = 0xFFFFFFFFu;
-uint32_t g_SamplerCountCache = 0xFFFFFFFFu;
-DisplayTexture* g_BoundTexture = nullptr;
-int g_RenderTargetLevel = 0;
-int g_MaxTextureSize = 0;
-uint8_t g_PresentParity = 0;
-uint32_t g_AntialiasedLines = 0;
-uint8_t g_DeviceRestorePending = 0;
-
 namespace {
 
 constexpr int32_t kErrCreateFailed = gpu::kErrNotAvailable;
+
+DisplayResetCallback g_DisplayResetCallback = nullptr;
 
 // A freed texture may come back at the same address: forget it here.
 void ForgetFreedTexture(DisplayTexture* texture) {
@@ -329,11 +311,11 @@ void RestoreDisplayMode() {
   // is a desktop-sized window.
 }
 
+void RegisterDisplayResetCallback(DisplayResetCallback callback) { g_DisplayResetCallback = callback; }
+
 int ResetDisplayDevice(int force) {
-  if (!g_GraphicsReady) return 1;
-  if ((g_RenderBackend & 0x7FFFFFFFu) == 1) return HandleDeviceLost(force);
-  if (IsSoftwareBackend()) ResetDisplayModeSoftware();
-  return 1;
+  if (!g_GraphicsReady || !g_DisplayResetCallback) return 1;
+  return g_DisplayResetCallback(force);
 }
 
 int32_t CheckDisplayDevice() {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "graphics/display_layer.h"
+#include "graphics/display_state.h"
 #include "platform/gl_textures.h"
 
 namespace gpu = platform::gpu;

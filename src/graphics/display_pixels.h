@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "graphics/display_layer.h"
+#include "graphics/display_types.h"
 
 // Engine pixels are 32-bit, bytes B, G, R, A in memory.
 void ConvertPixels(const uint8_t* source, uint8_t* destination, const PixelRect& sourceRect,

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "graphics/display_layer.h"
+#include "graphics/display_types.h"
 
 // The ramp in buffer[0..255] against what was read back into
 // buffer[256..511]; pixels 0 to 254 count, compared without alpha and with

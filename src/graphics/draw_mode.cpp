@@ -3,7 +3,7 @@
 // device. Unknown blend or stage values keep whatever was in force.
 #include "graphics/draw_mode.h"
 
-#include "graphics/display_layer.h"
+#include "graphics/display_state.h"
 #include "platform/gl_device.h"
 #include "platform/gl_programs.h"
 

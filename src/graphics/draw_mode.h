@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "graphics/display_layer.h"
+#include "graphics/display_types.h"
 
 // The draw-mode word: bits 0-7 blend pair, 8-15 pixel shader, 16-19
 // texture-stage set, 20-23 sampler stages - 1, 24 point magnification, 25

@@ -10,6 +10,7 @@
 #include "graphics/graphic_def_cache.h"
 #include "graphics/graphic_pool.h"
 #include "graphics/image_buffers.h"
+#include "graphics/image_worker.h"
 #include "graphics/layer_animation.h"
 #include "graphics/object_drawing.h"
 #include "graphics/object_table.h"
@@ -20,24 +21,6 @@
 #include "platform/message_box.h"
 
 namespace gpu = platform::gpu;
-
-uint32_t g_RenderBackend = 0;
-int g_GraphicsReady = 0;
-ScreenVertex g_VertexScratch[kVertexScratchSize];
-uint16_t g_QuadIndices[kVertexScratchSize];
-uint32_t g_ClearColor = 0;
-uint8_t g_WaveAdvance = 0;
-SpiralTile* g_SpiralTable = nullptr;
-int g_SpiralTileCount = 0;
-// The animations are the renderer's own neighbours; the other entries are
-// filled in by the folders above.
-static RenderHooks RendererOwnHooks() {
-  RenderHooks h{};
-  h.runAnimations = &RunAnimations;
-  h.freeAnimRunList = &ClearAnimRunList;
-  return h;
-}
-RenderHooks g_RenderHooks = RendererOwnHooks();
 
 namespace {
 
@@ -125,16 +108,12 @@ void CallBandHooks(int band, int sel, int map) {
   const RenderHooks& h = g_RenderHooks;
   switch (band) {
     case 0:
-      Call(h.drawSnowBack, map);
-      Call(h.drawRainBack, map);
-      Call(h.drawPetalsBack, map);
+      Call(h.drawWeather, 0, map);
       Call(h.drawEmitterField, 0);
       Call(h.drawFrameBars, sel, map);
       break;
     case 1:
-      Call(h.drawSnowFront, map);
-      Call(h.drawRainFront, map);
-      Call(h.drawPetalsFront, map);
+      Call(h.drawWeather, 1, map);
       Call(h.drawEmitterField, 1);
       break;
     case 2:
@@ -170,6 +149,13 @@ void ClearTarget(uint32_t colour) {
   gpu::Clear(colour);
 }
 
+// The display layer's reset of the running back-end.
+int ResetRunningBackend(int force) {
+  if ((g_RenderBackend & 0x7FFFFFFFu) == 1) return HandleDeviceLost(force);
+  if (IsSoftwareBackend()) ResetDisplayModeSoftware();
+  return 1;
+}
+
 }  // namespace
 
 void InitVertexScratch() {
@@ -181,6 +167,7 @@ void InitVertexScratch() {
 
 int InitGraphics(platform::WindowHandle window, const char* caption, uint32_t mode) {
   if (g_GraphicsReady) ShutdownGraphics();
+  RegisterDisplayReset();
   const RenderHooks& h = g_RenderHooks;
   const uint32_t backend = mode & 0x7FFFFFFFu;
   if (backend == 3 || backend == 4) {
@@ -197,7 +184,7 @@ int InitGraphics(platform::WindowHandle window, const char* caption, uint32_t mo
       return 0;
     }
     if (result != 0) return 0;
-    Call(h.startImageWorker);
+    StartImageWorker();
     InitGraphicPool();
     InitVertexScratch();
     Call(h.initScreenTiles);
@@ -214,7 +201,7 @@ int InitGraphics(platform::WindowHandle window, const char* caption, uint32_t mo
   g_ClearColor = 0;
   BuildSpiralTable();
   Call(h.freeSpriteEmittersAndCameras);
-  Call(h.initImageBuffers);
+  InitImageBuffers();
   Call(h.setUpFrameBars, 0, 0, 0, 0);
   ResetSnapshotObjectCount();
   RedrawScreen(0);
@@ -229,7 +216,7 @@ void ShutdownGraphics() {
   Call(h.freeEmitterField);
   FreeAllImageBuffers();
   DestroyAllObjects();
-  Call(h.stopImageWorker);
+  StopImageWorker();
   if (IsSoftwareBackend()) {
     FreeTransitionSurfacesSoftware();
     RestoreDisplaySoftware();
@@ -243,18 +230,16 @@ void ShutdownGraphics() {
   delete[] g_SpiralTable;
   g_SpiralTable = nullptr;
   g_SpiralTileCount = 0;
-  Call(h.freeAnimRunList);
+  ClearAnimRunList();
   g_GraphicsReady = 0;
 }
 
 int RenderFrame(int advance, int tableSelector, int map) {
   if (advance) {
     const RenderHooks& h = g_RenderHooks;
-    Call(h.runAnimations, 0);
+    RunAnimations(0);
     Call(h.updateTextReveals);
-    Call(h.updateSnow);
-    Call(h.updateRain);
-    Call(h.updatePetals);
+    Call(h.updateWeather);
     Call(h.updateEmitterField);
     Call(h.stepAllMenuSlides);
     Call(h.updateCursor);
@@ -316,7 +301,7 @@ void FinishFrame() {
 
 void RedrawScreen(uint32_t skipped) {
   if (!g_GraphicsReady) return;
-  for (uint32_t i = 0; i < skipped; ++i) Call(g_RenderHooks.runAnimations, 1);
+  for (uint32_t i = 0; i < skipped; ++i) RunAnimations(1);
   if (IsSoftwareBackend()) {
     ComposeFrameSoftware(1, 1);
   } else {
@@ -409,6 +394,8 @@ int DrawThumbnailObjects(int width, int height) {
   gpu::EndScene();
   return 1;
 }
+
+void RegisterDisplayReset() { RegisterDisplayResetCallback(&ResetRunningBackend); }
 
 int HandleDeviceLost(int force) {
   const int32_t level = TestDeviceCooperative();

@@ -11,12 +11,11 @@
 #include "base/shared_routines.h"
 #include "graphics/display_pixels.h"
 #include "graphics/graph_files.h"
-#include "graphics/frame_renderer.h"
 #include "graphics/graphic_def_cache.h"
 #include "graphics/image_border.h"
 #include "graphics/image_formats.h"
 #include "graphics/pixel_effects.h"
-#include "graphics/software_renderer.h"
+#include "graphics/render_state.h"
 
 GraphicImage g_GraphicPool[kMaxGraphicImages];
 platform::CriticalSection g_GraphicPoolLock;

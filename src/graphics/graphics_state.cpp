@@ -9,7 +9,6 @@
 void ResetGraphicsState() {
   FreeAllImageBuffers();
   g_ImageWorkerJobDelay.store(nullptr);
-  RegisterImageBufferHooks();
   ResetObjectTable();
   ResetSoftwareTransitionState();
   ResetLayerAnimationState();

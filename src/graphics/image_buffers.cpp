@@ -14,7 +14,6 @@
 #include "core/capacities.h"
 #include "core/multibyte.h"
 #include "graphics/display_pixels.h"
-#include "graphics/frame_renderer.h"
 #include "graphics/graphic_def_cache.h"
 #include "graphics/graphic_object.h"
 #include "graphics/graphic_pool.h"
@@ -591,11 +590,4 @@ bool SaveImageBufferThumbnail(const ImageBuffer* buffer, const char* fileName, i
     }
   }
   return platform::ReplaceFile(fileName, file.data(), static_cast<uint32_t>(file.size()));
-}
-
-void RegisterImageBufferHooks() {
-  RenderHooks& h = g_RenderHooks;
-  h.startImageWorker = [] { StartImageWorker(); };
-  h.stopImageWorker = &StopImageWorker;
-  h.initImageBuffers = &InitImageBuffers;
 }

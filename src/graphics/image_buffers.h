@@ -110,6 +110,3 @@ void DrawGlyphToImageBuffer(ImageBuffer* target, int32_t x, int32_t y, uint16_t 
 // position, creating the file with a zero picture first when it is missing
 // or its header differs. True when every row was written.
 bool SaveImageBufferThumbnail(const ImageBuffer* buffer, const char* fileName, int32_t width, int32_t height);
-
-// The render hooks that start and stop the worker and the buffers.
-void RegisterImageBufferHooks();

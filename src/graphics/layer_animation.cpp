@@ -13,7 +13,7 @@
 #include "graphics/object_creation.h"
 #include "graphics/object_properties.h"
 #include "graphics/object_table.h"
-#include "graphics/software_renderer.h"
+#include "graphics/render_state.h"
 #include "sound/sound_requests.h"
 #include "system_data/settings.h"
 #include "system_data/voice_table.h"
@@ -614,7 +614,9 @@ void CAnimPlayer::StepAnimTween() {
 
 // --- controller -----------------------------------------------------------
 
-CAnimController::CAnimController() = default;
+// The object table frees the controllers its objects hold through its
+// owned hooks: once one exists, the table can free it.
+CAnimController::CAnimController() { g_ObjectOwnedHooks.destroyAnim = &DestroyAnimController; }
 
 CAnimController::~CAnimController() { Unload(); }
 

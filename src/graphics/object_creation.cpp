@@ -1,6 +1,6 @@
 // Object creators: from graphic definitions or image files, colours, pixel
 // arrays and captures, duplicates and replacements, with their registering
-// forms, and the scene clearing before a load.
+// forms.
 #include "graphics/object_creation.h"
 
 #include <cmath>
@@ -15,15 +15,13 @@
 #include "graphics/display_pixels.h"
 #include "graphics/draw_mode.h"
 #include "graphics/layer_animation.h"
-#include "graphics/frame_renderer.h"
 #include "graphics/graphic_def_cache.h"
 #include "graphics/graphic_pool.h"
-#include "graphics/image_buffers.h"
 #include "graphics/object_properties.h"
 #include "graphics/object_table.h"
 #include "graphics/object_tree.h"
 #include "graphics/pixel_surfaces.h"
-#include "graphics/software_renderer.h"
+#include "graphics/render_state.h"
 #include "graphics/screen_map.h"
 #include "system_data/settings.h"
 
@@ -912,21 +910,4 @@ int ReplaceObjectVariant(uint32_t id, int32_t colourType) {
   if (!replacement) return 0;
   TakePlace(index, old, replacement);
   return 1;
-}
-
-// --- scene housekeeping -------------------------------------------------
-
-void ClearObjectsForLoad() {
-  if (!g_GraphicsReady) return;
-  for (int i = 0; i < g_ObjectCount; ++i) {
-    GraphicObject* o = g_ObjectTable[i];
-    if (o->priority >= 40 || TestLayerPriorityClass(o->priority)) {
-      o->saved.flags |= kStateDeleted;
-      if (o->chainedSuccessor) o->chainedSuccessor->saved.flags |= kStateDeleted;
-    }
-  }
-  CollectDeletedObjects();
-  SaveAllObjectStates();
-  if (g_RenderHooks.freeDeletedTextSprites) g_RenderHooks.freeDeletedTextSprites();
-  FreeAllImageBuffers();
 }

@@ -1,9 +1,8 @@
 // Making graphic objects: from a graphic name (its definition, or an image
 // file of that name), a colour, a pixel array, a screen capture, the
-// colour-filter pair, duplicates and replacements; and clearing the scene
-// before a save is loaded. Creators return an unregistered record (null on
-// failure); the create-and-register functions put it into the table and
-// refuse while the table has only one place left.
+// colour-filter pair, duplicates and replacements. Creators return an
+// unregistered record (null on failure); the create-and-register functions
+// put it into the table and refuse while the table has only one place left.
 #pragma once
 
 #include <cstdint>
@@ -65,7 +64,3 @@ GraphicObject* CreateChildObject(GraphicObject* parent, const char* name, int32_
 // table; the old one is deleted (deferred).
 bool ReplaceObjectGraphic(uint32_t id, const char* name, uint32_t flags);
 int ReplaceObjectVariant(uint32_t id, int32_t colourType);
-
-// Before a save is restored: frees every layer that save files hold and
-// every layer of a context level above 0.
-void ClearObjectsForLoad();

@@ -10,12 +10,12 @@
 
 #include "core/capacities.h"
 #include "graphics/draw_mode.h"
-#include "graphics/frame_renderer.h"
 #include "graphics/graphic_pool.h"
 #include "graphics/object_creation.h"
 #include "graphics/object_table.h"
+#include "graphics/render_hooks.h"
+#include "graphics/render_state.h"
 #include "graphics/screen_map.h"
-#include "graphics/software_renderer.h"
 #include "platform/gl_device.h"
 #include "platform/gl_textures.h"
 

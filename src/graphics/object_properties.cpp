@@ -6,10 +6,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "graphics/frame_renderer.h"
 #include "graphics/graphic_pool.h"
 #include "graphics/object_table.h"
 #include "graphics/object_tree.h"
+#include "graphics/render_hooks.h"
+#include "graphics/render_state.h"
 
 namespace {
 

@@ -11,10 +11,13 @@
 #include "graphics/graphic_object.h"
 #include "graphics/graphic_pool.h"
 #include "graphics/image_border.h"
+#include "graphics/image_buffers.h"
 #include "graphics/object_creation.h"
 #include "graphics/object_drawing.h"
 #include "graphics/object_properties.h"
 #include "graphics/object_table.h"
+#include "graphics/render_hooks.h"
+#include "graphics/render_state.h"
 #include "base/game_files.h"
 
 namespace {
@@ -237,6 +240,21 @@ bool CheckObjectList(ByteReader block) {
     if (KindOf(name, &argb) == RecordKind::kMalformed) return false;
   }
   return true;
+}
+
+void ClearObjectsForLoad() {
+  if (!g_GraphicsReady) return;
+  for (int i = 0; i < g_ObjectCount; ++i) {
+    GraphicObject* o = g_ObjectTable[i];
+    if (o->priority >= 40 || TestLayerPriorityClass(o->priority)) {
+      o->saved.flags |= kStateDeleted;
+      if (o->chainedSuccessor) o->chainedSuccessor->saved.flags |= kStateDeleted;
+    }
+  }
+  CollectDeletedObjects();
+  SaveAllObjectStates();
+  if (g_RenderHooks.freeDeletedTextSprites) g_RenderHooks.freeDeletedTextSprites();
+  FreeAllImageBuffers();
 }
 
 int RestoreObjectList(ByteReader block) {

@@ -1,5 +1,5 @@
-// The layers' block of a save image, and the pixel operations on layers that
-// the script reaches directly.
+// The layers' block of a save image, the scene clearing before a load, and
+// the pixel operations on layers that the script reaches directly.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +26,9 @@ uint32_t SaveObjectList(ByteWriter* out, int32_t limit);
 // True when the block is exactly its records and every colour name in it is
 // well formed; nothing is touched.
 bool CheckObjectList(ByteReader block);
+// Before a save is restored: frees every layer that save files hold, every
+// layer of a context level above 0, and the image buffers.
+void ClearObjectsForLoad();
 // Re-creates the layers of a block (after ClearObjectsForLoad); 0 when
 // graphics are not running, the block is malformed or a colour name is not
 // hexadecimal (the records before it stay created).

@@ -5,11 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "graphics/frame_renderer.h"
 #include "graphics/graphic_pool.h"
-#include "graphics/layer_animation.h"
-#include "graphics/motion_queue.h"
 #include "graphics/object_tree.h"
+#include "graphics/render_state.h"
 
 GraphicObject* g_ObjectTable[kMaxGraphicObjects] = {};
 int32_t g_ObjectCount = 0;
@@ -17,8 +15,8 @@ GraphicObject* g_BackupObjectTable[kMaxGraphicObjects] = {};
 int32_t g_BackupObjectCount = 0;
 uint32_t g_ObjectIdSerial = 0;
 int32_t g_SnapshotObjectCount = 0;
-ObjectRefHandlers g_ObjectRefHandlers = {&StopQueueObjectMotions, &RetargetQueueObject, nullptr, nullptr};
-ObjectOwnedHooks g_ObjectOwnedHooks = {nullptr, &DestroyAnimController, nullptr, nullptr};
+ObjectRefHandlers g_ObjectRefHandlers = {};
+ObjectOwnedHooks g_ObjectOwnedHooks = {};
 
 namespace {
 

@@ -2,6 +2,7 @@
 #include "graphics/screen_map.h"
 
 #include "core/capacities.h"
+#include "graphics/display_state.h"
 #include "system_data/settings.h"
 
 float g_ScreenScaleX = 1.0f;

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "graphics/display_layer.h"
+#include "graphics/display_types.h"
 
 extern float g_ScreenScaleX;
 extern float g_ScreenScaleY;

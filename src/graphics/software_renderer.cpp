@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "core/capacities.h"
-#include "graphics/frame_renderer.h"
 #include "graphics/graphic_object.h"
 #include "graphics/graphic_pool.h"
 #include "graphics/image_border.h"
+#include "graphics/layer_animation.h"
 #include "graphics/object_table.h"
 #include "graphics/pixel_surfaces.h"
+#include "graphics/render_hooks.h"
+#include "graphics/render_state.h"
 #include "graphics/software_blend.h"
 #include "platform/pixel_present.h"
 #include "system_data/settings.h"
@@ -175,11 +177,6 @@ void ResetDisplayModeSoftware() {
   if (!IsFullScreenSetting()) return;
   if (g_DisplayMode) g_DisplayMode->RevertAndDisarm();
   EnterFullscreenSoftware(1);
-}
-
-bool IsSoftwareBackend() {
-  const uint32_t mode = g_RenderBackend & 0x7FFFFFFFu;
-  return mode == 3 || mode == 4;
 }
 
 namespace {
@@ -397,7 +394,7 @@ void ComposeFrameSoftware(int advance, int sel) {
   if (!g_SoftwareFrame) return;
   ClearSurface(g_SoftwareFrame);
   if (advance) {
-    if (g_RenderHooks.runAnimations) g_RenderHooks.runAnimations(0);
+    RunAnimations(0);
     if (g_RenderHooks.updateTextReveals) g_RenderHooks.updateTextReveals();
   }
   GraphicObject* const* table = sel ? g_ObjectTable : g_BackupObjectTable;

@@ -78,6 +78,3 @@ void DrawObjectSoftware(GraphicObject* object, int tableSelector);
 void DrawObjectRangeSoftware(int32_t low, int32_t high);
 void PresentScreenSoftware(platform::WindowHandle window);
 void RepaintSoftware(int fullscreen, const Rect& rect);
-
-// True for render modes 3 and 4.
-bool IsSoftwareBackend();

@@ -6,13 +6,13 @@
 #include "base/frame_clock.h"
 #include "base/shared_routines.h"
 #include "core/capacities.h"
-#include "graphics/frame_renderer.h"
 #include "graphics/graphic_pool.h"
 #include "graphics/object_creation.h"
 #include "graphics/object_properties.h"
 #include "graphics/object_table.h"
 #include "graphics/pixel_effects.h"
 #include "graphics/pixel_surfaces.h"
+#include "graphics/render_state.h"
 #include "graphics/software_renderer.h"
 
 SoftwareTransition g_SoftwareTransition = {};

@@ -8,7 +8,7 @@
 #include "core/multibyte.h"
 #include "graphics/display_pixels.h"
 #include "graphics/draw_mode.h"
-#include "graphics/frame_renderer.h"
+#include "graphics/render_state.h"
 #include "graphics/screen_map.h"
 #include "platform/gl_device.h"
 #include "system_data/settings.h"

@@ -1,6 +1,6 @@
 #include "ui/ui_state.h"
 
-#include "graphics/frame_renderer.h"
+#include "graphics/render_hooks.h"
 #include "ui/button_group.h"
 #include "ui/choice_menu.h"
 #include "ui/history_screen.h"

@@ -361,4 +361,42 @@ TEST_F(WeatherOnScreen, RainStreaksAreGreyOnTheScreen) {
   EXPECT_EQ(litPixels(), 0);
 }
 
+// The frame draws each half of the weather as snow, rain, then the falling
+// images, and the back half before the front half: where a flake and a
+// falling image cover the same pixels, the later one is seen.
+TEST_F(WeatherOnScreen, FallingImagesCoverSnowInTheirHalfAndTheFrontHalfCoversTheBack) {
+  struct Case {
+    int32_t snowLayer, petalLayer;
+    bool snowSeen;
+  };
+  const Case cases[] = {{0, 0, false}, {1, 1, false}, {0, 1, false}, {1, 0, true}};
+  ASSERT_TRUE(ResetSnow("snow.epa"));
+  ASSERT_TRUE(ResetPetals("petal.epa"));
+  StartSnow();
+  StartPetals();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "snow " << c.snowLayer << ", falling image " << c.petalLayer);
+    for (Snowflake& f : g_Snow.flakes) f.inUse = 0;
+    for (FallingImage& e : g_Petals.elements) e.inUse = 0;
+    g_Snow.globalAlpha = g_Petals.globalAlpha = 255;
+    Snowflake& flake = g_Snow.flakes[0];
+    flake.inUse = flake.visible = 1;
+    flake.layer = c.snowLayer;
+    flake.alpha = 255;
+    flake.screenX = flake.screenY = 100;
+    flake.drawnSize = 32.0f;
+    FallingImage& image = g_Petals.elements[0];
+    image.inUse = image.visible = 1;
+    image.layer = c.petalLayer;
+    image.alpha = 255;
+    image.screenX = image.screenY = 100;
+    image.drawnSize = 32.0f;
+    image.rotation = 0.0f;
+    image.strip = image.frame = 0;
+    RenderFrame(0, 1, 1);
+    const uint32_t centre = gltest::ReadPixel(116, 116);
+    EXPECT_TRUE(gltest::NearColour(centre, c.snowSeen ? 0xFFFFFFFFu : 0xFFFF0000u, 8, false));
+  }
+}
+
 }  // namespace

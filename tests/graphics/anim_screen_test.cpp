@@ -17,19 +17,7 @@ namespace {
 
 using testing_support::AnmWriter;
 
-class AnimatedLayers : public layertest::LayerSceneTest {
- protected:
-  void SetUp() override {
-    LayerSceneTest::SetUp();
-    engineHooks_ = g_RenderHooks;
-    g_RenderHooks.runAnimations = &RunAnimations;
-  }
-  void TearDown() override {
-    g_RenderHooks = engineHooks_;
-    LayerSceneTest::TearDown();
-  }
-  RenderHooks engineHooks_{};
-};
+using AnimatedLayers = layertest::LayerSceneTest;
 
 bool Near(uint32_t a, uint32_t b) { return gltest::NearColour(a, b, 2, false); }
 
@@ -70,6 +58,35 @@ TEST_F(AnimatedLayers, EveryVersionDrawsMovesAndLoops) {
     EXPECT_TRUE(Near(gltest::ReadPixel(4, top + 4), 0xFF000000u)) << version;
     EXPECT_EQ(FindObjectById(version)->anim[0]->PlayerCount(), 1) << "still looping";
   }
+}
+
+// A redraw after skipped frames first steps the animations once for each
+// of them: a move over ten frames goes as far in one redraw that catches up
+// two frames as in three plain ones.
+TEST_F(AnimatedLayers, ARedrawCatchesUpTheSkippedFramesFirst) {
+  WriteImage("base.epa", 16, 16, 0xFF0000FFu);
+  AnmWriter w(1);
+  w.Stream(0, {7, 200, 0, 170, 0});  // 200 pixels to the right over ten frames
+  game_.WriteFile("graph/slide.anm", w.Build());
+  WriteDef("slider", "src = base.epa\r\nxpos = 0\r\nypos = 0\r\nanime = slide.anm\r\n");
+  ASSERT_NE(CreateNamedObject("slider", 0, 1, 0), 0);
+  auto leftEdge = [] {
+    const std::vector<uint32_t> row = gltest::ReadBack(0, 8, 400, 1);
+    for (int x = 0; x < 400; ++x) {
+      if (Near(row[x], 0xFF0000FFu)) return x;
+    }
+    return -1;
+  };
+  RedrawScreen(0);
+  const int afterOne = leftEdge();
+  RedrawScreen(0);
+  RedrawScreen(0);
+  const int afterThree = leftEdge();
+  RedrawScreen(2);
+  const int afterSix = leftEdge();
+  EXPECT_GT(afterOne, 0);
+  EXPECT_EQ(afterThree, 3 * afterOne);
+  EXPECT_EQ(afterSix, 6 * afterOne);
 }
 
 }  // namespace

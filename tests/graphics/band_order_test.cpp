@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/image_worker.h"
 #include "graphics/object_table.h"
 #include "graphics/object_tree.h"
 #include "platform/gl_device.h"
@@ -14,6 +15,7 @@ namespace {
 std::vector<std::string> g_Calls;
 
 void Rec(const std::string& s) { g_Calls.push_back(s); }
+void RecWithWorker(const std::string& s) { Rec(s + (IsImageWorkerRunning() ? "+worker" : "")); }
 
 // Movie layers ask for their frame texture when drawn: that records the
 // drawing order of the objects without a picture.
@@ -24,22 +26,14 @@ DisplayTexture* MovieFrame(GraphicObject* o) {
 
 void InstallRecorders() {
   RenderHooks& h = g_RenderHooks;
-  h.runAnimations = [](int catchUp) { Rec(catchUp ? "anim1" : "anim0"); };
   h.updateTextReveals = [] { Rec("reveal"); };
-  h.updateSnow = [] { Rec("snow"); };
-  h.updateRain = [] { Rec("rain"); };
-  h.updatePetals = [] { Rec("petals"); };
+  h.updateWeather = [] { Rec("weather"); };
   h.updateEmitterField = [] { Rec("emitter"); };
   h.stepAllMenuSlides = [] { Rec("slides"); };
   h.updateCursor = [] { Rec("cursor"); };
-  h.drawSnowBack = [](int map) { Rec("snowBack" + std::to_string(map)); };
-  h.drawRainBack = [](int map) { Rec("rainBack" + std::to_string(map)); };
-  h.drawPetalsBack = [](int map) { Rec("petalsBack" + std::to_string(map)); };
+  h.drawWeather = [](int front, int map) { Rec((front ? "weatherFront" : "weatherBack") + std::to_string(map)); };
   h.drawEmitterField = [](int front) { Rec("field" + std::to_string(front)); };
   h.drawFrameBars = [](int sel, int map) { Rec("bars" + std::to_string(sel) + std::to_string(map)); };
-  h.drawSnowFront = [](int map) { Rec("snowFront" + std::to_string(map)); };
-  h.drawRainFront = [](int map) { Rec("rainFront" + std::to_string(map)); };
-  h.drawPetalsFront = [](int map) { Rec("petalsFront" + std::to_string(map)); };
   h.drawTextSprites = [](int band, int sel, int map) {
     Rec("text" + std::to_string(band) + std::to_string(sel) + std::to_string(map));
   };
@@ -68,13 +62,12 @@ TEST_F(Bands, ObjectsAndHooksInBandOrder) {
   g_Calls.clear();
   RedrawScreen(2);
   const std::vector<std::string> expected = {
-      "anim1", "anim1",                                                      // skipped frames caught up
-      "anim0", "reveal", "snow", "rain", "petals", "emitter", "slides", "cursor",
-      "p3", "snowBack1", "rainBack1", "petalsBack1", "field0", "bars11",      // band 1
-      "p4", "p7", "snowFront1", "rainFront1", "petalsFront1", "field1",       // band 2
-      "p8", "p34", "text011",                                                // band 3
-      "p35", "p74", "text111",                                               // band 4
-      "p75",                                                                 // band 5
+      "reveal", "weather", "emitter", "slides", "cursor",  // after the animations
+      "p3", "weatherBack1", "field0", "bars11",            // band 1
+      "p4", "p7", "weatherFront1", "field1",               // band 2
+      "p8", "p34", "text011",                              // band 3
+      "p35", "p74", "text111",                             // band 4
+      "p75",                                               // band 5
       "popups", "cursorLayers"};
   EXPECT_EQ(g_Calls, expected);
 }
@@ -83,9 +76,8 @@ TEST_F(Bands, EmptyTableStillCallsEveryHookOnce) {
   InstallRecorders();
   g_Calls.clear();
   RenderFrame(0, 1, 1);
-  const std::vector<std::string> expected = {"snowBack1", "rainBack1", "petalsBack1", "field0", "bars11",
-                                             "snowFront1", "rainFront1", "petalsFront1", "field1", "text011",
-                                             "text111"};
+  const std::vector<std::string> expected = {"weatherBack1", "field0",  "bars11", "weatherFront1",
+                                             "field1",       "text011", "text111"};
   EXPECT_EQ(g_Calls, expected);  // no updates and no overlays without advancing
 }
 
@@ -97,9 +89,8 @@ TEST_F(Bands, CaptureFramesLeaveOutMarkedObjectsAndMapNothing) {
   InstallRecorders();
   g_Calls.clear();
   RenderCaptureFrame(1);
-  const std::vector<std::string> capture = {"snowBack0", "rainBack0", "petalsBack0", "field0", "bars10", "p5",
-                                            "snowFront0", "rainFront0", "petalsFront0", "field1", "text010",
-                                            "text110"};
+  const std::vector<std::string> capture = {"weatherBack0", "field0", "bars10", "p5", "weatherFront0",
+                                            "field1",       "text010", "text110"};
   EXPECT_EQ(g_Calls, capture);
   g_Calls.clear();
   RenderFrame(0, 1, 1);
@@ -185,7 +176,7 @@ TEST_F(Bands, ChildrenBeforeAndAfterTheirParent) {
   DrawAllObjects(1, 1);
   std::vector<std::string> objects;
   for (const std::string& s : g_Calls) {
-    if (s[0] == 'p' && s.rfind("petals", 0) != 0) objects.push_back(s);
+    if (s[0] == 'p') objects.push_back(s);
   }
   EXPECT_EQ(objects, (std::vector<std::string>{"p101", "p5", "p100"}));
 }
@@ -194,26 +185,24 @@ TEST_F(Bands, ChildrenBeforeAndAfterTheirParent) {
 
 namespace {
 
+// Each step also notes whether the image worker runs: it stops after the
+// emitter field goes and starts again before the screen tiles are made.
 TEST_F(Bands, StartAndStopCallTheirSubsystemsInOrder) {
   RenderHooks& h = g_RenderHooks;
-  h.startImageWorker = [] { Rec("startWorker"); };
-  h.initScreenTiles = [] { Rec("tiles"); };
-  h.freeSpriteEmittersAndCameras = [] { Rec("freeEmitters"); };
-  h.initImageBuffers = [] { Rec("buffers"); };
-  h.setUpFrameBars = [](int a, int b, int c, int d) { Rec("bars" + std::to_string(a + b + c + d)); };
-  h.freeFrameBars = [](int which) { Rec("freeBars" + std::to_string(which)); };
-  h.freeEmitterField = [] { Rec("freeField"); };
-  h.stopImageWorker = [] { Rec("stopWorker"); };
-  h.freeTransitionResources = [] { Rec("freeTransition"); };
-  h.shutdownTextSprites = [] { Rec("textSprites"); };
-  h.freeAnimRunList = [] { Rec("runList"); };
+  h.initScreenTiles = [] { RecWithWorker("tiles"); };
+  h.freeSpriteEmittersAndCameras = [] { RecWithWorker("freeEmitters"); };
+  h.setUpFrameBars = [](int a, int b, int c, int d) { RecWithWorker("bars" + std::to_string(a + b + c + d)); };
+  h.freeFrameBars = [](int which) { RecWithWorker("freeBars" + std::to_string(which)); };
+  h.freeEmitterField = [] { RecWithWorker("freeField"); };
+  h.freeTransitionResources = [] { RecWithWorker("freeTransition"); };
+  h.shutdownTextSprites = [] { RecWithWorker("textSprites"); };
   GraphicObject* o = MovieLayer(5);
   ObjectHandle handle = GetObjectHandle(o);
   g_Calls.clear();
   ASSERT_EQ(InitGraphics(0, "test", 1), 1);  // a second start stops the first
-  const std::vector<std::string> expected = {"freeBars0", "freeField", "stopWorker", "freeTransition",
-                                             "textSprites", "runList", "startWorker", "tiles",
-                                             "freeEmitters", "buffers", "bars0"};
+  const std::vector<std::string> expected = {"freeBars0+worker", "freeField+worker", "freeTransition",
+                                             "textSprites",      "tiles+worker",     "freeEmitters+worker",
+                                             "bars0+worker"};
   EXPECT_EQ(g_Calls, expected);
   EXPECT_EQ(ResolveObjectHandle(handle), nullptr);
   EXPECT_EQ(g_ObjectCount, 0);

@@ -145,6 +145,7 @@ void DrawScene(DisplayTexture* t) {
 TEST_F(DisplayTest, SimulatedLossAndRestoreGiveTheSamePicture) {
   g_GraphicsReady = 1;
   g_RenderBackend = 1;
+  RegisterDisplayReset();
   std::vector<uint32_t> pattern = Pattern(16, 16);
   DisplayTexture* t = TextureOf(16, 16, pattern);
   DrawScene(t);
@@ -254,6 +255,7 @@ uint32_t RenderTargetPixel(DisplayTexture* rt) {
 TEST_F(DisplayTest, OnlyALossEmptiesRenderTargets) {
   g_GraphicsReady = 1;
   g_RenderBackend = 1;
+  RegisterDisplayReset();
   DisplayTexture* rt = CreateRenderTargetTexture(16, 16);
   FillSurface(gpu::GetSurfaceLevel(rt), 0x80402010);
   EXPECT_EQ(ResetDisplayDevice(1), 1);  // a change of presentation

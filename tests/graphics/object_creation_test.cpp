@@ -8,6 +8,7 @@
 
 #include "graphics/motion_queue.h"
 #include "graphics/object_properties.h"
+#include "graphics/object_save_block.h"
 #include "graphics/object_table.h"
 #include "support/layer_fixtures.h"
 

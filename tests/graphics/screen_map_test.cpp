@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "graphics/display_state.h"
 #include "graphics/screen_map.h"
 #include "system_data/settings.h"
 

@@ -98,11 +98,7 @@ class MessageCommands : public ::testing::Test {
     ShutdownTextSystem();
     fakeglyphs::Uninstall();
     g_RenderBackend = savedBackend_;
-    // The renderer's own animation entries stay, as a program starts with
-    // them, or a later case's layer animations would never run.
     g_RenderHooks = {};
-    g_RenderHooks.runAnimations = &RunAnimations;
-    g_RenderHooks.freeAnimRunList = &ClearAnimRunList;
     ReleaseSystemData();
   }
 

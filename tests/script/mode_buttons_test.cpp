@@ -62,10 +62,6 @@ class ModeButtons : public layertest::LayerSceneTest {
 
 TEST_F(ModeButtons, TurningTheModesOnAndOffChangesTheBoundButtonsLooks) {
   ScriptHarness h;
-  // Another test of this program may have emptied the render hooks; the
-  // looks are layer animations, which the frame runs.
-  g_RenderHooks.runAnimations = &RunAnimations;
-  g_RenderHooks.freeAnimRunList = &ClearAnimRunList;
   ScenarioAssembler a;
   const int32_t skip = a.File("skip");
   const int32_t autoButton = a.File("auto");
@@ -136,8 +132,6 @@ TEST_F(ModeButtons, TurningTheModesOnAndOffChangesTheBoundButtonsLooks) {
 // a bound skip-everything button stays off, as its mode does.
 TEST_F(ModeButtons, ReadTextSkipLeavesASkipEverythingButtonOff) {
   ScriptHarness h;
-  g_RenderHooks.runAnimations = &RunAnimations;
-  g_RenderHooks.freeAnimRunList = &ClearAnimRunList;
   ScenarioAssembler a;
   const int32_t skip = a.File("skip");
   a.Op(0x01020109, {Imm(1), Imm(0), Imm(100), Imm(100), Imm(164), Imm(132), skip, 0xFFFF0003u});

@@ -384,8 +384,6 @@ TEST_F(MotionCommands, AnimationsAttachPlayAndStopBySlot) {
   testing_support::AnmWriter w(1);
   w.Stream(0, {7, 100, 0, 17, 0});  // one tween frame: 100 to the right
   game_.WriteFile("graph/slide.anm", w.Build());
-  // Another test may have emptied the hooks; the frame runs the animations.
-  g_RenderHooks.runAnimations = &RunAnimations;
   Begin().Op(0x04050104, {Imm(kHero), Imm(2), a_.File("slide.anm")});
   a_.Op(0x04050104, {Imm(kHero), Imm(10), a_.File("slide.anm")});
   a_.Op(0x04050203, {Imm(kHero), Imm(2)}).End();

@@ -49,11 +49,7 @@ class Renderer : public ::testing::Test {
   }
   void TearDown() override {
     ShutdownGraphics();
-    // Back to the table a program starts with: the renderer's own animation
-    // entries stay, or a later test's layer animations would never run.
     g_RenderHooks = {};
-    g_RenderHooks.runAnimations = &RunAnimations;
-    g_RenderHooks.freeAnimRunList = &ClearAnimRunList;
   }
 
   // An image layer over a bordered, tiled pool image of the pixels.

@@ -1,0 +1,3 @@
+#include "graphics/render_hooks.h"
+
+RenderHooks g_RenderHooks{};
