@@ -38,8 +38,9 @@ void AddCut(RegionSet* set, int list, float x0, float y0, float x1, float y1, fl
     const float px0 = x0 > cx0 ? x0 : cx0, px1 = x1 < cx1 ? x1 : cx1;
     const float py0 = y0 > cy0 ? y0 : cy0, py1 = y1 < cy1 ? y1 : cy1;
     if (px0 >= px1 || py0 >= py1) continue;
-    auto v = [&](float x, float y) { return a + bx * x + by * y; };
-    RegionRect r{px0, px1, py0, py1, v(px0, py0), v(px1, py0), v(px0, py1), v(px1, py1), t.textureB, i};
+    auto valueAt = [&](float x, float y) { return a + bx * x + by * y; };
+    RegionRect r{px0, px1, py0, py1, valueAt(px0, py0), valueAt(px1, py0), valueAt(px0, py1), valueAt(px1, py1),
+                 t.textureB, i};
     set->Add(list, r);
   }
 }

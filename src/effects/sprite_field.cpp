@@ -55,7 +55,7 @@ int32_t ToByte(float v) {
   return v >= 255.0f ? 255 : static_cast<int32_t>(v);
 }
 
-float U() { return static_cast<float>(EngineRand()) / 32768.0f; }
+float RandomUnit() { return static_cast<float>(EngineRand()) / 32768.0f; }
 // A fresh draw in [-1, 1).
 float Signed() { return static_cast<float>(EngineRand()) / 16384.0f - 1.0f; }
 
@@ -128,7 +128,7 @@ void UpdateSpriteWind() {
     return;
   }
   const EmitterScene& s = g_EmitterScene;
-  for (int k = 0; k < 3; ++k) f.wind[k] = s.windB[k] + U() * (s.windA[k] - s.windB[k]);
+  for (int k = 0; k < 3; ++k) f.wind[k] = s.windB[k] + RandomUnit() * (s.windA[k] - s.windB[k]);
   f.windCounter = RandomInt(90) + 9;
 }
 
@@ -335,10 +335,10 @@ bool CSpriteEmitter::Load(const EmitterDescription& d) {
 void CSpriteEmitter::Spawn(SpriteRecord& s) {
   const EmitterDescription& d = description;
   s.fade = 1.0f;
-  for (int k = 0; k < 3; ++k) s.pos[k] = (U() - 0.5f) * d.box[k] + d.centre[k];
-  for (int k = 0; k < 3; ++k) s.vel[k] = (U() + 0.5f) * d.baseVelocity[k];
+  for (int k = 0; k < 3; ++k) s.pos[k] = (RandomUnit() - 0.5f) * d.box[k] + d.centre[k];
+  for (int k = 0; k < 3; ++k) s.vel[k] = (RandomUnit() + 0.5f) * d.baseVelocity[k];
   for (float& w : s.wind) w = 0;
-  s.size = (U() + 0.5f) * d.sizeScale;
+  s.size = (RandomUnit() + 0.5f) * d.sizeScale;
   s.serial = g_Field.serial++;
   s.life = lifetime;
   s.active = 0;
@@ -415,7 +415,7 @@ void UpdateSpriteEmitter(CSpriteEmitter& e, const float (&wind)[3]) {
 }
 
 void ApplySpriteWind(SpriteRecord& s, const float (&wind)[3]) {
-  const float k = (U() + 0.5f) * s.size;
+  const float k = (RandomUnit() + 0.5f) * s.size;
   for (int a = 0; a < 3; ++a) s.wind[a] += (wind[a] * k - s.wind[a]) * 0.1f;
 }
 

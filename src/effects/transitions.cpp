@@ -733,10 +733,8 @@ GraphicImage* LoadRuleMask(const char* name) {
     if (n + e >= sizeof full) continue;
     std::memcpy(full, name, n);
     std::memcpy(full + n, ext, e + 1);
-    int w = 0, h = 0;
     // Grey values: the mask's blue byte orders the pixels.
-    GraphicImage* image = LoadGraphicImage(kImageNoBorder, full, nullptr, &w, &h, nullptr, nullptr, nullptr,
-                                           nullptr, 1, 0, nullptr);
+    GraphicImage* image = LoadGraphicImage(kImageNoBorder, full, {.colourType = 1});
     if (image) return image;
   }
   return nullptr;

@@ -40,7 +40,7 @@ constexpr float kLeaveBelowY = 800.0f;
 constexpr int kScreenW = 1280;
 constexpr int kScreenH = 720;
 // A fresh draw in [0, 1) of the engine's repeatable generator.
-float R() { return static_cast<float>(EngineRand()) / 32768.0f; }
+float RandomUnit() { return static_cast<float>(EngineRand()) / 32768.0f; }
 
 // The perspective of every effect: tilt in tenths of a degree about x.
 struct View {
@@ -97,14 +97,14 @@ int32_t FadeInAlpha(int32_t fadeIn, uint32_t start) {
 
 void SpawnStreak(RainStreak& s) {
   const RainState& r = g_Rain;
-  const float a = r.direction + (R() - 0.5f) * r.spread;
-  s.y = -500.0f - R() * 2000.0f;
-  s.x = (R() - 0.5f) * 2000.0f;
+  const float a = r.direction + (RandomUnit() - 0.5f) * r.spread;
+  s.y = -500.0f - RandomUnit() * 2000.0f;
+  s.x = (RandomUnit() - 0.5f) * 2000.0f;
   const float sa = std::sin(a), ca = std::cos(a);
   const float shift = s.y / std::tan(a);
   if (sa > 0) s.x += shift;
   if (sa < 0) s.x -= shift;
-  const float v = (R() - 0.5f) * 0.4f + r.speed;
+  const float v = (RandomUnit() - 0.5f) * 0.4f + r.speed;
   s.dx = ca * v;
   s.dy = sa * v;
   s.tailX = s.x - s.dx;
@@ -203,17 +203,17 @@ void SpawnPetal(FallingImage& e) {
   const PetalState& p = g_Petals;
   e.flutter = 0;
   e.fade = 0;
-  e.x = (R() - 0.5f) * 2000.0f;
-  e.y = R() * -2000.0f;
-  e.vx = e.targetVx = (R() - 0.5f) * 4.0f + p.drift;
-  e.vy = e.targetVy = (R() - 0.5f) * 0.4f + p.speed;
-  e.rotationSpeed = e.rotationTarget[0] = (R() - 0.5f) * p.swing;
+  e.x = (RandomUnit() - 0.5f) * 2000.0f;
+  e.y = RandomUnit() * -2000.0f;
+  e.vx = e.targetVx = (RandomUnit() - 0.5f) * 4.0f + p.drift;
+  e.vy = e.targetVy = (RandomUnit() - 0.5f) * 0.4f + p.speed;
+  e.rotationSpeed = e.rotationTarget[0] = (RandomUnit() - 0.5f) * p.swing;
   e.rotationTarget[1] = e.rotationTarget[0] * 3.0f;
 }
 
 void FlutterPetal(FallingImage& e) {
   const PetalState& p = g_Petals;
-  const float r = R();
+  const float r = RandomUnit();
   switch (e.flutter) {
     case 0:
       e.vx = Ease(e.vx, e.targetVx, 0.02f);
@@ -276,11 +276,11 @@ void StepPetal(FallingImage& e, const View& view) {
   e.y += e.vy;
   e.rotation += e.rotationSpeed;
   FlutterPetal(e);
-  const float r = R();
+  const float r = RandomUnit();
   if (r > 0.994f) {
-    e.targetVx = (R() - 0.5f) * 4.0f + p.drift;
+    e.targetVx = (RandomUnit() - 0.5f) * 4.0f + p.drift;
   } else if (r > 0.986f) {
-    e.targetVy = (R() - 0.5f) * 0.4f + p.speed;
+    e.targetVy = (RandomUnit() - 0.5f) * 0.4f + p.speed;
   }
   const float scale = view.Scale(e.y, e.z);
   const float px = scale * 1.78f * e.x + 640.0f;
@@ -331,10 +331,10 @@ void DrawPetals(int layer, int map) {
 
 void SpawnFlake(Snowflake& f) {
   f.fade = 0;
-  f.x = (R() - 0.5f) * 2000.0f;
-  f.y = -500.0f - R() * 2000.0f;
-  f.vx = f.targetVx = (R() - 0.5f) * 4.0f;
-  f.vy = f.targetVy = (R() - 0.5f) * 0.4f + g_Snow.speed;
+  f.x = (RandomUnit() - 0.5f) * 2000.0f;
+  f.y = -500.0f - RandomUnit() * 2000.0f;
+  f.vx = f.targetVx = (RandomUnit() - 0.5f) * 4.0f;
+  f.vy = f.targetVy = (RandomUnit() - 0.5f) * 0.4f + g_Snow.speed;
 }
 
 void StepFlake(Snowflake& f, const View& view) {
@@ -343,11 +343,11 @@ void StepFlake(Snowflake& f, const View& view) {
   f.y += f.vy;
   f.vx = Ease(f.vx, f.targetVx, 0.02f);
   f.vy = Ease(f.vy, f.targetVy, 0.02f);
-  const float r = R();
+  const float r = RandomUnit();
   if (r > 0.994f) {
-    f.targetVx = (R() - 0.5f) * 4.0f;
+    f.targetVx = (RandomUnit() - 0.5f) * 4.0f;
   } else if (r > 0.986f) {
-    f.targetVy = (R() - 0.5f) * 0.4f + sn.speed;
+    f.targetVy = (RandomUnit() - 0.5f) * 0.4f + sn.speed;
   }
   const float scale = view.Scale(f.y, f.z);
   const float px = scale * 1.78f * f.x + 640.0f;
@@ -446,7 +446,7 @@ void StartRain(int32_t steps) {
   if (r.running) return;
   for (RainStreak& s : r.streaks) {
     s.inUse = 0;
-    s.z = (R() - 0.7f) * 2000.0f;
+    s.z = (RandomUnit() - 0.7f) * 2000.0f;
     s.scale = s.z < 0 ? 1.0f / (-s.z * 0.0045f) : 0.0f;
     s.length = RandomInt(r.lengthParam) + r.lengthParam / 2;
     s.width = static_cast<float>(RandomInt(r.widthParam) + r.widthParam / 2) / 100.0f;
@@ -543,7 +543,7 @@ void StartPetals() {
   for (FallingImage& e : p.elements) {
     e.inUse = 0;
     e.visible = 0;
-    e.z = (R() - 0.7f) * 2000.0f;
+    e.z = (RandomUnit() - 0.7f) * 2000.0f;
     e.size = p.size;
     SpawnPetal(e);
     e.rotation = 0;
@@ -637,7 +637,7 @@ void StartSnow() {
   for (Snowflake& f : sn.flakes) {
     f.inUse = 0;
     f.visible = 0;
-    f.z = (R() - 0.7f) * 2000.0f;
+    f.z = (RandomUnit() - 0.7f) * 2000.0f;
     f.size = static_cast<float>(sn.imageWidth);
     SpawnFlake(f);
   }

@@ -261,8 +261,7 @@ int LoadAnimBytes(const char* fileName, std::vector<uint8_t> bytes, AnimData* da
     std::memcpy(data->imageNames[rec.slot], name, sizeof name);
     if (rec.nameOnly) continue;
     if (data->images[rec.slot]) ReleaseGraphicImage(data->images[rec.slot]);
-    data->images[rec.slot] = LoadGraphicImage(kAnimImageLoadFlags, name, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                              nullptr, nullptr, colourType, 0, nullptr);
+    data->images[rec.slot] = LoadGraphicImage(kAnimImageLoadFlags, name, {.colourType = colourType});
   }
   std::snprintf(data->fileName, sizeof data->fileName, "%s", fileName ? fileName : "");
   return 1;

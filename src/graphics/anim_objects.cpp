@@ -67,7 +67,7 @@ bool HasObjectAnimLoaded(const GraphicObject* object) {
 
 void RestartObjectAnims(GraphicObject* object, int32_t resetMode) {
   if (!object) return;
-  ForChildren(object, [&](GraphicObject* c) { RestartObjectAnims(c, 2); });
+  ForChildren(object, [&](GraphicObject* c) { RestartObjectAnims(c, kAnimResetRevert); });
   ForControllers(object, [&](CAnimController* c) {
     c->Stop();
     c->PlayDefault(resetMode);
@@ -105,7 +105,7 @@ int CreateObjectAnimSlot(GraphicObject* object, int32_t slot, const AnimSlotReco
   if (!c) return 1;
   const int flag = c->Load(object, record.fileName, colourType, &record);
   // Files that play by themselves start with the object.
-  if (autoplay && c->data.kind == 1) c->PlayDefault(0);
+  if (autoplay && c->data.kind == 1) c->PlayDefault(kAnimResetKeep);
   return flag;
 }
 

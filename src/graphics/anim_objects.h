@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "graphics/anim_codes.h"
 #include "graphics/graphic_object.h"
 
 // Loads the file into the slot (0 to 9) and names it in the object's

@@ -99,6 +99,10 @@ void Report(GraphicImage* e, void** outKey, int* width, int* height, int* bpp, i
   }
 }
 
+void ReportLoad(GraphicImage* e, ImageLoadResult* r) {
+  if (r) Report(e, &r->key, &r->width, &r->height, &r->bitsPerPixel, &r->tileCount, &r->tileWidth, &r->tileHeight);
+}
+
 void SetName(GraphicImage* e, const char* name) {
   std::strncpy(e->name, name ? name : "", kImageNameChars - 1);
   e->name[kImageNameChars - 1] = 0;
@@ -290,10 +294,10 @@ void ReleaseAllGraphicPoolEntries() {
   }
 }
 
-GraphicImage* LoadGraphicImage(uint32_t flags, const char* name, void** outKey, int* width,
-                               int* height, int* bitsPerPixel, int* tileCount, int* tileWidth,
-                               int* tileHeight, int colourType, int partCount,
-                               const AnimSlotRecord* parts) {
+GraphicImage* LoadGraphicImage(uint32_t flags, const char* name, const ImageLoadOptions& options,
+                               ImageLoadResult* result) {
+  const int colourType = options.colourType, partCount = options.partCount;
+  const AnimSlotRecord* parts = options.parts;
   EnsurePool();
   platform::ScopedLock lock(g_GraphicPoolLock);
   if (!name || std::strlen(name) >= static_cast<size_t>(kImageNameChars)) return nullptr;
@@ -309,7 +313,7 @@ GraphicImage* LoadGraphicImage(uint32_t flags, const char* name, void** outKey, 
     if (shareable && ((e.flags ^ flags) & (kImageTiled | kImageNoBorder)) == 0 &&
         KindOf(e.loadFlags) == KindOf(flags)) {
       ++e.refCount;
-      Report(&e, outKey, width, height, bitsPerPixel, tileCount, tileWidth, tileHeight);
+      ReportLoad(&e, result);
       return &e;
     }
     if (!e.pixels || !CanServeAsSource(e.loadFlags, flags)) continue;
@@ -358,7 +362,7 @@ GraphicImage* LoadGraphicImage(uint32_t flags, const char* name, void** outKey, 
   BlendParts(probe, partCount, parts);
   ApplyColourType(px, probe.stride, probe.rows, colourType);
   if (!Fill(e, flags, name, px, w, h, bpp, colourType)) return nullptr;
-  Report(e, outKey, width, height, bitsPerPixel, tileCount, tileWidth, tileHeight);
+  ReportLoad(e, result);
   return e;
 }
 

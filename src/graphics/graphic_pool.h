@@ -59,12 +59,23 @@ extern int g_GraphicPoolReady;
 void ClearGraphicPoolEntries();
 void ReleaseAllGraphicPoolEntries();
 
-// Out parameters may be null. *outKey receives the texture array of a tiled
-// image, else its pixel pointer.
-GraphicImage* LoadGraphicImage(uint32_t flags, const char* name, void** outKey, int* width,
-                               int* height, int* bitsPerPixel, int* tileCount, int* tileWidth,
-                               int* tileHeight, int colourType, int partCount,
-                               const AnimSlotRecord* parts);
+// How an image is to be loaded besides its flags and name.
+struct ImageLoadOptions {
+  int colourType = 0;
+  int partCount = 0;
+  const AnimSlotRecord* parts = nullptr;  // blended onto the pixels; makes the image unshared
+};
+// What a load reports of the image: every field on success, except that an
+// untiled image leaves the tile values as the caller set them.
+struct ImageLoadResult {
+  void* key = nullptr;  // the texture array of a tiled image, else its pixel pointer
+  int width = 0, height = 0;
+  int bitsPerPixel = 0;
+  int tileCount = 0, tileWidth = 0, tileHeight = 0;
+};
+// result may be null.
+GraphicImage* LoadGraphicImage(uint32_t flags, const char* name, const ImageLoadOptions& options = {},
+                               ImageLoadResult* result = nullptr);
 GraphicImage* CreateSolidColorImage(uint32_t flags, const char* name, int width, int height,
                                     uint32_t colour, void** outKey, int* tileCount,
                                     int* tileWidth, int* tileHeight, int partCount,

@@ -106,18 +106,12 @@ bool HasExtension(const char* name) {
 // worker's loads make no texture.
 constexpr uint32_t kBufferLoadFlags = 0;
 
-GraphicImage* LoadBufferImage(const char* name, int colourType, int partCount, const AnimSlotRecord* parts,
-                              int* w, int* h, int* tiles, int* tw, int* th) {
-  return LoadGraphicImage(kBufferLoadFlags, name, nullptr, w, h, nullptr, tiles, tw, th, colourType, partCount,
-                          parts);
-}
-
-GraphicImage* LoadNamedBufferImage(const char* name, int* w, int* h, int* tiles, int* tw, int* th) {
-  if (HasExtension(name)) return LoadBufferImage(name, 0, 0, nullptr, w, h, tiles, tw, th);
+GraphicImage* LoadNamedBufferImage(const char* name, ImageLoadResult* loaded) {
+  if (HasExtension(name)) return LoadGraphicImage(kBufferLoadFlags, name, {}, loaded);
   for (const char* ext : {".epa", ".tga", ".bmp"}) {
     std::string file = std::string(name) + ext;
     if (file.size() >= static_cast<size_t>(kImageNameChars)) return nullptr;
-    if (GraphicImage* im = LoadBufferImage(file.c_str(), 0, 0, nullptr, w, h, tiles, tw, th)) return im;
+    if (GraphicImage* im = LoadGraphicImage(kBufferLoadFlags, file.c_str(), {}, loaded)) return im;
   }
   return nullptr;
 }
@@ -187,22 +181,23 @@ ImageBuffer* CreateImageBufferFromFile(const char* name, int32_t key) {
   if (!name || !name[0]) return nullptr;
   ImageBuffer* b = new (std::nothrow) ImageBuffer;
   if (!b) return nullptr;
-  int w = 0, h = 0, tiles = 0, tw = 0, th = 0;
+  ImageLoadResult loaded;
   GraphicDef def;
   if (FindGraphicDef(name, &def)) {
-    b->image = LoadBufferImage(def.src, def.color, def.blendCount, def.blend, &w, &h, &tiles, &tw, &th);
+    const ImageLoadOptions options{.colourType = def.color, .partCount = def.blendCount, .parts = def.blend};
+    b->image = LoadGraphicImage(kBufferLoadFlags, def.src, options, &loaded);
     b->blendKind = def.layer;
     if (def.given & kGivenFilePos) {
       b->sourceX = def.filePos[0];
       b->sourceY = def.filePos[1];
-      w = def.filePos[2];
-      h = def.filePos[3];
+      loaded.width = def.filePos[2];
+      loaded.height = def.filePos[3];
     }
     if (def.given & kGivenAlpha) b->alpha = def.alpha;
     if (def.given & kGivenXPos) b->x = static_cast<int32_t>(def.xpos);
     if (def.given & kGivenYPos) b->y = static_cast<int32_t>(def.ypos);
   } else {
-    b->image = LoadNamedBufferImage(name, &w, &h, &tiles, &tw, &th);
+    b->image = LoadNamedBufferImage(name, &loaded);
   }
   if (!b->image) {
     delete b;
@@ -210,11 +205,11 @@ ImageBuffer* CreateImageBufferFromFile(const char* name, int32_t key) {
   }
   b->kind = kImageBufferPooled;
   b->pixels = b->image->pixels;
-  b->width = w;
-  b->height = h;
-  b->tileCount = tiles;
-  b->tileWidth = tw;
-  b->tileHeight = th;
+  b->width = loaded.width;
+  b->height = loaded.height;
+  b->tileCount = loaded.tileCount;
+  b->tileWidth = loaded.tileWidth;
+  b->tileHeight = loaded.tileHeight;
   b->key = key;
   Link(b);
   return b;

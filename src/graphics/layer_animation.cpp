@@ -146,7 +146,8 @@ void CAnimPlayer::Unlink() {
 
 void CAnimPlayer::NotifyControl() {
   switch (callbackType) {
-    case 1: case 2: case 3: case 7: case 8: case 9:
+    case kAnimCallbackButtonNormal: case kAnimCallbackScrollEntryNormal: case kAnimCallbackListEntryNormal:
+    case kAnimCallbackButtonHover: case kAnimCallbackScrollEntryHover: case kAnimCallbackListEntryHover:
       if (control && g_AnimHooks.notifyControl) g_AnimHooks.notifyControl(callbackType, control, controlData);
       break;
     default: break;
@@ -234,14 +235,14 @@ void PlayVoiceCommand(const char* name) {
 void ImmediateSet(GraphicObject* o, const int32_t* a) {
   const uint32_t flags = static_cast<uint32_t>(a[0]);
   const float m = static_cast<float>(a[14]);
-  auto f = [&](int32_t v) { return m == 0.0f ? static_cast<float>(v) : static_cast<float>(v) / m; };
+  auto divided = [&](int32_t v) { return m == 0.0f ? static_cast<float>(v) : static_cast<float>(v) / m; };
   if (flags & 0x1) {
-    SetObjectPosition(o, f(a[1]), f(a[2]), 0);
+    SetObjectPosition(o, divided(a[1]), divided(a[2]), 0);
   } else if (flags & 0x2) {
-    MoveObject(o, f(a[1]), f(a[2]), 0);
+    MoveObject(o, divided(a[1]), divided(a[2]), 0);
   }
-  if (flags & 0x4) SetObjectZoomXY(o, f(a[3]), f(a[4]), 0);
-  if (flags & 0x8) SetObjectRotationXYZ(o, f(a[5]), f(a[6]), f(a[7]), 0);
+  if (flags & 0x4) SetObjectZoomXY(o, divided(a[3]), divided(a[4]), 0);
+  if (flags & 0x8) SetObjectRotationXYZ(o, divided(a[5]), divided(a[6]), divided(a[7]), 0);
   if (flags & 0x10) SetObjectAlpha(o, a[8], 0);
   if (flags & 0x20) SetObjectColor(o, a[9], a[10], a[11], 0);
   if (flags & 0x40) SetObjectSourceOffset(o, a[12], a[13], 0);
@@ -651,11 +652,11 @@ void CAnimController::RemovePlayer(CAnimPlayer* player) {
 void CAnimController::Stop() {
   while (CAnimPlayer* last = LastPlayer()) RemovePlayer(last);
   switch (resetMode) {
-    case 2:
+    case kAnimResetRevert:
       RevertAnimDelta(owner, totals);
       totals = {};
       break;
-    case 0: totals = {}; break;
+    case kAnimResetKeep: totals = {}; break;
     default: break;
   }
 }
@@ -692,17 +693,19 @@ struct TrackPlan {
 
 bool PlanTrack(int32_t type, TrackPlan* plan) {
   switch (type) {
-    case 1: case 12: *plan = {0, -1, 0}; return true;
-    case 2: *plan = {1, -1, 0}; return true;
-    case 3: case 14: *plan = {2, -1, 2}; return true;
-    case 4: case 15: *plan = {3, -1, 2}; return true;
-    case 5: case 6: case 16: *plan = {4, -1, 2}; return true;
-    case 7: *plan = {6, 1, 2}; return true;
-    case 8: *plan = {7, 2, 2}; return true;
-    case 9: *plan = {8, 3, 2}; return true;
-    case 10: *plan = {9, 4, 2}; return true;
-    case 11: case 17: *plan = {5, -1, 2}; return true;
-    case 13: *plan = {1, -1, 2}; return true;
+    case kAnimTrackAppear: case kAnimTrackPointerAppear: *plan = {0, -1, kAnimResetKeep}; return true;
+    case kAnimTrackNormal: *plan = {1, -1, kAnimResetKeep}; return true;
+    case kAnimTrackHover: case kAnimTrackPointerHover: *plan = {2, -1, kAnimResetRevert}; return true;
+    case kAnimTrackLeave: case kAnimTrackPointerLeave: *plan = {3, -1, kAnimResetRevert}; return true;
+    case kAnimTrackPressed: case kAnimTrackCheck: case kAnimTrackPointerPressed:
+      *plan = {4, -1, kAnimResetRevert};
+      return true;
+    case kAnimTrackChecked: *plan = {6, 1, kAnimResetRevert}; return true;
+    case kAnimTrackCheckedHover: *plan = {7, 2, kAnimResetRevert}; return true;
+    case kAnimTrackLeaveChecked: *plan = {8, 3, kAnimResetRevert}; return true;
+    case kAnimTrackUncheck: *plan = {9, 4, kAnimResetRevert}; return true;
+    case kAnimTrackIdle: case kAnimTrackPointerIdle: *plan = {5, -1, kAnimResetRevert}; return true;
+    case kAnimTrackPointerNormal: *plan = {1, -1, kAnimResetRevert}; return true;
     default: return false;
   }
 }
@@ -727,10 +730,19 @@ int CAnimController::PlayTrack(int32_t type) {
 
 int CAnimController::PlayControlAnim(int32_t callbackType, void* control, int32_t controlData) {
   if (!first || (data.kind != 2 && data.kind != 4)) return 0;
+  // The stream of the look that follows: normal, checked or hover.
   int stream = -1;
-  if (callbackType >= 1 && callbackType <= 4) stream = 1;
-  else if (callbackType == 5 || callbackType == 6) stream = 6;
-  else if (callbackType >= 7 && callbackType <= 9) stream = 2;
+  switch (callbackType) {
+    case kAnimCallbackButtonNormal: case kAnimCallbackScrollEntryNormal: case kAnimCallbackListEntryNormal:
+    case kAnimCallbackMenuNormal:
+      stream = 1;
+      break;
+    case kAnimCallbackMenuChecked: case kAnimCallbackCheckedQuiet: stream = 6; break;
+    case kAnimCallbackButtonHover: case kAnimCallbackScrollEntryHover: case kAnimCallbackListEntryHover:
+      stream = 2;
+      break;
+    default: break;
+  }
   CAnimPlayer* last = LastPlayer();
   CAnimPlayer* p = NextPlayer();
   if (!p) return 0;

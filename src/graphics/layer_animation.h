@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "graphics/anim_codes.h"
 #include "graphics/anim_file.h"
 #include "graphics/graphic_object.h"
 
@@ -56,7 +57,7 @@ struct AnimHooks {
   void (*playSoundEffectFile)(const char* name, int32_t group);
   void (*playVoice)(const char* name, int32_t panIndex, int32_t id, int32_t volume);
   void (*playBgmFile)(const char* name, int32_t loop, int32_t fadeMs);
-  // The control waited on: 1 to 9 as the callback types of PlayControlAnim.
+  // The control waited on, by the callback type it was armed with.
   void (*notifyControl)(int32_t callbackType, void* control, int32_t data);
 };
 extern AnimHooks g_AnimHooks;
@@ -160,7 +161,7 @@ class CAnimController {
   AnimData data = {};
   GraphicObject* owner = nullptr;
   int32_t trackType = 0;
-  int32_t resetMode = 0;
+  int32_t resetMode = kAnimResetKeep;
   int32_t noImageCommands = 1;
   AnimDelta totals = {};
 

@@ -190,56 +190,70 @@ bool OpenMovieOf(GraphicObject* o, const GraphicDef& def) {
   return true;
 }
 
-GraphicObject* BuildFromDefinition(const char* name, GraphicDef& def, int32_t code, GraphicObject* parent,
-                                   uint32_t flags, uint8_t autoplay, const DefinitionBlock* block, int depth,
-                                   const ChildPlan& plan) {
-  if (block) {
-    for (int i = 0; i < kObjectAnimSlots; ++i) {
-      if (block->anim[i].used) def.anime[i] = block->anim[i];
-      if (block->child[i].used) def.child[i] = block->child[i];
-    }
-    def.xpos = block->initialX;
-    def.ypos = block->initialY;
-    def.given |= kGivenXPos | kGivenYPos;
-    def.color = block->colourType;
+// A saved definition block overrides the definition's animations, children,
+// position and colour type.
+void ApplySavedBlock(GraphicDef& def, const DefinitionBlock* block) {
+  if (!block) return;
+  for (int i = 0; i < kObjectAnimSlots; ++i) {
+    if (block->anim[i].used) def.anime[i] = block->anim[i];
+    if (block->child[i].used) def.child[i] = block->child[i];
   }
-  const uint32_t kind = ObjectKind(static_cast<uint32_t>(def.layer));
-  if (kind == kObjectKindMovie && (!def.src[0] || !g_ObjectOwnedHooks.openMovie)) return nullptr;
-  if (kind == kObjectKindColour && (def.meshKind != kMeshVertexQuads || def.meshCount < 1)) return nullptr;
+  def.xpos = block->initialX;
+  def.ypos = block->initialY;
+  def.given |= kGivenXPos | kGivenYPos;
+  def.color = block->colourType;
+}
 
-  GraphicObject* o = AllocGraphicObject();
-  if (!o) return nullptr;
+// A movie layer needs a source and the movie layer's maker; a coloured
+// polygon at least one quad.
+bool DefinitionCanBuild(const GraphicDef& def, uint32_t kind) {
+  if (kind == kObjectKindMovie && (!def.src[0] || !g_ObjectOwnedHooks.openMovie)) return false;
+  if (kind == kObjectKindColour && (def.meshKind != kMeshVertexQuads || def.meshCount < 1)) return false;
+  return true;
+}
+
+// The definition's animations, attached; the load flags of its picture,
+// unshared when an animation draws into it.
+uint32_t AttachDefinitionAnims(GraphicObject* o, GraphicDef& def, const char* name, uint8_t autoplay) {
   CopyAnimRecords(o, def.anime, name);
   const int noImageCommands = CreateAnimSlots(o, def.color, autoplay);
-  const uint32_t loadFlags = (noImageCommands ? kLoadFlags : kLoadFlags & ~kImageShareable) | MapModeFlags(def.mapMode);
-  if (kind == kObjectKindImage) {
-    int w = 0, h = 0, tiles = 0, tw = 0, th = 0;
-    GraphicImage* image;
-    if (def.src[0]) {
-      image = LoadGraphicImage(loadFlags, def.src, nullptr, &w, &h, nullptr, &tiles, &tw, &th, def.color,
-                               def.blendCount, def.blend);
-    } else {
-      w = def.xsize;
-      h = def.ysize;
-      image = CreateSolidColorImage(loadFlags & ~kImageShareable, name, w, h, static_cast<uint32_t>(def.fillColor),
-                                    nullptr, &tiles, &tw, &th, def.blendCount, def.blend);
-    }
-    if (!image) {
-      if (def.src[0]) WarnUnusableData("definition", name, "names a src picture that cannot be loaded");
-      DestroyObjectRecord(o, 1);
-      return nullptr;
-    }
-    TakeImage(o, image, w, h, tiles, tw, th);
-  } else if (kind == kObjectKindMovie) {
-    if (!OpenMovieOf(o, def)) {
-      DestroyObjectRecord(o, 1);
-      return nullptr;
-    }
-  } else {
+  return (noImageCommands ? kLoadFlags : kLoadFlags & ~kImageShareable) | MapModeFlags(def.mapMode);
+}
+
+// The picture by the layer's kind: the src image or a solid colour, the
+// movie, or only the size of a colour layer.
+bool TakeDefinitionPicture(GraphicObject* o, const GraphicDef& def, const char* name, uint32_t kind,
+                           uint32_t loadFlags) {
+  if (kind == kObjectKindMovie) return OpenMovieOf(o, def);
+  if (kind != kObjectKindImage) {
     o->width = def.xsize;
     o->height = def.ysize;
+    return true;
   }
+  ImageLoadResult loaded;
+  GraphicImage* image;
+  if (def.src[0]) {
+    const ImageLoadOptions options{.colourType = def.color, .partCount = def.blendCount, .parts = def.blend};
+    image = LoadGraphicImage(loadFlags, def.src, options, &loaded);
+  } else {
+    loaded.width = def.xsize;
+    loaded.height = def.ysize;
+    image = CreateSolidColorImage(loadFlags & ~kImageShareable, name, loaded.width, loaded.height,
+                                  static_cast<uint32_t>(def.fillColor), nullptr, &loaded.tileCount,
+                                  &loaded.tileWidth, &loaded.tileHeight, def.blendCount, def.blend);
+  }
+  if (!image) {
+    if (def.src[0]) WarnUnusableData("definition", name, "names a src picture that cannot be loaded");
+    return false;
+  }
+  TakeImage(o, image, loaded.width, loaded.height, loaded.tileCount, loaded.tileWidth, loaded.tileHeight);
+  return true;
+}
 
+// Draw mode, chain, names, priority and colour type; a file position cuts
+// the picture to its rectangle, whose corner is returned.
+void CopyDefinitionRecord(GraphicObject* o, const GraphicDef& def, const char* name, int32_t* sourceX,
+                          int32_t* sourceY) {
   o->flags = 0;
   o->drawMode = static_cast<uint32_t>(def.layer);
   o->repeat = (def.given & kGivenChain) ? def.chain : 0;
@@ -248,16 +262,17 @@ GraphicObject* BuildFromDefinition(const char* name, GraphicDef& def, int32_t co
   CopyName(o->thumbnailName, def.thumb);
   o->priority = def.type ? def.type : kDefaultPriority;
   o->block.colourType = def.color;
-  int32_t sourceX = 0, sourceY = 0;
+  *sourceX = *sourceY = 0;
   if (def.given & kGivenFilePos) {
-    sourceX = def.filePos[0];
-    sourceY = def.filePos[1];
+    *sourceX = def.filePos[0];
+    *sourceY = def.filePos[1];
     o->width = def.filePos[2];
     o->height = def.filePos[3];
   }
-  SetCommonDefaults(o);
-  ObjectState& s = o->current;
+}
 
+void ApplyDefinitionZoom(GraphicObject* o, const GraphicDef& def, const GraphicObject* parent, uint32_t flags) {
+  ObjectState& s = o->current;
   if (parent && (flags & kChildTakeParentZoom)) {
     s.zoomX = parent->current.zoomX;
     s.zoomY = parent->current.zoomY;
@@ -265,19 +280,29 @@ GraphicObject* BuildFromDefinition(const char* name, GraphicDef& def, int32_t co
     s.zoomX = def.scaleX;
     s.zoomY = (def.given & kGivenScaleY) ? def.scaleY : def.scaleX;
   }
+}
 
+int32_t ByteAlpha(int32_t alpha) { return alpha < 0 ? 0 : (alpha > 255 ? 255 : alpha); }
+
+void ApplyDefinitionColour(GraphicObject* o, const GraphicDef& def) {
+  ObjectState& s = o->current;
   s.alpha = (def.given & kGivenAlpha) ? def.alpha : 255;
-  const int32_t e = s.alpha < 0 ? 0 : (s.alpha > 255 ? 255 : s.alpha);
+  const uint32_t alphaByte = static_cast<uint32_t>(ByteAlpha(s.alpha)) << 24;
   if (def.given & kGivenRgbColor) {
     const uint32_t rgb = static_cast<uint32_t>(def.rgbColor);
     s.red = static_cast<int32_t>((rgb >> 16) & 0xFF);
     s.green = static_cast<int32_t>((rgb >> 8) & 0xFF);
     s.blue = static_cast<int32_t>(rgb & 0xFF);
-    s.vertexColour = (static_cast<uint32_t>(e) << 24) | (rgb & 0xFFFFFFu);
+    s.vertexColour = alphaByte | (rgb & 0xFFFFFFu);
   } else {
-    s.vertexColour = (static_cast<uint32_t>(e) << 24) | 0xFFFFFFu;
+    s.vertexColour = alphaByte | 0xFFFFFFu;
   }
+}
 
+// Vertex quads, added at full alpha (a coloured polygon then draws them
+// under the layer's alpha), or the points of a polygon mask.
+void ApplyDefinitionMesh(GraphicObject* o, const GraphicDef& def, uint32_t kind) {
+  ObjectState& s = o->current;
   if (def.meshKind == kMeshVertexQuads) {
     o->drawKind = kDrawMultiQuad;
     o->quadCount = 0;
@@ -286,6 +311,7 @@ GraphicObject* BuildFromDefinition(const char* name, GraphicDef& def, int32_t co
     const int n = def.meshCount < kDefMaxVertexQuads ? def.meshCount : kDefMaxVertexQuads;
     for (int i = 0; i < n; ++i) AddObjectQuad(o, def.mesh + i * kDefVertexQuadWords);
     s.alpha = a;
+    const int32_t e = ByteAlpha(a);
     if (kind == kObjectKindColour && e != 255) {
       for (int i = 0; i < o->quadCount; ++i) ScaleQuadAlpha(s.geometry.quadColours[i], s.geometry.drawnColours[i], e);
     }
@@ -303,12 +329,21 @@ GraphicObject* BuildFromDefinition(const char* name, GraphicDef& def, int32_t co
     o->quadCount = n;
     o->pointMode = def.maskMode;
   }
+}
 
+void ApplyDefinitionTurnAndShow(GraphicObject* o, const GraphicDef& def) {
+  ObjectState& s = o->current;
   s.rotX = def.xdegree;
   s.rotY = def.ydegree;
   s.rotZ = def.zdegree;
   s.bits = ((def.given & kGivenShow) && def.show == 0) ? 4u : 7u;
+}
 
+// A top-level layer by its position code, then the definition's position;
+// a child relative to its parent by its placement flags.
+void PlaceFromDefinition(GraphicObject* o, const GraphicDef& def, const GraphicObject* parent, uint32_t flags,
+                         int32_t code) {
+  ObjectState& s = o->current;
   const bool xGiven = def.given & kGivenXPos, yGiven = def.given & kGivenYPos;
   const bool xcGiven = def.given & kGivenXCenter, ycGiven = def.given & kGivenYCenter;
   if (!parent) {
@@ -317,49 +352,82 @@ GraphicObject* BuildFromDefinition(const char* name, GraphicDef& def, int32_t co
     SetObjectPositionByCode(o, code, 0);
     if (xGiven) s.x = def.xpos;
     if (yGiven) s.y = def.ypos;
-  } else {
-    o->inheritFlags = flags;
-    const ObjectState& p = parent->current;
-    PlaceChildAxis(o, flags, xGiven, def.xpos, xcGiven, def.xcenter, static_cast<float>(o->width), p.x,
-                   p.pivotX, 640.0f, &s.pivotX, &s.x);
-    PlaceChildAxis(o, flags, yGiven, def.ypos, ycGiven, def.ycenter, static_cast<float>(o->height), p.y,
-                   p.pivotY, 360.0f, &s.pivotY, &s.y);
+    return;
   }
+  o->inheritFlags = flags;
+  const ObjectState& p = parent->current;
+  PlaceChildAxis(o, flags, xGiven, def.xpos, xcGiven, def.xcenter, static_cast<float>(o->width), p.x, p.pivotX,
+                 640.0f, &s.pivotX, &s.x);
+  PlaceChildAxis(o, flags, yGiven, def.ypos, ycGiven, def.ycenter, static_cast<float>(o->height), p.y, p.pivotY,
+                 360.0f, &s.pivotY, &s.y);
+}
 
-  if (def.given & kGivenClip) {
-    s.viewLeft = def.clip[0];
-    s.viewTop = def.clip[1];
-    s.viewRight = def.clip[2];
-    s.viewBottom = def.clip[3];
+void ApplyDefinitionClip(GraphicObject* o, const GraphicDef& def) {
+  if (!(def.given & kGivenClip)) return;
+  ObjectState& s = o->current;
+  s.viewLeft = def.clip[0];
+  s.viewTop = def.clip[1];
+  s.viewRight = def.clip[2];
+  s.viewBottom = def.clip[3];
+}
+
+void ApplyDefinitionPassAndWave(GraphicObject* o, const GraphicDef& def) {
+  if (def.given & kGivenFunctionPass) o->defFlags = static_cast<uint32_t>(def.functionPass);
+  if (def.given & kGivenRaster) SetObjectWave(o, def.rasterAmplitude, def.rasterFrequency, def.rasterSpeed, 0);
+}
+
+// Where the layer starts is where a save puts it back; it is drawn whole.
+void MarkBuilt(GraphicObject* o) {
+  o->block.initialX = o->current.x;
+  o->block.initialY = o->current.y;
+  o->dirty = kDirtyAll;
+  o->saved.flags = kStateNew;
+}
+
+GraphicObject* BuildFromDefinition(const char* name, GraphicDef& def, int32_t code, GraphicObject* parent,
+                                   uint32_t flags, uint8_t autoplay, const DefinitionBlock* block, int depth,
+                                   const ChildPlan& plan) {
+  ApplySavedBlock(def, block);
+  const uint32_t kind = ObjectKind(static_cast<uint32_t>(def.layer));
+  if (!DefinitionCanBuild(def, kind)) return nullptr;
+  GraphicObject* o = AllocGraphicObject();
+  if (!o) return nullptr;
+  const uint32_t loadFlags = AttachDefinitionAnims(o, def, name, autoplay);
+  if (!TakeDefinitionPicture(o, def, name, kind, loadFlags)) {
+    DestroyObjectRecord(o, 1);
+    return nullptr;
   }
+  int32_t sourceX, sourceY;
+  CopyDefinitionRecord(o, def, name, &sourceX, &sourceY);
+  SetCommonDefaults(o);
+  ApplyDefinitionZoom(o, def, parent, flags);
+  ApplyDefinitionColour(o, def);
+  ApplyDefinitionMesh(o, def, kind);
+  ApplyDefinitionTurnAndShow(o, def);
+  PlaceFromDefinition(o, def, parent, flags, code);
+  ApplyDefinitionClip(o, def);
   SetObjectSourceOffset(o, sourceX, sourceY, 0);
   if (parent && !AddChildObject(parent, o, flags)) {
     DestroyObjectRecord(o, 1);
     return nullptr;
   }
   CreateChildren(o, def.child, code, autoplay, depth, plan);
-  if (def.given & kGivenFunctionPass) o->defFlags = static_cast<uint32_t>(def.functionPass);
-  if (def.given & kGivenRaster) SetObjectWave(o, def.rasterAmplitude, def.rasterFrequency, def.rasterSpeed, 0);
-  o->block.initialX = s.x;
-  o->block.initialY = s.y;
-  o->dirty = kDirtyAll;
-  o->saved.flags = kStateNew;
+  ApplyDefinitionPassAndWave(o, def);
+  MarkBuilt(o);
   return o;
 }
 
 // An image file of that name: as given when it has an extension, else the
 // first of .epa, .tga and .bmp that loads.
-GraphicImage* LoadNamedImageFile(const char* name, int* w, int* h, int* tiles, int* tw, int* th) {
+GraphicImage* LoadNamedImageFile(const char* name, ImageLoadResult* loaded) {
   const char* base = std::strrchr(name, '\\');
   const char* slash = std::strrchr(name, '/');
   if (slash > base) base = slash;
-  if (std::strchr(base ? base : name, '.')) {
-    return LoadGraphicImage(kLoadFlags, name, nullptr, w, h, nullptr, tiles, tw, th, 0, 0, nullptr);
-  }
+  if (std::strchr(base ? base : name, '.')) return LoadGraphicImage(kLoadFlags, name, {}, loaded);
   for (const char* ext : {".epa", ".tga", ".bmp"}) {
     char file[kImageNameChars];
     if (std::snprintf(file, sizeof file, "%s%s", name, ext) >= static_cast<int>(sizeof file)) return nullptr;
-    GraphicImage* image = LoadGraphicImage(kLoadFlags, file, nullptr, w, h, nullptr, tiles, tw, th, 0, 0, nullptr);
+    GraphicImage* image = LoadGraphicImage(kLoadFlags, file, {}, loaded);
     if (image) return image;
   }
   WarnUnusableData("picture", name, "has no readable .epa, .tga or .bmp file in graph/ or archive.chs");
@@ -368,9 +436,10 @@ GraphicImage* LoadNamedImageFile(const char* name, int* w, int* h, int* tiles, i
 
 GraphicObject* BuildFromFile(const char* name, int32_t code, GraphicObject* parent, uint32_t flags,
                              uint8_t autoplay, const DefinitionBlock* block, int depth) {
-  int w = 0, h = 0, tiles = 0, tw = 0, th = 0;
-  GraphicImage* image = LoadNamedImageFile(name, &w, &h, &tiles, &tw, &th);
+  ImageLoadResult loaded;
+  GraphicImage* image = LoadNamedImageFile(name, &loaded);
   if (!image) return nullptr;
+  const int w = loaded.width, h = loaded.height;
   GraphicObject* o = AllocGraphicObject();
   if (!o) {
     ReleaseGraphicImage(image);
@@ -380,7 +449,7 @@ GraphicObject* BuildFromFile(const char* name, int32_t code, GraphicObject* pare
     CopyAnimRecords(o, block->anim, name);
     CreateAnimSlots(o, block->colourType, autoplay);
   }
-  TakeImage(o, image, w, h, tiles, tw, th);
+  TakeImage(o, image, w, h, loaded.tileCount, loaded.tileWidth, loaded.tileHeight);
   CopyName(o->block.name, name);
   o->priority = kDefaultPriority;
   SetCommonDefaults(o);
@@ -599,15 +668,15 @@ GraphicObject* DuplicateObjectWithColorType(const GraphicObject* object, int32_t
 
 namespace {
 
-// The animation slots of a replacement: mode 1 takes all ten of old's
-// controllers, mode 0 those whose file the new definition names in the same
-// slot; mode 2 keeps the new object's own.
+// The animation slots of a replacement: all ten of old's controllers, or
+// those whose file the new definition names in the same slot; otherwise
+// the new object keeps its own.
 void TakeOverAnims(GraphicObject* o, GraphicObject* old, uint32_t mode) {
-  if (mode >= 2) return;
+  if (mode != kReplaceTakeAll && mode != kReplaceTakeMatching) return;
   for (int i = 0; i < kObjectAnimSlots; ++i) {
     CAnimController* c = old->anim[i];
-    bool move = mode == 1;
-    if (mode == 0) {
+    bool move = mode == kReplaceTakeAll;
+    if (mode == kReplaceTakeMatching) {
       move = c && o->block.anim[i].used && SameNameNoCase(c->data.fileName, o->block.anim[i].fileName);
     }
     if (!move) continue;
@@ -620,24 +689,17 @@ void TakeOverAnims(GraphicObject* o, GraphicObject* old, uint32_t mode) {
   }
 }
 
-}  // namespace
-
-GraphicObject* CreateObjectReplacing(const char* name, GraphicObject* old, uint32_t flags) {
-  if (!old || !g_GraphicsReady) return nullptr;
-  ChildPlan plan;
-  plan.create = (flags & 3) != 1;
-  if ((flags & 3) == 0) plan.keepFrom = old;
-  GraphicDef def{};
-  const bool hasDef = name && FindGraphicDef(name, &def);
-  GraphicObject* o = Build(name, 0, nullptr, 0, 1, nullptr, 0, plan);
-  if (!o) return nullptr;
-  TakeOverAnims(o, old, flags & 3);
-
-  ObjectState& s = o->current;
-  const ObjectState& was = old->current;
+// Priority, and the function pass and chain unless the new definition
+// gives them.
+void TakeOverRecord(GraphicObject* o, const GraphicObject* old, const GraphicDef* def) {
   o->priority = old->priority;
-  if (!hasDef || !(def.given & kGivenFunctionPass)) o->defFlags = old->defFlags & ~kDefFlagSnapshot;
-  if (!hasDef || !(def.given & kGivenChain)) o->repeat = old->repeat;
+  if (!def || !(def->given & kGivenFunctionPass)) o->defFlags = old->defFlags & ~kDefFlagSnapshot;
+  if (!def || !(def->given & kGivenChain)) o->repeat = old->repeat;
+}
+
+// Zoom, alpha, colour, rotation, state bits, wave and the inherited totals.
+void TakeOverLook(GraphicObject* o, const ObjectState& was) {
+  ObjectState& s = o->current;
   s.zoomX = was.zoomX;
   s.zoomY = was.zoomY;
   s.totalZoomX = was.totalZoomX;
@@ -674,10 +736,15 @@ GraphicObject* CreateObjectReplacing(const char* name, GraphicObject* old, uint3
   }
   s.totalX = was.totalX;
   s.totalY = was.totalY;
+}
 
+// Old's pivot and position, or, when the pivot spot is to stay put, the
+// new pivot placed where old's was; the view is the whole new picture.
+void TakeOverPlacement(GraphicObject* o, const ObjectState& was, uint32_t flags, const GraphicDef* def) {
+  ObjectState& s = o->current;
   if (flags & kReplaceKeepPivotSpot) {
-    s.pivotX = (hasDef && (def.given & kGivenXCenter)) ? def.xcenter : o->width * 0.5f;
-    s.pivotY = (hasDef && (def.given & kGivenYCenter)) ? def.ycenter : o->height * 0.5f;
+    s.pivotX = (def && (def->given & kGivenXCenter)) ? def->xcenter : o->width * 0.5f;
+    s.pivotY = (def && (def->given & kGivenYCenter)) ? def->ycenter : o->height * 0.5f;
     s.x = was.x + was.pivotX - s.pivotX;
     s.y = was.y + was.pivotY - s.pivotY;
   } else {
@@ -690,51 +757,76 @@ GraphicObject* CreateObjectReplacing(const char* name, GraphicObject* old, uint3
   s.viewRight = o->width;
   s.viewBottom = o->height;
   s.totalViewLeft = s.totalViewTop = s.totalViewRight = s.totalViewBottom = 0;
+}
 
-  // Children that stay: every one (flags 1), or those whose definition
-  // records the new definition also names (flags 0).
-  if ((flags & 3) == 1 || (flags & 3) == 0) {
-    for (uint32_t i = 0; i < old->childCount;) {
-      GraphicObject* child = old->children[i];
-      bool move = (flags & 3) == 1;
-      if (!move && hasDef) {
-        for (const ChildRecord& r : def.child) {
-          if (r.used && SameNameNoCase(ChildRecordName(r), child->block.name)) move = true;
-        }
-      }
-      // The child moves over and a copy of it stays behind in old.
-      if (move) SwapChildForClone(old, i, o);
-      ++i;
-    }
-  }
-
-  if (old->parent) {
-    GraphicObject* parent = old->parent;
-    for (uint32_t i = 0; i < parent->childCount; ++i) {
-      if (parent->children[i] == old) {
-        parent->children[i] = o;
-        o->parent = parent;
-        o->flags |= kObjectIsChild;
-        o->inheritFlags = old->inheritFlags;
-        old->parent = nullptr;
-        break;
+// Children that stay: every one, or those whose definition records the new
+// definition also names. Each moves over and a copy of it stays in old.
+void TakeOverChildren(GraphicObject* o, GraphicObject* old, uint32_t mode, const GraphicDef* def) {
+  if (mode != kReplaceTakeAll && mode != kReplaceTakeMatching) return;
+  for (uint32_t i = 0; i < old->childCount; ++i) {
+    GraphicObject* child = old->children[i];
+    bool move = mode == kReplaceTakeAll;
+    if (!move && def) {
+      for (const ChildRecord& r : def->child) {
+        if (r.used && SameNameNoCase(ChildRecordName(r), child->block.name)) move = true;
       }
     }
+    if (move) SwapChildForClone(old, i, o);
   }
+}
 
+// A child's replacement takes its place among the parent's children.
+void TakeParentPlace(GraphicObject* o, GraphicObject* old) {
+  GraphicObject* parent = old->parent;
+  if (!parent) return;
+  for (uint32_t i = 0; i < parent->childCount; ++i) {
+    if (parent->children[i] != old) continue;
+    parent->children[i] = o;
+    o->parent = parent;
+    o->flags |= kObjectIsChild;
+    o->inheritFlags = old->inheritFlags;
+    old->parent = nullptr;
+    return;
+  }
+}
+
+void TakeLinkPlace(GraphicObject* o, GraphicObject* old) {
   o->linkPrev = old->linkPrev;
   o->linkNext = old->linkNext;
   if (o->linkPrev) o->linkPrev->linkNext = o;
   if (o->linkNext) o->linkNext->linkPrev = o;
   old->linkPrev = old->linkNext = nullptr;
+}
 
-  // The new object takes old's referrers; old keeps the new object's own
-  // list (nobody refers to the new object yet) and frees it when it goes.
-  if (old->refs && o->refs) {
-    std::swap(o->refs, old->refs);
-    old->refs->owner = old;
-    o->refs->Retarget(o);
-  }
+// The new object takes old's referrers; old keeps the new object's own
+// list (nobody refers to the new object yet) and frees it when it goes.
+void TakeReferrers(GraphicObject* o, GraphicObject* old) {
+  if (!old->refs || !o->refs) return;
+  std::swap(o->refs, old->refs);
+  old->refs->owner = old;
+  o->refs->Retarget(o);
+}
+
+}  // namespace
+
+GraphicObject* CreateObjectReplacing(const char* name, GraphicObject* old, uint32_t flags) {
+  if (!old || !g_GraphicsReady) return nullptr;
+  const uint32_t mode = flags & kReplaceModeMask;
+  ChildPlan plan;
+  plan.create = mode != kReplaceTakeAll;
+  if (mode == kReplaceTakeMatching) plan.keepFrom = old;
+  GraphicDef found{};
+  const GraphicDef* def = name && FindGraphicDef(name, &found) ? &found : nullptr;
+  GraphicObject* o = Build(name, 0, nullptr, 0, 1, nullptr, 0, plan);
+  if (!o) return nullptr;
+  TakeOverAnims(o, old, mode);
+  TakeOverRecord(o, old, def);
+  TakeOverLook(o, old->current);
+  TakeOverPlacement(o, old->current, flags, def);
+  TakeOverChildren(o, old, mode, def);
+  TakeParentPlace(o, old);
+  TakeLinkPlace(o, old);
+  TakeReferrers(o, old);
   o->dirty = kDirtyAll;
   o->saved.flags = kStateNew;
   return o;

@@ -23,6 +23,14 @@ constexpr uint32_t kChildTakeParentZoom = 0x40;
 constexpr uint32_t kCopyAnimations = 0x1;
 constexpr uint32_t kCopyChildren = 0x2;
 constexpr uint32_t kReplaceKeepPivotSpot = 0x4;
+// The low two bits of a replacement's flags: what the new object takes over
+// of the old one's children and animations.
+constexpr uint32_t kReplaceModeMask = 0x3;
+enum ReplaceMode : uint32_t {
+  kReplaceTakeMatching = 0,  // those the new definition names too
+  kReplaceTakeAll = 1,       // all of them; the definition's own children are not made
+  kReplaceTakeNone = 2,      // and 3: the new object keeps its own
+};
 
 // Draw-mode words of the two colour filters.
 constexpr uint32_t kFilterModeMono = 0x60508;

@@ -65,7 +65,7 @@ bool ReadLayerAnd(ScriptInstruction& in, GraphicObject** layer, int32_t (&values
   return true;
 }
 
-float F(int32_t v) { return static_cast<float>(v); }
+float AsFloat(int32_t v) { return static_cast<float>(v); }
 
 // Creates a layer from a graphic name of the file-name table at the level's
 // priorities; the register gets its id, or 0.
@@ -115,7 +115,7 @@ bool Op_SetPosition(ScriptInstruction& in) {
   GraphicObject* layer;
   int32_t v[2];
   if (!ReadLayerAnd(in, &layer, v)) return false;
-  SetObjectPosition(layer, F(v[0]), F(v[1]), 0);
+  SetObjectPosition(layer, AsFloat(v[0]), AsFloat(v[1]), 0);
   return true;
 }
 
@@ -139,7 +139,7 @@ bool Op_SetRotation(ScriptInstruction& in) {
   GraphicObject* layer;
   int32_t v[1];
   if (!ReadLayerAnd(in, &layer, v)) return false;
-  SetObjectRotation(layer, F(v[0]), 0);
+  SetObjectRotation(layer, AsFloat(v[0]), 0);
   return true;
 }
 
@@ -149,8 +149,8 @@ bool Op_SetRotationXYZ(ScriptInstruction& in) {
   GraphicObject* layer;
   int32_t v[4];
   if (!ReadLayerAnd(in, &layer, v)) return false;
-  const float d = v[3] == 0 ? 1.0f : F(v[3]);
-  SetObjectRotationXYZ(layer, F(v[0]) / d, F(v[1]) / d, F(v[2]) / d, 0);
+  const float d = v[3] == 0 ? 1.0f : AsFloat(v[3]);
+  SetObjectRotationXYZ(layer, AsFloat(v[0]) / d, AsFloat(v[1]) / d, AsFloat(v[2]) / d, 0);
   return true;
 }
 
@@ -158,7 +158,7 @@ bool Op_SetZoom(ScriptInstruction& in) {
   GraphicObject* layer;
   int32_t v[1];
   if (!ReadLayerAnd(in, &layer, v)) return false;
-  SetObjectZoom(layer, F(v[0]), 0);
+  SetObjectZoom(layer, AsFloat(v[0]), 0);
   return true;
 }
 
@@ -166,7 +166,7 @@ bool Op_SetPivot(ScriptInstruction& in) {
   GraphicObject* layer;
   int32_t v[2];
   if (!ReadLayerAnd(in, &layer, v)) return false;
-  SetObjectPivot(layer, F(v[0]), F(v[1]));
+  SetObjectPivot(layer, AsFloat(v[0]), AsFloat(v[1]));
   return true;
 }
 
@@ -215,7 +215,7 @@ bool Op_SetZoomXY(ScriptInstruction& in) {
   GraphicObject* layer;
   int32_t v[2];
   if (!ReadLayerAnd(in, &layer, v)) return false;
-  SetObjectZoomXY(layer, F(v[0]), F(v[1]), 0);
+  SetObjectZoomXY(layer, AsFloat(v[0]), AsFloat(v[1]), 0);
   return true;
 }
 
@@ -256,7 +256,7 @@ bool Op_SetTextureOrigin(ScriptInstruction& in) {
   GraphicObject* layer;
   int32_t v[2];
   if (!ReadLayerAnd(in, &layer, v)) return false;
-  SetObjectTextureOrigin(layer, F(v[0]), F(v[1]));
+  SetObjectTextureOrigin(layer, AsFloat(v[0]), AsFloat(v[1]));
   return true;
 }
 
@@ -267,8 +267,8 @@ bool Op_SetWave(ScriptInstruction& in) {
   int32_t v[4];
   if (!ReadLayerAnd(in, &layer, v)) return false;
   const float frequency =
-      v[2] == 0 ? static_cast<float>(static_cast<uint32_t>(v[1])) : F(v[1]) / F(v[2]);
-  SetObjectWave(layer, F(v[0]), frequency, v[3], 0);
+      v[2] == 0 ? static_cast<float>(static_cast<uint32_t>(v[1])) : AsFloat(v[1]) / AsFloat(v[2]);
+  SetObjectWave(layer, AsFloat(v[0]), frequency, v[3], 0);
   return true;
 }
 
@@ -293,7 +293,7 @@ bool Op_MoveLayer(ScriptInstruction& in) {
   GraphicObject* layer;
   int32_t v[2];
   if (!ReadLayerAnd(in, &layer, v)) return false;
-  MoveObject(layer, F(v[0]), F(v[1]), 0);
+  MoveObject(layer, AsFloat(v[0]), AsFloat(v[1]), 0);
   return true;
 }
 

@@ -32,8 +32,6 @@ namespace {
 
 constexpr int32_t kQuickSlotFirst = 1000;
 
-float F(int32_t v) { return static_cast<float>(v); }
-
 // Reads n operands; false when one cannot be read.
 bool ReadInts(ScriptInstruction& in, int32_t* out, int n) {
   for (int i = 0; i < n; ++i) {
@@ -54,6 +52,7 @@ struct MotionCall {
   const int32_t* v;
   int32_t ms;
   int32_t append;
+  float Float(int i) const { return static_cast<float>(v[i]); }
 };
 using MotionAdder = void (*)(const MotionCall& c);
 
@@ -80,36 +79,36 @@ bool Op_Motion(ScriptInstruction& in) {
   return true;
 }
 
-void AddMove(const MotionCall& c) { c.q->AddMotionMove(c.track, c.object, F(c.v[0]), F(c.v[1]), 0, c.ms, c.append); }
+void AddMove(const MotionCall& c) { c.q->AddMotionMove(c.track, c.object, c.Float(0), c.Float(1), 0, c.ms, c.append); }
 void AddAccelerate(const MotionCall& c) {
-  c.q->AddMotionAccelerate(c.track, c.object, F(c.v[0]), F(c.v[1]), F(c.v[2]), F(c.v[3]), 0, c.ms, c.append);
+  c.q->AddMotionAccelerate(c.track, c.object, c.Float(0), c.Float(1), c.Float(2), c.Float(3), 0, c.ms, c.append);
 }
 void AddRotateAround(const MotionCall& c) {
-  c.q->AddMotionRotateAround(c.track, c.object, F(c.v[0]), F(c.v[1]), F(c.v[2]), 0, c.ms, c.append);
+  c.q->AddMotionRotateAround(c.track, c.object, c.Float(0), c.Float(1), c.Float(2), 0, c.ms, c.append);
 }
 void AddAlpha(const MotionCall& c) { c.q->AddMotionAlpha(c.track, c.object, c.v[0], c.ms, c.append); }
-void AddZoom(const MotionCall& c) { c.q->AddMotionZoom(c.track, c.object, F(c.v[0]), c.ms, c.append); }
-void AddRotation(const MotionCall& c) { c.q->AddMotionRotation(c.track, c.object, F(c.v[0]), 0, c.ms, c.append); }
+void AddZoom(const MotionCall& c) { c.q->AddMotionZoom(c.track, c.object, c.Float(0), c.ms, c.append); }
+void AddRotation(const MotionCall& c) { c.q->AddMotionRotation(c.track, c.object, c.Float(0), 0, c.ms, c.append); }
 // Shakes put the layer back where it was when they end.
 void AddShake(const MotionCall& c) {
-  c.q->AddMotionShake(c.track, c.object, F(c.v[0]), F(c.v[1]), F(c.v[2]), F(c.v[3]), F(c.v[4]), 1, c.ms, c.append);
+  c.q->AddMotionShake(c.track, c.object, c.Float(0), c.Float(1), c.Float(2), c.Float(3), c.Float(4), 1, c.ms, c.append);
 }
 void AddShakeFreq(const MotionCall& c) {
-  c.q->AddMotionShakeFreq(c.track, c.object, F(c.v[0]), F(c.v[1]), F(c.v[2]), F(c.v[3]), F(c.v[4]), 1, c.ms,
+  c.q->AddMotionShakeFreq(c.track, c.object, c.Float(0), c.Float(1), c.Float(2), c.Float(3), c.Float(4), 1, c.ms,
                           c.append);
 }
 void AddRotationXYZ(const MotionCall& c) {
-  c.q->AddMotionRotationXYZ(c.track, c.object, F(c.v[0]), F(c.v[1]), F(c.v[2]), 0, c.ms, c.append);
+  c.q->AddMotionRotationXYZ(c.track, c.object, c.Float(0), c.Float(1), c.Float(2), 0, c.ms, c.append);
 }
 void AddViewRect(const MotionCall& c) {
   c.q->AddMotionViewRect(c.track, c.object, c.v[0], c.v[1], c.v[2], c.v[3], 0, c.ms, c.append);
 }
 void AddMoveTo(const MotionCall& c) { c.q->AddMotionMoveTo(c.track, c.object, c.v[0], 0, c.ms, c.append); }
 void AddMoveWithVelocity(const MotionCall& c) {
-  c.q->AddMotionMoveWithVelocity(c.track, c.object, F(c.v[0]), F(c.v[1]), F(c.v[2]), F(c.v[3]), 0, c.ms, c.append);
+  c.q->AddMotionMoveWithVelocity(c.track, c.object, c.Float(0), c.Float(1), c.Float(2), c.Float(3), 0, c.ms, c.append);
 }
 void AddOrbitTo(const MotionCall& c) {
-  c.q->AddMotionOrbitTo(c.track, c.object, F(c.v[0]), F(c.v[1]), F(c.v[2]), F(c.v[3]), c.v[4], 0, c.ms, c.append);
+  c.q->AddMotionOrbitTo(c.track, c.object, c.Float(0), c.Float(1), c.Float(2), c.Float(3), c.v[4], 0, c.ms, c.append);
 }
 void AddZoomQuadratic(const MotionCall& c) {
   c.q->AddMotionZoomQuadratic(c.track, c.object, c.v[0], c.v[1], c.ms, c.append);
@@ -117,31 +116,31 @@ void AddZoomQuadratic(const MotionCall& c) {
 void AddZoomX(const MotionCall& c) { c.q->AddMotionZoomAxis(c.track, c.object, 0, c.v[0], c.v[1], c.ms, c.append); }
 void AddZoomY(const MotionCall& c) { c.q->AddMotionZoomAxis(c.track, c.object, 1, c.v[0], c.v[1], c.ms, c.append); }
 void AddQuadBezier(const MotionCall& c) {
-  c.q->AddMotionQuadBezier(c.track, c.object, F(c.v[0]), F(c.v[1]), F(c.v[2]), F(c.v[3]), 0, c.ms, c.append);
+  c.q->AddMotionQuadBezier(c.track, c.object, c.Float(0), c.Float(1), c.Float(2), c.Float(3), 0, c.ms, c.append);
 }
 void AddCubicBezier(const MotionCall& c) {
-  c.q->AddMotionCubicBezier(c.track, c.object, F(c.v[0]), F(c.v[1]), F(c.v[2]), F(c.v[3]), F(c.v[4]), F(c.v[5]), 0,
-                            c.ms, c.append);
+  c.q->AddMotionCubicBezier(c.track, c.object, c.Float(0), c.Float(1), c.Float(2), c.Float(3), c.Float(4), c.Float(5),
+                            0, c.ms, c.append);
 }
 void AddColor(const MotionCall& c) {
   c.q->AddMotionColor(c.track, c.object, c.v[0], c.v[1], c.v[2], 0, c.ms, c.append);
 }
 void AddTextureScroll(const MotionCall& c) {
-  c.q->AddMotionTextureScroll(c.track, c.object, F(c.v[0]), F(c.v[1]), 0, c.ms, c.append);
+  c.q->AddMotionTextureScroll(c.track, c.object, c.Float(0), c.Float(1), 0, c.ms, c.append);
 }
 // The second change is n / d, or n itself when d is 0.
 void AddWave(const MotionCall& c) {
-  const float b = c.v[2] == 0 ? F(c.v[1]) : F(c.v[1]) / F(c.v[2]);
-  c.q->AddMotionWave(c.track, c.object, F(c.v[0]), b, c.v[3], 0, c.ms, c.append);
+  const float b = c.v[2] == 0 ? c.Float(1) : c.Float(1) / c.Float(2);
+  c.q->AddMotionWave(c.track, c.object, c.Float(0), b, c.v[3], 0, c.ms, c.append);
 }
 void AddCameraMove(const MotionCall& c) {
-  c.q->AddMotionCameraMove(c.track, c.camera, F(c.v[0]), F(c.v[1]), F(c.v[2]), 0, c.ms, c.append);
+  c.q->AddMotionCameraMove(c.track, c.camera, c.Float(0), c.Float(1), c.Float(2), 0, c.ms, c.append);
 }
 void AddCameraRotate(const MotionCall& c) {
-  c.q->AddMotionCameraRotate(c.track, c.camera, F(c.v[0]), F(c.v[1]), F(c.v[2]), 0, c.ms, c.append);
+  c.q->AddMotionCameraRotate(c.track, c.camera, c.Float(0), c.Float(1), c.Float(2), 0, c.ms, c.append);
 }
 void AddCameraIntensity(const MotionCall& c) {
-  c.q->AddMotionCameraIntensity(c.track, c.camera, F(c.v[0]), 0, c.ms, c.append);
+  c.q->AddMotionCameraIntensity(c.track, c.camera, c.Float(0), 0, c.ms, c.append);
 }
 
 // A fresh, empty script queue; the old one's end values are applied first.
@@ -393,9 +392,9 @@ bool Op_PlayLayerAnimSlot(ScriptInstruction& in) {
   GraphicObject* object = FindObjectById(id);
   if (!object) return true;
   if (slot == -1) {
-    RestartObjectAnims(object, 0);
+    RestartObjectAnims(object, kAnimResetKeep);
   } else {
-    PlayObjectAnimSlot(object, slot, 0, 0);
+    PlayObjectAnimSlot(object, slot, 0, kAnimResetKeep);
   }
   return true;
 }

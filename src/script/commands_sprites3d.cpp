@@ -22,7 +22,7 @@ bool Read(ScriptInstruction& in, int32_t (&out)[N]) {
   return true;
 }
 
-float F(int32_t v) { return static_cast<float>(v); }
+float AsFloat(int32_t v) { return static_cast<float>(v); }
 float Per1000(int32_t v) { return static_cast<float>(v) / 1000.0f; }
 float Radians(int32_t v) { return static_cast<float>(v) * kTenthsToRadians; }
 
@@ -35,7 +35,7 @@ bool Op_SetSpriteScene(ScriptInstruction& in) {
   for (int k = 0; k < 3; ++k) {
     s->windA[k] = Per1000(v[k]);
     s->windB[k] = Per1000(v[3 + k]);
-    s->focus[k] = F(v[6 + k]);
+    s->focus[k] = AsFloat(v[6 + k]);
   }
   return true;
 }
@@ -53,8 +53,8 @@ bool Op_CreateSpriteEmitter(ScriptInstruction& in) {
   if (name) std::strncpy(d.imageName, name, sizeof d.imageName - 1);
   d.maxLive = v[0];
   for (int k = 0; k < 3; ++k) {
-    d.centre[k] = F(v[1 + k]);
-    d.box[k] = F(v[4 + k]);
+    d.centre[k] = AsFloat(v[1 + k]);
+    d.box[k] = AsFloat(v[4 + k]);
   }
   d.damping = Per1000(v[7]);
   d.targetVy = Per1000(v[8]);
@@ -72,17 +72,17 @@ bool Op_CreateSpriteCamera(ScriptInstruction& in) {
   if (!Read(in, v)) return false;
   CameraDescription d{};
   for (int k = 0; k < 3; ++k) {
-    d.position[k] = F(v[1 + k]);
+    d.position[k] = AsFloat(v[1 + k]);
     d.angles[k] = Radians(v[4 + k]);
   }
-  d.nearFadeStart = F(v[7]);
-  d.farFadeEnd = F(v[8]);
-  d.nearFadeFull = F(v[9]);
-  d.farFadeStart = F(v[10]);
-  d.focalLength = F(v[11]);
-  d.sizeNear = F(v[12]) / 100.0f;
-  d.sizeFar = F(v[13]) / 100.0f;
-  d.intensity = F(v[14]) / 255.0f;
+  d.nearFadeStart = AsFloat(v[7]);
+  d.farFadeEnd = AsFloat(v[8]);
+  d.nearFadeFull = AsFloat(v[9]);
+  d.farFadeStart = AsFloat(v[10]);
+  d.focalLength = AsFloat(v[11]);
+  d.sizeNear = AsFloat(v[12]) / 100.0f;
+  d.sizeFar = AsFloat(v[13]) / 100.0f;
+  d.intensity = AsFloat(v[14]) / 255.0f;
   g_ScriptRegister = CreateSpriteCamera(v[0], d) ? v[0] : 0;
   return true;
 }
@@ -120,7 +120,7 @@ template <int Absolute>
 bool Op_MoveSpriteCamera(ScriptInstruction& in) {
   int32_t v[4];
   if (!Read(in, v)) return false;
-  MoveSpriteCamera(v[0], Absolute, F(v[1]), F(v[2]), F(v[3]));
+  MoveSpriteCamera(v[0], Absolute, AsFloat(v[1]), AsFloat(v[2]), AsFloat(v[3]));
   return true;
 }
 
@@ -137,7 +137,7 @@ template <int Absolute>
 bool Op_SetSpriteCameraIntensity(ScriptInstruction& in) {
   int32_t v[2];
   if (!Read(in, v)) return false;
-  SetSpriteCameraIntensity(v[0], Absolute, F(v[1]) / 255.0f);
+  SetSpriteCameraIntensity(v[0], Absolute, AsFloat(v[1]) / 255.0f);
   return true;
 }
 
@@ -145,7 +145,7 @@ bool Op_SetSpriteCameraIntensity(ScriptInstruction& in) {
 bool Op_SetSpriteCameraFixedDepth(ScriptInstruction& in) {
   int32_t v[3];
   if (!Read(in, v)) return false;
-  SetSpriteCameraFixedDepth(v[0], v[1], F(v[2]));
+  SetSpriteCameraFixedDepth(v[0], v[1], AsFloat(v[2]));
   return true;
 }
 

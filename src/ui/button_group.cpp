@@ -26,16 +26,17 @@ namespace {
 constexpr int32_t kButtonPriority = 16;
 constexpr int32_t kLevelPriorityStep = 40;
 constexpr int32_t kPositionFromDefinition = -1;
-// Animation-finish callback that sets the normal state.
-constexpr int32_t kCallbackButtonNormal = 1;
 
 struct StateLook {
   int32_t track;
   bool backToNormal;  // a finish callback sets state 1
 };
+// By button state.
 constexpr StateLook kStateLooks[] = {
-    {11, false}, {2, false}, {3, false}, {4, true}, {5, false}, {1, true},
-    {6, false},  {7, false}, {8, false}, {9, false}, {10, true},
+    {kAnimTrackIdle, false},          {kAnimTrackNormal, false},  {kAnimTrackHover, false},
+    {kAnimTrackLeave, true},          {kAnimTrackPressed, false}, {kAnimTrackAppear, true},
+    {kAnimTrackCheck, false},         {kAnimTrackChecked, false}, {kAnimTrackCheckedHover, false},
+    {kAnimTrackLeaveChecked, false},  {kAnimTrackUncheck, true},
 };
 constexpr int32_t kStateCount = static_cast<int32_t>(sizeof kStateLooks / sizeof kStateLooks[0]);
 
@@ -316,7 +317,7 @@ int32_t CButton::SetButtonState(int32_t index, int32_t state, int animate) {
     // A layer without a track player never calls back: it takes the state
     // its look ends in at once.
     if (CanCallBack(e->layer)) {
-      SetObjectAnimCallback(e->layer, kCallbackButtonNormal, this, index);
+      SetObjectAnimCallback(e->layer, kAnimCallbackButtonNormal, this, index);
     } else {
       e->state = kButtonNormal;
     }

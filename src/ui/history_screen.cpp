@@ -55,8 +55,8 @@ struct ScreenState {
 };
 ScreenState g_Screen;
 
-int32_t L(int word) { return g_BacklogLayout[word]; }
-uint32_t U(int word) { return static_cast<uint32_t>(g_BacklogLayout[word]); }
+int32_t Layout(int word) { return g_BacklogLayout[word]; }
+uint32_t LayoutBits(int word) { return static_cast<uint32_t>(g_BacklogLayout[word]); }
 
 void CopyName(char (&dst)[kBacklogNameBytes], const char* src) {
   if (src == nullptr) {
@@ -256,10 +256,11 @@ int AddBacklogButton(int32_t x, int32_t y, int32_t w, int32_t h, int32_t flags, 
 // --- measuring ------------------------------------------------------------------
 
 int32_t MeasureBacklogEntry(const CTextWindow* nameWindow, const CTextWindow* textWindow, int32_t columns) {
-  const uint32_t nameFlags = U(kLayoutNameFlags), textFlags = U(kLayoutTextFlags);
+  const uint32_t nameFlags = LayoutBits(kLayoutNameFlags), textFlags = LayoutBits(kLayoutTextFlags);
   const bool keep = (textFlags & kTextKeepColumns) != 0;
-  const int32_t sides = L(kLayoutMarginLeft) + L(kLayoutMarginRight) + L(kLayoutLeftX);
-  NameLayout n{nameFlags, L(kLayoutNamePitch), L(kLayoutNameLinePitch), L(kLayoutNameX), L(kLayoutNameY)};
+  const int32_t sides = Layout(kLayoutMarginLeft) + Layout(kLayoutMarginRight) + Layout(kLayoutLeftX);
+  NameLayout n{nameFlags, Layout(kLayoutNamePitch), Layout(kLayoutNameLinePitch), Layout(kLayoutNameX),
+               Layout(kLayoutNameY)};
 
   Pen namePen;
   bool hadName = false;
@@ -270,24 +271,24 @@ int32_t MeasureBacklogEntry(const CTextWindow* nameWindow, const CTextWindow* te
       hadName = true;
       const int32_t halfCells = HalfCellsOf(name) + ((nameFlags & kNameBrackets) ? 4 : 0);
       if (!NameStart(n, halfCells, &namePen)) return 0;
-      const Flow f = NameFlow(n, static_cast<float>(L(kLayoutWidth) - L(kLayoutNameSize) - sides));
+      const Flow f = NameFlow(n, static_cast<float>(Layout(kLayoutWidth) - Layout(kLayoutNameSize) - sides));
       for (int32_t k = 0; k < halfCells; ++k) Advance(namePen, f, false);
     }
   }
   Flow f;
-  f.half = static_cast<float>(L(kLayoutTextPitch)) * 0.5f;
-  f.linePitch = L(kLayoutTextLinePitch);
-  f.limit = static_cast<float>(L(kLayoutWidth) - L(kLayoutTextSize) - sides);
-  Pen pen = TextStart(nameFlags, textFlags, L(kLayoutTextPitch), L(kLayoutNameLinePitch), L(kLayoutTextX),
-                      L(kLayoutTextY), hadName, namePen);
-  if (textFlags & kStartsAtGivenPoint) f.rowStartX = static_cast<float>(L(kLayoutTextX));
+  f.half = static_cast<float>(Layout(kLayoutTextPitch)) * 0.5f;
+  f.linePitch = Layout(kLayoutTextLinePitch);
+  f.limit = static_cast<float>(Layout(kLayoutWidth) - Layout(kLayoutTextSize) - sides);
+  Pen pen = TextStart(nameFlags, textFlags, Layout(kLayoutTextPitch), Layout(kLayoutNameLinePitch),
+                      Layout(kLayoutTextX), Layout(kLayoutTextY), hadName, namePen);
+  if (textFlags & kStartsAtGivenPoint) f.rowStartX = static_cast<float>(Layout(kLayoutTextX));
   int32_t lastY = pen.y;
   if (textWindow != nullptr) {
     const int32_t used = std::clamp(textWindow->cursor, 0, textWindow->cells);
     const std::vector<TextChar> text = CharsOf(textWindow->text.data(), used, keep);
     lastY = WalkText(text, f, keep, columns > 0 ? columns : textWindow->cols, pen, INT32_MAX, [](const TextChar&, Pen) {});
   }
-  return L(kLayoutMarginTop) + L(kLayoutMarginBottom) + L(kLayoutTextSize) + lastY;
+  return Layout(kLayoutMarginTop) + Layout(kLayoutMarginBottom) + Layout(kLayoutTextSize) + lastY;
 }
 
 // --- the history text box ---------------------------------------------------------
@@ -493,28 +494,28 @@ int32_t PriorityBase() { return g_Screen.level * kLevelPriorityStep; }
 
 BacklogTextBoxDesc DescFromLayout() {
   BacklogTextBoxDesc d;
-  d.w = L(kLayoutWidth) - L(kLayoutMarginLeft) - L(kLayoutMarginRight) - L(kLayoutLeftX);
+  d.w = Layout(kLayoutWidth) - Layout(kLayoutMarginLeft) - Layout(kLayoutMarginRight) - Layout(kLayoutLeftX);
   d.h = kTextBoxHeight;
-  d.textPitch = L(kLayoutTextPitch);
-  d.textLinePitch = L(kLayoutTextLinePitch);
-  d.textSize = L(kLayoutTextSize);
-  d.textFont = L(kLayoutTextFont);
-  d.textColour = U(kLayoutTextColour);
-  d.namePitch = L(kLayoutNamePitch);
-  d.nameLinePitch = L(kLayoutNameLinePitch);
-  d.nameSize = L(kLayoutNameSize);
-  d.nameFont = L(kLayoutNameFont);
-  d.nameColour = U(kLayoutNameColour);
-  d.nameFlags = U(kLayoutNameFlags);
-  d.textFlags = U(kLayoutTextFlags);
+  d.textPitch = Layout(kLayoutTextPitch);
+  d.textLinePitch = Layout(kLayoutTextLinePitch);
+  d.textSize = Layout(kLayoutTextSize);
+  d.textFont = Layout(kLayoutTextFont);
+  d.textColour = LayoutBits(kLayoutTextColour);
+  d.namePitch = Layout(kLayoutNamePitch);
+  d.nameLinePitch = Layout(kLayoutNameLinePitch);
+  d.nameSize = Layout(kLayoutNameSize);
+  d.nameFont = Layout(kLayoutNameFont);
+  d.nameColour = LayoutBits(kLayoutNameColour);
+  d.nameFlags = LayoutBits(kLayoutNameFlags);
+  d.textFlags = LayoutBits(kLayoutTextFlags);
   if (g_BacklogScreenSettings[kSettingsMode] == kFixedHeightMode) {
     d.nameFlags |= kFixedHeightFlags;
     d.textFlags |= kFixedHeightFlags;
   }
-  d.nameX = L(kLayoutNameX);
-  d.nameY = L(kLayoutNameY);
-  d.textX = L(kLayoutTextX);
-  d.textY = L(kLayoutTextY);
+  d.nameX = Layout(kLayoutNameX);
+  d.nameY = Layout(kLayoutNameY);
+  d.textX = Layout(kLayoutTextX);
+  d.textY = Layout(kLayoutTextY);
   d.layerValue = g_Screen.level;
   return d;
 }
@@ -588,8 +589,9 @@ void AddBacklogEntryButtons(CButton* group, int32_t abilities, BacklogLine& line
     const int32_t index = g_BacklogButtonHooks.add(group, desc);
     if (index < 0) continue;
     if ((def.flags & kBacklogVoiceAbility) && g_BacklogButtonHooks.setLabel != nullptr) {
-      g_BacklogButtonHooks.setLabel(group, index, line.box, U(kLayoutNameColour), U(kLayoutNameHoverColour),
-                                    U(kLayoutTextColour), U(kLayoutTextHoverColour));
+      g_BacklogButtonHooks.setLabel(group, index, line.box, LayoutBits(kLayoutNameColour),
+                                    LayoutBits(kLayoutNameHoverColour), LayoutBits(kLayoutTextColour),
+                                    LayoutBits(kLayoutTextHoverColour));
     }
     line.buttonIds[line.buttonCount] = index;
     line.buttonData[line.buttonCount] = def.data;
@@ -624,7 +626,7 @@ void BuildLine(BacklogLine& line, const BacklogEntry* e, float top, const Backlo
   const float left = g_Screen.leftX;
   line.x = left;
   line.y = top;
-  line.width = desc.w + L(kLayoutMarginLeft) + L(kLayoutMarginRight);
+  line.width = desc.w + Layout(kLayoutMarginLeft) + Layout(kLayoutMarginRight);
   line.height = e->height;
   if (g_BacklogFrameImage.name[0] != 0) {
     line.frameLayerId = CreateNamedObject(g_BacklogFrameImage.name, -1, 0, PriorityBase());
@@ -636,8 +638,8 @@ void BuildLine(BacklogLine& line, const BacklogEntry* e, float top, const Backlo
   }
   line.speakerLayerA = SpeakerLayer(e->speakerImageA, left, top);
   line.speakerLayerB = SpeakerLayer(e->speakerImageB, left, top);
-  MoveBacklogTextBoxTo(line.box, static_cast<int32_t>(left) + L(kLayoutMarginLeft),
-                       static_cast<int32_t>(top) + L(kLayoutMarginTop));
+  MoveBacklogTextBoxTo(line.box, static_cast<int32_t>(left) + Layout(kLayoutMarginLeft),
+                       static_cast<int32_t>(top) + Layout(kLayoutMarginTop));
   AddBacklogEntryButtons(group, AbilitiesOf(e), line);
   line.sequence = e->sequence;
   line.inUse = 1;
@@ -664,7 +666,7 @@ void FreeAllLines(CButton* group) {
 }
 
 int32_t MeasureForHistory(const CTextWindow* nameWindow, const CTextWindow* textWindow, int32_t columns) {
-  if (g_BacklogScreenSettings[kSettingsMode] == kFixedHeightMode) return L(kLayoutFixedHeight);
+  if (g_BacklogScreenSettings[kSettingsMode] == kFixedHeightMode) return Layout(kLayoutFixedHeight);
   return MeasureBacklogEntry(nameWindow, textWindow, columns);
 }
 
@@ -696,7 +698,7 @@ int32_t OpenBacklogScreen(CButton* buttons, int32_t level) {
       g_Screen.frameB = static_cast<int32_t>(o->id);
     }
   }
-  g_Screen.leftX = static_cast<float>(L(kLayoutLeftX));
+  g_Screen.leftX = static_cast<float>(Layout(kLayoutLeftX));
   g_Screen.open = true;
   UpdateBacklogScreen(0, buttons);
   return TotalBacklogHeight() + kHeightBeyondEntries;

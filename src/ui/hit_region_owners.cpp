@@ -125,12 +125,12 @@ HitRegionOwnerOps PopupMenuOps() {
 // A look's animation ended: the control takes the state that follows it.
 void NotifyControl(int32_t callbackType, void* control, int32_t data) {
   switch (callbackType) {
-    case 1: static_cast<CButton*>(control)->SetButtonState(data, 1, 0); break;
-    case 7: static_cast<CButton*>(control)->SetButtonState(data, 2, 0); break;
-    case 2: static_cast<CScrollBar*>(control)->SetEntryState(data, 1, 0); break;
-    case 8: static_cast<CScrollBar*>(control)->SetEntryState(data, 2, 0); break;
-    case 3: static_cast<CListWidget*>(control)->SetEntryState(data, 1, 0); break;
-    case 9: static_cast<CListWidget*>(control)->SetEntryState(data, 2, 0); break;
+    case kAnimCallbackButtonNormal: static_cast<CButton*>(control)->SetButtonState(data, kButtonNormal, 0); break;
+    case kAnimCallbackButtonHover: static_cast<CButton*>(control)->SetButtonState(data, kButtonHover, 0); break;
+    case kAnimCallbackScrollEntryNormal: static_cast<CScrollBar*>(control)->SetEntryState(data, 1, 0); break;
+    case kAnimCallbackScrollEntryHover: static_cast<CScrollBar*>(control)->SetEntryState(data, 2, 0); break;
+    case kAnimCallbackListEntryNormal: static_cast<CListWidget*>(control)->SetEntryState(data, 1, 0); break;
+    case kAnimCallbackListEntryHover: static_cast<CListWidget*>(control)->SetEntryState(data, 2, 0); break;
     default: break;
   }
 }

@@ -10,13 +10,15 @@
 
 namespace {
 
-constexpr int32_t kCallbackListNormal = 3;
-
 struct EntryLook {
   int32_t track;
   bool backToNormal;
 };
-constexpr EntryLook kListLooks[] = {{11, false}, {2, false}, {3, false}, {4, true}, {5, false}, {1, true}};
+// By entry state.
+constexpr EntryLook kListLooks[] = {
+    {kAnimTrackIdle, false},  {kAnimTrackNormal, false},  {kAnimTrackHover, false},
+    {kAnimTrackLeave, true},  {kAnimTrackPressed, false}, {kAnimTrackAppear, true},
+};
 constexpr int32_t kListStates = static_cast<int32_t>(sizeof kListLooks / sizeof kListLooks[0]);
 
 bool CanCallBack(const GraphicObject* layer) {
@@ -58,7 +60,7 @@ int CListWidget::SetEntryState(int32_t index, int32_t state, int animate) {
   PlayObjectAnimTrack(e->layer, kListLooks[state].track);
   if (kListLooks[state].backToNormal) {
     if (CanCallBack(e->layer)) {
-      SetObjectAnimCallback(e->layer, kCallbackListNormal, this, index);
+      SetObjectAnimCallback(e->layer, kAnimCallbackListEntryNormal, this, index);
     } else {
       e->state = 1;
     }

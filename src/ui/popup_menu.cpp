@@ -35,16 +35,16 @@ constexpr int32_t kRegionsEdgeTrigger = 1;
 constexpr int32_t kRegionsSlidOut = 2;
 
 // Item looks (animation tracks) and the finish callbacks that go with them.
-constexpr int32_t kLookNormal = 2;
-constexpr int32_t kLookHover = 3;
-constexpr int32_t kLookLeave = 4;
-constexpr int32_t kLookPressed = 5;
-constexpr int32_t kLookOn = 6;
-constexpr int32_t kLookHoverOn = 8;
-constexpr int32_t kLookLeaveOn = 9;
-constexpr int32_t kLookOff = 10;
-constexpr int32_t kCallbackLeave = 4;
-constexpr int32_t kCallbackOn = 5;
+constexpr int32_t kLookNormal = kAnimTrackNormal;
+constexpr int32_t kLookHover = kAnimTrackHover;
+constexpr int32_t kLookLeave = kAnimTrackLeave;
+constexpr int32_t kLookPressed = kAnimTrackPressed;
+constexpr int32_t kLookOn = kAnimTrackCheck;
+constexpr int32_t kLookHoverOn = kAnimTrackCheckedHover;
+constexpr int32_t kLookLeaveOn = kAnimTrackLeaveChecked;
+constexpr int32_t kLookOff = kAnimTrackUncheck;
+constexpr int32_t kCallbackLeave = kAnimCallbackMenuNormal;
+constexpr int32_t kCallbackOn = kAnimCallbackMenuChecked;
 
 constexpr int32_t kScreenW = 1280;
 constexpr int32_t kScreenH = 720;

@@ -28,14 +28,16 @@ constexpr int32_t kBarPriority = 29;
 constexpr int32_t kThumbPriority = 31;
 constexpr int32_t kPositionFromDefinition = -1;
 constexpr int32_t kWheelNotch = -120;
-constexpr int32_t kCallbackEntryNormal = 2;
-constexpr int32_t kCallbackEntryHover = 8;
 
 struct EntryLook {
   int32_t track;
   int32_t finishState;  // -1 none
 };
-constexpr EntryLook kEntryLooks[] = {{11, -1}, {2, -1}, {3, -1}, {4, 1}, {5, 2}, {1, 1}};
+// By entry state.
+constexpr EntryLook kEntryLooks[] = {
+    {kAnimTrackIdle, -1},  {kAnimTrackNormal, -1},  {kAnimTrackHover, -1},
+    {kAnimTrackLeave, 1},  {kAnimTrackPressed, 2},  {kAnimTrackAppear, 1},
+};
 constexpr int32_t kEntryStates = static_cast<int32_t>(sizeof kEntryLooks / sizeof kEntryLooks[0]);
 
 struct TargetDefaults {
@@ -496,7 +498,8 @@ int CScrollBar::SetEntryState(int32_t index, int32_t state, int animate) {
   PlayObjectAnimTrack(layer, look.track);
   if (look.finishState >= 0) {
     if (CanCallBack(layer)) {
-      SetObjectAnimCallback(layer, look.finishState == 1 ? kCallbackEntryNormal : kCallbackEntryHover, this, index);
+      const int32_t callback = look.finishState == 1 ? kAnimCallbackScrollEntryNormal : kAnimCallbackScrollEntryHover;
+      SetObjectAnimCallback(layer, callback, this, index);
     } else {
       e->state = look.finishState;
     }

@@ -60,22 +60,19 @@ class GraphicPoolTest : public ::testing::Test {
 
 TEST_F(GraphicPoolTest, ShareableLoadsShareOneEntry) {
   WriteGraph("a.epa", Picture(), 3, 2);
-  void* key = nullptr;
-  int w = 0, h = 0, bpp = 0;
-  GraphicImage* first =
-      LoadGraphicImage(kImageShareable, "a.epa", &key, &w, &h, &bpp, nullptr, nullptr, nullptr, 0, 0, nullptr);
+  ImageLoadResult loaded;
+  GraphicImage* first = LoadGraphicImage(kImageShareable, "a.epa", {}, &loaded);
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(key, first->pixels);
-  EXPECT_EQ(w, 3);
-  EXPECT_EQ(h, 2);
-  EXPECT_EQ(bpp, 32);
+  EXPECT_EQ(loaded.key, first->pixels);
+  EXPECT_EQ(loaded.width, 3);
+  EXPECT_EQ(loaded.height, 2);
+  EXPECT_EQ(loaded.bitsPerPixel, 32);
   EXPECT_EQ(first->stride, 5);
   EXPECT_EQ(first->rows, 4);
   EXPECT_EQ(At(first, 2, 1), 0xFF101112u);
   Remove("graph/a.epa");
 
-  GraphicImage* second =
-      LoadGraphicImage(kImageShareable, "a.epa", nullptr, &w, &h, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr);
+  GraphicImage* second = LoadGraphicImage(kImageShareable, "a.epa", {}, &loaded);
   EXPECT_EQ(second, first);
   EXPECT_EQ(first->refCount, 1);
   ReleaseGraphicImage(second);
@@ -86,8 +83,7 @@ TEST_F(GraphicPoolTest, ShareableLoadsShareOneEntry) {
 
 TEST_F(GraphicPoolTest, CachedEntriesServeAsPixelSource) {
   WriteGraph("a.epa", Picture(), 3, 2);
-  GraphicImage* shared =
-      LoadGraphicImage(kImageShareable, "a.epa", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr);
+  GraphicImage* shared = LoadGraphicImage(kImageShareable, "a.epa");
   ASSERT_NE(shared, nullptr);
   Remove("graph/a.epa");
   struct Case {
@@ -101,8 +97,7 @@ TEST_F(GraphicPoolTest, CachedEntriesServeAsPixelSource) {
       {kImageBorderInFile, false},
   };
   for (const Case& c : cases) {
-    GraphicImage* e = LoadGraphicImage(c.flags, "a.epa", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                       0, 0, nullptr);
+    GraphicImage* e = LoadGraphicImage(c.flags, "a.epa");
     ASSERT_EQ(e != nullptr, c.found) << std::hex << c.flags;
     if (!e) continue;
     EXPECT_NE(e, shared);
@@ -116,32 +111,24 @@ TEST_F(GraphicPoolTest, CachedEntriesServeAsPixelSource) {
 TEST_F(GraphicPoolTest, GraNamesComeFromTheSaveFolderAndAreNeverShared) {
   folder_.WriteFile("save/thumb000.gra", testing_support::BuildThumb(Picture(), 3, 2));
   folder_.WriteFile("graph/thumb000.gra", testing_support::BuildThumb({0, 0, 0, 0, 0, 0}, 3, 2));
-  GraphicImage* a = LoadGraphicImage(kImageShareable, "thumb000.gra", nullptr, nullptr, nullptr, nullptr, nullptr,
-                                     nullptr, nullptr, 0, 0, nullptr);
-  GraphicImage* b = LoadGraphicImage(kImageShareable, "thumb000.gra", nullptr, nullptr, nullptr, nullptr, nullptr,
-                                     nullptr, nullptr, 0, 0, nullptr);
+  GraphicImage* a = LoadGraphicImage(kImageShareable, "thumb000.gra");
+  GraphicImage* b = LoadGraphicImage(kImageShareable, "thumb000.gra");
   ASSERT_NE(a, nullptr);
   ASSERT_NE(b, nullptr);
   EXPECT_NE(a, b);
   EXPECT_EQ(a->flags & kImageShareable, 0u);
   EXPECT_EQ(At(a, 0, 0), 0xFF010203u);
   // A name that would leave its folder is not read.
-  EXPECT_EQ(LoadGraphicImage(0, "../save/thumb000.gra", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                             0, 0, nullptr),
-            nullptr);
-  EXPECT_EQ(LoadGraphicImage(0, "missing.epa", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0,
-                             nullptr),
-            nullptr);
+  EXPECT_EQ(LoadGraphicImage(0, "../save/thumb000.gra"), nullptr);
+  EXPECT_EQ(LoadGraphicImage(0, "missing.epa"), nullptr);
   EXPECT_EQ(InUse(), 2);
 }
 
 TEST_F(GraphicPoolTest, ColourTypesAndParts) {
   WriteGraph("a.epa", {0xFF00FF00, 0xFFFFFFFF}, 2, 1);
   WriteGraph("part.epa", {0x80FF0000}, 1, 1);
-  GraphicImage* plain = LoadGraphicImage(kImageShareable, "a.epa", nullptr, nullptr, nullptr, nullptr, nullptr,
-                                         nullptr, nullptr, 0, 0, nullptr);
-  GraphicImage* mono = LoadGraphicImage(kImageShareable, "a.epa", nullptr, nullptr, nullptr, nullptr, nullptr,
-                                        nullptr, nullptr, 1, 0, nullptr);
+  GraphicImage* plain = LoadGraphicImage(kImageShareable, "a.epa");
+  GraphicImage* mono = LoadGraphicImage(kImageShareable, "a.epa", {.colourType = 1});
   ASSERT_NE(plain, nullptr);
   ASSERT_NE(mono, nullptr);
   EXPECT_NE(plain, mono);  // colour type is part of the sharing key
@@ -153,8 +140,7 @@ TEST_F(GraphicPoolTest, ColourTypesAndParts) {
   part.valueCount = 7;
   const int values[7] = {1, 0, 0, 0, 0, 0, kBlendCopy};  // x, y, source x, y, size, mode
   std::memcpy(part.values, values, sizeof values);
-  GraphicImage* withPart = LoadGraphicImage(kImageShareable, "a.epa", nullptr, nullptr, nullptr, nullptr, nullptr,
-                                            nullptr, nullptr, 0, 1, &part);
+  GraphicImage* withPart = LoadGraphicImage(kImageShareable, "a.epa", {.partCount = 1, .parts = &part});
   ASSERT_NE(withPart, nullptr);
   EXPECT_NE(withPart, plain);
   EXPECT_EQ(withPart->flags & kImageShareable, 0u);  // parts make it private
@@ -174,10 +160,8 @@ TEST_F(GraphicPoolTest, WritesAreClippedAndSkipShareableImages) {
   EXPECT_EQ(e, nullptr);
 
   WriteGraph("a.epa", zero, 2, 2);
-  GraphicImage* shared = LoadGraphicImage(kImageShareable, "a.epa", nullptr, nullptr, nullptr, nullptr, nullptr,
-                                          nullptr, nullptr, 0, 0, nullptr);
-  GraphicImage* own = LoadGraphicImage(0, "a.epa", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0,
-                                       0, nullptr);
+  GraphicImage* shared = LoadGraphicImage(kImageShareable, "a.epa");
+  GraphicImage* own = LoadGraphicImage(0, "a.epa");
   ASSERT_NE(shared, nullptr);
   ASSERT_NE(own, nullptr);
   const std::vector<uint32_t> src = {1, 2, 3, 4, 5, 6, 7, 8, 9};  // 3x3
@@ -249,8 +233,7 @@ TEST_F(GraphicPoolTest, TheTableHoldsFiveHundredTwelve) {
 
 TEST_F(GraphicPoolTest, CopyImagePixelsLeavesTheBorderOut) {
   WriteGraph("a.epa", Picture(), 3, 2);
-  GraphicImage* e = LoadGraphicImage(0, "a.epa", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0,
-                                     nullptr);
+  GraphicImage* e = LoadGraphicImage(0, "a.epa");
   ASSERT_NE(e, nullptr);
   int w = 0, h = 0;
   std::unique_ptr<uint32_t, Freer> px(CopyImagePixels(e, &w, &h));
@@ -269,18 +252,15 @@ TEST_F(GraphicPoolTest, DifferentialImagesFindTheirBaseInTheGraphFolder) {
   desc.baseName = "base.epa";
   desc.planes = {0x11, 0x22, 0x33, 0xFF};
   folder_.WriteFile("graph/diff.epa", testing_support::BuildEpa(desc));
-  int w = 0, h = 0;
-  GraphicImage* e = LoadGraphicImage(kImageNoBorder, "diff.epa", nullptr, &w, &h, nullptr, nullptr, nullptr, nullptr,
-                                     0, 0, nullptr);
+  ImageLoadResult loaded;
+  GraphicImage* e = LoadGraphicImage(kImageNoBorder, "diff.epa", {}, &loaded);
   ASSERT_NE(e, nullptr);
-  EXPECT_EQ(w, 4);
-  EXPECT_EQ(h, 4);
+  EXPECT_EQ(loaded.width, 4);
+  EXPECT_EQ(loaded.height, 4);
   EXPECT_EQ(At(e, 2, 1), 0xFF332211u);
   EXPECT_EQ(At(e, 1, 1), 0xFF000000u);
   Remove("graph/base.epa");
-  EXPECT_EQ(LoadGraphicImage(0, "diff.epa", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0,
-                             nullptr),
-            nullptr);
+  EXPECT_EQ(LoadGraphicImage(0, "diff.epa"), nullptr);
 }
 
 TEST(PixelSurfaces, ResampleEnlargesAndShrinksOneRow) {

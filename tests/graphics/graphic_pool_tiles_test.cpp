@@ -213,21 +213,18 @@ TEST_F(PoolTiles, AWriteIntoTheOneTextureUploadsItsTouchedTiles) {
 
 TEST_F(PoolTiles, SharedAndUntiledLoadsOfOneName) {
   folder_.WriteFile("graph/a.epa", testing_support::EpaFromPixels(Numbered(8, 8), 8, 8));
-  GraphicImage* tiled = LoadGraphicImage(kImageShareable | kImageTiled, "a.epa", nullptr, nullptr, nullptr, nullptr,
-                                         nullptr, nullptr, nullptr, 0, 0, nullptr);
+  GraphicImage* tiled = LoadGraphicImage(kImageShareable | kImageTiled, "a.epa");
   ASSERT_NE(tiled, nullptr);
   std::remove(folder_.PathOf("graph/a.epa").c_str());
-  void* key = nullptr;
-  GraphicImage* plain = LoadGraphicImage(kImageShareable, "a.epa", &key, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                         nullptr, 0, 0, nullptr);
+  ImageLoadResult loaded;
+  GraphicImage* plain = LoadGraphicImage(kImageShareable, "a.epa", {}, &loaded);
   ASSERT_NE(plain, nullptr);
   EXPECT_NE(plain, tiled);
-  EXPECT_EQ(key, plain->pixels);
+  EXPECT_EQ(loaded.key, plain->pixels);
   EXPECT_EQ(plain->pixels[10], tiled->pixels[10]);
-  GraphicImage* again = LoadGraphicImage(kImageShareable | kImageTiled, "a.epa", &key, nullptr, nullptr, nullptr,
-                                         nullptr, nullptr, nullptr, 0, 0, nullptr);
+  GraphicImage* again = LoadGraphicImage(kImageShareable | kImageTiled, "a.epa", {}, &loaded);
   EXPECT_EQ(again, tiled);
-  EXPECT_EQ(key, tiled->textures);
+  EXPECT_EQ(loaded.key, tiled->textures);
   ReleaseGraphicImageByKey(tiled->textures);
   ReleaseGraphicImageByKey(tiled->textures);
   EXPECT_EQ(tiled->inUse, 0);
@@ -238,8 +235,7 @@ TEST_F(PoolTiles, ALoadOnAnotherThreadDrawsOnTheWindowThread) {
   folder_.WriteFile("graph/w.epa", testing_support::EpaFromPixels(px, 16, 16));
   GraphicImage* e = nullptr;
   std::thread worker([&] {
-    e = LoadGraphicImage(kImageShareable | kImageTiled, "w.epa", nullptr, nullptr, nullptr, nullptr, nullptr,
-                         nullptr, nullptr, 0, 0, nullptr);
+    e = LoadGraphicImage(kImageShareable | kImageTiled, "w.epa");
   });
   worker.join();
   ASSERT_NE(e, nullptr);

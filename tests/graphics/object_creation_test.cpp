@@ -6,10 +6,12 @@
 #include <cstring>
 #include <vector>
 
+#include "graphics/layer_animation.h"
 #include "graphics/motion_queue.h"
 #include "graphics/object_properties.h"
 #include "graphics/object_save_block.h"
 #include "graphics/object_table.h"
+#include "support/anm_writer.h"
 #include "support/layer_fixtures.h"
 
 namespace {
@@ -281,6 +283,49 @@ TEST_F(Creation, AVariantKeepsTheBlendedParts) {
   const GraphicImage* image = FindObjectById(5)->image;
   EXPECT_EQ(image->pixels[image->stride + 1], 0xFF4C4C4Cu);  // the red dot in grey: 77 * 255 >> 8
   EXPECT_EQ(image->pixels[image->stride * 5 + 5], 0xFFFFFFFFu);
+}
+
+// A variant recolours the layer's picture and every picture its animations
+// hold, each into a pool entry of its own. When the pool runs out halfway
+// the variant is refused and the layer stays as it was.
+TEST_F(Creation, AVariantThatCannotRecolourItsAnimationLeavesTheLayer) {
+  WriteImage("face.epa", 4, 4, 0xFF3060C0);
+  WriteImage("blink.epa", 2, 2, 0xFF3060C0);
+  testing_support::AnmWriter anm(1);
+  anm.Image(0, "blink.epa").Stream(0, {0}).Stream(1, {0});
+  game_.WriteFile("graph/blink.anm", anm.Build());
+  WriteDef("face", "src = face.epa\r\nanime = blink.anm\r\n");
+  struct Case {
+    int freeEntries;  // left in the pool when the variant is asked for
+    int32_t result;
+  } cases[] = {{1, 0}, {2, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.freeEntries);
+    ASSERT_NE(CreateNamedObject("face", 3, 5, 0), 0);
+    GraphicObject* before = FindObjectById(5);
+    ASSERT_NE(before->anim[0], nullptr);
+    ASSERT_NE(before->anim[0]->data.images[0], nullptr);
+    std::vector<uint8_t*> fillers;
+    while (kMaxGraphicImages - ImagesInUse() > c.freeEntries) {
+      uint8_t* mask = LoadMaskImage(0x00010001u, nullptr, nullptr, nullptr);
+      ASSERT_NE(mask, nullptr);
+      fillers.push_back(mask);
+    }
+    EXPECT_EQ(ReplaceObjectVariant(5, 1), c.result);
+    GraphicObject* now = FindObjectById(5);
+    ASSERT_NE(now, nullptr);
+    if (c.result == 0) {
+      EXPECT_EQ(now, before);
+      EXPECT_EQ(now->block.colourType, 0);
+      EXPECT_EQ(now->anim[0]->data.images[0]->colourType, 0);
+      EXPECT_EQ(kMaxGraphicImages - ImagesInUse(), c.freeEntries) << "nothing kept of the refused copy";
+    } else {
+      EXPECT_EQ(now->image->colourType, 1);
+      EXPECT_EQ(now->anim[0]->data.images[0]->colourType, 1);
+    }
+    for (uint8_t* mask : fillers) ReleaseGraphicImageByKey(mask);
+    DestroyAllObjects();
+  }
 }
 
 TEST_F(Creation, ChildObjectWithFlagsMinusOneIsALevelLayer) {
