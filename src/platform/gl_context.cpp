@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "platform/gl_device.h"
+#include "platform/gl_frame_list.h"
 #include "platform/gl_internal.h"
 #include "platform/gl_textures.h"
 #include "platform/window_sdl.h"
