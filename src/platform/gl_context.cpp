@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "platform/gl_device.h"
+#include "platform/gl_frame_list.h"
 #include "platform/gl_internal.h"
 #include "platform/gl_textures.h"
 #include "platform/window_sdl.h"
@@ -26,7 +28,8 @@ struct PresentBox {
 PresentBox ComputePresentBox() {
   PresentBox p;
   if (!g_Gl.window) return p;
-  SDL_GL_GetDrawableSize(g_Gl.window, &p.drawableWidth, &p.drawableHeight);
+  int windowWidth = 0, windowHeight = 0;
+  GetShownSize(g_Gl.window, &windowWidth, &windowHeight, &p.drawableWidth, &p.drawableHeight);
   p.box = ComputeLetterbox(p.drawableWidth, p.drawableHeight, g_Dev.backBuffer.width, g_Dev.backBuffer.height);
   return p;
 }
@@ -180,8 +183,8 @@ void ClipCursor(const GpuRect* rect) {
   }
   PresentBox p = ComputePresentBox();
   const Letterbox& box = p.box;
-  int ww = 0, wh = 0;
-  SDL_GetWindowSize(g_Gl.window, &ww, &wh);
+  int ww = 0, wh = 0, dw = 0, dh = 0;
+  GetShownSize(g_Gl.window, &ww, &wh, &dw, &dh);
   int bw = g_Dev.backBuffer.width, bh = g_Dev.backBuffer.height;
   if (p.drawableWidth <= 0 || p.drawableHeight <= 0 || bw <= 0 || bh <= 0) return;
   // Back-buffer pixels to drawable pixels to window points.

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/gl_device.h"
+#include "platform/gl_types.h"
 #include "platform/window.h"
 
 struct SDL_Window;
@@ -36,8 +36,5 @@ bool GetDesktopSize(uint32_t* width, uint32_t* height);
 int32_t Present();
 // Confines the mouse to a back-buffer rectangle, or frees it (null).
 void ClipCursor(const GpuRect* rect);
-
-// Shared with the other device files (src/platform/gl_*.cpp).
-extern GlContext g_Gl;  // the record is in platform/gl_internal.h
 
 }  // namespace platform::gpu

@@ -4,8 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/gl_context.h"
+#include "platform/gl_frame_list.h"
 #include "platform/gl_internal.h"
+#include "platform/gl_issue.h"
 #include "platform/gl_programs.h"
 #include "platform/gl_textures.h"
 #include "platform/window.h"

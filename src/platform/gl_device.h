@@ -12,73 +12,9 @@
 
 #include <cstdint>
 
+#include "platform/gl_types.h"
+
 namespace platform::gpu {
-
-struct Texture;  // platform/gl_textures.h
-struct Surface;
-
-struct GpuRect {
-  int left, top, right, bottom;
-};
-
-// Result codes of the device, in the values the engine compares against.
-constexpr int32_t kOk = 0;
-constexpr int32_t kErrDeviceLost = static_cast<int32_t>(0x88760868u);
-constexpr int32_t kErrDeviceNotReset = static_cast<int32_t>(0x88760869u);
-constexpr int32_t kErrInvalidCall = static_cast<int32_t>(0x8876086Cu);
-constexpr int32_t kErrNotAvailable = static_cast<int32_t>(0x8876086Au);
-
-// Vertex layouts: pre-transformed position, diffuse, specular and one, two or
-// four coordinate pairs (32, 40 and 56 bytes).
-constexpr uint32_t kFvfOneTexture = 0x1C4;
-constexpr uint32_t kFvfTwoTextures = 0x2C4;
-constexpr uint32_t kFvfFourTextures = 0x4C4;
-
-enum PrimitiveType : int { kLineList = 2, kTriangleList = 4, kTriangleStrip = 5 };
-
-enum Blend : uint8_t {
-  kBlendZero = 1,
-  kBlendOne = 2,
-  kBlendSrcColor = 3,
-  kBlendInvSrcColor = 4,
-  kBlendSrcAlpha = 5,
-  kBlendInvSrcAlpha = 6,
-  kBlendDestAlpha = 7,
-  kBlendInvDestAlpha = 8,
-  kBlendDestColor = 9,
-  kBlendInvDestColor = 10,
-};
-
-enum StageOp : uint8_t { kOpDisable = 1, kOpSelectArg1 = 2, kOpSelectArg2 = 3, kOpModulate = 4 };
-enum StageArg : uint8_t { kArgDiffuse = 0, kArgTexture = 2 };
-enum Filter : uint8_t { kFilterNone = 0, kFilterPoint = 1, kFilterLinear = 2 };
-enum Address : uint8_t { kAddressWrap = 1, kAddressClamp = 3 };
-
-constexpr int kTextureStages = 4;   // stages with colour and alpha operations
-constexpr int kSamplerStages = 16;  // samplers with filter and address states
-
-struct StageOps {
-  uint8_t colorOp, colorArg1, colorArg2;
-  uint8_t alphaOp, alphaArg1, alphaArg2;
-};
-
-struct SamplerStates {
-  uint8_t magFilter, minFilter, addressU, addressV;
-};
-
-// The render states the engine uses. `changes` counts every setter call: the
-// draw path compares it to decide whether GL needs the record again.
-struct DeviceState {
-  uint8_t srcBlend, destBlend;
-  bool alphaBlend;
-  bool antialiasedLines;
-  uint32_t pixelShader;  // 0: none, the stage operations apply
-  uint32_t fvf;
-  StageOps stage[kTextureStages];
-  SamplerStates sampler[kSamplerStages];
-  Texture* texture[kTextureStages];
-  uint64_t changes;
-};
 
 // --- device ---------------------------------------------------------------
 struct GlDevice;
@@ -128,15 +64,5 @@ void EndScene();
 bool Clear(uint32_t argb);
 // Draws vertices in the layout of the current fvf.
 bool DrawPrimitiveUP(int type, uint32_t primitiveCount, const void* vertices, uint32_t stride);
-
-// --- shared with the other device files (src/platform/gl_*.cpp) -----------
-extern GlDevice g_Dev;  // the record is in platform/gl_internal.h
-// The draw itself and the clear itself, with a given state into a given
-// target, as the frame list sends them on (mode: a GL primitive mode).
-void IssueDraw(const DeviceState& s, Surface* target, uint32_t mode, uint32_t count, const void* vertices,
-               uint32_t stride);
-void IssueClear(Surface* target, uint32_t argb);
-// Binds a frame buffer for drawing (0: none) and sets a full viewport.
-void BindDrawFramebuffer(uint32_t fbo, int width, int height);
 
 }  // namespace platform::gpu

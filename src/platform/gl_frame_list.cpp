@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/gl_internal.h"
+#include "platform/gl_issue.h"
 
 namespace platform::gpu {
 

@@ -5,16 +5,10 @@
 
 #include <cstdint>
 
+#include "platform/gl_frame_stats.h"
+
 namespace platform::gpu {
 
-// Counts of the back buffer's frames: drawn, or found equal to the picture
-// already there; presents made, or left out because nothing changed.
-struct FrameStats {
-  uint64_t framesDrawn = 0;
-  uint64_t framesReused = 0;
-  uint64_t presents = 0;
-  uint64_t presentsSkipped = 0;
-};
 FrameStats GetFrameStats();
 // The next Present shows the back buffer even when it did not change (the
 // window's contents were lost).

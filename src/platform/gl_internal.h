@@ -1,6 +1,7 @@
-// The GL records behind the device's handles, shared by the device files
-// (gl_context, gl_device, gl_textures, gl_programs). Not for use outside
-// src/platform/: it includes the GL header.
+// The GL records behind the device's handles and the two records every
+// device file reads (the context and the device). Records only: the device
+// files' functions are declared in their own headers, above this one. Not
+// for use outside src/platform/: it includes the GL header.
 #pragma once
 
 #include <epoxy/gl.h>
@@ -12,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/gl_device.h"
-#include "platform/gl_frame_list.h"
+#include "platform/gl_frame_stats.h"
+#include "platform/gl_types.h"
 #include "platform/window.h"
 
 struct SDL_Window;
@@ -136,6 +137,9 @@ struct GlDevice {
   std::unordered_set<Texture*> textures;
   void (*freedHook)(Texture*) = nullptr;
 };
+
+extern GlContext g_Gl;  // defined in gl_context.cpp
+extern GlDevice g_Dev;  // defined in gl_device.cpp
 
 // Unit reserved for uploads so that units 0-3 keep what the draws bound.
 constexpr int kUploadUnit = 7;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/gl_frame_list.h"
 #include "platform/gl_internal.h"
 
 namespace platform::gpu {

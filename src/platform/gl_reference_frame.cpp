@@ -2,6 +2,7 @@
 // linear sampling as the engine samples a plain layer, straight alpha blending.
 #include "platform/gl_reference_frame.h"
 
+#include "platform/gl_frame_list.h"
 #include "platform/gl_internal.h"
 
 namespace platform::gpu {

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "platform/gl_context.h"
+#include "platform/gl_frame_list.h"
 #include "platform/gl_internal.h"
+#include "platform/gl_issue.h"
 
 namespace platform::gpu {
 

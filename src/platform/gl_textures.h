@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/gl_device.h"
+#include "platform/gl_types.h"
 
 namespace platform::gpu {
 

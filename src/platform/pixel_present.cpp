@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 #include "platform/window_sdl.h"
 
 namespace platform {
@@ -16,7 +18,11 @@ bool PresentPixelFrame(WindowHandle window, const uint32_t* pixels, int width, i
   if (!frame) return false;
   // The frame's alpha is not a picture's: copy it as opaque.
   SDL_SetSurfaceBlendMode(frame, SDL_BLENDMODE_NONE);
-  const Letterbox box = ComputeLetterbox(target->w, target->h, width, height);
+  // The surface has the size SDL believes in; only the part the window
+  // really shows is framed.
+  int ww = 0, wh = 0, dw = 0, dh = 0;
+  GetShownSize(w, &ww, &wh, &dw, &dh);
+  const Letterbox box = ComputeLetterbox(std::min(ww, target->w), std::min(wh, target->h), width, height);
   SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
   SDL_Rect to{box.x, box.y, box.width, box.height};
   const bool same = box.width == width && box.height == height;

@@ -63,6 +63,45 @@ void SignalPostedLocked() {
   (void)ignored;
 }
 
+}  // namespace
+
+void GetShownSize(SDL_Window* w, int* windowWidth, int* windowHeight, int* drawableWidth, int* drawableHeight) {
+  int ww = 0, wh = 0, dw = 0, dh = 0;
+  SDL_GetWindowSize(w, &ww, &wh);
+  SDL_GL_GetDrawableSize(w, &dw, &dh);
+  if (dw <= 0 || dh <= 0) {
+    dw = ww;
+    dh = wh;
+  }
+#if defined(SDL_VIDEO_DRIVER_X11)
+  // SDL takes a full-screen window to have the desktop's size at once; with
+  // no window manager to carry the request out, the X window keeps its old
+  // size, and only the server knows.
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if ((SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN) != 0 && ww > 0 && wh > 0 &&
+      SDL_GetWindowWMInfo(w, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11 &&
+      info.info.x11.display != nullptr) {
+    ::Window root = 0;
+    int x = 0, y = 0;
+    unsigned int gw = 0, gh = 0, border = 0, depth = 0;
+    if (XGetGeometry(info.info.x11.display, info.info.x11.window, &root, &x, &y, &gw, &gh, &border, &depth) != 0 &&
+        gw > 0 && gh > 0 && (static_cast<int>(gw) != ww || static_cast<int>(gh) != wh)) {
+      dw = static_cast<int>(static_cast<int64_t>(gw) * dw / ww);
+      dh = static_cast<int>(static_cast<int64_t>(gh) * dh / wh);
+      ww = static_cast<int>(gw);
+      wh = static_cast<int>(gh);
+    }
+  }
+#endif
+  *windowWidth = ww;
+  *windowHeight = wh;
+  *drawableWidth = dw;
+  *drawableHeight = dh;
+}
+
+namespace {
+
 WindowSlot* FindSlot(WindowHandle window) {
   for (WindowSlot& s : g_windows) {
     if (s.id == window && window != 0) return &s;
@@ -77,8 +116,7 @@ SDL_Window* SdlOf(WindowHandle window) {
 
 void MapMouse(SDL_Window* w, int32_t x, int32_t y, int32_t* outX, int32_t* outY) {
   int ww = 0, wh = 0, dw = 0, dh = 0;
-  SDL_GetWindowSize(w, &ww, &wh);
-  SDL_GL_GetDrawableSize(w, &dw, &dh);
+  GetShownSize(w, &ww, &wh, &dw, &dh);
   MapToBackBuffer(x, y, ww, wh, dw, dh, g_bufferWidth, g_bufferHeight, outX, outY);
 }
 
@@ -552,12 +590,7 @@ void WarpPointer(WindowHandle window, int32_t x, int32_t y) {
   SDL_Window* w = SdlOf(window);
   if (w == nullptr || !g_videoUp) return;
   int ww = 0, wh = 0, dw = 0, dh = 0;
-  SDL_GetWindowSize(w, &ww, &wh);
-  SDL_GL_GetDrawableSize(w, &dw, &dh);
-  if (dw <= 0 || dh <= 0) {
-    dw = ww;
-    dh = wh;
-  }
+  GetShownSize(w, &ww, &wh, &dw, &dh);
   Letterbox box = ComputeLetterbox(dw, dh, g_bufferWidth, g_bufferHeight);
   if (box.width <= 0 || box.height <= 0 || dw <= 0 || dh <= 0) return;
   // Back-buffer pixels into the letterboxed picture, then drawable pixels to points.

@@ -9,5 +9,11 @@
 namespace platform {
 
 SDL_Window* GetSdlWindow(WindowHandle window);
+// The window's size in points and its drawable's in pixels as the display
+// really has them, which is not always what SDL last heard (a full-screen
+// window that no window manager resized). A drawable of no size is taken
+// to be the window's.
+void GetShownSize(SDL_Window* window, int* windowWidth, int* windowHeight, int* drawableWidth,
+                  int* drawableHeight);
 
 }  // namespace platform

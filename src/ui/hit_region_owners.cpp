@@ -1,4 +1,4 @@
-// The controls behind each owner kind of the hit regions.
+// The controls behind each owner kind of the hit regions and the key maps.
 #include "ui/hit_region_owners.h"
 
 #include "graphics/layer_animation.h"
@@ -7,6 +7,7 @@
 #include "ui/choice_menu.h"
 #include "ui/hit_regions.h"
 #include "ui/hover_areas.h"
+#include "ui/key_routing.h"
 #include "ui/list_widget.h"
 #include "ui/popup_menu.h"
 #include "ui/scroll_bar.h"
@@ -122,6 +123,41 @@ HitRegionOwnerOps PopupMenuOps() {
   return ops;
 }
 
+// A decided pop-up item closes the chain from its top menu.
+int32_t DecidePopupItemByKey(void* control, int32_t value) {
+  CPopupMenu* menu = static_cast<CPopupMenu*>(control);
+  const int32_t answer = menu->DecideItem(value);
+  if (answer >= 0) {
+    if (CPopupMenu* root = menu->FindRoot()) root->CloseOrCollapse();
+  }
+  return answer;
+}
+
+// How key maps ask each control for its hover and decide through it.
+void RegisterKeyRoutes() {
+  for (int32_t kind = 0; kind < kKeyRouteKinds; ++kind) RegisterKeyRouteOps(kind, KeyRouteOps{});
+  KeyRouteOps choice;
+  choice.hasHover = [](void* c) { return static_cast<CTextBrunch*>(c)->HasSelection(); };
+  choice.decide = [](void* c, int32_t v) { return static_cast<CTextBrunch*>(c)->DecideChoice(v); };
+  RegisterKeyRouteOps(kOwnerChoiceMenu, choice);
+  KeyRouteOps buttons;
+  buttons.hasHover = [](void* c) { return static_cast<CButton*>(c)->HasHover(); };
+  buttons.decide = [](void* c, int32_t v) { return static_cast<CButton*>(c)->DecideHover(v); };
+  RegisterKeyRouteOps(kOwnerButtonGroup, buttons);
+  KeyRouteOps list;
+  list.hasHover = [](void* c) { return static_cast<CListWidget*>(c)->HasHover(); };
+  list.decide = [](void* c, int32_t v) { return static_cast<CListWidget*>(c)->DecideHover(v); };
+  RegisterKeyRouteOps(kOwnerListWidget, list);
+  KeyRouteOps bar;
+  bar.hasHover = [](void* c) { return static_cast<CScrollBar*>(c)->HasFocusEntry(); };
+  bar.decide = [](void* c, int32_t v) { return static_cast<CScrollBar*>(c)->ClickFocusEntry(v); };
+  RegisterKeyRouteOps(kOwnerScrollBar, bar);
+  KeyRouteOps popup;
+  popup.hasHover = [](void* c) { return static_cast<CPopupMenu*>(c)->HasHover(); };
+  popup.decide = &DecidePopupItemByKey;
+  RegisterKeyRouteOps(kOwnerPopupMenu, popup);
+}
+
 // A look's animation ended: the control takes the state that follows it.
 void NotifyControl(int32_t callbackType, void* control, int32_t data) {
   switch (callbackType) {
@@ -149,28 +185,29 @@ void InstallControlHooks() {
 
 void InstallDefaultOwnerOps() {
   InstallControlHooks();
-  for (int kind = 0; kind < kHitRegionOwnerKinds; ++kind) SetHitRegionOwnerOps(kind, HitRegionOwnerOps{});
-  SetHitRegionOwnerOps(kOwnerChoiceMenu, ChoiceMenuOps());
-  SetHitRegionOwnerOps(kOwnerButtonGroup, ButtonGroupOps());
-  SetHitRegionOwnerOps(kOwnerListWidget, ListWidgetOps());
-  SetHitRegionOwnerOps(kOwnerScrollBar, ScrollBarOps());
-  SetHitRegionOwnerOps(kOwnerPopupMenu, PopupMenuOps());
+  RegisterKeyRoutes();
+  for (int kind = 0; kind < kHitRegionOwnerKinds; ++kind) RegisterHitRegionOwnerOps(kind, HitRegionOwnerOps{});
+  RegisterHitRegionOwnerOps(kOwnerChoiceMenu, ChoiceMenuOps());
+  RegisterHitRegionOwnerOps(kOwnerButtonGroup, ButtonGroupOps());
+  RegisterHitRegionOwnerOps(kOwnerListWidget, ListWidgetOps());
+  RegisterHitRegionOwnerOps(kOwnerScrollBar, ScrollBarOps());
+  RegisterHitRegionOwnerOps(kOwnerPopupMenu, PopupMenuOps());
   HitRegionOwnerOps slideOut;
   slideOut.trigger = [](uintptr_t o) {
     As<CPopupMenu>(o)->SlideInOut(1);
     return int32_t{0};
   };
-  SetHitRegionOwnerOps(kOwnerMenuSlideOut, slideOut);
+  RegisterHitRegionOwnerOps(kOwnerMenuSlideOut, slideOut);
   HitRegionOwnerOps slideBack;
   slideBack.trigger = [](uintptr_t o) {
     As<CPopupMenu>(o)->SlideInOut(0);
     return int32_t{0};
   };
-  SetHitRegionOwnerOps(kOwnerMenuSlideBack, slideBack);
+  RegisterHitRegionOwnerOps(kOwnerMenuSlideBack, slideBack);
   HitRegionOwnerOps armed;
   armed.trigger = [](uintptr_t o) { return As<HoverArea>(o)->OnEnter(); };
-  SetHitRegionOwnerOps(kOwnerHoverArmed, armed);
+  RegisterHitRegionOwnerOps(kOwnerHoverArmed, armed);
   HitRegionOwnerOps entered;
   entered.trigger = [](uintptr_t o) { return As<HoverArea>(o)->Arm(); };
-  SetHitRegionOwnerOps(kOwnerHoverEntered, entered);
+  RegisterHitRegionOwnerOps(kOwnerHoverEntered, entered);
 }

@@ -1,8 +1,11 @@
-// The controls behind each owner kind of the hit regions, and the handlers
-// through which the layers call the controls back.
+// The one place that knows every control: the operations behind each owner
+// kind of the hit regions and the key maps, and the handlers through which
+// the layers call the controls back.
 #pragma once
 
-// The default operations of every kind (those of the controls).
+// Registers the controls' operations for every kind of hit region and key
+// map (the next reset of each puts them in place) and installs the control
+// hooks below.
 void InstallDefaultOwnerOps();
 // The layer-reference handlers of the button groups and the animation-finish
 // callbacks of buttons, scroll-bar entries and list entries.

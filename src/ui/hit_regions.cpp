@@ -1,11 +1,12 @@
 #include "ui/hit_regions.h"
 
+#include <algorithm>
 #include <deque>
+#include <iterator>
 #include <new>
 
 #include "core/capacities.h"
 #include "graphics/graphic_pool.h"
-#include "ui/hit_region_owners.h"
 
 HitRegion* g_HitRegions = nullptr;
 int32_t g_RegionCaptureActive = 0;
@@ -20,6 +21,8 @@ struct InputEvent {
 
 std::deque<InputEvent> g_InputEvents;
 HitRegionOwnerOps g_OwnerOps[kHitRegionOwnerKinds];
+// What each kind registered at start-up; a reset puts it back.
+HitRegionOwnerOps g_RegisteredOps[kHitRegionOwnerKinds];
 
 // Owners may remove regions while a pass walks the list (a popup menu that
 // closes on losing its hover, a hover area that swaps its region). Such
@@ -215,6 +218,10 @@ void HitRegion::OwnerLeave() {
 
 void SetHitRegionOwnerOps(int32_t kind, const HitRegionOwnerOps& ops) {
   if (kind >= 0 && kind < kHitRegionOwnerKinds) g_OwnerOps[kind] = ops;
+}
+
+void RegisterHitRegionOwnerOps(int32_t kind, const HitRegionOwnerOps& ops) {
+  if (kind >= 0 && kind < kHitRegionOwnerKinds) g_RegisteredOps[kind] = ops;
 }
 
 HitRegion* CreateHitRegion(int32_t priority, int32_t level) {
@@ -453,7 +460,7 @@ void FreeInputEvents() { g_InputEvents.clear(); }
 void ResetHitRegions() {
   // A restart in the same process must not leak what the last run left.
   DestroyAllHitRegions();
-  InstallDefaultOwnerOps();
+  std::copy(std::begin(g_RegisteredOps), std::end(g_RegisteredOps), std::begin(g_OwnerOps));
 }
 
 void DestroyAllHitRegions() {

@@ -99,8 +99,8 @@ class HitRegion {
 extern HitRegion* g_HitRegions;
 extern int32_t g_RegionCaptureActive;
 
-// How the dispatch talks to the owners of one kind. The defaults call the
-// controls; tests may install their own.
+// How the dispatch talks to the owners of one kind. The controls register
+// theirs at start-up; tests may install their own.
 struct HitRegionOwnerOps {
   int (*hasHover)(uintptr_t owner) = nullptr;
   // index: an entry, -2 the first hover, -1 drop the hover.
@@ -123,8 +123,11 @@ struct HitRegionOwnerOps {
   int32_t (*focusEntry)(uintptr_t owner) = nullptr;
 };
 
-// Replaces the operations of one kind (0 .. kHitRegionOwnerKinds - 1).
+// Replaces the operations of one kind (0 .. kHitRegionOwnerKinds - 1) until
+// the next reset.
 void SetHitRegionOwnerOps(int32_t kind, const HitRegionOwnerOps& ops);
+// The operations of one kind that every reset puts in place.
+void RegisterHitRegionOwnerOps(int32_t kind, const HitRegionOwnerOps& ops);
 
 HitRegion* CreateHitRegion(int32_t priority, int32_t level);
 void DeleteHitRegion(HitRegion* region);
@@ -145,6 +148,7 @@ int32_t PopInputEvent(int32_t* valueOut);
 void RemoveOwnerEvents(uintptr_t owner);
 void FreeInputEvents();
 
+// Frees every region and event; each kind gets its registered operations.
 void ResetHitRegions();
 void DestroyAllHitRegions();
 

@@ -1,47 +1,16 @@
 #include "ui/key_routing.h"
 
+#include <algorithm>
+#include <iterator>
 #include <new>
-
-#include "ui/button_group.h"
-#include "ui/choice_menu.h"
-#include "ui/hit_regions.h"
-#include "ui/list_widget.h"
-#include "ui/popup_menu.h"
-#include "ui/scroll_bar.h"
 
 KeyMapNode* g_KeyMapList = nullptr;
 
 namespace {
 
 KeyRouteOps g_RouteOps[kKeyRouteKinds];
-
-template <typename T>
-T* As(void* control) {
-  return static_cast<T*>(control);
-}
-
-// A decided pop-up item closes the chain from its top menu.
-int32_t DecidePopupItem(void* control, int32_t value) {
-  CPopupMenu* menu = As<CPopupMenu>(control);
-  const int32_t answer = menu->DecideItem(value);
-  if (answer >= 0) {
-    if (CPopupMenu* root = menu->FindRoot()) root->CloseOrCollapse();
-  }
-  return answer;
-}
-
-void InstallDefaultRouteOps() {
-  for (KeyRouteOps& ops : g_RouteOps) ops = KeyRouteOps{};
-  g_RouteOps[kOwnerChoiceMenu] = {[](void* c) { return As<CTextBrunch>(c)->HasSelection(); },
-                                  [](void* c, int32_t v) { return As<CTextBrunch>(c)->DecideChoice(v); }};
-  g_RouteOps[kOwnerButtonGroup] = {[](void* c) { return As<CButton>(c)->HasHover(); },
-                                   [](void* c, int32_t v) { return As<CButton>(c)->DecideHover(v); }};
-  g_RouteOps[kOwnerListWidget] = {[](void* c) { return As<CListWidget>(c)->HasHover(); },
-                                  [](void* c, int32_t v) { return As<CListWidget>(c)->DecideHover(v); }};
-  g_RouteOps[kOwnerScrollBar] = {[](void* c) { return As<CScrollBar>(c)->HasFocusEntry(); },
-                                 [](void* c, int32_t v) { return As<CScrollBar>(c)->ClickFocusEntry(v); }};
-  g_RouteOps[kOwnerPopupMenu] = {[](void* c) { return As<CPopupMenu>(c)->HasHover(); }, &DecidePopupItem};
-}
+// What each kind registered at start-up; a reset puts it back.
+KeyRouteOps g_RegisteredRouteOps[kKeyRouteKinds];
 
 const KeyRouteOps* OpsOf(int32_t kind) {
   return kind >= 0 && kind < kKeyRouteKinds && g_RouteOps[kind].decide != nullptr ? &g_RouteOps[kind] : nullptr;
@@ -82,9 +51,13 @@ void SetKeyRouteOps(int32_t kind, const KeyRouteOps& ops) {
   if (kind >= 0 && kind < kKeyRouteKinds) g_RouteOps[kind] = ops;
 }
 
+void RegisterKeyRouteOps(int32_t kind, const KeyRouteOps& ops) {
+  if (kind >= 0 && kind < kKeyRouteKinds) g_RegisteredRouteOps[kind] = ops;
+}
+
 void ResetKeyMapList() {
   FreeKeyMapList();
-  InstallDefaultRouteOps();
+  std::copy(std::begin(g_RegisteredRouteOps), std::end(g_RegisteredRouteOps), std::begin(g_RouteOps));
 }
 
 void FreeKeyMapList() {

@@ -33,16 +33,20 @@ class KeyMapNode {
 // Ascending priority; among equals the newest node comes first.
 extern KeyMapNode* g_KeyMapList;
 
-// How the routing asks the controls of one kind. The defaults call the
-// controls; tests may install their own.
+// How the routing asks the controls of one kind (a hit-region owner kind).
+// The controls register theirs at start-up; tests may install their own.
 struct KeyRouteOps {
   int (*hasHover)(void* control) = nullptr;
   // value -2 decides the hovered entry; the control's answer.
   int32_t (*decide)(void* control, int32_t value) = nullptr;
 };
 constexpr int kKeyRouteKinds = 6;
+// Until the next reset.
 void SetKeyRouteOps(int32_t kind, const KeyRouteOps& ops);
+// The operations of one kind that every reset puts in place.
+void RegisterKeyRouteOps(int32_t kind, const KeyRouteOps& ops);
 
+// Frees every map; each kind gets its registered operations.
 void ResetKeyMapList();
 void FreeKeyMapList();
 // Null when memory runs out.

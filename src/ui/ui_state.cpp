@@ -4,6 +4,7 @@
 #include "ui/button_group.h"
 #include "ui/choice_menu.h"
 #include "ui/history_screen.h"
+#include "ui/hit_region_owners.h"
 #include "ui/hit_regions.h"
 #include "ui/hover_areas.h"
 #include "ui/key_routing.h"
@@ -31,6 +32,7 @@ void RegisterUiRenderHooks() {
 
 // The controls go before the hit regions, which may still name them.
 void ResetUiState() {
+  InstallDefaultOwnerOps();
   DeleteMouseCursor();
   DeleteChoiceMenu();
   ResetChoiceStyle();

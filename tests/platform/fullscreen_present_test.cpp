@@ -1,0 +1,208 @@
+// Full screen as the X server shows it. Under a desktop with no window
+// manager (the test display) a full-screen request leaves the window at its
+// old size while SDL reports the desktop's; the picture must still be shown
+// whole, letterboxed in the window it really has, and the pointer must land
+// where the picture shows the spot.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/gl_context.h"
+#include "platform/gl_device.h"
+#include "platform/gl_textures.h"
+#include "platform/pixel_present.h"
+#include "platform/window.h"
+#include "platform/window_sdl.h"
+
+// Last: the X headers define short macros (None, Bool, Status).
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+namespace gpu = platform::gpu;
+
+LRESULT Quiet(platform::WindowHandle, uint32_t, WPARAM, LPARAM) { return 0; }
+
+constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu, kBlack = 0xFF000000u;
+
+struct XWindow {
+  Display* display = nullptr;
+  ::Window window = 0;
+};
+
+XWindow XOf(platform::WindowHandle w) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  XWindow x;
+  if (SDL_GetWindowWMInfo(platform::GetSdlWindow(w), &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+    x.display = info.info.x11.display;
+    x.window = info.info.x11.window;
+  }
+  return x;
+}
+
+// The window's size as the server has it.
+bool ServerSize(const XWindow& x, int* width, int* height) {
+  ::Window root = 0;
+  int px = 0, py = 0;
+  unsigned int w = 0, h = 0, border = 0, depth = 0;
+  if (XGetGeometry(x.display, x.window, &root, &px, &py, &w, &h, &border, &depth) == 0) return false;
+  *width = static_cast<int>(w);
+  *height = static_cast<int>(h);
+  return true;
+}
+
+// Lets the server and SDL settle after a change of the window.
+void Settle() {
+  for (int i = 0; i < 20; ++i) {
+    SDL_PumpEvents();
+    SDL_Delay(5);
+  }
+}
+
+// Opaque 0xAARRGGBB of one pixel of what the window shows.
+uint32_t ShownPixel(const XWindow& x, XImage* image, int px, int py) {
+  const unsigned long p = XGetPixel(image, px, py);
+  Visual* visual = DefaultVisual(x.display, DefaultScreen(x.display));
+  auto channel = [&](unsigned long mask) {
+    unsigned long v = p & mask;
+    while (mask != 0 && (mask & 1) == 0) {
+      mask >>= 1;
+      v >>= 1;
+    }
+    return static_cast<uint32_t>(v & 0xFF);
+  };
+  return 0xFF000000u | channel(visual->red_mask) << 16 | channel(visual->green_mask) << 8 | channel(visual->blue_mask);
+}
+
+class FullScreenPresent : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(platform::InitWindowSystem());
+    window_ = platform::CreateMainWindow("full screen", 0, 0, 1280, 720, false, &Quiet);
+    ASSERT_NE(window_, 0u);
+    platform::ShowWindow(window_, true);
+    Settle();
+    gpu::SetMainWindow(window_);
+    ASSERT_NE(gpu::OpenContext(nullptr), nullptr);
+    ASSERT_NE(gpu::CreateDevice(1280, 720), nullptr);
+    x_ = XOf(window_);
+    ASSERT_NE(x_.display, nullptr) << "the test display is an X server";
+  }
+  void TearDown() override {
+    if (window_ != 0) platform::SetWindowFullscreen(window_, false, 1280, 720);
+    gpu::CloseContext();
+    gpu::SetMainWindow(0);
+    if (window_ != 0) platform::DestroyWindow(window_);
+    platform::ShutdownWindowSystem();
+  }
+
+  // A red picture with a blue block at its top-left corner and a green one
+  // at its bottom-right corner, presented.
+  void PresentMarkedPicture(int width, int height) {
+    ASSERT_TRUE(gpu::ResetDevice(width, height));
+    gpu::Surface* back = gpu::GetBackBuffer();
+    ASSERT_TRUE(gpu::ColorFill(back, nullptr, kRed));
+    const gpu::GpuRect topLeft{0, 0, 96, 96}, bottomRight{width - 96, height - 96, width, height};
+    ASSERT_TRUE(gpu::ColorFill(back, &topLeft, kBlue));
+    ASSERT_TRUE(gpu::ColorFill(back, &bottomRight, kGreen));
+    // Other programs' windows on the test display must not cover the one read.
+    XRaiseWindow(x_.display, x_.window);
+    XSync(x_.display, False);
+    ASSERT_EQ(gpu::Present(), gpu::kOk);
+    XSync(x_.display, False);
+  }
+
+  platform::WindowHandle window_ = 0;
+  XWindow x_;
+};
+
+// Back buffers of the window's size and of the desktop's (a full-screen mode).
+TEST_P(FullScreenPresent, ThePictureStaysWholeAndLetterboxedInTheWindowItReallyHas) {
+  const int bufferWidth = GetParam(), bufferHeight = bufferWidth * 9 / 16;
+  platform::SetWindowFullscreen(window_, true, 1280, 720);
+  Settle();
+  ASSERT_TRUE(platform::IsWindowFullscreen(window_));
+  int shownWidth = 0, shownHeight = 0;
+  ASSERT_TRUE(ServerSize(x_, &shownWidth, &shownHeight));
+  PresentMarkedPicture(bufferWidth, bufferHeight);
+
+  const platform::Letterbox box = platform::ComputeLetterbox(shownWidth, shownHeight, bufferWidth, bufferHeight);
+  ASSERT_GT(box.width, 0);
+  XImage* image = XGetImage(x_.display, x_.window, 0, 0, static_cast<unsigned>(shownWidth),
+                            static_cast<unsigned>(shownHeight), AllPlanes, ZPixmap);
+  ASSERT_NE(image, nullptr);
+  const int right = box.x + box.width - 1, bottom = box.y + box.height - 1;
+  struct Spot {
+    int x, y;
+    uint32_t colour;
+  };
+  const Spot spots[] = {
+      {box.x + 2, box.y + 2, kBlue},      // the picture's top-left corner
+      {right - 2, bottom - 2, kGreen},    // its bottom-right corner: nothing cut off
+      {box.x + box.width / 2, box.y + box.height / 2, kRed},
+  };
+  for (const Spot& s : spots) {
+    EXPECT_EQ(ShownPixel(x_, image, s.x, s.y), s.colour)
+        << "at " << s.x << "," << s.y << " of a " << shownWidth << "x" << shownHeight << " window, buffer "
+        << bufferWidth << "x" << bufferHeight;
+  }
+  // Bars, where the window's shape leaves any, stay black.
+  if (box.y > 0) {
+    EXPECT_EQ(ShownPixel(x_, image, box.x + box.width / 2, 0), kBlack);
+  }
+  if (box.x > 0) {
+    EXPECT_EQ(ShownPixel(x_, image, 0, box.y + box.height / 2), kBlack);
+  }
+  XDestroyImage(image);
+
+  // The pointer put on a back-buffer pixel lands where the picture shows it.
+  platform::WarpPointer(window_, bufferWidth - 48, bufferHeight - 48);
+  XSync(x_.display, False);
+  ::Window root = 0, child = 0;
+  int rootX = 0, rootY = 0, winX = 0, winY = 0;
+  unsigned int mask = 0;
+  ASSERT_TRUE(XQueryPointer(x_.display, x_.window, &root, &child, &rootX, &rootY, &winX, &winY, &mask));
+  EXPECT_NEAR(winX, box.x + static_cast<int64_t>(bufferWidth - 48) * box.width / bufferWidth, 1);
+  EXPECT_NEAR(winY, box.y + static_cast<int64_t>(bufferHeight - 48) * box.height / bufferHeight, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(BackBuffers, FullScreenPresent, ::testing::Values(1280, 1920));
+
+// The software back-end's frame, shown through the window's own surface.
+TEST(FullScreenPixelPresent, TheFrameStaysWholeInTheWindowItReallyHas) {
+  ASSERT_TRUE(platform::InitWindowSystem());
+  const platform::WindowHandle w = platform::CreateMainWindow("full screen", 0, 0, 1280, 720, false, &Quiet);
+  ASSERT_NE(w, 0u);
+  platform::ShowWindow(w, true);
+  platform::SetWindowFullscreen(w, true, 1280, 720);
+  Settle();
+  const XWindow x = XOf(w);
+  ASSERT_NE(x.display, nullptr);
+  int shownWidth = 0, shownHeight = 0;
+  ASSERT_TRUE(ServerSize(x, &shownWidth, &shownHeight));
+  constexpr int kW = 320, kH = 180;
+  std::vector<uint32_t> frame(kW * kH, kRed);
+  for (int y = kH - 8; y < kH; ++y) {
+    for (int i = kW - 8; i < kW; ++i) frame[static_cast<size_t>(y * kW + i)] = kGreen;
+  }
+  XRaiseWindow(x.display, x.window);
+  XSync(x.display, False);
+  ASSERT_TRUE(platform::PresentPixelFrame(w, frame.data(), kW, kH));
+  XSync(x.display, False);
+  const platform::Letterbox box = platform::ComputeLetterbox(shownWidth, shownHeight, kW, kH);
+  XImage* image = XGetImage(x.display, x.window, 0, 0, static_cast<unsigned>(shownWidth),
+                            static_cast<unsigned>(shownHeight), AllPlanes, ZPixmap);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(ShownPixel(x, image, box.x + box.width - 3, box.y + box.height - 3), kGreen);
+  EXPECT_EQ(ShownPixel(x, image, box.x + box.width / 2, box.y + box.height / 2), kRed);
+  XDestroyImage(image);
+  platform::SetWindowFullscreen(w, false, 1280, 720);
+  platform::DestroyWindow(w);
+  platform::ShutdownWindowSystem();
+}
+
+}  // namespace
