@@ -1,9 +1,13 @@
-// Playing a 1280 x 720, 30 frames a second movie as a game shows it: a
-// scenario plays it full screen and the main loop runs until the script goes
-// on after it. The process's CPU time while the script waits on the movie
-// (every thread: the decoder, the window thread's uploads and draws, the main
-// loop's waiting) as a share of the real time, and as a ratio to ffmpeg's own decode of the same file to a null
-// output (its user and system time), both measured in the same run. ffmpeg
+// Playing a 1280 x 720, 30 frames a second movie with 48 kHz stereo sound as
+// a game shows it: a scenario plays it full screen and the main loop runs
+// until the script goes on after it. The process's CPU time while the script
+// waits on the movie (every thread: the decoder, the sound, the window
+// thread's uploads and draws, the main loop's waiting) as a share of the real
+// time, and as a ratio to ffmpeg doing the engine's decoding work on the same
+// file in the same run: both streams decoded with two decoder threads, the
+// pictures converted to BGRA at their size and the sound to 44.1 kHz 16-bit
+// stereo, sent to a null output (its user and system time). The engine also
+// uploads, draws and presents each picture; the baseline does not. ffmpeg
 // makes the movie first.
 #include <benchmark/benchmark.h>
 
@@ -35,17 +39,21 @@ std::string MoviePath() {
   static const std::string path = [] {
     const std::string p = (std::filesystem::temp_directory_path() / "kesto_bench_720p.avi").string();
     platform::StartProcess({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                            "testsrc2=s=1280x720:r=30:d=4", "-c:v", "mpeg4", "-q:v", "4", p},
+                            "testsrc2=s=1280x720:r=30:d=4", "-f", "lavfi", "-i",
+                            "sine=frequency=440:sample_rate=48000:duration=4", "-ac", "2", "-c:v", "mpeg4",
+                            "-q:v", "4", "-c:a", "mp2", p},
                            true);
     return p;
   }();
   return path;
 }
 
-// ffmpeg's user plus system seconds for decoding the file to nothing.
+// ffmpeg's user plus system seconds for decoding the file and converting it
+// as the engine does, to nothing.
 double FfmpegDecodeSeconds(const std::string& movie) {
   const std::string report = movie + ".bench.txt";
-  const std::string command = "ffmpeg -nostdin -benchmark -i '" + movie + "' -f null - 2> '" + report + "'";
+  const std::string command = "ffmpeg -nostdin -benchmark -threads 2 -i '" + movie +
+                              "' -pix_fmt bgra -ar 44100 -ac 2 -sample_fmt s16 -f null - 2> '" + report + "'";
   if (std::system(command.c_str()) != 0) return 0;
   std::ifstream in(report);
   std::string line;

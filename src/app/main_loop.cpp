@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "graphics/display_layer.h"
 #include "graphics/frame_renderer.h"
+#include "movie/movie_playback.h"
 #include "platform/clock.h"
 #include "system_data/settings.h"
 #include "vm/interpreter.h"
@@ -15,6 +16,8 @@
 namespace {
 
 constexpr uint32_t kNotReadySleepMs = 17;
+// The longest a full-screen movie's pass sleeps without a picture due.
+constexpr uint32_t kMovieWaitLimitMs = 100;
 constexpr int32_t kDeviceNotReset = static_cast<int32_t>(0x88760869u);
 
 }  // namespace
@@ -73,9 +76,12 @@ int RunFramePass(platform::WindowHandle window) {
   }
   // A halted script waits for input, a full-screen movie for its next
   // picture, and neither draws a frame: the pass sleeps until a message comes
-  // or the next 17 ms step of the clock, instead of spinning a core.
-  if (r == 0 && (g_WaitState == kWaitHalt || g_WaitState == kWaitMovie)) {
+  // or the next 17 ms step of the clock (the movie: its next picture or its
+  // end), instead of spinning a core.
+  if (r == 0 && g_WaitState == kWaitHalt) {
     platform::WaitForMessages(kFrameLengthMs - GetRealElapsedTime() % kFrameLengthMs);
+  } else if (r == 0 && g_WaitState == kWaitMovie) {
+    platform::WaitForMessages(FullscreenMovieWaitMs(kMovieWaitLimitMs));
   }
   return 1;
 }

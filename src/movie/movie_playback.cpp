@@ -1,5 +1,6 @@
 #include "movie/movie_playback.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -7,6 +8,7 @@
 
 #include "base/archives.h"
 #include "base/base_paths.h"
+#include "base/frame_clock.h"
 #include "base/game_files.h"
 #include "graphics/draw_mode.h"
 #include "graphics/frame_renderer.h"
@@ -452,6 +454,24 @@ int PlayMovieAndWait(const char* name) {
 int IsFullscreenMovieFinished() {
   if (!g_FullscreenMovie || !g_FullscreenMovie->fullscreenBlock) return 1;
   return g_FullscreenMovie->Update() ? 0 : 1;
+}
+
+uint32_t FullscreenMovieWaitMs(uint32_t longest) {
+  CMoviePlayer* p = g_FullscreenMovie;
+  if (!p || p->current < 0 || !p->playing || !p->clips[p->current] || !Lib().secondsToNextPicture) return longest;
+  void* clip = p->clips[p->current];
+  // Asking the position shows a picture that has come due; then the next.
+  const double position = Lib().getPosition ? Lib().getPosition(clip) : 0;
+  // A picture counts as due a tenth of a millisecond early.
+  const double picture = Lib().secondsToNextPicture(clip);
+  double ms = picture >= 0 ? std::ceil((picture - 1e-4) * 1000.0) : -1;
+  // With no picture decoded yet, the clip's end is the next thing to look at.
+  const double end = std::ceil((p->info.endTime - position) * 1000.0);
+  if (ms < 0 || end < ms) ms = end;
+  // The pass before this one took what was due: one still due cannot be
+  // shown now (no device), and is looked at again a step later.
+  if (ms <= 0) return std::min(longest, kFrameLengthMs);
+  return ms < longest ? static_cast<uint32_t>(ms) : longest;
 }
 
 void CloseFullscreenMovie() {

@@ -91,6 +91,9 @@ CMoviePlayer* PlayFullscreenMovie(const char* name, int32_t endless);
 int PlayMovieAndWait(const char* name);
 int IsFullscreenMovieFinished();
 void CloseFullscreenMovie();
+// How long the full-screen movie's wait may sleep: until its next picture is
+// due or its clip ends, at most `longest` ms (longest when nothing plays).
+uint32_t FullscreenMovieWaitMs(uint32_t longest);
 void DrawFullscreenMovie();
 int MovieRenderCallback(DisplayTexture* texture, int width, int height, float u, float v);
 

@@ -152,6 +152,11 @@ bool MovieTexture_IsPlaying(void* clip) {
   return c && platform::IsMovieDecoderPlaying(c->decoder);
 }
 
+double MovieTexture_SecondsToNextPicture(void* clip) {
+  BuiltInClip* c = Clip(clip);
+  return c ? platform::SecondsToNextMovieFrame(c->decoder) : -1;
+}
+
 const MovieTextureExports& BuiltInMovieTextureExports() {
   static const MovieTextureExports exports = {
       &MovieTexture_Create,           &MovieTexture_CreateByHandle,   &MovieTexture_ReferenceTexture,
@@ -159,7 +164,7 @@ const MovieTextureExports& BuiltInMovieTextureExports() {
       &MovieTexture_GetPosition,      &MovieTexture_SetPosition,      &MovieTexture_SetVolume,
       &MovieTexture_SetRenderFunction, &MovieTexture_PreRestore,      &MovieTexture_Restore,
       &MovieTexture_Destroy,          &MovieTexture_Pause,            &MovieTexture_SetSpeed,
-      &MovieTexture_IsPlaying,
+      &MovieTexture_IsPlaying,        &MovieTexture_SecondsToNextPicture,
   };
   return exports;
 }

@@ -46,8 +46,12 @@ void MovieTexture_Destroy(void* clip);
 void MovieTexture_Pause(void* clip);
 void MovieTexture_SetSpeed(void* clip, double speed);
 bool MovieTexture_IsPlaying(void* clip);
+// Seconds until the clip's next picture is due (0: due now); negative when
+// the decoder has none ready yet. An operation of the built-in library only.
+double MovieTexture_SecondsToNextPicture(void* clip);
 
-// The library's 16 operations as the player calls them.
+// The library's 16 operations as the player calls them, and the built-in
+// library's own wait query (null in a table without it).
 struct MovieTextureExports {
   void* (*create)(const char* path, int flag);
   void* (*createByHandle)(const char* archiveName, GameFile* file, uint32_t baseOffset, int flag);
@@ -65,6 +69,7 @@ struct MovieTextureExports {
   void (*pause)(void* clip);
   void (*setSpeed)(void* clip, double speed);
   bool (*isPlaying)(void* clip);
+  double (*secondsToNextPicture)(void* clip);
 };
 
 // The built-in library's exports.

@@ -220,7 +220,11 @@ bool OpenDevice(MixerState& m) {
   want.freq = static_cast<int>(kMixerRate);
   want.format = AUDIO_S16LSB;
   want.channels = 2;
-  want.samples = 1024;
+  // SDL's thread wakes once a buffer. The dummy driver plays to no one, so
+  // its buffer may be long: a quarter of the wake-ups of an idle game.
+  const char* driver = SDL_GetCurrentAudioDriver();
+  const bool silentDriver = driver != nullptr && std::strcmp(driver, "dummy") == 0;
+  want.samples = silentDriver ? 4096 : 1024;
   want.callback = &SdlCallback;
   m.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (m.device == 0) return false;

@@ -160,8 +160,13 @@ int32_t Present() {
   glDisable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glViewport(0, 0, p.drawableWidth, p.drawableHeight);
-  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
+  // Only the bars of a letterboxed picture need clearing: a picture that
+  // fills the drawable covers every pixel the clear would.
+  const bool fills = box.x == 0 && box.y == 0 && box.width == p.drawableWidth && box.height == p.drawableHeight;
+  if (!fills) {
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
   if (box.width > 0 && box.height > 0) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, g_Dev.backTexture.fbo);
     bool exact = box.width == g_Dev.backBuffer.width && box.height == g_Dev.backBuffer.height;

@@ -1,6 +1,6 @@
-// A reference for measuring start-up: the plainest program that shows a
-// picture, a 1280 x 720 SDL window with a GL 3.3 context, cleared and
-// presented once. Benchmarks time the engine's start against it.
+// A reference for measuring start-up and idling: the plainest program that
+// shows a picture, a 1280 x 720 SDL window with a GL 3.3 context, cleared and
+// presented once. Benchmarks time the engine against it.
 #pragma once
 
 namespace platform::gpu {
@@ -8,5 +8,12 @@ namespace platform::gpu {
 // Opens the window and context, presents one cleared frame and waits until
 // GL has finished it; false when any step fails. Leaves SDL shut down.
 bool ShowReferenceWindowOnce();
+
+// The same window left showing its one frame: each 17 ms step takes the
+// window's events and then waits for the next step or an event, drawing
+// nothing. After warmUpSeconds, the process CPU seconds (every thread) and
+// the real seconds of the next `seconds` are stored. The floor that an idle
+// game is measured against; false when the window or context cannot be made.
+bool IdleReferenceWindow(double warmUpSeconds, double seconds, double* cpuSeconds, double* realSeconds);
 
 }  // namespace platform::gpu

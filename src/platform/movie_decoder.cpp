@@ -31,6 +31,10 @@ constexpr int kIoBufferBytes = 64 * 1024;
 constexpr uint32_t kSoundRingFrames = kMixerRate;  // one second ahead at most
 constexpr uint32_t kBytesPerSoundFrame = 4;
 constexpr double kUnknownDuration = 1e9;
+// A decoder with every slot full sleeps until a slot is freed or its sound
+// needs more (kShortWaitMs when it is low), but never longer than kIdleWaitMs.
+constexpr int kShortWaitMs = 5;
+constexpr int kIdleWaitMs = 250;
 
 std::atomic<int> g_RunningDecoderThreads{0};
 
@@ -82,6 +86,7 @@ struct MovieDecoder {
   uint32_t startTick = 0;
   bool seekPending = false;
   double seekTarget = 0;
+  uint64_t freedSlots = 0;  // counts the window thread's takes, which free slots
 
   // The decoding thread's own.
   std::thread thread;
@@ -372,6 +377,15 @@ void DoSeek(MovieDecoder* d, double target) {
   }
 }
 
+// How long the sound ring lasts before it is down to half its second.
+int SoundWaitMs(const MovieDecoder* d) {
+  if (!d->ring) return kIdleWaitMs;
+  const uint64_t queued = d->written - d->played;
+  if (queued <= kSoundRingFrames / 2) return kShortWaitMs;
+  const uint64_t ms = (queued - kSoundRingFrames / 2) * 1000 / kMixerRate;
+  return ms < kShortWaitMs ? kShortWaitMs : (ms > kIdleWaitMs ? kIdleWaitMs : static_cast<int>(ms));
+}
+
 void DecodeLoop(MovieDecoder* d) {
   for (;;) {
     bool seek = false;
@@ -389,8 +403,13 @@ void DecodeLoop(MovieDecoder* d) {
     const bool video = StepVideo(d);
     const bool sound = StepSound(d);
     if (video || sound) continue;
+    // Nothing to do until a slot is freed (the window thread wakes us), a
+    // seek or the close, or the sound ring runs down to half.
     std::unique_lock<std::mutex> g(d->lock);
-    d->wake.wait_for(g, std::chrono::milliseconds(5), [d] { return d->quit || d->seekPending; });
+    if (FreeSlotLocked(d) >= 0 && !d->videoEnded) continue;  // freed meanwhile
+    const uint64_t generation = d->freedSlots;
+    d->wake.wait_for(g, std::chrono::milliseconds(SoundWaitMs(d)),
+                     [d, generation] { return d->quit || d->seekPending || d->freedSlots != generation; });
   }
 }
 
@@ -595,6 +614,7 @@ void SetMovieDecoderVolume(MovieDecoder* decoder, int32_t millibels) {
 bool TakeDueMovieFrame(MovieDecoder* decoder, uint64_t* serial, MovieFrameSink deliver, void* context) {
   if (!decoder || !serial || !deliver) return false;
   FrameSlot* due = nullptr;
+  bool stale = false;
   {
     std::lock_guard<std::mutex> g(decoder->lock);
     const double clock = PositionLocked(decoder) + 1e-4;
@@ -603,22 +623,45 @@ bool TakeDueMovieFrame(MovieDecoder* decoder, uint64_t* serial, MovieFrameSink d
     }
     if (!due) return false;
     for (FrameSlot& s : decoder->slots) {
-      if (s.state == kSlotReady && &s != due && s.pts <= due->pts) s.state = kSlotFree;
+      if (s.state == kSlotReady && &s != due && s.pts <= due->pts) {
+        s.state = kSlotFree;
+        ++decoder->freedSlots;
+      }
     }
     if (due->serial <= *serial) {
       due->state = kSlotFree;
-      return false;
+      ++decoder->freedSlots;
+      stale = true;
+    } else {
+      due->state = kSlotReading;
     }
-    due->state = kSlotReading;
+  }
+  if (stale) {
+    decoder->wake.notify_all();
+    return false;
   }
   deliver(context, due->pixels.data(), decoder->width * 4);
   {
     std::lock_guard<std::mutex> g(decoder->lock);
     *serial = due->serial;
     due->state = kSlotFree;
+    ++decoder->freedSlots;
   }
   decoder->wake.notify_all();
   return true;
+}
+
+double SecondsToNextMovieFrame(MovieDecoder* decoder) {
+  if (!decoder) return -1;
+  std::lock_guard<std::mutex> g(decoder->lock);
+  const double clock = PositionLocked(decoder);
+  double next = -1;
+  for (const FrameSlot& s : decoder->slots) {
+    if (s.state != kSlotReady) continue;
+    const double wait = s.pts > clock ? s.pts - clock : 0;
+    if (next < 0 || wait < next) next = wait;
+  }
+  return next;
 }
 
 int RunningMovieDecoderThreads() { return g_RunningDecoderThreads.load(); }

@@ -59,6 +59,10 @@ void SetMovieDecoderVolume(MovieDecoder* decoder, int32_t millibels);
 using MovieFrameSink = void (*)(void* context, const uint8_t* pixels, int pitch);
 bool TakeDueMovieFrame(MovieDecoder* decoder, uint64_t* serial, MovieFrameSink deliver, void* context);
 
+// Seconds until the next decoded picture not yet taken is due on the clock
+// (0 when one is due now); negative when none is decoded yet.
+double SecondsToNextMovieFrame(MovieDecoder* decoder);
+
 // Decoding threads running now (tests check that closing joins them).
 int RunningMovieDecoderThreads();
 

@@ -1,5 +1,6 @@
 #include "platform/single_instance.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -108,7 +109,11 @@ bool HoldsInstanceLock() { return g_listenFd >= 0; }
 int TakeRaiseRequests() {
   if (g_listenFd < 0) return 0;
   int raised = 0;
-  while (g_pendingPeers.size() < kMaxPendingPeers) {
+  // A refused accept still makes and frees a socket in the kernel: ask the
+  // listening socket first, which costs nothing when no one is calling.
+  pollfd listening{g_listenFd, POLLIN, 0};
+  const bool calling = poll(&listening, 1, 0) > 0;
+  while (calling && g_pendingPeers.size() < kMaxPendingPeers) {
     int peer = accept4(g_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (peer < 0) break;
     if (!PeerIsSameUser(peer)) {

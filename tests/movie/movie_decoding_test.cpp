@@ -122,6 +122,49 @@ TEST_F(MovieThreadsOnScreen, MovieInsideAnArchivePlays) {
   ExpectFullscreenColours();
 }
 
+// The main loop's pass sleeps while a full-screen movie plays until its next
+// picture is due, or its end when no picture is left: waking then shows the
+// change, and a millisecond sooner nothing is due.
+TEST_F(MovieThreadsOnScreen, FullscreenMovieSleepsUntilItsNextPictureOrItsEnd) {
+  game_.WriteFile("movie/colours.avi", colours_);
+  CMoviePlayer* p = PlayFullscreenMovie("colours.avi", 0);
+  ASSERT_NE(p, nullptr);
+  auto step = [] { EXPECT_EQ(IsFullscreenMovieFinished(), 0); };
+  // Pictures every 100 ms: red, green from 400 ms, blue from 800 ms.
+  const struct {
+    uint32_t at, wait;
+    uint32_t shown, next;
+  } cases[] = {{10, 90, kRed, kRed}, {350, 50, kRed, kGreen}, {720, 80, kGreen, kBlue}};
+  for (const auto& c : cases) {
+    At(c.at);
+    ASSERT_TRUE(Shows(640, 360, c.shown, step)) << c.at;
+    // The decoder runs on its own thread: wait for it to have the next one.
+    uint32_t wait = 0;
+    for (int i = 0; i < 200 && (wait = FullscreenMovieWaitMs(1000)) != c.wait; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(wait, c.wait) << c.at;
+    At(c.at + c.wait - 1);
+    EXPECT_EQ(FullscreenMovieWaitMs(1000), 1u) << c.at;
+    At(c.at + c.wait);
+    EXPECT_TRUE(Shows(640, 360, c.next, step)) << c.at;
+  }
+  // After the last picture, the end of the clip.
+  At(1130);
+  ASSERT_TRUE(Shows(640, 360, kBlue, step));
+  const uint32_t toEnd = static_cast<uint32_t>(std::ceil((p->info.endTime - 1.13) * 1000.0));
+  uint32_t wait = 0;
+  for (int i = 0; i < 200 && (wait = FullscreenMovieWaitMs(1000)) != toEnd; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(wait, toEnd);
+  At(1130 + toEnd);
+  EXPECT_EQ(IsFullscreenMovieFinished(), 1);
+  CloseFullscreenMovie();
+  // Nothing playing: the longest wait asked for.
+  EXPECT_EQ(FullscreenMovieWaitMs(40), 40u);
+}
+
 TEST_F(MovieThreadsOnScreen, EndlessMovieStartsAgain) {
   game_.WriteFile("movie/colours.avi", colours_);
   ASSERT_NE(PlayFullscreenMovie("colours.avi", 1), nullptr);

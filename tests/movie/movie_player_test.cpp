@@ -75,6 +75,7 @@ const MovieTextureExports kFakeExports = {
     [](void*) {},
     [](void*, double) {},
     [](void* c) { return F(c)->playing; },
+    nullptr,
 };
 
 DisplayTexture* TextureOf(FakeClip* c) { return reinterpret_cast<DisplayTexture*>(c); }

@@ -1,0 +1,148 @@
+// An idle game's CPU, as whole processes: the engine on a game folder (the
+// sample game that the build makes, or $KESTO_BENCH_GAME) left on its first
+// scene with its music playing, and again left waiting on a message (Enter
+// pressed through the scenes up to the first line that waits for a click);
+// against a bare SDL + GL window that shows one frame and then takes its
+// events every 17 ms step, measured in the same run. Each child runs its
+// main loop as the program does and writes its process CPU time (every
+// thread: the window, the sound thread, the rasteriser) over the measured
+// seconds; the figure is the share of one core.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/app_shell.h"
+#include "app/main_loop.h"
+#include "base/base_paths.h"
+#include "base/main_window_state.h"
+#include "platform/game_folder.h"
+#include "platform/gl_reference_window.h"
+#include "platform/process.h"
+#include "platform/single_instance.h"
+#include "platform/window.h"
+#include "script/input_handlers.h"
+#include "vm/interpreter.h"
+
+namespace {
+
+constexpr double kWarmUpSeconds = 2.0;
+constexpr double kMeasuredSeconds = 8.0;
+constexpr int kScenesBeforeText = 6;
+
+double CpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+
+using Clock = std::chrono::steady_clock;
+
+int WriteShare(const char* path, double cpu, double wall) {
+  std::FILE* f = std::fopen(path, "w");
+  if (!f) return 1;
+  std::fprintf(f, "%.6f\n", wall > 0 ? cpu / wall : 0);
+  std::fclose(f);
+  std::_Exit(0);  // measured: leave without tearing anything down
+}
+
+// The main loop's passes for `seconds`; false when the game ended.
+bool RunPasses(platform::WindowHandle window, double seconds) {
+  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+  while (Clock::now() < end) {
+    int32_t code = 0;
+    if (platform::PumpMessages(&code) == 0) return false;
+    if (!platform::IsWindow(window) || !RunFramePass(window)) return false;
+  }
+  return true;
+}
+
+// The engine as the program starts it; with `onMessage`, Enter goes on
+// through the scenes until a line of text waits for its click.
+int IdleEngine(const char* game, bool onMessage, const char* out) {
+  if (platform::AcquireInstanceLock(g_InstanceLockName) != platform::kInstanceLockHeld) return 2;
+  std::string folder;
+  if (!platform::ResolveGameFolder(game, &folder)) return 3;
+  if (folder.back() != '/') folder.push_back('/');
+  if (folder.size() >= sizeof g_BaseDir) return 3;
+  std::memcpy(g_BaseDir, folder.c_str(), folder.size() + 1);
+  if (!platform::ChangeFolder(g_BaseDir)) return 3;
+  for (const StartupStep& step : g_StartupSteps) {
+    if (!step.run() && step.stops) return 4;
+  }
+  platform::WindowHandle window = g_hWnd;
+  if (!window) return 5;
+  platform::ShowWindow(window, true);
+  if (!RunPasses(window, kWarmUpSeconds)) return 6;
+  if (onMessage) {
+    // Six scenes that wait for a click, then the first line of text.
+    for (int scene = 0; scene < kScenesBeforeText; ++scene) {
+      OnEnterKey();
+      if (!RunPasses(window, 1.5)) return 6;
+    }
+    if (!RunPasses(window, kWarmUpSeconds) || g_WaitState != kWaitClick) return 7;
+  }
+  const double cpu0 = CpuSeconds();
+  const auto wall0 = Clock::now();
+  if (!RunPasses(window, kMeasuredSeconds)) return 6;
+  return WriteShare(out, CpuSeconds() - cpu0, std::chrono::duration<double>(Clock::now() - wall0).count());
+}
+
+// The bare window: its start is left out, as the engine's is.
+int IdleBareWindow(const char* out) {
+  double cpu = 0, wall = 0;
+  if (!platform::gpu::IdleReferenceWindow(kWarmUpSeconds, kMeasuredSeconds, &cpu, &wall)) return 8;
+  return WriteShare(out, cpu, wall);
+}
+
+bool RunChild(const std::vector<std::string>& argv, const std::string& out, double* share) {
+  std::remove(out.c_str());
+  int code = -1;
+  if (!platform::StartProcess(argv, true, &code) || code != 0) return false;
+  std::ifstream in(out);
+  return static_cast<bool>(in >> *share);
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void BM_IdleAgainstBareWindow(benchmark::State& state) {
+  const std::string self = platform::OwnProgramPath();
+  const char* env = std::getenv("KESTO_BENCH_GAME");
+  const std::string game = env ? env : "sample_game";
+  const std::string out = "/tmp/kesto_bench_idle.txt";
+  std::vector<double> scene, message, bare;
+  for (auto _ : state) {
+    double s = 0, m = 0, b = 0;
+    if (!RunChild({self, "--idle-scene", game, out}, out, &s) ||
+        !RunChild({self, "--idle-message", game, out}, out, &m) || !RunChild({self, "--idle-bare", out}, out, &b)) {
+      state.SkipWithError("a child did not idle (is the game folder built?)");
+      return;
+    }
+    scene.push_back(s);
+    message.push_back(m);
+    bare.push_back(b);
+  }
+  state.counters["scene_core_pct"] = 100 * Median(scene);
+  state.counters["message_core_pct"] = 100 * Median(message);
+  state.counters["bare_core_pct"] = 100 * Median(bare);
+}
+BENCHMARK(BM_IdleAgainstBareWindow)->Iterations(3)->UseRealTime()->Unit(benchmark::kSecond);
+
+}  // namespace
+
+// The children's roles come first; anything else runs the benchmark.
+int main(int argc, char** argv) {
+  if (argc >= 4 && std::strcmp(argv[1], "--idle-scene") == 0) return IdleEngine(argv[2], false, argv[3]);
+  if (argc >= 4 && std::strcmp(argv[1], "--idle-message") == 0) return IdleEngine(argv[2], true, argv[3]);
+  if (argc >= 3 && std::strcmp(argv[1], "--idle-bare") == 0) return IdleBareWindow(argv[2]);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
