@@ -30,8 +30,17 @@ CHOICE = 0xFF303060
 CHOICE_HOVER = 0xFF6060C0
 JUMP = 0xFFE0B040
 MENU = 0xFF2040A0
-MENU_ITEM = 0xFF909090
-MENU_MARK = 0xFFB0B0B0
+MENU_ITEM = 0xFF5070B0
+FRAME_FILL = 0xC0182848
+FRAME_EDGE = 0xFFA0B8E0
+MARK = 0xFFFFD040
+PLATE = 0xFF284878
+HISTORY_NAME = 0xFFFFD080
+PANEL = 0xFF101830
+SLOT = 0xFF283C64
+SLOT_EDGE = 0xFF6080C0
+BUTTON = 0xFF3A5A9A
+WHITE = 0xFFFFFFFF
 
 
 def mix(a, b, num, den):
@@ -43,8 +52,12 @@ def mix(a, b, num, den):
 
 
 def write_tga(path, width, height, pixel):
-    rows = []
-    for y in range(height - 1, -1, -1):
+    solid = getattr(pixel, "solid", None)
+    if solid is not None:
+        rows = [struct.pack("<I", solid) * width] * height
+    else:
+        rows = []
+    for y in range(height - 1 if solid is None else -1, -1, -1):
         row = bytearray()
         for x in range(width):
             c = pixel(x, y)
@@ -85,7 +98,71 @@ def figure(body, w, h):
 
 
 def plain(colour):
-    return lambda x, y: colour
+    def pixel(x, y):
+        return colour
+    pixel.solid = colour
+    return pixel
+
+
+def framed(fill, edge, w, h, width):
+    def pixel(x, y):
+        if x < width or y < width or x >= w - width or y >= h - width:
+            return edge
+        return fill
+    return pixel
+
+
+def label_mask(ffmpeg, text, w, h, size):
+    """The coverage (0-255 a pixel, rows top-down) of a text centred in a
+    w x h box, drawn by ffmpeg's text filter with the system's sans face."""
+    escaped = text.replace("\\", "\\\\").replace("'", "\\'").replace(":", "\\:")
+    args = [ffmpeg, "-v", "error", "-f", "lavfi", "-i", "color=c=black:s=%dx%d" % (w, h),
+            "-vf", "drawtext=font=Sans:text='%s':fontsize=%d:fontcolor=white:x=(w-text_w)/2:y=(h-text_h)/2"
+            % (escaped, size), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "gray", "-"]
+    out = subprocess.run(args, check=True, stdout=subprocess.PIPE).stdout
+    if len(out) != w * h:
+        raise SystemExit("make_media.py: ffmpeg drew no label for %r" % text)
+    return out
+
+
+def labelled(base, mask, colour, w):
+    """A picture with a label laid over it in colour, the label's coverage
+    mixed over the picture (and adding to its alpha where the picture is
+    clear)."""
+    def pixel(x, y):
+        under = base(x, y)
+        a = mask[y * w + x]
+        if a == 0:
+            return under
+        ua = under >> 24
+        out = ((ua + (255 - ua) * a // 255) << 24)
+        for shift in (0, 8, 16):
+            cu, cl = (under >> shift) & 0xFF, (colour >> shift) & 0xFF
+            if ua == 0:
+                cu = cl
+            out |= (cu + (cl - cu) * a // 255) << shift
+        return out
+    return pixel
+
+
+def click_mark(w, h):
+    """A small triangle that points down: the game waits for a click."""
+    def pixel(x, y):
+        half = (h - y) * w // (2 * h)
+        return MARK if abs(x - w // 2) <= half else 0
+    return pixel
+
+
+def write_anm_bob(path, dy, ms):
+    """An ANM1 animation of no pictures: its first stream moves the layer
+    down by dy and back over ms each, over and over."""
+    stream = [7, 0, dy, ms, 7, 0, -dy, ms, 3, 0]
+    head = 4 + 4 + 2 * 4
+    data = b"ANM1" + struct.pack("<III", 0, head, head + 4 * len(stream))
+    data += struct.pack("<%di" % len(stream), *stream) + struct.pack("<i", 0)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
 
 
 def write_epa(path, width, height, pixel):
@@ -158,9 +235,31 @@ def main(out, ffmpeg):
     # The answers of the choice, the history's jump-back button and the
     # right-click menu.
     for name, w, h, colour in (("choice", 480, 40, CHOICE), ("choice_hover", 480, 40, CHOICE_HOVER),
-                               ("jump", 100, 40, JUMP), ("menu_bg", 200, 100, MENU),
-                               ("menu_item", 180, 30, MENU_ITEM), ("menu_mark", 180, 30, MENU_MARK)):
+                               ("jump", 100, 40, JUMP), ("menu_bg", 200, 206, MENU),
+                               ("panel", 1280, 720, PANEL)):
         write_tga(os.path.join(out, "graph", name + ".tga"), w, h, plain(colour))
+    # The message window's frame, its click mark that bobs while the game
+    # waits, and her name plate; her name as the history shows it.
+    graph = os.path.join(out, "graph")
+    write_tga(os.path.join(graph, "frame.tga"), 1120, 130, framed(FRAME_FILL, FRAME_EDGE, 1120, 130, 3))
+    write_tga(os.path.join(graph, "mark.tga"), 24, 20, click_mark(24, 20))
+    write_anm_bob(os.path.join(graph, "mark.anm"), 6, 300)
+
+    def label(name, w, h, base, text, size, colour=WHITE):
+        write_tga(os.path.join(graph, name + ".tga"), w, h,
+                  labelled(base, label_mask(ffmpeg, text, w, h, size), colour, w))
+    label("aki_plate", 160, 36, framed(PLATE, FRAME_EDGE, 160, 36, 2), "Aki", 24)
+    label("aki_name", 100, 36, plain(0), "Aki", 28, HISTORY_NAME)
+    # The right-click menu's items, and the buttons of the save, load and
+    # settings screens.
+    for name, text in (("menu_save", "Save"), ("menu_load", "Load"), ("menu_settings", "Settings"),
+                       ("menu_continue", "Continue")):
+        label(name, 180, 38, plain(MENU_ITEM), text, 22)
+    write_tga(os.path.join(graph, "slot_row.tga"), 1000, 170, framed(SLOT, SLOT_EDGE, 1000, 170, 2))
+    for name, text in (("b_back", "Back"), ("b_slow", "Slow"), ("b_normal", "Normal"), ("b_fast", "Fast"),
+                       ("b_instant", "Instant"), ("b_off", "Off"), ("b_quiet", "Quiet"), ("b_half", "Half"),
+                       ("b_full", "Full"), ("b_window", "Window"), ("b_fullscreen", "Full screen")):
+        label(name, 150, 44, framed(BUTTON, SLOT_EDGE, 150, 44, 2), text, 20)
     # Her memory of the day: the sky at noon, at dusk and at night.
     write_movie(os.path.join(out, "movie", "memory.avi"), ffmpeg, [SKY_BOTTOM, DUSK_BOTTOM, NIGHT_BOTTOM], 0.4)
 

@@ -1,12 +1,14 @@
 // The bundled sample game as the build makes it from its sources, played from
-// its start to its end with a click for each scene, its sound pulled from the
-// mixer and its movie decoded on the decoder's thread.
+// its start to its end with clicks for each scene and its menu's screens, its
+// sound pulled from the mixer and its movie decoded on the decoder's thread.
 #include "support/sample_game.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -14,7 +16,9 @@
 #include <vector>
 
 #include "base/archives.h"
+#include "core/capacities.h"
 #include "base/base_paths.h"
+#include "graphics/image_worker.h"
 #include "graphics/object_properties.h"
 #include "graphics/object_table.h"
 #include "movie/movie_playback.h"
@@ -62,16 +66,18 @@ class SamplePlay : public layertest::LayerSceneTest {
     // not into the built game or the working folder.
     std::snprintf(g_SaveFolder, sizeof g_SaveFolder, "%s/", saves_.Path().c_str());
     ASSERT_EQ(InitArchives(), 1);
-    // Transitions and weather play and text is revealed, as a new
-    // installation's settings have it.
-    SetGroupMotionOn(true);
-    g_TextSpeed = 50;
+    // Transitions and weather play, text is revealed and the message
+    // window is opaque, as a new installation's settings have it.
+    ApplySettingsDefaults(kScreenWidth, kScreenHeight);
     ASSERT_EQ(InitTextSystem(), 1);
     LoadMovieTextureLibrary(0, 1);
+    // The thumbnails of the save screen are written by the image worker.
+    ASSERT_TRUE(StartImageWorker());
     platform::ChooseAudioOutput(platform::AudioOutputChoice::kManual);
     ASSERT_EQ(StartSoundThread(0), 1);
   }
   void TearDown() override {
+    StopImageWorker();
     StopSoundThread();
     CloseFullscreenMovie();
     platform::ResetAudioMixer();
@@ -89,6 +95,33 @@ class SamplePlay : public layertest::LayerSceneTest {
   void ClickOn() {
     harness_->Click(640, 360);
     harness_->StepUntilRunning(10);
+  }
+  // A click that completes a line still being revealed.
+  void FinishLine() {
+    if (g_WaitState == kWaitRevealThenClick) ClickOn();
+  }
+  // Goes on to the next scene and reads its line whole.
+  void NextLine() {
+    ClickOn();
+    FinishLine();
+  }
+  // Points at (x, y) and clicks there, as a player picks a control.
+  void Pick(int x, int y) {
+    harness_->MoveTo(x, y);
+    Draw();
+    harness_->Click(x, y);
+    harness_->StepUntilRunning(10);
+    harness_->StepFrames(2);
+  }
+  void OpenMenu() {
+    harness_->RightClick();
+    harness_->StepFrames(2);
+  }
+  // Pixels of a rectangle near a colour.
+  int PixelsNear(int x, int y, int w, int h, uint32_t colour, int tolerance) {
+    int n = 0;
+    for (uint32_t p : gltest::ReadBack(x, y, w, h)) n += Near(p, colour, tolerance) ? 1 : 0;
+    return n;
   }
   uint32_t Pixel(int x, int y) { return gltest::ReadPixel(x, y); }
   // The mean level of the next 0.1 s of the mixer's output.
@@ -131,16 +164,42 @@ TEST_F(SamplePlay, EachSceneShowsItsPicturesUntilTheEnd) {
   ASSERT_TRUE(AllocateSystemData(harness_->Counts()));
   ASSERT_EQ(harness_->Run(), 0);
 
-  // Scene 1: the sky alone, and the music.
+  // Scene 1: the sky alone, the music, and the first line, revealed in the
+  // framed message window. Nobody speaks it: no name plate.
   Draw();
   EXPECT_GT(Level(), 500);
   ASSERT_NE(FindObjectById(kSampleBackgroundId), nullptr);
   EXPECT_EQ(FindObjectById(kSampleCharacterId), nullptr);
   EXPECT_TRUE(Near(Pixel(1200, 2), kSampleSkyTop, 3)) << std::hex << Pixel(1200, 2);
   const uint32_t skyAtMiddle = Pixel(640, 550);
-
-  // Scene 2: she stands in the middle, drawn from the archive.
+  EXPECT_EQ(g_WaitState, kWaitRevealThenClick);
+  harness_->StepFrames(2);
+  for (const auto& [x, y] : {std::pair{81, 650}, std::pair{1198, 650}, std::pair{640, 581}, std::pair{640, 708}}) {
+    EXPECT_TRUE(Near(Pixel(x, y), kSampleFrameEdge, 3)) << x << "," << y << ": " << std::hex << Pixel(x, y);
+  }
+  EXPECT_FALSE(Near(Pixel(97, 558), kSampleFrameEdge, 3)) << "no name plate";
+  EXPECT_EQ(PixelsNear(1150, 660, 50, 45, kSampleMark, 8), 0) << "no click mark while the line is revealed";
+  // A click completes the line; the click mark then bobs at the corner.
   ClickOn();
+  EXPECT_EQ(g_WaitState, kWaitClick);
+  Draw();
+  EXPECT_GT(LitPixels(100, 600, 600, 30), 100) << "the first line";
+  int markTop = 720, markLowest = 0;
+  for (int frame = 0; frame < 40; ++frame) {
+    Draw();
+    for (int y = 660; y < 705; ++y) {
+      if (!Near(Pixel(1172, y), kSampleMark, 8)) continue;
+      markTop = std::min(markTop, y);
+      markLowest = std::max(markLowest, y);
+      break;
+    }
+  }
+  EXPECT_LT(markTop, 682) << "the mark";
+  EXPECT_GE(markLowest - markTop, 4) << "moves";
+
+  // Scene 2: she stands in the middle, drawn from the archive, and speaks
+  // under her name plate.
+  NextLine();
   Draw();
   const GraphicObject* girl = FindObjectById(kSampleCharacterId);
   ASSERT_NE(girl, nullptr);
@@ -148,9 +207,12 @@ TEST_F(SamplePlay, EachSceneShowsItsPicturesUntilTheEnd) {
   EXPECT_TRUE(Near(Pixel(640, 550), kSampleDress, 2)) << std::hex << Pixel(640, 550);
   EXPECT_TRUE(Near(Pixel(520, 550), Pixel(480, 550), 2));  // the sky around her
   EXPECT_FALSE(Near(skyAtMiddle, kSampleDress, 20));
+  EXPECT_TRUE(Near(Pixel(97, 558), kSampleFrameEdge, 3)) << std::hex << Pixel(97, 558);
+  EXPECT_TRUE(Near(Pixel(104, 545), kSamplePlate, 3)) << std::hex << Pixel(104, 545);
+  EXPECT_GT(LitPixels(96, 540, 160, 36), 20) << "Aki";
 
   // Scene 3: she steps to the left and her friend stands on the right.
-  ClickOn();
+  NextLine();
   Draw();
   ASSERT_NE(FindObjectById(kSampleFriendId), nullptr);
   EXPECT_TRUE(Near(Pixel(400, 550), kSampleDress, 2)) << std::hex << Pixel(400, 550);
@@ -158,7 +220,7 @@ TEST_F(SamplePlay, EachSceneShowsItsPicturesUntilTheEnd) {
   EXPECT_TRUE(Near(Pixel(640, 550), skyAtMiddle, 2)) << std::hex << Pixel(640, 550);
 
   // Scene 4: dusk, and she is alone again.
-  ClickOn();
+  NextLine();
   Draw();
   EXPECT_EQ(FindObjectById(kSampleFriendId), nullptr);
   EXPECT_TRUE(Near(Pixel(1200, 2), kSampleDuskTop, 3)) << std::hex << Pixel(1200, 2);
@@ -172,6 +234,7 @@ TEST_F(SamplePlay, EachSceneShowsItsPicturesUntilTheEnd) {
   EXPECT_FALSE(Near(halfway, kSampleDuskTop, 8)) << std::hex << halfway;
   EXPECT_FALSE(Near(halfway, kSampleNightTop, 8)) << std::hex << halfway;
   harness_->StepFrames(40);
+  FinishLine();
   EXPECT_EQ(g_WaitState, kWaitClick);
   Draw();
   EXPECT_TRUE(Near(Pixel(1200, 2), kSampleNightTop, 3)) << std::hex << Pixel(1200, 2);
@@ -179,6 +242,7 @@ TEST_F(SamplePlay, EachSceneShowsItsPicturesUntilTheEnd) {
   // Scene 6: snow falls in front of the night sky.
   ClickOn();
   harness_->StepFrames(90);
+  FinishLine();
   const std::vector<uint32_t> sky = gltest::ReadBack(0, 0, 1280, 400);
   int white = 0;
   for (uint32_t p : sky) {
@@ -186,9 +250,9 @@ TEST_F(SamplePlay, EachSceneShowsItsPicturesUntilTheEnd) {
   }
   EXPECT_GT(white, 50);
 
-  // Scene 7: the first line is revealed; its speaker, who has no name
-  // plate, is named in the hidden name window for the history. A click
-  // completes it, the next goes on to the second line.
+  // Scene 7: her first line with her voice is revealed; her name is also
+  // printed into the hidden name window, for the history. A click completes
+  // it, the next goes on to the second line.
   ClickOn();
   EXPECT_EQ(g_WaitState, kWaitRevealThenClick);
   EXPECT_EQ(IsAnyVoicePlaying(), 1) << "her voice with the first line";
@@ -201,7 +265,7 @@ TEST_F(SamplePlay, EachSceneShowsItsPicturesUntilTheEnd) {
   ASSERT_NE(name, nullptr);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(name->text.data()), 3), "Aki");
   EXPECT_EQ(IsTextWindowVisible(name), 0);
-  EXPECT_EQ(LitPixels(100, 560, 240, 30), 0);
+  EXPECT_GT(LitPixels(96, 540, 160, 36), 20) << "her name plate";
   const int whole = LitPixels(100, 600, 400, 30);
   EXPECT_GT(whole, early);
   ClickOn();
@@ -259,23 +323,25 @@ TEST_F(SamplePlay, EachSceneShowsItsPicturesUntilTheEnd) {
   // have a button that goes back to them (a save keeps no line's copy): her
   // answer about the town is the newest line, at the bottom of the page.
   g_VarBank1[12] = 7;
-  ASSERT_EQ(CountBacklogEntries(), 4);
+  ASSERT_EQ(CountBacklogEntries(), 10);
   harness_->Wheel(120);
   harness_->StepFrames(3);
   ASSERT_EQ(g_InMenuContext, 1);
-  EXPECT_TRUE(Near(Pixel(1200, 190), kSampleJump, 3)) << std::hex << Pixel(1200, 190);
-  EXPECT_TRUE(Near(Pixel(1200, 240), kSampleJump, 3)) << std::hex << Pixel(1200, 240);
-  EXPECT_FALSE(Near(Pixel(1200, 140), kSampleJump, 3)) << "no copy, no button";
-  EXPECT_GT(LitPixels(0, 232, 1100, 30), 100) << "her answer's line";
-  harness_->MoveTo(1200, 240);
+  EXPECT_TRUE(Near(Pixel(1200, 502), kSampleJump, 3)) << std::hex << Pixel(1200, 502);
+  EXPECT_TRUE(Near(Pixel(1200, 554), kSampleJump, 3)) << std::hex << Pixel(1200, 554);
+  EXPECT_FALSE(Near(Pixel(1200, 450), kSampleJump, 3)) << "no copy, no button";
+  EXPECT_GT(LitPixels(120, 544, 980, 30), 100) << "her answer's line";
+  EXPECT_GT(PixelsNear(0, 534, 120, 50, kSampleHistoryName, 40), 30) << "with her name beside it";
+  EXPECT_EQ(PixelsNear(0, 274, 120, 50, kSampleHistoryName, 40), 0) << "a line nobody says has no name";
+  harness_->MoveTo(1200, 554);
   Draw();
-  harness_->Click(1200, 240);
+  harness_->Click(1200, 554);
   harness_->StepUntilRunning(10);
   // Back at that line: the menu is gone, her answer is said again with the
   // banks of that moment, and the history ends before it.
   EXPECT_EQ(g_InMenuContext, 0);
   EXPECT_EQ(g_VarBank1[12], 2);
-  EXPECT_EQ(CountBacklogEntries(), 3);
+  EXPECT_EQ(CountBacklogEntries(), 9);
   EXPECT_EQ(g_WaitState, kWaitRevealThenClick);
   ClickOn();
   EXPECT_EQ(g_WaitState, kWaitClick);
@@ -283,23 +349,105 @@ TEST_F(SamplePlay, EachSceneShowsItsPicturesUntilTheEnd) {
   ClickOn();
   EXPECT_EQ(g_WaitState, kWaitClick);
 
-  // Scene 11: a right click opens the menu; its lower item sets the mark and
-  // closes it, and the click wait goes on.
-  ClickOn();
+  // Scene 11: her line about the menu. A right click opens it over the
+  // scene: four labelled items, Save, Load, Settings and Continue, which
+  // only closes it.
+  NextLine();
   ASSERT_EQ(g_WaitState, kWaitClick);
   Draw();
-  EXPECT_FALSE(Near(Pixel(545, 305), kSampleMenu, 3));
-  harness_->RightClick();
-  harness_->StepFrames(2);
-  EXPECT_TRUE(Near(Pixel(545, 305), kSampleMenu, 3)) << std::hex << Pixel(545, 305);
-  EXPECT_TRUE(Near(Pixel(640, 375), kSampleMenuMark, 3)) << std::hex << Pixel(640, 375);
-  harness_->MoveTo(640, 375);
-  Draw();
-  harness_->Click(640, 375);
-  harness_->StepFrames(2);
-  EXPECT_EQ(g_VarBank1[0], 1);
+  EXPECT_FALSE(Near(Pixel(545, 245), kSampleMenu, 3));
+  OpenMenu();
+  EXPECT_TRUE(Near(Pixel(545, 245), kSampleMenu, 3)) << std::hex << Pixel(545, 245);
+  for (int item = 0; item < 4; ++item) {
+    const int top = 250 + 48 * item;
+    EXPECT_GT(PixelsNear(550, top, 180, 38, kSampleMenuItem, 3), 4000) << "item " << item;
+    EXPECT_GT(LitPixels(550, top, 180, 38), 40) << "the label of item " << item;
+  }
+  Pick(640, 413);
   EXPECT_EQ(g_WaitState, kWaitClick);
-  EXPECT_FALSE(Near(Pixel(545, 305), kSampleMenu, 3));
+  EXPECT_FALSE(Near(Pixel(545, 245), kSampleMenu, 3));
+
+  // Save: the save screen covers the scene with three empty slots; the
+  // first takes the game as it stands, with a thumbnail of the scene.
+  const uint32_t sceneTop = Pixel(20, 20);
+  OpenMenu();
+  Pick(640, 269);
+  ASSERT_EQ(g_WaitState, kWaitButtonGroup);
+  EXPECT_TRUE(Near(Pixel(40, 400), kSamplePanel, 3)) << std::hex << Pixel(40, 400);
+  EXPECT_GT(LitPixels(80, 40, 200, 40), 40) << "its title";
+  for (int slot = 0; slot < 3; ++slot) {
+    const int top = 110 + 190 * slot;
+    EXPECT_TRUE(Near(Pixel(141, top + 80), kSampleSlotEdge, 3)) << "slot " << slot + 1;
+    EXPECT_GT(LitPixels(430, top + 16, 200, 30), 40) << "Empty";
+  }
+  EXPECT_EQ(PixelsNear(80, 580, 1120, 130, kSampleFrameEdge, 3), 0) << "the message window is hidden";
+  EXPECT_EQ(SaveSlotExists(1), 0);
+  Pick(640, 195);
+  EXPECT_EQ(g_WaitState, kWaitClick);
+  EXPECT_EQ(SaveSlotExists(1), 1);
+  Draw();
+  EXPECT_FALSE(Near(Pixel(40, 400), kSamplePanel, 3)) << "the scene again";
+  EXPECT_TRUE(Near(Pixel(81, 650), kSampleFrameEdge, 3)) << "and its message window";
+  EXPECT_GT(LitPixels(100, 600, 600, 30), 100) << "with the line";
+  const std::string thumbnail = saves_.Path() + "/thumb001.gra";
+  for (int frame = 0; frame < 100 && !std::filesystem::exists(thumbnail); ++frame) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    Draw();
+  }
+  EXPECT_TRUE(std::filesystem::exists(thumbnail));
+
+  // Load: slot 1 shows the thumbnail, the date and time of the save and the
+  // line it was saved at; the others are empty. Picking it loads the game
+  // back at that line.
+  OpenMenu();
+  Pick(640, 317);
+  ASSERT_EQ(g_WaitState, kWaitButtonGroup);
+  EXPECT_GT(LitPixels(80, 40, 200, 40), 40) << "its title";
+  EXPECT_TRUE(Near(Pixel(160, 133), sceneTop, 16)) << "the thumbnail: " << std::hex << Pixel(160, 133) << " "
+                                                  << sceneTop;
+  EXPECT_FALSE(Near(Pixel(160, 133), kSampleSlotEdge, 16));
+  EXPECT_GT(LitPixels(430, 126, 300, 60), 150) << "the date and time";
+  EXPECT_GT(LitPixels(430, 194, 700, 30), 150) << "the line";
+  EXPECT_GT(LitPixels(430, 316, 200, 30), 40) << "slot 2 is empty";
+  Pick(640, 195);
+  EXPECT_EQ(g_WaitState, kWaitRevealThenClick) << "her line again, from its start";
+  FinishLine();
+  EXPECT_EQ(g_WaitState, kWaitClick);
+  Draw();
+  EXPECT_FALSE(Near(Pixel(40, 400), kSamplePanel, 3));
+  EXPECT_GT(LitPixels(100, 600, 600, 30), 100);
+
+  // Settings: each choice applies at once and the screen shows the new
+  // value; the music gets quieter and loud again, the text speed changes.
+  const double loud = Level();
+  OpenMenu();
+  Pick(640, 365);
+  ASSERT_EQ(g_WaitState, kWaitButtonGroup);
+  EXPECT_GT(LitPixels(80, 40, 200, 40), 40) << "its title";
+  const int speedLabel = LitPixels(120, 150, 420, 30);
+  EXPECT_GT(speedLabel, 100);
+  Pick(795, 262);
+  EXPECT_EQ(g_BgmVolume, 2500);
+  EXPECT_EQ(g_WaitState, kWaitButtonGroup);
+  EXPECT_LT(Level(), loud * 0.7) << "quieter music";
+  Pick(1115, 262);
+  EXPECT_EQ(g_BgmVolume, 10000);
+  EXPECT_GT(Level(), loud * 0.8);
+  Pick(1115, 162);
+  EXPECT_EQ(g_TextSpeed, 0);
+  Draw();
+  EXPECT_NE(LitPixels(120, 150, 420, 30), speedLabel) << "the new value";
+  Pick(795, 162);
+  EXPECT_EQ(g_TextSpeed, 50);
+  Pick(795, 362);
+  EXPECT_EQ(g_VoiceVolume, 2500);
+  Pick(1115, 362);
+  EXPECT_EQ(g_VoiceVolume, 10000);
+  Pick(1115, 682);
+  EXPECT_EQ(g_WaitState, kWaitClick);
+  Draw();
+  EXPECT_FALSE(Near(Pixel(40, 400), kSamplePanel, 3));
+  EXPECT_TRUE(Near(Pixel(81, 650), kSampleFrameEdge, 3));
 
   // Scene 12: the movie of the day fills the screen over the music.
   ClickOn();

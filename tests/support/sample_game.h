@@ -28,7 +28,13 @@ constexpr uint32_t kSampleChoice = 0xFF303060u;
 constexpr uint32_t kSampleChoiceHover = 0xFF6060C0u;
 constexpr uint32_t kSampleJump = 0xFFE0B040u;
 constexpr uint32_t kSampleMenu = 0xFF2040A0u;
-constexpr uint32_t kSampleMenuMark = 0xFFB0B0B0u;
+constexpr uint32_t kSampleMenuItem = 0xFF5070B0u;
+constexpr uint32_t kSampleFrameEdge = 0xFFA0B8E0u;
+constexpr uint32_t kSampleMark = 0xFFFFD040u;
+constexpr uint32_t kSamplePlate = 0xFF284878u;
+constexpr uint32_t kSampleHistoryName = 0xFFFFD080u;
+constexpr uint32_t kSamplePanel = 0xFF101830u;
+constexpr uint32_t kSampleSlotEdge = 0xFF6080C0u;
 
 // The built game folder, with a trailing "/"; empty when the build made none.
 std::string SampleGameFolder();
