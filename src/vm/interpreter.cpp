@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <unordered_set>
 
+#include "vm/decoded_code.h"
 #include "vm/opcode_registry.h"
 #include "vm/scenario.h"
 
@@ -65,7 +66,7 @@ void ResetInterpreterState() {
 }
 
 bool IsValidJumpTarget(int64_t offset) {
-  return offset >= kScenarioCodeStart && offset < static_cast<int64_t>(g_ScenarioData.code.size()) && offset % 4 == 0;
+  return offset >= kScenarioCodeStart && offset < static_cast<int64_t>(g_DecodedCode.end) && offset % 4 == 0;
 }
 
 bool ScriptInstruction::RefuseJump(int64_t) const {
@@ -75,48 +76,63 @@ bool ScriptInstruction::RefuseJump(int64_t) const {
 
 namespace {
 
-// One instruction: checks, lookup, handler. Inlined into the run loop.
-inline uint32_t Step(uint32_t ip, int32_t* waitState, uint32_t* pendingFx) {
-  // The code space may change under a handler (a scenario load), so it is
-  // read afresh each time.
-  const uint8_t* code = g_ScenarioData.code.data();
-  const uint32_t end = static_cast<uint32_t>(g_ScenarioData.code.size());
-  if (ip < kScenarioCodeStart || ip % 4 != 0 || ip >= end || end - ip < 4) [[unlikely]] {
-    g_ScriptStop = ScriptStop{ScriptStopKind::kOutsideCode, ip, 0};
-    return 0;
+// Positions where the script stops decode to these; each notes why and ends
+// the script by continuing at 0.
+bool StopOutsideCode(ScriptInstruction& in) {
+  g_ScriptStop = ScriptStop{ScriptStopKind::kOutsideCode, in.ip, 0};
+  in.next = 0;
+  return true;
+}
+
+bool StopAtEndOfCode(ScriptInstruction& in) {
+  g_ScriptStop = ScriptStop{ScriptStopKind::kEndOfCode, in.ip, in.opcode};
+  in.next = 0;
+  return true;
+}
+
+bool StopAtUnknownCommand(ScriptInstruction& in) {
+  g_ScriptStop = ScriptStop{ScriptStopKind::kUnknownCommand, in.ip, in.opcode};
+  in.next = 0;
+  return true;
+}
+
+// An opcode without a row, or a row without a handler: stepped over by its
+// length, named once in debug builds.
+bool SkipCommand(ScriptInstruction& in) {
+  if (kDebugBuild && g_OpcodeReportsOn) {
+    const OpcodeDef* def = FindOpcode(in.opcode);
+    ReportOnce(def ? "skipped without handler" : "skipped unknown", def, in.opcode, in.ip);
   }
-  const uint8_t* at = code + ip;
-  const uint32_t opcode = CodeWordAt(at);
+  return true;
+}
+
+// What the word at ip makes of the position; ip is a multiple of 4 with a
+// whole word of the code space there.
+DecodedInstruction DecodeAt(uint32_t ip) {
+  const uint32_t end = g_DecodedCode.end;
+  if (ip < kScenarioCodeStart) return DecodedInstruction{&StopOutsideCode, 0, ip + 4};
+  const uint32_t opcode = CodeWordAt(g_DecodedCode.code + ip);
   const uint32_t len = opcode & 0xFF;
   // Every instruction continues at its start plus its length, whatever its
   // command reads; one that would run past the code ends the script.
-  if (opcode == 0 || len > (end - ip) / 4) [[unlikely]] {
-    g_ScriptStop = ScriptStop{ScriptStopKind::kEndOfCode, ip, opcode};
-    return 0;
-  }
-  if (len == 0) [[unlikely]] {
-    g_ScriptStop = ScriptStop{ScriptStopKind::kUnknownCommand, ip, opcode};
-    return 0;
-  }
-  // The common case reads the handler straight from the table's cell.
-  const OpcodeCell& cell = OpcodeCellOf(opcode);
-  OpcodeHandler handler = cell.opcode == opcode ? cell.handler : nullptr;
-  if (!handler) [[unlikely]] {
-    const OpcodeDef* def = FindOpcode(opcode);
-    handler = def ? def->handler : nullptr;
-    if (!handler) {
-      ReportOnce(def ? "skipped without handler" : "skipped unknown", def, opcode, ip);
-      return ip + 4 * len;
-    }
-  }
-  ScriptInstruction in;
+  if (opcode == 0 || len > (end - ip) / 4) return DecodedInstruction{&StopAtEndOfCode, opcode, ip + 4};
+  if (len == 0) return DecodedInstruction{&StopAtUnknownCommand, opcode, ip + 4};
+  const OpcodeDef* def = FindOpcode(opcode);
+  const OpcodeHandler handler = def && def->handler ? def->handler : &SkipCommand;
+  return DecodedInstruction{handler, opcode, ip + 4 * len};
+}
+
+// Runs a decoded position in the record in, whose wait-state and effect
+// pointers are set. The handler may replace the code space or the table, so
+// nothing of either is read after it returns.
+inline uint32_t Execute(ScriptInstruction& in, const DecodedInstruction& d, uint32_t ip) {
+  const uint32_t opcode = d.opcode;
+  const uint8_t* code = g_DecodedCode.code;
   in.ip = ip;
   in.opcode = opcode;
-  in.next = ip + 4 * len;
-  in.args = OperandReader(at + 4, len - 1);
-  in.waitState = waitState;
-  in.pendingFx = pendingFx;
-  if (!handler(in)) [[unlikely]] {
+  in.next = d.next;
+  in.args = OperandReader::Span(code + ip + 4, code + d.next);
+  if (!d.handler(in)) [[unlikely]] {
     ReportOnce("stopped by", FindOpcode(opcode), opcode, ip);
     g_ScriptStop = ScriptStop{ScriptStopKind::kFailed, ip, opcode};
     return 0;
@@ -124,17 +140,50 @@ inline uint32_t Step(uint32_t ip, int32_t* waitState, uint32_t* pendingFx) {
   return in.next;
 }
 
+// A position the table does not cover: no table yet, or no position at all.
+[[gnu::noinline]] uint32_t StepOutsideTable(ScriptInstruction& in, uint32_t ip) {
+  const uint32_t end = g_DecodedCode.end;
+  if (ip % 4 != 0 || ip >= end || end - ip < 4) {
+    g_ScriptStop = ScriptStop{ScriptStopKind::kOutsideCode, ip, 0};
+    return 0;
+  }
+  if (EnsureDecodedTable() && ip < g_DecodedCode.limit) {
+    DecodedInstruction& d = g_DecodedCode.at[ip / 4];
+    if (d.handler == nullptr) d = DecodeAt(ip);
+    return Execute(in, d, ip);
+  }
+  // Without room for a table the position is decoded for this step only.
+  const DecodedInstruction d = DecodeAt(ip);
+  return Execute(in, d, ip);
+}
+
+// One instruction: one load of its decoded position, one call. Inlined into
+// the run loop.
+inline uint32_t Step(ScriptInstruction& in, uint32_t ip) {
+  if (ip % 4 != 0 || ip >= g_DecodedCode.limit) [[unlikely]] return StepOutsideTable(in, ip);
+  DecodedInstruction& d = g_DecodedCode.at[ip / 4];
+  if (d.handler == nullptr) [[unlikely]] d = DecodeAt(ip);
+  return Execute(in, d, ip);
+}
+
 }  // namespace
 
 uint32_t ExecuteInstruction(uint32_t ip, int32_t* waitState, uint32_t* pendingFx) {
-  return Step(ip, waitState, pendingFx);
+  ScriptInstruction in;
+  in.waitState = waitState;
+  in.pendingFx = pendingFx;
+  return Step(in, ip);
 }
 
 int RunScript() {
   if (g_ScriptIP == 0) return 1;
   g_ScriptStop = ScriptStop{};
+  // One record for the whole run: each step sets its position and operands.
+  ScriptInstruction in;
+  in.waitState = &g_WaitState;
+  in.pendingFx = &g_PendingFx;
   while (g_WaitState == kWaitRun) {
-    g_ScriptIP = Step(g_ScriptIP, &g_WaitState, &g_PendingFx);
+    g_ScriptIP = Step(in, g_ScriptIP);
     if (g_ScriptIP == 0) return 1;
   }
   return 0;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "vm/decoded_code.h"
 #include "vm/opcodes.h"
 
 namespace {
@@ -27,7 +28,7 @@ std::vector<const OpcodeDef*> g_Rows;
 
 // Page 0 stays empty, so that a word of an unknown page finds nothing.
 void EnsureEmptyPage() {
-  if (g_Cells.empty()) g_Cells.assign(kPageCells, OpcodeCell{0, kNoMore, nullptr, nullptr});
+  if (g_Cells.empty()) g_Cells.assign(kPageCells, OpcodeCell{0, kNoMore, nullptr});
   g_OpcodeCells = g_Cells.data();
 }
 
@@ -41,7 +42,7 @@ bool PageFor(uint32_t opcode) {
   const size_t pages = g_Cells.size() / kPageCells;
   if (pages >= kMaxPages) return false;
   page = static_cast<uint16_t>(pages);
-  g_Cells.resize(g_Cells.size() + kPageCells, OpcodeCell{0, kNoMore, nullptr, nullptr});
+  g_Cells.resize(g_Cells.size() + kPageCells, OpcodeCell{0, kNoMore, nullptr});
   g_OpcodeCells = g_Cells.data();
   return true;
 }
@@ -49,10 +50,10 @@ bool PageFor(uint32_t opcode) {
 void Insert(const OpcodeDef* row) {
   OpcodeCell& cell = CellOf(row->opcode);
   if (cell.opcode == 0) {
-    cell = OpcodeCell{row->opcode, kNoMore, row, row->handler};
+    cell = OpcodeCell{row->opcode, kNoMore, row};
     return;
   }
-  g_Chain.push_back(OpcodeCell{row->opcode, cell.more, row, row->handler});
+  g_Chain.push_back(OpcodeCell{row->opcode, cell.more, row});
   cell.more = static_cast<uint32_t>(g_Chain.size());
 }
 
@@ -90,6 +91,8 @@ int RegisterOpcodeGroup(const char* group, const OpcodeDef* rows, size_t count) 
     Insert(&rows[i]);
     g_Rows.push_back(&rows[i]);
   }
+  // Positions decoded before may name a handler this group changes.
+  InvalidateDecodedCode();
   return 1;
 }
 
@@ -99,8 +102,9 @@ const OpcodeDef* RegisteredOpcodeAt(size_t i) { return i < g_Rows.size() ? g_Row
 
 void ClearOpcodeRegistry() {
   for (uint16_t& page : g_OpcodePageOf) page = 0;
-  g_Cells.assign(kPageCells, OpcodeCell{0, kNoMore, nullptr, nullptr});
+  g_Cells.assign(kPageCells, OpcodeCell{0, kNoMore, nullptr});
   g_OpcodeCells = g_Cells.data();
   g_Chain.clear();
   g_Rows.clear();
+  InvalidateDecodedCode();
 }

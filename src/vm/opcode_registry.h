@@ -1,13 +1,14 @@
 // The opcode registry: every command group registers one table of rows
 // {opcode, name, operand count, handler}, kept at the end of the group's file.
-// The interpreter looks opcode words up here; a row without a handler, and an
-// opcode no group knows, is skipped by its length.
+// The interpreter looks opcode words up here when it decodes a position; a row
+// without a handler, and an opcode no group knows, is skipped by its length.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "core/byte_io.h"
+#include "vm/decoded_code.h"
 #include "vm/operands.h"
 #include "vm/scenario.h"
 
@@ -16,22 +17,31 @@
 class OperandReader {
  public:
   OperandReader() = default;
-  OperandReader(const uint8_t* words, size_t count) : in_(words, count * 4) {}
+  OperandReader(const uint8_t* words, size_t count) : at_(words), end_(words ? words + 4 * count : nullptr) {}
+  // The words from first up to end.
+  static OperandReader Span(const uint8_t* first, const uint8_t* end) {
+    OperandReader r;
+    r.at_ = first;
+    r.end_ = end;
+    return r;
+  }
 
   // The next word as it stands.
   uint32_t Raw() {
-    uint32_t w = 0;
-    in_.U32(w);
+    if (at_ == end_) return 0;
+    const uint32_t w = CodeWordAt(at_);
+    at_ += 4;
     return w;
   }
   // The next word decoded as an operand; false for an invalid source.
   bool Int(int32_t& out) { return EvalOperand(Raw(), &out) != 0; }
   // The next word as a signed number taken raw.
   int32_t RawInt() { return static_cast<int32_t>(Raw()); }
-  size_t WordsLeft() const { return in_.Remaining() / 4; }
+  size_t WordsLeft() const { return static_cast<size_t>(end_ - at_) / 4; }
 
  private:
-  ByteReader in_;
+  const uint8_t* at_ = nullptr;
+  const uint8_t* end_ = nullptr;
 };
 
 // One instruction being executed: where it is, its operands, and where the
@@ -48,8 +58,8 @@ struct ScriptInstruction {
   // offset that is no instruction position. Inline: every loop of a script
   // jumps.
   bool JumpTo(int64_t target) {
-    if (target >= kScenarioCodeStart && target < static_cast<int64_t>(g_ScenarioData.code.size()) &&
-        target % 4 == 0) [[likely]] {
+    if (target >= kScenarioCodeStart && target < static_cast<int64_t>(g_DecodedCode.end) && target % 4 == 0)
+        [[likely]] {
       next = static_cast<uint32_t>(target);
       return true;
     }
@@ -58,8 +68,6 @@ struct ScriptInstruction {
   // Names the refused jump (once per opcode in debug builds); always false.
   bool RefuseJump(int64_t target) const;
 };
-
-using OpcodeHandler = bool (*)(ScriptInstruction& in);
 
 struct OpcodeDef {
   uint32_t opcode;
@@ -75,14 +83,13 @@ template <size_t N>
 int RegisterOpcodeGroup(const char* group, const OpcodeDef (&rows)[N]) {
   return RegisterOpcodeGroup(group, rows, N);
 }
-// The direct dispatch table (opcode_registry.cpp): the opcode word's top 16
-// bits pick a page, its command byte a cell of the page. Words that differ
-// only in their length byte share a cell through a short chain.
+// The lookup table (opcode_registry.cpp) that decoding reads: the opcode
+// word's top 16 bits pick a page, its command byte a cell of the page. Words
+// that differ only in their length byte share a cell through a short chain.
 struct OpcodeCell {
   uint32_t opcode;  // 0: empty
   uint32_t more;    // 1 + index of the next row of this cell in the chain, or 0
   const OpcodeDef* def;
-  OpcodeHandler handler;  // the row's, kept here to save a load per instruction
 };
 extern uint16_t g_OpcodePageOf[1u << 16];  // 0: the empty page
 extern const OpcodeCell* g_OpcodeCells;

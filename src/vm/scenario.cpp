@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "vm/decoded_code.h"
 #include "vm/opcodes.h"
 
 // The menu context idles here: a plain timed transition of one frame, then a
@@ -165,6 +166,7 @@ void InstallScenario(ScenarioImage&& image, FileNameTable&& names, TextData&& te
   g_ScenarioData = std::move(image);
   g_FileNameTable = std::move(names);
   g_TextData = std::move(text);
+  InvalidateDecodedCode();
 }
 
 int InstallScenarioFiles(ByteReader& scenario, ByteReader& fileNames, ByteReader& textData,
@@ -185,6 +187,7 @@ void FreeScenario() {
   g_ScenarioData = ScenarioImage();
   g_FileNameTable = FileNameTable();
   g_TextData = TextData();
+  InvalidateDecodedCode();
 }
 
 const uint8_t* GetScenarioCode() {

@@ -60,6 +60,8 @@ struct TextData {
 constexpr int kMenuIdleProgramWords = 6;
 extern const uint32_t MenuIdleProgram[kMenuIdleProgramWords];
 
+// Written only by InstallScenario and FreeScenario, which also drop the
+// interpreter's decoded positions.
 extern ScenarioImage g_ScenarioData;
 extern FileNameTable g_FileNameTable;
 extern TextData g_TextData;

@@ -2,6 +2,7 @@
 
 #include "vm/call_stack.h"
 #include "vm/context_levels.h"
+#include "vm/decoded_code.h"
 #include "vm/interpreter.h"
 #include "vm/variable_banks.h"
 
@@ -11,4 +12,7 @@ void ResetVmState() {
   InitEventHandlerTables();
   ResetInterpreterState();
   ResetOpcodeReports();
+  // A new game or a load starts from freshly decoded positions, as a run
+  // after start-up does.
+  InvalidateDecodedCode();
 }
