@@ -2,9 +2,10 @@
 #include "graphics/graphic_def_cache.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,19 @@ namespace {
 constexpr size_t kGraphicBinHeader = 16;
 constexpr size_t kMinDefTextBuffer = 268;
 
-std::unique_ptr<GraphicDef[]> g_Defs;
+// A block of records is a step of over five megabytes: calloc takes fresh
+// pages already zero, so a block costs only the records that are used.
+static_assert(std::is_trivial_v<GraphicDef>, "records are copied and zeroed as bytes");
+struct FreeRecords {
+  void operator()(GraphicDef* p) const { std::free(p); }
+};
+using DefBlock = std::unique_ptr<GraphicDef[], FreeRecords>;
+
+DefBlock NewDefBlock(int capacity) {
+  return DefBlock(static_cast<GraphicDef*>(std::calloc(static_cast<size_t>(std::max(capacity, 1)), sizeof(GraphicDef))));
+}
+
+DefBlock g_Defs;
 int g_DefCount = 0;
 int g_DefCapacity = 0;
 int g_DefStep = kGraphicDefCacheStep;
@@ -89,11 +102,11 @@ bool LoadGraphicDefTable(const uint8_t* contents, size_t size, int step) {
   uint32_t count = 0;
   bool ok = r.Seek(12) && r.U32(count) &&
             static_cast<uint64_t>(count) * kGraphicDefSize <= size - kGraphicBinHeader;
-  std::unique_ptr<GraphicDef[]> defs;
+  DefBlock defs;
   int capacity = 0;
   if (ok) {
     capacity = RoundUpToStep(count, g_DefStep);
-    defs.reset(new (std::nothrow) GraphicDef[capacity]());
+    defs = NewDefBlock(capacity);
     ok = defs != nullptr;
   }
   for (uint32_t i = 0; ok && i < count; ++i) {
@@ -114,7 +127,7 @@ bool LoadGraphicDefTable(const uint8_t* contents, size_t size, int step) {
 bool GrowGraphicDefCache() {
   platform::ScopedLock lock(g_GraphicDefLock);
   const int capacity = g_DefCapacity + g_DefStep;
-  std::unique_ptr<GraphicDef[]> defs(new (std::nothrow) GraphicDef[capacity]());
+  DefBlock defs = NewDefBlock(capacity);
   if (!defs) return false;
   if (g_DefCount > 0) std::memcpy(defs.get(), g_Defs.get(), sizeof(GraphicDef) * g_DefCount);
   g_Defs = std::move(defs);

@@ -117,6 +117,7 @@ struct GlDevice {
   size_t vboOffset = 0;
   GLuint samplers[8] = {};
   GLuint white = 0;
+  GLuint vertexShader = 0;  // one, shared by every program
   ProgramInfo stageProgram;
   GLint stageColorStage = -1, stageAlphaStage = -1, stageColorOp = -1, stageAlphaOp = -1;
   std::vector<ProgramInfo> shaders;  // index = handle - 1

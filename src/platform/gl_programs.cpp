@@ -179,17 +179,16 @@ GLuint CompileShader(GLenum kind, const char* source) {
 }
 
 bool BuildProgram(const char* fragment, ProgramInfo* out) {
-  GLuint vs = CompileShader(GL_VERTEX_SHADER, kVertexShader);
+  // Every program has the same vertex stage: it is compiled once per device.
+  if (!g_Dev.vertexShader) g_Dev.vertexShader = CompileShader(GL_VERTEX_SHADER, kVertexShader);
+  const GLuint vs = g_Dev.vertexShader;
   GLuint fs = vs ? CompileShader(GL_FRAGMENT_SHADER, fragment) : 0;
-  if (!fs) {
-    if (vs) glDeleteShader(vs);
-    return false;
-  }
+  if (!fs) return false;
   GLuint program = glCreateProgram();
   glAttachShader(program, vs);
   glAttachShader(program, fs);
   glLinkProgram(program);
-  glDeleteShader(vs);
+  glDetachShader(program, vs);
   glDeleteShader(fs);
   GLint ok = 0;
   glGetProgramiv(program, GL_LINK_STATUS, &ok);
@@ -255,6 +254,8 @@ void ReleasePrograms() {
   g_Dev.shaders.clear();
   if (g_Dev.stageProgram.program) glDeleteProgram(g_Dev.stageProgram.program);
   g_Dev.stageProgram = ProgramInfo{};
+  if (g_Dev.vertexShader) glDeleteShader(g_Dev.vertexShader);
+  g_Dev.vertexShader = 0;
   g_Dev.boundProgram = 0;
 }
 

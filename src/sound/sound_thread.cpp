@@ -55,7 +55,8 @@ void LoadBgm(SoundThreadState& s, const char* name, bool loop) {
   // A channel still fading out would eat the new piece's blocks.
   c.Stop(0);
   c.staged = false;
-  if (c.buffer != 0 && c.Open(name, loop)) c.StageBlock();
+  // The channels' buffers are made for their first piece, not at start.
+  if ((c.buffer != 0 || c.CreateBuffer()) && c.Open(name, loop)) c.StageBlock();
   Reply(s, kReplyBgm);
 }
 
@@ -354,8 +355,6 @@ int SoundThreadMain(void* arg) {
   for (int i = 0; i < 4; ++i) s.replies[i] = platform::OpenAutoEvent(kReplyNames[i]);
   s.channelA = new CSoundStream(kChannelMusic);
   s.channelB = new CSoundStream(kChannelMusic);
-  s.channelA->CreateBuffer();
-  s.channelB->CreateBuffer();
   for (;;) {
     if (WaitSoundEvents() == kWaitMessages) {
       platform::ThreadMessage m;

@@ -357,7 +357,8 @@ int InitTextSpritesD3D() {
     a = GlyphAtlas{};
     // Without a device (a headless run) the atlases keep their pixels only.
     if (g_D3DDevice) a.texture = CreateSquareTexture(kGlyphAtlasSize, 0);
-    a.pixels = new uint32_t[kAtlasPixels]();
+    // Not zeroed here: an atlas is cleared when it is set up for a size.
+    a.pixels = new uint32_t[kAtlasPixels];
   }
   if (!g_GlyphVertices) g_GlyphVertices = new std::vector<ScreenVertex>();
   if (!g_OutlineVertices) g_OutlineVertices = new std::vector<ScreenVertex4>();

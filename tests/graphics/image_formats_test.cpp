@@ -264,6 +264,53 @@ TEST(EpaFile, APictureRoundTripsThroughTheEncoder) {
   }
 }
 
+// Pictures of many thousand pixels, odd sizes included, of every colour type:
+// each pixel comes out of its planes whatever its place in the picture.
+TEST(EpaFile, LargePicturesOfEveryColourType) {
+  struct Case {
+    int colourType;
+    int width;
+    int height;
+  } cases[] = {{0, 160, 90}, {4, 160, 90}, {1, 161, 91}, {2, 161, 91}, {0, 97, 211}, {4, 300, 41}, {2, 1, 9000}};
+  for (const Case& c : cases) {
+    const std::vector<uint32_t> px = testing_support::SamplePicture(c.width, c.height);
+    const size_t n = px.size();
+    std::vector<uint32_t> want(n);
+    std::vector<uint8_t> file;
+    if (c.colourType == 1 || c.colourType == 2) {
+      file = EpaFromPixels(px, c.width, c.height, c.colourType);
+      for (size_t i = 0; i < n; ++i) want[i] = c.colourType == 1 ? (px[i] | 0xFF000000u) : px[i];
+    } else {
+      // Index = the green byte; the palette maps index i to (B, G, R) = (i, 255 - i, i / 2).
+      EpaImageDesc desc;
+      desc.colourType = c.colourType;
+      desc.width = static_cast<uint32_t>(c.width);
+      desc.height = static_cast<uint32_t>(c.height);
+      for (int i = 0; i < 256; ++i) {
+        desc.palette.push_back(static_cast<uint8_t>(i));
+        desc.palette.push_back(static_cast<uint8_t>(255 - i));
+        desc.palette.push_back(static_cast<uint8_t>(i / 2));
+      }
+      for (size_t i = 0; i < n; ++i) desc.planes.push_back(static_cast<uint8_t>(px[i] >> 8));
+      if (c.colourType == 4) {
+        for (size_t i = 0; i < n; ++i) desc.planes.push_back(static_cast<uint8_t>(px[i]));
+      }
+      file = BuildEpa(desc);
+      for (size_t i = 0; i < n; ++i) {
+        const uint32_t index = (px[i] >> 8) & 0xFF;
+        const uint32_t alpha = c.colourType == 4 ? (px[i] & 0xFF) : 0xFF;
+        want[i] = alpha << 24 | (index / 2) << 16 | (255 - index) << 8 | index;
+      }
+    }
+    int w, h, bpp;
+    Pixels out = Decode(file, kBorderNone, &w, &h, &bpp);
+    ASSERT_TRUE(out) << c.colourType << " " << c.width << "x" << c.height;
+    ASSERT_EQ(w, c.width);
+    ASSERT_EQ(h, c.height);
+    EXPECT_EQ(AsVector(out.get(), w, h), want) << c.colourType << " " << c.width << "x" << c.height;
+  }
+}
+
 TEST(EpaFile, EveryPrefixOfAFileFails) {
   std::vector<uint32_t> argb = testing_support::SamplePicture(24, 10);
   for (int type : {0, 1, 2, 4}) {
