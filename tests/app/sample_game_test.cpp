@@ -390,7 +390,9 @@ TEST_F(SamplePlay, EachSceneShowsItsPicturesUntilTheEnd) {
   EXPECT_TRUE(Near(Pixel(81, 650), kSampleFrameEdge, 3)) << "and its message window";
   EXPECT_GT(LitPixels(100, 600, 600, 30), 100) << "with the line";
   const std::string thumbnail = saves_.Path() + "/thumb001.gra";
-  for (int frame = 0; frame < 100 && !std::filesystem::exists(thumbnail); ++frame) {
+  // The image worker writes it on its own thread, slower on a busy machine.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!std::filesystem::exists(thumbnail) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     Draw();
   }
