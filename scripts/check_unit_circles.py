@@ -1,23 +1,18 @@
 #!/usr/bin/env python3
 """Finds the largest include circle among the units of every folder of src/.
 
-usage: check_unit_circles.py SRC_DIR CEILINGS_FILE
+usage: check_unit_circles.py SRC_DIR
 A unit is name.h + name.cpp; unit A reaches unit B of its folder when A's
 header or source includes "folder/B.h". Prints each folder whose largest
-circle is larger than its ceiling (the file's number for it, else 4) with the
-circle's members, and exits 1 when there is any.
+circle has more than four units, with the circle's members, and exits 1 when
+there is any.
 """
 import os
 import re
 import sys
 
-src, ceilings_file = sys.argv[1], sys.argv[2]
-default_ceiling = 4
-ceilings = {}
-for line in open(ceilings_file):
-    line = line.split('#', 1)[0].split()
-    if len(line) == 2:
-        ceilings[line[0]] = int(line[1])
+src = sys.argv[1]
+ceiling = 4
 
 
 def largest_circle(folder):
@@ -77,11 +72,8 @@ for folder in sorted(os.listdir(src)):
     if not os.path.isdir(os.path.join(src, folder)):
         continue
     circle = largest_circle(folder)
-    ceiling = ceilings.get(folder, default_ceiling)
     if len(circle) > ceiling:
         print(f'src/{folder}: include circle of {len(circle)} units (at most {ceiling}): {" ".join(sorted(circle))}')
         bad += 1
-    elif folder in ceilings and len(circle) < ceiling:
-        print(f'src/{folder}: largest include circle {len(circle)}; its ceiling in {ceilings_file} can come down')
-print(f'{bad} folders with too large an include circle' if bad else 'unit circles: every folder within its ceiling')
+print(f'{bad} folders with too large an include circle' if bad else f'unit circles: none larger than {ceiling} units')
 sys.exit(1 if bad else 0)
