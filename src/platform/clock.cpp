@@ -7,9 +7,9 @@
 namespace platform {
 namespace {
 
-std::atomic<bool> g_manual{false};
-std::atomic<uint32_t> g_manualNow{0};
-std::atomic<uint32_t> g_manualSleeps{0};
+std::atomic<bool> g_Manual{false};
+std::atomic<uint32_t> g_ManualNow{0};
+std::atomic<uint32_t> g_ManualSleeps{0};
 
 uint32_t SteadyMs() {
   using namespace std::chrono;
@@ -21,26 +21,26 @@ uint32_t SteadyMs() {
 
 }  // namespace
 
-uint32_t TickMs() { return g_manual.load() ? g_manualNow.load() : SteadyMs(); }
+uint32_t TickMs() { return g_Manual.load() ? g_ManualNow.load() : SteadyMs(); }
 
 void SleepMs(uint32_t ms) {
-  if (g_manual.load()) {
-    g_manualNow.fetch_add(ms);
-    g_manualSleeps.fetch_add(1);
+  if (g_Manual.load()) {
+    g_ManualNow.fetch_add(ms);
+    g_ManualSleeps.fetch_add(1);
     return;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-void UseManualClock(bool enabled, uint32_t start_ms) {
-  g_manualNow.store(start_ms);
-  g_manualSleeps.store(0);
-  g_manual.store(enabled);
+void UseManualClock(bool enabled, uint32_t startMs) {
+  g_ManualNow.store(startMs);
+  g_ManualSleeps.store(0);
+  g_Manual.store(enabled);
 }
 
-void SetManualTime(uint32_t ms) { g_manualNow.store(ms); }
-void AdvanceManualTime(uint32_t ms) { g_manualNow.fetch_add(ms); }
-bool IsManualClock() { return g_manual.load(); }
-uint32_t ManualSleepCount() { return g_manualSleeps.load(); }
+void SetManualTime(uint32_t ms) { g_ManualNow.store(ms); }
+void AdvanceManualTime(uint32_t ms) { g_ManualNow.fetch_add(ms); }
+bool IsManualClock() { return g_Manual.load(); }
+uint32_t ManualSleepCount() { return g_ManualSleeps.load(); }
 
 }  // namespace platform

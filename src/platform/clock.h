@@ -11,7 +11,7 @@ void SleepMs(uint32_t ms);
 
 // Manual clock for tests: while enabled, TickMs returns the set time and
 // SleepMs advances it instead of sleeping.
-void UseManualClock(bool enabled, uint32_t start_ms = 0);
+void UseManualClock(bool enabled, uint32_t startMs = 0);
 void SetManualTime(uint32_t ms);
 void AdvanceManualTime(uint32_t ms);
 bool IsManualClock();

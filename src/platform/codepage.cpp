@@ -85,11 +85,11 @@ std::unique_ptr<char32_t[]> BuildCharTable(CodePage cp) {
     char in[2] = {bytes[0], n > 1 ? bytes[1] : '\0'};
     unsigned char out[8];
     char* inp = in;
-    size_t in_left = n;
+    size_t inLeft = n;
     char* outp = reinterpret_cast<char*>(out);
-    size_t out_left = sizeof out;
-    if (iconv(cd, &inp, &in_left, &outp, &out_left) == static_cast<size_t>(-1) || in_left != 0 ||
-        sizeof out - out_left != 4) {
+    size_t outLeft = sizeof out;
+    if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == static_cast<size_t>(-1) || inLeft != 0 ||
+        sizeof out - outLeft != 4) {
       return 0;
     }
     return ReadLe32(out);
@@ -120,19 +120,19 @@ std::u32string MultibyteToUtf32(std::string_view text, CodePage cp) {
   }
   std::vector<unsigned char> buffer(4 * text.size() + 16);
   char* in = const_cast<char*>(text.data());
-  size_t in_left = text.size();
-  while (in_left > 0) {
+  size_t inLeft = text.size();
+  while (inLeft > 0) {
     char* out = reinterpret_cast<char*>(buffer.data());
-    size_t out_left = buffer.size();
-    size_t rc = iconv(cd, &in, &in_left, &out, &out_left);
-    size_t produced = (buffer.size() - out_left) / 4;
+    size_t outLeft = buffer.size();
+    size_t rc = iconv(cd, &in, &inLeft, &out, &outLeft);
+    size_t produced = (buffer.size() - outLeft) / 4;
     for (size_t i = 0; i < produced; ++i) result.push_back(ReadLe32(buffer.data() + 4 * i));
     if (rc != static_cast<size_t>(-1)) break;
     if (errno == E2BIG) continue;
     // EILSEQ or a sequence cut by the end: replace one byte and go on.
     result.push_back(kReplacementChar);
     ++in;
-    --in_left;
+    --inLeft;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
   }
   return result;
@@ -148,20 +148,20 @@ bool Utf32ToMultibyte(std::u32string_view text, CodePage cp, std::string* out) {
   }
   iconv_t cd = Descriptor(cp, 1);
   if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-  std::vector<unsigned char> in_bytes(4 * text.size());
+  std::vector<unsigned char> inBytes(4 * text.size());
   for (size_t i = 0; i < text.size(); ++i) {
-    for (int k = 0; k < 4; ++k) in_bytes[4 * i + k] = static_cast<unsigned char>(text[i] >> (8 * k));
+    for (int k = 0; k < 4; ++k) inBytes[4 * i + k] = static_cast<unsigned char>(text[i] >> (8 * k));
   }
   std::string encoded(2 * text.size() + 16, '\0');
-  char* in = reinterpret_cast<char*>(in_bytes.data());
-  size_t in_left = in_bytes.size();
+  char* in = reinterpret_cast<char*>(inBytes.data());
+  size_t inLeft = inBytes.size();
   char* outp = encoded.data();
-  size_t out_left = encoded.size();
-  size_t rc = iconv(cd, &in, &in_left, &outp, &out_left);
-  if (rc == static_cast<size_t>(-1) || in_left != 0) return false;
+  size_t outLeft = encoded.size();
+  size_t rc = iconv(cd, &in, &inLeft, &outp, &outLeft);
+  if (rc == static_cast<size_t>(-1) || inLeft != 0) return false;
   // Finish any shift sequence (none for these code pages, but cheap).
-  if (iconv(cd, nullptr, nullptr, &outp, &out_left) == static_cast<size_t>(-1)) return false;
-  encoded.resize(encoded.size() - out_left);
+  if (iconv(cd, nullptr, nullptr, &outp, &outLeft) == static_cast<size_t>(-1)) return false;
+  encoded.resize(encoded.size() - outLeft);
   *out = std::move(encoded);
   return true;
 }

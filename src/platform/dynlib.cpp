@@ -11,12 +11,12 @@ struct DynLibObject {
   void* handle = nullptr;
 };
 
-std::string DynLibFileName(const std::string& file_name) {
-  if (file_name.empty() || file_name == "." || file_name.find("..") != std::string::npos ||
-      file_name.find_first_of("/\\:") != std::string::npos || file_name.find('\0') != std::string::npos) {
+std::string DynLibFileName(const std::string& fileName) {
+  if (fileName.empty() || fileName == "." || fileName.find("..") != std::string::npos ||
+      fileName.find_first_of("/\\:") != std::string::npos || fileName.find('\0') != std::string::npos) {
     return "";
   }
-  std::string name = file_name;
+  std::string name = fileName;
   if (name.size() > 4) {
     std::string ext = name.substr(name.size() - 4);
     for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
@@ -25,8 +25,8 @@ std::string DynLibFileName(const std::string& file_name) {
   return name;
 }
 
-DynLibHandle OpenDynLib(const std::string& folder, const std::string& file_name) {
-  std::string name = DynLibFileName(file_name);
+DynLibHandle OpenDynLib(const std::string& folder, const std::string& fileName) {
+  std::string name = DynLibFileName(fileName);
   if (name.empty() || folder.empty()) return nullptr;
   std::string path = folder;
   if (path.back() != '/') path += '/';

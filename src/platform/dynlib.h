@@ -9,15 +9,15 @@ namespace platform {
 struct DynLibObject;
 using DynLibHandle = DynLibObject*;
 
-// Opens `file_name` inside `folder`. The name must be a bare file name: no
+// Opens `fileName` inside `folder`. The name must be a bare file name: no
 // "/" or "\", no "..", not empty. A name ending in ".dll" (any case) is looked
 // up as the same name ending in ".so". Returns null on any failure.
-DynLibHandle OpenDynLib(const std::string& folder, const std::string& file_name);
+DynLibHandle OpenDynLib(const std::string& folder, const std::string& fileName);
 // Address of an exported symbol, or null.
 void* FindDynLibSymbol(DynLibHandle lib, const char* symbol);
 void CloseDynLib(DynLibHandle lib);
 
 // The file name that OpenDynLib looks for, or "" when the name is refused.
-std::string DynLibFileName(const std::string& file_name);
+std::string DynLibFileName(const std::string& fileName);
 
 }  // namespace platform

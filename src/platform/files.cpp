@@ -53,10 +53,10 @@ int OpenFolderFd(const std::string& folder) {
 }
 
 // Names in a folder, without "." and "..".
-bool ListFolder(const std::string& folder, std::vector<std::string>* names, int* dir_fd_out = nullptr) {
+bool ListFolder(const std::string& folder, std::vector<std::string>* names, int* dirFdOut = nullptr) {
   int fd = OpenFolderFd(folder);
   if (fd < 0) return false;
-  int keep = dir_fd_out ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+  int keep = dirFdOut ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
   DIR* dir = fdopendir(fd);
   if (!dir) {
     close(fd);
@@ -68,7 +68,7 @@ bool ListFolder(const std::string& folder, std::vector<std::string>* names, int*
     names->emplace_back(e->d_name);
   }
   closedir(dir);
-  if (dir_fd_out) *dir_fd_out = keep;
+  if (dirFdOut) *dirFdOut = keep;
   return true;
 }
 
@@ -87,8 +87,8 @@ constexpr size_t kMaxCachedFolders = 256;
 // change within the same timestamp tick as the listing cannot go unseen.
 constexpr int64_t kSettledNs = 200 * 1000 * 1000;
 
-std::mutex g_listings_lock;
-std::unordered_map<std::string, FolderListing> g_listings;
+std::mutex g_ListingsLock;
+std::unordered_map<std::string, FolderListing> g_Listings;
 
 bool SameStamp(const FolderListing& l, const struct stat& st) {
   return l.dev == st.st_dev && l.ino == st.st_ino && l.mtime.tv_sec == st.st_mtim.tv_sec &&
@@ -107,9 +107,9 @@ bool FindNoCase(const std::string& folder, const std::string& component, std::st
   struct stat st;
   if (stat(folder.empty() ? "." : folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
   if (cacheable) {
-    std::lock_guard<std::mutex> lock(g_listings_lock);
-    auto it = g_listings.find(folder);
-    if (it != g_listings.end() && SameStamp(it->second, st)) {
+    std::lock_guard<std::mutex> lock(g_ListingsLock);
+    auto it = g_Listings.find(folder);
+    if (it != g_Listings.end() && SameStamp(it->second, st)) {
       auto hit = it->second.names.find(key);
       if (hit == it->second.names.end()) return false;
       *match = hit->second;
@@ -133,12 +133,12 @@ bool FindNoCase(const std::string& folder, const std::string& component, std::st
   clock_gettime(CLOCK_REALTIME, &now);
   int64_t age = (static_cast<int64_t>(now.tv_sec) - st.st_mtim.tv_sec) * 1000000000 + (now.tv_nsec - st.st_mtim.tv_nsec);
   if (cacheable) {
-    std::lock_guard<std::mutex> lock(g_listings_lock);
+    std::lock_guard<std::mutex> lock(g_ListingsLock);
     if (age <= kSettledNs) {
-      g_listings.erase(folder);
+      g_Listings.erase(folder);
     } else {
-      if (g_listings.size() >= kMaxCachedFolders) g_listings.clear();
-      g_listings[folder] = std::move(listing);
+      if (g_Listings.size() >= kMaxCachedFolders) g_Listings.clear();
+      g_Listings[folder] = std::move(listing);
     }
   }
   return found;
@@ -148,8 +148,8 @@ bool WalkLevel(const std::string& folder, int depth,
                const std::function<void(const std::string&, const std::string&)>& visit) {
   if (depth > kMaxWalkDepth) return false;
   std::vector<std::string> names;
-  int dir_fd = -1;
-  if (!ListFolder(folder, &names, &dir_fd)) return false;
+  int dirFd = -1;
+  if (!ListFolder(folder, &names, &dirFd)) return false;
   struct Entry {
     std::string key;
     std::string name;
@@ -159,17 +159,17 @@ bool WalkLevel(const std::string& folder, int depth,
   entries.reserve(names.size());
   for (std::string& name : names) {
     struct stat st;
-    if (fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    bool is_folder = S_ISDIR(st.st_mode);
+    if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    bool isFolder = S_ISDIR(st.st_mode);
     if (S_ISLNK(st.st_mode)) {
       // A link to a file counts as the file; a link to a folder is never followed.
-      if (fstatat(dir_fd, name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
-    } else if (!is_folder && !S_ISREG(st.st_mode)) {
+      if (fstatat(dirFd, name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+    } else if (!isFolder && !S_ISREG(st.st_mode)) {
       continue;
     }
-    entries.push_back({UpperAscii(name), std::move(name), is_folder});
+    entries.push_back({UpperAscii(name), std::move(name), isFolder});
   }
-  close(dir_fd);
+  close(dirFd);
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
     return a.key != b.key ? a.key < b.key : a.name < b.name;
   });
@@ -419,14 +419,14 @@ bool ReplaceFile(const std::string& path, const void* data, uint32_t n, ReplaceI
     return false;
   }
   if (interrupt && !interrupt(ReplaceStep::kTempWritten)) return false;
-  bool had_old = Exists(target);
-  if (had_old && rename(target.c_str(), backup.c_str()) != 0) {
+  bool hadOld = Exists(target);
+  if (hadOld && rename(target.c_str(), backup.c_str()) != 0) {
     unlink(temp.c_str());
     return false;
   }
   if (interrupt && !interrupt(ReplaceStep::kOldBackedUp)) return false;
   if (rename(temp.c_str(), target.c_str()) != 0) {
-    if (had_old) rename(backup.c_str(), target.c_str());
+    if (hadOld) rename(backup.c_str(), target.c_str());
     unlink(temp.c_str());
     return false;
   }

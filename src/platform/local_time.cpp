@@ -7,16 +7,16 @@
 namespace platform {
 namespace {
 
-std::mutex g_lock;
-bool g_fixed = false;
-LocalTime g_fixedTime;
+std::mutex g_Lock;
+bool g_Fixed = false;
+LocalTime g_FixedTime;
 
 }  // namespace
 
 LocalTime GetLocalTime() {
   {
-    std::lock_guard<std::mutex> hold(g_lock);
-    if (g_fixed) return g_fixedTime;
+    std::lock_guard<std::mutex> hold(g_Lock);
+    if (g_Fixed) return g_FixedTime;
   }
   LocalTime out;
   time_t now = time(nullptr);
@@ -45,9 +45,9 @@ bool ToLocalTime(int64_t seconds, LocalTime* out) {
 }
 
 void UseFixedLocalTime(const LocalTime* fixed) {
-  std::lock_guard<std::mutex> hold(g_lock);
-  g_fixed = fixed != nullptr;
-  if (fixed != nullptr) g_fixedTime = *fixed;
+  std::lock_guard<std::mutex> hold(g_Lock);
+  g_Fixed = fixed != nullptr;
+  if (fixed != nullptr) g_FixedTime = *fixed;
 }
 
 }  // namespace platform

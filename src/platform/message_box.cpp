@@ -12,9 +12,9 @@
 namespace platform {
 namespace {
 
-bool g_recording = false;
-int g_recordedAnswer = 0;
-std::vector<RecordedMessageBox> g_recorded;
+bool g_Recording = false;
+int g_RecordedAnswer = 0;
+std::vector<RecordedMessageBox> g_Recorded;
 
 int FirstButton(uint32_t type) { return (type & 0xF) == MB_YESNO ? IDYES : IDOK; }
 
@@ -32,9 +32,9 @@ uint32_t SdlIconFlags(uint32_t type) {
 }  // namespace
 
 int MessageBox(WindowHandle owner, const char* text, const char* caption, uint32_t type) {
-  if (g_recording) {
-    g_recorded.push_back(RecordedMessageBox{owner, text ? text : "", caption ? caption : "", type});
-    return g_recordedAnswer != 0 ? g_recordedAnswer : FirstButton(type);
+  if (g_Recording) {
+    g_Recorded.push_back(RecordedMessageBox{owner, text ? text : "", caption ? caption : "", type});
+    return g_RecordedAnswer != 0 ? g_RecordedAnswer : FirstButton(type);
   }
   std::string utf8Text = DisplayTextFromMultibyte(text);
   std::string utf8Caption = DisplayTextFromMultibyte(caption);
@@ -81,12 +81,12 @@ int MessageBox(WindowHandle owner, const char* text, const char* caption, uint32
 }
 
 void UseRecordingMessageBoxes(bool enabled, int answer) {
-  g_recording = enabled;
-  g_recordedAnswer = answer;
+  g_Recording = enabled;
+  g_RecordedAnswer = answer;
 }
 
-const std::vector<RecordedMessageBox>& RecordedMessageBoxes() { return g_recorded; }
+const std::vector<RecordedMessageBox>& RecordedMessageBoxes() { return g_Recorded; }
 
-void ClearRecordedMessageBoxes() { g_recorded.clear(); }
+void ClearRecordedMessageBoxes() { g_Recorded.clear(); }
 
 }  // namespace platform

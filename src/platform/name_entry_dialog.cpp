@@ -34,9 +34,9 @@ constexpr uint32_t kBackground = 0xFFF0F0F0u, kInk = 0xFF101010u, kFace = 0xFFE0
                    kFieldFace = 0xFFFFFFFFu, kComposition = 0xFF2060C0u;
 constexpr size_t kMaxHeldEvents = 512;
 
-bool g_scripted = false;
-std::vector<DialogInput> g_script;
-bool g_sawTextInput = false;
+bool g_Scripted = false;
+std::vector<DialogInput> g_Script;
+bool g_SawTextInput = false;
 
 struct Font {
   FT_Library library = nullptr;
@@ -123,8 +123,8 @@ void Give(NameEntryDialog* d, const DialogInput& in) {
 
 void RunScripted(NameEntryDialog* d) {
   std::vector<DialogInput> inputs;
-  inputs.swap(g_script);
-  g_sawTextInput = IsTextInputEnabled();
+  inputs.swap(g_Script);
+  g_SawTextInput = IsTextInputEnabled();
   for (const DialogInput& in : inputs) {
     if (d->ended) break;
     Give(d, in);
@@ -232,7 +232,7 @@ intptr_t DialogBoxNameEntry(WindowHandle owner, const NameDialogTexts& texts, Di
   proc(&dialog, WM_INITDIALOG, 0, param);
   SetTextInputEnabled(true);
   bool shown = true;
-  if (g_scripted) {
+  if (g_Scripted) {
     RunScripted(&dialog);
   } else {
     shown = RunWindow(&dialog, owner, texts);
@@ -267,11 +267,11 @@ void EndDialog(DialogHandle dialog, intptr_t result) {
 }
 
 void UseScriptedDialogInput(bool enabled, std::vector<DialogInput> inputs) {
-  g_scripted = enabled;
-  g_script = std::move(inputs);
-  g_sawTextInput = false;
+  g_Scripted = enabled;
+  g_Script = std::move(inputs);
+  g_SawTextInput = false;
 }
 
-bool ScriptedDialogSawTextInput() { return g_sawTextInput; }
+bool ScriptedDialogSawTextInput() { return g_SawTextInput; }
 
 }  // namespace platform

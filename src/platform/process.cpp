@@ -15,17 +15,17 @@ namespace platform {
 
 namespace {
 
-std::mutex g_children_lock;
-std::vector<pid_t> g_children;  // started without waiting, not yet reaped
+std::mutex g_ChildrenLock;
+std::vector<pid_t> g_Children;  // started without waiting, not yet reaped
 
 void ReapFinishedChildren() {
-  std::lock_guard<std::mutex> lock(g_children_lock);
-  for (size_t i = 0; i < g_children.size();) {
+  std::lock_guard<std::mutex> lock(g_ChildrenLock);
+  for (size_t i = 0; i < g_Children.size();) {
     int status = 0;
-    pid_t r = waitpid(g_children[i], &status, WNOHANG);
-    if (r == g_children[i] || (r < 0 && errno == ECHILD)) {
-      g_children[i] = g_children.back();
-      g_children.pop_back();
+    pid_t r = waitpid(g_Children[i], &status, WNOHANG);
+    if (r == g_Children[i] || (r < 0 && errno == ECHILD)) {
+      g_Children[i] = g_Children.back();
+      g_Children.pop_back();
     } else {
       ++i;
     }
@@ -34,7 +34,7 @@ void ReapFinishedChildren() {
 
 }  // namespace
 
-int StartProcess(const std::vector<std::string>& argv, bool wait, int* exit_code) {
+int StartProcess(const std::vector<std::string>& argv, bool wait, int* exitCode) {
   ReapFinishedChildren();
   if (argv.empty() || argv[0].empty()) return 0;
   std::vector<char*> args;
@@ -44,8 +44,8 @@ int StartProcess(const std::vector<std::string>& argv, bool wait, int* exit_code
   pid_t pid = 0;
   if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return 0;
   if (!wait) {
-    std::lock_guard<std::mutex> lock(g_children_lock);
-    g_children.push_back(pid);
+    std::lock_guard<std::mutex> lock(g_ChildrenLock);
+    g_Children.push_back(pid);
     return 1;
   }
   int status = 0;
@@ -53,7 +53,7 @@ int StartProcess(const std::vector<std::string>& argv, bool wait, int* exit_code
   do {
     r = waitpid(pid, &status, 0);
   } while (r < 0 && errno == EINTR);
-  if (exit_code) *exit_code = (r == pid && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
+  if (exitCode) *exitCode = (r == pid && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
   return 1;
 }
 

@@ -11,7 +11,7 @@ namespace platform {
 // arguments. With wait set, waits for it to end and stores its exit code
 // (-1 when it did not exit normally). 1 when the program started, else 0.
 // Programs not waited for are reaped on later calls.
-int StartProcess(const std::vector<std::string>& argv, bool wait, int* exit_code = nullptr);
+int StartProcess(const std::vector<std::string>& argv, bool wait, int* exitCode = nullptr);
 
 // Shows a folder in the desktop's file manager (xdg-open); 1 when started.
 int OpenFolder(const std::string& folder);

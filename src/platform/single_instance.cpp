@@ -18,8 +18,8 @@ constexpr int kConnectTries = 3;
 constexpr int kConnectRetryMs = 100;
 constexpr size_t kMaxPendingPeers = 8;
 
-int g_listenFd = -1;
-std::vector<int> g_pendingPeers;
+int g_ListenFd = -1;
+std::vector<int> g_PendingPeers;
 
 // An abstract socket: the kernel frees the name when the holder dies, so no
 // stale lock can outlive a crash.
@@ -84,11 +84,11 @@ int AcquireInstanceLock(const char* name) {
   sockaddr_un addr;
   socklen_t len = MakeAddress(name, &addr);
   if (bind(fd, reinterpret_cast<sockaddr*>(&addr), len) == 0 && listen(fd, 8) == 0) {
-    if (g_listenFd >= 0) {
+    if (g_ListenFd >= 0) {
       close(fd);  // one lock per process; the first stays
       return kInstanceLockHeld;
     }
-    g_listenFd = fd;
+    g_ListenFd = fd;
     return kInstanceLockHeld;
   }
   int bindError = errno;
@@ -98,47 +98,47 @@ int AcquireInstanceLock(const char* name) {
 }
 
 void ReleaseInstanceLock() {
-  for (int fd : g_pendingPeers) close(fd);
-  g_pendingPeers.clear();
-  if (g_listenFd >= 0) close(g_listenFd);
-  g_listenFd = -1;
+  for (int fd : g_PendingPeers) close(fd);
+  g_PendingPeers.clear();
+  if (g_ListenFd >= 0) close(g_ListenFd);
+  g_ListenFd = -1;
 }
 
-bool HoldsInstanceLock() { return g_listenFd >= 0; }
+bool HoldsInstanceLock() { return g_ListenFd >= 0; }
 
 int TakeRaiseRequests() {
-  if (g_listenFd < 0) return 0;
+  if (g_ListenFd < 0) return 0;
   int raised = 0;
   // A refused accept still makes and frees a socket in the kernel: ask the
   // listening socket first, which costs nothing when no one is calling.
-  pollfd listening{g_listenFd, POLLIN, 0};
+  pollfd listening{g_ListenFd, POLLIN, 0};
   const bool calling = poll(&listening, 1, 0) > 0;
-  while (calling && g_pendingPeers.size() < kMaxPendingPeers) {
-    int peer = accept4(g_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+  while (calling && g_PendingPeers.size() < kMaxPendingPeers) {
+    int peer = accept4(g_ListenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (peer < 0) break;
     if (!PeerIsSameUser(peer)) {
       close(peer);
       continue;
     }
-    g_pendingPeers.push_back(peer);
+    g_PendingPeers.push_back(peer);
   }
-  for (size_t i = 0; i < g_pendingPeers.size();) {
-    int r = ReadPeer(g_pendingPeers[i]);
+  for (size_t i = 0; i < g_PendingPeers.size();) {
+    int r = ReadPeer(g_PendingPeers[i]);
     if (r == 0) {
       ++i;
       continue;
     }
     if (r == 1) ++raised;
-    close(g_pendingPeers[i]);
-    g_pendingPeers.erase(g_pendingPeers.begin() + static_cast<std::ptrdiff_t>(i));
+    close(g_PendingPeers[i]);
+    g_PendingPeers.erase(g_PendingPeers.begin() + static_cast<std::ptrdiff_t>(i));
   }
   return raised;
 }
 
 int InstanceWaitDescriptors(int* fds, int capacity) {
   int n = 0;
-  if (g_listenFd >= 0 && n < capacity) fds[n++] = g_listenFd;
-  for (int fd : g_pendingPeers) {
+  if (g_ListenFd >= 0 && n < capacity) fds[n++] = g_ListenFd;
+  for (int fd : g_PendingPeers) {
     if (n < capacity) fds[n++] = fd;
   }
   return n;

@@ -31,7 +31,7 @@ struct SyncState {
   std::mutex mutex;
   std::condition_variable changed;
   std::map<uint32_t, std::shared_ptr<MessageQueue>> queues;
-  std::map<std::string, std::weak_ptr<EventState>> named_events;
+  std::map<std::string, std::weak_ptr<EventState>> namedEvents;
 };
 
 // Never destroyed: threads that outlive main's statics may still touch it.
@@ -68,13 +68,13 @@ thread_local CurrentThread t_Current;
 // Waits on the shared condition until `ready` holds or the time-out passes.
 // Returns the final value of `ready`; called with the lock held.
 template <typename Ready>
-bool WaitUntil(std::unique_lock<std::mutex>& lock, uint32_t timeout_ms, Ready ready) {
+bool WaitUntil(std::unique_lock<std::mutex>& lock, uint32_t timeoutMs, Ready ready) {
   SyncState& sync = Sync();
-  if (timeout_ms == kInfinite) {
+  if (timeoutMs == kInfinite) {
     sync.changed.wait(lock, ready);
     return true;
   }
-  return sync.changed.wait_until(lock, SteadyClock::now() + std::chrono::milliseconds(timeout_ms), ready);
+  return sync.changed.wait_until(lock, SteadyClock::now() + std::chrono::milliseconds(timeoutMs), ready);
 }
 
 std::shared_ptr<MessageQueue> OwnQueueLocked() {
@@ -95,7 +95,7 @@ struct ThreadObject {
   // Shared with the running thread, which may outlive this handle.
   struct Shared {
     bool done = false;
-    int exit_code = 0;
+    int exitCode = 0;
   };
   std::shared_ptr<Shared> shared = std::make_shared<Shared>();
 };
@@ -104,7 +104,7 @@ struct EventObject {
   std::shared_ptr<EventState> state;
 };
 
-ThreadHandle StartThread(ThreadRoutine routine, void* arg, uint32_t* thread_id, int queue_capacity) {
+ThreadHandle StartThread(ThreadRoutine routine, void* arg, uint32_t* threadId, int queueCapacity) {
   if (routine == nullptr) return nullptr;
   auto handle = std::make_unique<ThreadObject>();
   handle->id = NewThreadId();
@@ -112,7 +112,7 @@ ThreadHandle StartThread(ThreadRoutine routine, void* arg, uint32_t* thread_id, 
     SyncState& sync = Sync();
     std::lock_guard<std::mutex> guard(sync.mutex);
     auto queue = std::make_shared<MessageQueue>();
-    queue->capacity = queue_capacity > 0 ? static_cast<size_t>(queue_capacity) : 1;
+    queue->capacity = queueCapacity > 0 ? static_cast<size_t>(queueCapacity) : 1;
     sync.queues[handle->id] = std::move(queue);
   }
   uint32_t id = handle->id;
@@ -125,7 +125,7 @@ ThreadHandle StartThread(ThreadRoutine routine, void* arg, uint32_t* thread_id, 
       std::lock_guard<std::mutex> guard(sync.mutex);
       sync.queues.erase(id);
       t_Current.id = 0;
-      shared->exit_code = code;
+      shared->exitCode = code;
       shared->done = true;
       sync.changed.notify_all();
     });
@@ -133,16 +133,16 @@ ThreadHandle StartThread(ThreadRoutine routine, void* arg, uint32_t* thread_id, 
     RemoveQueue(id);
     return nullptr;
   }
-  if (thread_id != nullptr) *thread_id = id;
+  if (threadId != nullptr) *threadId = id;
   return handle.release();
 }
 
-int JoinThread(ThreadHandle thread, uint32_t timeout_ms, int* exit_code) {
+int JoinThread(ThreadHandle thread, uint32_t timeoutMs, int* exitCode) {
   if (thread == nullptr) return 0;
   {
     std::unique_lock<std::mutex> lock(Sync().mutex);
-    if (!WaitUntil(lock, timeout_ms, [&] { return thread->shared->done; })) return 0;
-    if (exit_code != nullptr) *exit_code = thread->shared->exit_code;
+    if (!WaitUntil(lock, timeoutMs, [&] { return thread->shared->done; })) return 0;
+    if (exitCode != nullptr) *exitCode = thread->shared->exitCode;
   }
   if (thread->thread.joinable()) thread->thread.join();
   return 1;
@@ -176,14 +176,14 @@ uint32_t CurrentThreadId() {
   return t_Current.id;
 }
 
-int PostThreadMessage(uint32_t thread_id, uint32_t message, uintptr_t wparam, intptr_t lparam, int attempts,
-                      uint32_t delay_ms) {
+int PostThreadMessage(uint32_t threadId, uint32_t message, uintptr_t wparam, intptr_t lparam, int attempts,
+                      uint32_t delayMs) {
   if (attempts < 1) attempts = 1;
   SyncState& sync = Sync();
   for (int attempt = 0; attempt < attempts; ++attempt) {
-    if (attempt > 0 && delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+    if (attempt > 0 && delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
     std::lock_guard<std::mutex> guard(sync.mutex);
-    auto it = sync.queues.find(thread_id);
+    auto it = sync.queues.find(threadId);
     if (it == sync.queues.end() || it->second->messages.size() >= it->second->capacity) continue;
     it->second->messages.push_back(ThreadMessage{message, wparam, lparam});
     sync.changed.notify_all();
@@ -192,12 +192,12 @@ int PostThreadMessage(uint32_t thread_id, uint32_t message, uintptr_t wparam, in
   return 0;
 }
 
-int GetThreadMessage(ThreadMessage* out, uint32_t timeout_ms) {
+int GetThreadMessage(ThreadMessage* out, uint32_t timeoutMs) {
   CurrentThreadId();
   std::unique_lock<std::mutex> lock(Sync().mutex);
   std::shared_ptr<MessageQueue> queue = OwnQueueLocked();
   if (queue == nullptr) return 0;
-  if (!WaitUntil(lock, timeout_ms, [&] { return !queue->messages.empty(); })) return 0;
+  if (!WaitUntil(lock, timeoutMs, [&] { return !queue->messages.empty(); })) return 0;
   if (out != nullptr) *out = queue->messages.front();
   queue->messages.pop_front();
   return 1;
@@ -217,21 +217,21 @@ int PeekThreadMessage(ThreadMessage* out, uint32_t first, uint32_t last, bool re
   return 0;
 }
 
-EventHandle CreateAutoEvent(const char* name, bool initially_set) {
+EventHandle CreateAutoEvent(const char* name, bool initiallySet) {
   SyncState& sync = Sync();
   std::lock_guard<std::mutex> guard(sync.mutex);
   std::shared_ptr<EventState> state;
   if (name != nullptr && name[0] != '\0') {
-    std::weak_ptr<EventState>& slot = sync.named_events[name];
+    std::weak_ptr<EventState>& slot = sync.namedEvents[name];
     state = slot.lock();
     if (state == nullptr) {
       state = std::make_shared<EventState>();
-      state->signalled = initially_set;
+      state->signalled = initiallySet;
       slot = state;
     }
   } else {
     state = std::make_shared<EventState>();
-    state->signalled = initially_set;
+    state->signalled = initiallySet;
   }
   return new EventObject{std::move(state)};
 }
@@ -240,11 +240,11 @@ EventHandle OpenAutoEvent(const char* name) {
   if (name == nullptr || name[0] == '\0') return nullptr;
   SyncState& sync = Sync();
   std::lock_guard<std::mutex> guard(sync.mutex);
-  auto it = sync.named_events.find(name);
-  if (it == sync.named_events.end()) return nullptr;
+  auto it = sync.namedEvents.find(name);
+  if (it == sync.namedEvents.end()) return nullptr;
   std::shared_ptr<EventState> state = it->second.lock();
   if (state == nullptr) {
-    sync.named_events.erase(it);
+    sync.namedEvents.erase(it);
     return nullptr;
   }
   return new EventObject{std::move(state)};
@@ -257,8 +257,8 @@ void CloseAutoEvent(EventHandle event) {
   event->state.reset();
   delete event;
   // Forget names whose last handle is gone, so a later create starts afresh.
-  for (auto it = sync.named_events.begin(); it != sync.named_events.end();) {
-    it = it->second.expired() ? sync.named_events.erase(it) : std::next(it);
+  for (auto it = sync.namedEvents.begin(); it != sync.namedEvents.end();) {
+    it = it->second.expired() ? sync.namedEvents.erase(it) : std::next(it);
   }
 }
 
@@ -276,20 +276,20 @@ void ResetAutoEvent(EventHandle event) {
   event->state->signalled = false;
 }
 
-int WaitAutoEvent(EventHandle event, uint32_t timeout_ms) {
-  return WaitForEventsOrMessage(&event, 1, false, timeout_ms) == 0 ? 1 : 0;
+int WaitAutoEvent(EventHandle event, uint32_t timeoutMs) {
+  return WaitForEventsOrMessage(&event, 1, false, timeoutMs) == 0 ? 1 : 0;
 }
 
-int WaitForEventsOrMessage(const EventHandle* events, int count, bool wake_on_message, uint32_t timeout_ms) {
+int WaitForEventsOrMessage(const EventHandle* events, int count, bool wakeOnMessage, uint32_t timeoutMs) {
   if (count < 0 || (count > 0 && events == nullptr)) return kWaitTimeout;
   for (int i = 0; i < count; ++i) {
     if (events[i] == nullptr) return kWaitTimeout;
   }
-  if (wake_on_message) CurrentThreadId();
+  if (wakeOnMessage) CurrentThreadId();
   std::unique_lock<std::mutex> lock(Sync().mutex);
-  std::shared_ptr<MessageQueue> queue = wake_on_message ? OwnQueueLocked() : nullptr;
+  std::shared_ptr<MessageQueue> queue = wakeOnMessage ? OwnQueueLocked() : nullptr;
   int result = kWaitTimeout;
-  WaitUntil(lock, timeout_ms, [&] {
+  WaitUntil(lock, timeoutMs, [&] {
     for (int i = 0; i < count; ++i) {
       if (events[i]->state->signalled) {
         events[i]->state->signalled = false;

@@ -37,29 +37,29 @@ struct PostedMessage {
   std::string text;
 };
 
-bool g_videoUp = false;
-std::vector<WindowSlot> g_windows;
-WindowHandle g_lastHandle = 0;
-EventTranslationState g_translation;
-int32_t g_cursorCount = 0;
-bool g_textInputOn = false;
-int32_t g_bufferWidth = 1280;
-int32_t g_bufferHeight = 720;
+bool g_VideoUp = false;
+std::vector<WindowSlot> g_Windows;
+WindowHandle g_LastHandle = 0;
+EventTranslationState g_Translation;
+int32_t g_CursorCount = 0;
+bool g_TextInputOn = false;
+int32_t g_BufferWidth = 1280;
+int32_t g_BufferHeight = 720;
 
-std::mutex g_queueLock;
-std::deque<PostedMessage> g_queue;
-bool g_quitPosted = false;
-int32_t g_quitCode = 0;
+std::mutex g_QueueLock;
+std::deque<PostedMessage> g_Queue;
+bool g_QuitPosted = false;
+int32_t g_QuitCode = 0;
 // Readable while a message or a quit has been posted since the last wait:
 // a poll on it wakes for posts from other threads.
-int g_postedFd = -1;
+int g_PostedFd = -1;
 
-// Under g_queueLock.
+// Under g_QueueLock.
 void SignalPostedLocked() {
-  if (g_postedFd < 0) g_postedFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (g_postedFd < 0) return;
+  if (g_PostedFd < 0) g_PostedFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (g_PostedFd < 0) return;
   const uint64_t one = 1;
-  ssize_t ignored = write(g_postedFd, &one, sizeof one);
+  ssize_t ignored = write(g_PostedFd, &one, sizeof one);
   (void)ignored;
 }
 
@@ -103,7 +103,7 @@ void GetShownSize(SDL_Window* w, int* windowWidth, int* windowHeight, int* drawa
 namespace {
 
 WindowSlot* FindSlot(WindowHandle window) {
-  for (WindowSlot& s : g_windows) {
+  for (WindowSlot& s : g_Windows) {
     if (s.id == window && window != 0) return &s;
   }
   return nullptr;
@@ -117,12 +117,12 @@ SDL_Window* SdlOf(WindowHandle window) {
 void MapMouse(SDL_Window* w, int32_t x, int32_t y, int32_t* outX, int32_t* outY) {
   int ww = 0, wh = 0, dw = 0, dh = 0;
   GetShownSize(w, &ww, &wh, &dw, &dh);
-  MapToBackBuffer(x, y, ww, wh, dw, dh, g_bufferWidth, g_bufferHeight, outX, outY);
+  MapToBackBuffer(x, y, ww, wh, dw, dh, g_BufferWidth, g_BufferHeight, outX, outY);
 }
 
 void DispatchSdlEvent(const SDL_Event& e) {
-  if (g_windows.empty()) return;
-  WindowSlot& slot = g_windows.front();
+  if (g_Windows.empty()) return;
+  WindowSlot& slot = g_Windows.front();
   // Events of other windows (a message box that has just closed) are not the
   // main window's business.
   const uint32_t mainId = SDL_GetWindowID(slot.sdl);
@@ -145,7 +145,7 @@ void DispatchSdlEvent(const SDL_Event& e) {
   MapMouse(slot.sdl, mx, my, &bx, &by);
   TranslatedMessage msgs[4];
   int n = TranslateSdlEvent(e, bx, by, buttons, static_cast<uint16_t>(SDL_GetModState()),
-                            &g_translation, msgs, 4);
+                            &g_Translation, msgs, 4);
   WindowHandle id = slot.id;
   for (int i = 0; i < n; ++i) {
     if (msgs[i].msg == WM_MOUSEACTIVATE) msgs[i].wParam = id;
@@ -158,7 +158,7 @@ void DispatchSdlEvent(const SDL_Event& e) {
 SDL_Window* GetSdlWindow(WindowHandle window) { return SdlOf(window); }
 
 bool InitWindowSystem() {
-  if (g_videoUp) return true;
+  if (g_VideoUp) return true;
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
@@ -168,17 +168,17 @@ bool InitWindowSystem() {
   // leak checker at exit.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
-  g_videoUp = true;
+  g_VideoUp = true;
   SDL_StopTextInput();
   return true;
 }
 
 void ShutdownWindowSystem() {
-  if (!g_videoUp) return;
-  for (WindowSlot& s : g_windows) {
+  if (!g_VideoUp) return;
+  for (WindowSlot& s : g_Windows) {
     if (s.sdl) SDL_DestroyWindow(s.sdl);
   }
-  g_windows.clear();
+  g_Windows.clear();
   // The video subsystem stays up until the process ends: quitting it unloads
   // the display libraries, and what they keep for the process's life would
   // then show as leaks of no known library.
@@ -197,11 +197,11 @@ WindowHandle CreateMainWindow(const char* caption, int32_t x, int32_t y, int32_t
   SDL_Window* w = SDL_CreateWindow(title.c_str(), x, y, clientWidth, clientHeight, flags);
   if (w == nullptr) return 0;
   WindowSlot slot;
-  slot.id = ++g_lastHandle;
+  slot.id = ++g_LastHandle;
   slot.sdl = w;
   slot.proc = proc;
-  g_windows.push_back(slot);
-  g_translation = EventTranslationState{};
+  g_Windows.push_back(slot);
+  g_Translation = EventTranslationState{};
   SDL_StopTextInput();
   WindowHandle id = slot.id;
   SendWindowMessage(id, WM_CREATE, 0, 0);
@@ -216,10 +216,10 @@ void DestroyWindow(WindowHandle window) {
   s = FindSlot(window);
   if (s == nullptr) return;
   if (s->sdl) SDL_DestroyWindow(s->sdl);
-  g_windows.erase(g_windows.begin() + (s - g_windows.data()));
+  g_Windows.erase(g_Windows.begin() + (s - g_Windows.data()));
 }
 
-WindowHandle NextWindowHandle() { return g_lastHandle + 1; }
+WindowHandle NextWindowHandle() { return g_LastHandle + 1; }
 
 bool IsWindow(WindowHandle window) {
   WindowSlot* s = FindSlot(window);
@@ -305,7 +305,7 @@ const char* GetWindowCaption(WindowHandle window) {
 
 WindowRect GetDesktopRect(WindowHandle window) {
   WindowRect r{0, 0, 1280, 720};
-  if (!g_videoUp) return r;
+  if (!g_VideoUp) return r;
   int index = 0;
   if (SDL_Window* w = SdlOf(window)) index = std::max(0, SDL_GetWindowDisplayIndex(w));
   SDL_Rect b;
@@ -315,8 +315,8 @@ WindowRect GetDesktopRect(WindowHandle window) {
 
 void SetBackBufferSize(int32_t width, int32_t height) {
   if (width > 0 && height > 0) {
-    g_bufferWidth = width;
-    g_bufferHeight = height;
+    g_BufferWidth = width;
+    g_BufferHeight = height;
   }
 }
 
@@ -375,8 +375,8 @@ bool PostWindowMessage(WindowHandle window, uint32_t msg, WPARAM wParam, LPARAM 
     m.hasText = true;
     m.text = text;
   }
-  std::lock_guard<std::mutex> lock(g_queueLock);
-  g_queue.push_back(std::move(m));
+  std::lock_guard<std::mutex> lock(g_QueueLock);
+  g_Queue.push_back(std::move(m));
   SignalPostedLocked();
   return true;
 }
@@ -388,17 +388,17 @@ LRESULT SendWindowMessage(WindowHandle window, uint32_t msg, WPARAM wParam, LPAR
 }
 
 void PostQuitMessage(int32_t exitCode) {
-  std::lock_guard<std::mutex> lock(g_queueLock);
-  g_quitPosted = true;
-  g_quitCode = exitCode;
+  std::lock_guard<std::mutex> lock(g_QueueLock);
+  g_QuitPosted = true;
+  g_QuitCode = exitCode;
   SignalPostedLocked();
 }
 
 void ResetMessageQueue() {
-  std::lock_guard<std::mutex> lock(g_queueLock);
-  g_queue.clear();
-  g_quitPosted = false;
-  g_quitCode = 0;
+  std::lock_guard<std::mutex> lock(g_QueueLock);
+  g_Queue.clear();
+  g_QuitPosted = false;
+  g_QuitCode = 0;
 }
 
 namespace {
@@ -406,10 +406,10 @@ namespace {
 // The display connection's descriptor; -1 when the window is not on X, -2
 // when Xlib still holds events that SDL has not taken.
 int DisplayWaitDescriptor() {
-  if (g_windows.empty() || g_windows.front().sdl == nullptr) return -1;
+  if (g_Windows.empty() || g_Windows.front().sdl == nullptr) return -1;
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(g_windows.front().sdl, &info)) return -1;
+  if (!SDL_GetWindowWMInfo(g_Windows.front().sdl, &info)) return -1;
 #if defined(SDL_VIDEO_DRIVER_X11)
   if (info.subsystem == SDL_SYSWM_X11 && info.info.x11.display != nullptr) {
     if (QLength(info.info.x11.display) > 0) return -2;
@@ -426,22 +426,22 @@ void WaitForMessages(uint32_t timeoutMs) {
   pollfd fds[kMaxFds];
   int n = 0;
   {
-    std::lock_guard<std::mutex> lock(g_queueLock);
-    if (!g_queue.empty() || g_quitPosted) return;
-    if (g_postedFd < 0) g_postedFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (g_postedFd >= 0) {
+    std::lock_guard<std::mutex> lock(g_QueueLock);
+    if (!g_Queue.empty() || g_QuitPosted) return;
+    if (g_PostedFd < 0) g_PostedFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (g_PostedFd >= 0) {
       // Posts taken already leave the count set: clear it, so that only a
       // post from now on wakes the poll.
       uint64_t count = 0;
-      ssize_t ignored = read(g_postedFd, &count, sizeof count);
+      ssize_t ignored = read(g_PostedFd, &count, sizeof count);
       (void)ignored;
-      fds[n++] = pollfd{g_postedFd, POLLIN, 0};
+      fds[n++] = pollfd{g_PostedFd, POLLIN, 0};
     }
   }
   // Pumping reads the display connection dry and sends what SDL queued, so
   // a poll on the connection then wakes only for something new.
   int displayFd = -1;
-  if (g_videoUp) {
+  if (g_VideoUp) {
     SDL_PumpEvents();
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
   }
@@ -450,7 +450,7 @@ void WaitForMessages(uint32_t timeoutMs) {
     SleepMs(timeoutMs);
     return;
   }
-  if (g_videoUp) {
+  if (g_VideoUp) {
     displayFd = DisplayWaitDescriptor();
     if (displayFd == -2) return;
     if (displayFd < 0) {
@@ -468,17 +468,17 @@ void WaitForMessages(uint32_t timeoutMs) {
 }
 
 int PumpMessages(int32_t* exitCode) {
-  if (TakeRaiseRequests() > 0 && !g_windows.empty()) {
-    SendWindowMessage(g_windows.front().id, kMsgRaiseWindow, 0, 0);
+  if (TakeRaiseRequests() > 0 && !g_Windows.empty()) {
+    SendWindowMessage(g_Windows.front().id, kMsgRaiseWindow, 0, 0);
   }
-  if (g_videoUp) {
+  if (g_VideoUp) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) DispatchSdlEvent(e);
   }
   std::deque<PostedMessage> batch;
   {
-    std::lock_guard<std::mutex> lock(g_queueLock);
-    batch.swap(g_queue);
+    std::lock_guard<std::mutex> lock(g_QueueLock);
+    batch.swap(g_Queue);
   }
   for (PostedMessage& m : batch) {
     // Messages for a window that is gone are dropped, as the system does.
@@ -486,27 +486,27 @@ int PumpMessages(int32_t* exitCode) {
     LPARAM l = m.hasText ? reinterpret_cast<LPARAM>(m.text.c_str()) : m.lParam;
     SendWindowMessage(m.window, m.msg, m.wParam, l);
   }
-  std::lock_guard<std::mutex> lock(g_queueLock);
-  if (g_quitPosted) {
-    g_quitPosted = false;
-    if (exitCode) *exitCode = g_quitCode;
+  std::lock_guard<std::mutex> lock(g_QueueLock);
+  if (g_QuitPosted) {
+    g_QuitPosted = false;
+    if (exitCode) *exitCode = g_QuitCode;
     return 0;
   }
   return 1;
 }
 
 int32_t ShowCursor(bool show) {
-  g_cursorCount += show ? 1 : -1;
-  if (g_videoUp) SDL_ShowCursor(g_cursorCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
-  return g_cursorCount;
+  g_CursorCount += show ? 1 : -1;
+  if (g_VideoUp) SDL_ShowCursor(g_CursorCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
+  return g_CursorCount;
 }
 
 void SetCapture(WindowHandle /*window*/) {
-  if (g_videoUp) SDL_CaptureMouse(SDL_TRUE);
+  if (g_VideoUp) SDL_CaptureMouse(SDL_TRUE);
 }
 
 void ReleaseCapture() {
-  if (g_videoUp) SDL_CaptureMouse(SDL_FALSE);
+  if (g_VideoUp) SDL_CaptureMouse(SDL_FALSE);
 }
 
 void ClipCursorToWindow(WindowHandle window, bool clip) {
@@ -523,28 +523,28 @@ void ClipCursorToWindow(WindowHandle window, bool clip) {
 }
 
 void SetScreenSaverEnabled(bool enabled) {
-  if (!g_videoUp) return;
+  if (!g_VideoUp) return;
   enabled ? SDL_EnableScreenSaver() : SDL_DisableScreenSaver();
 }
 
 void SetTextInputEnabled(bool enabled) {
-  g_textInputOn = enabled;
-  if (!g_videoUp) return;
+  g_TextInputOn = enabled;
+  if (!g_VideoUp) return;
   enabled ? SDL_StartTextInput() : SDL_StopTextInput();
 }
 
-bool IsTextInputEnabled() { return g_videoUp ? SDL_IsTextInputActive() == SDL_TRUE : g_textInputOn; }
+bool IsTextInputEnabled() { return g_VideoUp ? SDL_IsTextInputActive() == SDL_TRUE : g_TextInputOn; }
 
-bool IsCtrlKeyDown() { return g_videoUp && (SDL_GetModState() & KMOD_CTRL) != 0; }
+bool IsCtrlKeyDown() { return g_VideoUp && (SDL_GetModState() & KMOD_CTRL) != 0; }
 
 namespace {
 
-bool g_manualPointer = false;
-int32_t g_manualX = 0;
-int32_t g_manualY = 0;
-int32_t g_manualShape = 0;
-SDL_Cursor* g_arrowCursor = nullptr;
-SDL_Cursor* g_ownCursor = nullptr;
+bool g_ManualPointer = false;
+int32_t g_ManualX = 0;
+int32_t g_ManualY = 0;
+int32_t g_ManualShape = 0;
+SDL_Cursor* g_ArrowCursor = nullptr;
+SDL_Cursor* g_OwnCursor = nullptr;
 
 // The engine's own pointer: a 12x19 arrow, white with a dark outline, its
 // hot spot at the tip.
@@ -568,13 +568,13 @@ SDL_Cursor* MakeOwnCursor() {
 }  // namespace
 
 bool GetPointerPosition(WindowHandle window, int32_t* x, int32_t* y) {
-  if (g_manualPointer) {
-    *x = g_manualX;
-    *y = g_manualY;
+  if (g_ManualPointer) {
+    *x = g_ManualX;
+    *y = g_ManualY;
     return true;
   }
   SDL_Window* w = SdlOf(window);
-  if (w == nullptr || !g_videoUp) return false;
+  if (w == nullptr || !g_VideoUp) return false;
   int mx = 0, my = 0;
   SDL_GetMouseState(&mx, &my);
   MapMouse(w, mx, my, x, y);
@@ -582,49 +582,49 @@ bool GetPointerPosition(WindowHandle window, int32_t* x, int32_t* y) {
 }
 
 void WarpPointer(WindowHandle window, int32_t x, int32_t y) {
-  if (g_manualPointer) {
-    g_manualX = x;
-    g_manualY = y;
+  if (g_ManualPointer) {
+    g_ManualX = x;
+    g_ManualY = y;
     return;
   }
   SDL_Window* w = SdlOf(window);
-  if (w == nullptr || !g_videoUp) return;
+  if (w == nullptr || !g_VideoUp) return;
   int ww = 0, wh = 0, dw = 0, dh = 0;
   GetShownSize(w, &ww, &wh, &dw, &dh);
-  Letterbox box = ComputeLetterbox(dw, dh, g_bufferWidth, g_bufferHeight);
+  Letterbox box = ComputeLetterbox(dw, dh, g_BufferWidth, g_BufferHeight);
   if (box.width <= 0 || box.height <= 0 || dw <= 0 || dh <= 0) return;
   // Back-buffer pixels into the letterboxed picture, then drawable pixels to points.
-  const int64_t px = box.x + static_cast<int64_t>(x) * box.width / g_bufferWidth;
-  const int64_t py = box.y + static_cast<int64_t>(y) * box.height / g_bufferHeight;
+  const int64_t px = box.x + static_cast<int64_t>(x) * box.width / g_BufferWidth;
+  const int64_t py = box.y + static_cast<int64_t>(y) * box.height / g_BufferHeight;
   SDL_WarpMouseInWindow(w, static_cast<int>(px * ww / dw), static_cast<int>(py * wh / dh));
 }
 
 bool SetPointerShape(int32_t shape) {
   if (shape != 0 && shape != 1) return false;
-  if (g_manualPointer || !g_videoUp) {
-    g_manualShape = shape;
+  if (g_ManualPointer || !g_VideoUp) {
+    g_ManualShape = shape;
     return true;
   }
-  SDL_Cursor*& cursor = shape == 0 ? g_arrowCursor : g_ownCursor;
+  SDL_Cursor*& cursor = shape == 0 ? g_ArrowCursor : g_OwnCursor;
   if (cursor == nullptr) cursor = shape == 0 ? SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW) : MakeOwnCursor();
   // Without its picture the engine's pointer falls back to the arrow.
   if (cursor == nullptr && shape == 1) cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
   if (cursor != nullptr) SDL_SetCursor(cursor);
-  g_manualShape = shape;
+  g_ManualShape = shape;
   return true;
 }
 
 void UseManualPointer(bool enabled) {
-  g_manualPointer = enabled;
-  g_manualX = g_manualY = 0;
-  g_manualShape = 0;
+  g_ManualPointer = enabled;
+  g_ManualX = g_ManualY = 0;
+  g_ManualShape = 0;
 }
 
 void SetManualPointer(int32_t x, int32_t y) {
-  g_manualX = x;
-  g_manualY = y;
+  g_ManualX = x;
+  g_ManualY = y;
 }
 
-int32_t ManualPointerShape() { return g_manualShape; }
+int32_t ManualPointerShape() { return g_ManualShape; }
 
 }  // namespace platform
