@@ -278,7 +278,16 @@ TEST_F(MovieThreadsOnScreen, SoundPlaysThroughTheMixer) {
   g_MovieVolume = 10000;
   ASSERT_NE(PlayFullscreenMovie("colours.avi", 0), nullptr);
   std::vector<int16_t> out(4410 * 2);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The decoder thread is slow to start under the thread checker: wait (by
+  // wall time, pulling one frame at a time) for its first sound, then give
+  // it time to fill its ring before a tenth of a second is heard whole.
+  int16_t first[2] = {0, 0};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (first[0] == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(platform::PullAudioOutput(first, 1), 1);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   ASSERT_EQ(platform::PullAudioOutput(out.data(), 4410), 1);
   EXPECT_NEAR(testing_support::CrossingsPerSecond(out, 0, 44100), 2000, 40);
   EXPECT_GT(testing_support::MeanLevel(out, 0, 0, 4410), 1000);
