@@ -1,7 +1,7 @@
 // An idle game's CPU, as whole processes: the engine on a game folder (the
 // sample game that the build makes, or $KESTO_BENCH_GAME) left on its first
-// scene with its music playing, and again left waiting on a message (Enter
-// pressed through the scenes up to the first line that waits for a click);
+// scene with its music playing and its first line shown, and again left
+// waiting on a later message (Enter pressed through six lines);
 // against a bare SDL + GL window that shows one frame and then takes its
 // events every 17 ms step, measured in the same run. Each child runs its
 // main loop as the program does and writes its process CPU time (every
@@ -19,14 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "app/app_shell.h"
 #include "app/main_loop.h"
-#include "base/base_paths.h"
-#include "base/main_window_state.h"
-#include "platform/game_folder.h"
+#include "bench_engine_start.h"
 #include "platform/gl_reference_window.h"
 #include "platform/process.h"
-#include "platform/single_instance.h"
 #include "platform/window.h"
 #include "script/input_handlers.h"
 #include "vm/interpreter.h"
@@ -35,7 +31,7 @@ namespace {
 
 constexpr double kWarmUpSeconds = 2.0;
 constexpr double kMeasuredSeconds = 8.0;
-constexpr int kScenesBeforeText = 6;
+constexpr int kLinesSkipped = 6;
 
 double CpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
@@ -61,25 +57,13 @@ bool RunPasses(platform::WindowHandle window, double seconds) {
 }
 
 // The engine as the program starts it; with `onMessage`, Enter goes on
-// through the scenes until a line of text waits for its click.
+// through six lines and the next one waits for its click.
 int IdleEngine(const char* game, bool onMessage, const char* out) {
-  if (platform::AcquireInstanceLock(g_InstanceLockName) != platform::kInstanceLockHeld) return 2;
-  std::string folder;
-  if (!platform::ResolveGameFolder(game, &folder)) return 3;
-  if (folder.back() != '/') folder.push_back('/');
-  if (folder.size() >= sizeof g_BaseDir) return 3;
-  std::memcpy(g_BaseDir, folder.c_str(), folder.size() + 1);
-  if (!platform::ChangeFolder(g_BaseDir)) return 3;
-  for (const StartupStep& step : g_StartupSteps) {
-    if (!step.run() && step.stops) return 4;
-  }
-  platform::WindowHandle window = g_hWnd;
-  if (!window) return 5;
-  platform::ShowWindow(window, true);
+  platform::WindowHandle window{};
+  if (const int failed = benchsupport::StartEngineWindow(game, &window)) return failed;
   if (!RunPasses(window, kWarmUpSeconds)) return 6;
   if (onMessage) {
-    // Six scenes that wait for a click, then the first line of text.
-    for (int scene = 0; scene < kScenesBeforeText; ++scene) {
+    for (int scene = 0; scene < kLinesSkipped; ++scene) {
       OnEnterKey();
       if (!RunPasses(window, 1.5)) return 6;
     }

@@ -16,15 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "app/app_shell.h"
 #include "app/main_loop.h"
-#include "base/base_paths.h"
-#include "base/main_window_state.h"
-#include "platform/game_folder.h"
+#include "bench_engine_start.h"
 #include "platform/gl_frame_list.h"
 #include "platform/gl_reference_window.h"
 #include "platform/process.h"
-#include "platform/single_instance.h"
 #include "platform/window.h"
 
 namespace {
@@ -51,19 +47,8 @@ int Report(const char* path) {
 
 // The program's own start, up to the first frame the main loop presents.
 int EngineToFirstPicture(const char* game, const char* out) {
-  if (platform::AcquireInstanceLock(g_InstanceLockName) != platform::kInstanceLockHeld) return 2;
-  std::string folder;
-  if (!platform::ResolveGameFolder(game, &folder)) return 3;
-  if (folder.back() != '/') folder.push_back('/');
-  if (folder.size() >= sizeof g_BaseDir) return 3;
-  std::memcpy(g_BaseDir, folder.c_str(), folder.size() + 1);
-  if (!platform::ChangeFolder(g_BaseDir)) return 3;
-  for (const StartupStep& step : g_StartupSteps) {
-    if (!step.run() && step.stops) return 4;
-  }
-  platform::WindowHandle window = g_hWnd;
-  if (!window) return 5;
-  platform::ShowWindow(window, true);
+  platform::WindowHandle window{};
+  if (const int failed = benchsupport::StartEngineWindow(game, &window)) return failed;
   const uint64_t presents = platform::gpu::GetFrameStats().presents;
   for (int pass = 0; pass < 10000; ++pass) {
     int32_t code = 0;
