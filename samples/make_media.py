@@ -153,18 +153,6 @@ def click_mark(w, h):
     return pixel
 
 
-def write_anm_bob(path, dy, ms):
-    """An ANM1 animation of no pictures: its first stream moves the layer
-    down by dy and back over ms each, over and over."""
-    stream = [7, 0, dy, ms, 7, 0, -dy, ms, 3, 0]
-    head = 4 + 4 + 2 * 4
-    data = b"ANM1" + struct.pack("<III", 0, head, head + 4 * len(stream))
-    data += struct.pack("<%di" % len(stream), *stream) + struct.pack("<i", 0)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(data)
-
-
 def write_epa(path, width, height, pixel):
     """A plain 32-bit EPA: the blue, green, red and alpha planes one after
     another, stored as literal runs of at most 15 bytes."""
@@ -238,12 +226,11 @@ def main(out, ffmpeg):
                                ("jump", 100, 40, JUMP), ("menu_bg", 200, 206, MENU),
                                ("panel", 1280, 720, PANEL)):
         write_tga(os.path.join(out, "graph", name + ".tga"), w, h, plain(colour))
-    # The message window's frame, its click mark that bobs while the game
+    # The message window's frame, its click mark that shows while the game
     # waits, and her name plate; her name as the history shows it.
     graph = os.path.join(out, "graph")
     write_tga(os.path.join(graph, "frame.tga"), 1120, 130, framed(FRAME_FILL, FRAME_EDGE, 1120, 130, 3))
     write_tga(os.path.join(graph, "mark.tga"), 24, 20, click_mark(24, 20))
-    write_anm_bob(os.path.join(graph, "mark.anm"), 6, 300)
 
     def label(name, w, h, base, text, size, colour=WHITE):
         write_tga(os.path.join(graph, name + ".tga"), w, h,

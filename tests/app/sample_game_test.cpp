@@ -179,23 +179,20 @@ TEST_F(SamplePlay, EachSceneShowsItsPicturesUntilTheEnd) {
   }
   EXPECT_FALSE(Near(Pixel(97, 558), kSampleFrameEdge, 3)) << "no name plate";
   EXPECT_EQ(PixelsNear(1150, 660, 50, 45, kSampleMark, 8), 0) << "no click mark while the line is revealed";
-  // A click completes the line; the click mark then bobs at the corner.
+  // A click completes the line; the click mark then stands at the corner
+  // for as long as the game waits.
   ClickOn();
   EXPECT_EQ(g_WaitState, kWaitClick);
   Draw();
   EXPECT_GT(LitPixels(100, 600, 600, 30), 100) << "the first line";
-  int markTop = 720, markLowest = 0;
   for (int frame = 0; frame < 40; ++frame) {
     Draw();
-    for (int y = 660; y < 705; ++y) {
-      if (!Near(Pixel(1172, y), kSampleMark, 8)) continue;
-      markTop = std::min(markTop, y);
-      markLowest = std::max(markLowest, y);
-      break;
+    int markTop = 720;
+    for (int y = 660; y < 705 && markTop == 720; ++y) {
+      if (Near(Pixel(1172, y), kSampleMark, 8)) markTop = y;
     }
+    ASSERT_LT(markTop, 682) << "the mark, frame " << frame;
   }
-  EXPECT_LT(markTop, 682) << "the mark";
-  EXPECT_GE(markLowest - markTop, 4) << "moves";
 
   // Scene 2: she stands in the middle, drawn from the archive, and speaks
   // under her name plate.
