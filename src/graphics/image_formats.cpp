@@ -60,41 +60,17 @@ inline void CopyBack(uint8_t* out, size_t dist, size_t len) {
   }
 }
 
-// Writes 16 bytes repeating the output from dist back, as a byte-by-byte copy
-// would; the room past a shorter run is overwritten by the output after it.
-inline void CopyShortBack(uint8_t* out, size_t dist) {
-  const uint8_t* from = out - dist;
-  if (dist >= 16) {
-    std::memcpy(out, from, 16);
-    return;
-  }
-  if (dist >= 8) {
-    std::memcpy(out, from, 8);
-    std::memcpy(out + 8, from + 8, 8);
-    return;
-  }
-  // Four bytes one by one, then four from where the pattern repeats, then
-  // eight from the first multiple of dist that is at least 8 behind.
-  static constexpr uint8_t kAhead[8] = {0, 1, 2, 1, 0, 4, 4, 4};
-  static constexpr uint8_t kPeriods[8] = {0, 8, 8, 9, 8, 10, 12, 14};
-  out[0] = from[0];
-  out[1] = from[1];
-  out[2] = from[2];
-  out[3] = from[3];
-  std::memcpy(out + 4, from + kAhead[dist], 4);
-  std::memcpy(out + 8, out + 8 - kPeriods[dist], 8);
-}
-
-// Pixels [from, to) of planes B, G, R (and A) into ARGB words.
+// Planes B, G, R (and A) of n bytes each into ARGB words.
 template <bool HasAlpha>
-void InterleavePlanes(const uint8_t* b, const uint8_t* g, const uint8_t* r, const uint8_t* a,
-                      size_t from, size_t to, uint32_t* dst) {
-  size_t i = from;
+void InterleavePlanes(const uint8_t* planes, size_t n, uint32_t* dst) {
+  const uint8_t *b = planes, *g = planes + n, *r = planes + 2 * n;
+  const uint8_t* a = HasAlpha ? planes + 3 * n : planes;
+  size_t i = 0;
 #if defined(__SSE2__)
   // Sixteen pixels a step: byte pairs (b, g) and (r, a), then the pairs into
   // words, which is the ARGB word's byte order in memory.
   const __m128i opaque = _mm_set1_epi8(static_cast<char>(0xFF));
-  for (; i + 16 <= to; i += 16) {
+  for (; i + 16 <= n; i += 16) {
     const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
     const __m128i vg = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g + i));
     const __m128i vr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + i));
@@ -108,7 +84,7 @@ void InterleavePlanes(const uint8_t* b, const uint8_t* g, const uint8_t* r, cons
     _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(bgHigh, raHigh));
   }
 #endif
-  for (; i < to; ++i) {
+  for (; i < n; ++i) {
     uint32_t alpha = HasAlpha ? a[i] : 255u;
     dst[i] = (alpha << 24) | (static_cast<uint32_t>(r[i]) << 16) |
              (static_cast<uint32_t>(g[i]) << 8) | b[i];
@@ -309,118 +285,21 @@ uint8_t* WorkSpace(size_t total, ByteHolder* own) {
   return kept.bytes.get();
 }
 
-// An expansion in progress. It can stop once its output reaches a point and
-// go on later, so that pixels are made from each finished part of the last
-// plane while that part is still in the cache.
-struct EpaStream {
-  EpaStream(const uint8_t* data, size_t size, uint8_t* destination, int width, int rows)
-      : data(data), size(data ? size : 0), destination(destination),
-        total(static_cast<size_t>(width) * static_cast<size_t>(rows)) {
-    const int64_t w = width;
-    const int64_t distances[16] = {0,         1,         w,     w + 1,     2,         w - 1,
-                                   2 * w,     3,         2 * w + 2, w + 2, 2 * w + 1, 2 * w - 1,
-                                   2 * w - 2, w - 2,     3 * w, 4};
-    std::memcpy(table, distances, sizeof table);
+// Decompresses the first `planes` planes of an EPA into the work space;
+// null on failure with the reason in *result.
+const uint8_t* DecompressPlanes(const uint8_t* file, size_t size, const EpaInfo& info, int planes,
+                                ByteHolder* own, int* result) {
+  const size_t total = PixelCount(info.width, info.height) * static_cast<size_t>(planes);
+  uint8_t* work = WorkSpace(total, own);
+  if (!work) {
+    *result = kEpaNoBuffer;
+    return nullptr;
   }
-  const uint8_t* data;
-  size_t size;
-  size_t in = 0;
-  uint8_t* destination;
-  size_t out = 0;
-  size_t total;
-  int64_t table[16];
-};
-
-// Expands until the output holds at least `stop` bytes (the last run may go
-// past it, never past the total).
-int ExpandEpaUntil(EpaStream& s, size_t stop) {
-  const uint8_t* const data = s.data;
-  const size_t size = s.size;
-  uint8_t* const destination = s.destination;
-  const size_t total = s.total;
-  const int64_t* const table = s.table;
-  size_t in = s.in, out = s.out;
-  while (out < stop) {
-    if (in >= size) return kEpaDamaged;
-    const uint8_t c = data[in++];
-    if (c < 16) {
-      size_t n = c;
-      // Fast path: a fixed 16-byte move when both sides have room; the bytes
-      // past the run are overwritten by the output that follows.
-      if (size - in >= 16 && total - out >= 16) {
-        std::memcpy(destination + out, data + in, 16);
-        in += n;
-        out += n;
-        continue;
-      }
-      if (n > size - in) return kEpaDamaged;
-      size_t keep = n < total - out ? n : total - out;
-      std::memcpy(destination + out, data + in, keep);
-      in += n;
-      out += keep;
-      continue;
-    }
-    size_t len = c & 7;
-    if (c & 8) {
-      if (in >= size) return kEpaDamaged;
-      len = (len << 8) + data[in++];
-    }
-    const int64_t dist = table[c >> 4];
-    if (dist < 1 || static_cast<uint64_t>(dist) > out) return kEpaDamaged;
-    if (len <= 16 && total - out >= 16) {
-      CopyShortBack(destination + out, static_cast<size_t>(dist));
-      out += len;
-      continue;
-    }
-    if (len > total - out) len = total - out;
-    CopyBack(destination + out, static_cast<size_t>(dist), len);
-    out += len;
-  }
-  s.in = in;
-  s.out = out;
-  return kEpaOk;
+  *result = DecompressEpa(file + info.dataOffset, size - info.dataOffset, work, info.width,
+                          info.height * planes);
+  if (*result != kEpaOk) return nullptr;
+  return work;
 }
-
-// Pixels of the last plane made per step: a step's plane bytes stay in the
-// cache until its pixels are made from them.
-constexpr size_t kPixelsPerStep = 8192;
-
-// Makes ARGB pixels [from, to) from the expanded planes.
-class PixelMaker {
- public:
-  PixelMaker(const EpaInfo& info, const uint8_t* file, const uint8_t* planes, uint32_t* dst)
-      : bits_(info.bitsPerPixel), n_(PixelCount(info.width, info.height)), planes_(planes), dst_(dst) {
-    if (bits_ != 8) return;
-    const uint8_t* palette = file + info.dataOffset - kEpaPaletteBytes;
-    for (int i = 0; i < 256; ++i) {
-      colours_[i] = (static_cast<uint32_t>(palette[3 * i + 2]) << 16) |
-                    (static_cast<uint32_t>(palette[3 * i + 1]) << 8) | palette[3 * i];
-    }
-    alpha_ = (info.flags & kEpaAlphaPlane) ? planes + n_ : nullptr;
-  }
-
-  void Make(size_t from, size_t to) const {
-    const uint8_t* p = planes_;
-    if (bits_ == 24) {
-      InterleavePlanes<false>(p, p + n_, p + 2 * n_, nullptr, from, to, dst_);
-    } else if (bits_ == 32) {
-      InterleavePlanes<true>(p, p + n_, p + 2 * n_, p + 3 * n_, from, to, dst_);
-    } else {
-      for (size_t i = from; i < to; ++i) {
-        const uint32_t a = alpha_ ? alpha_[i] : 255u;
-        dst_[i] = colours_[p[i]] | (a << 24);
-      }
-    }
-  }
-
- private:
-  int bits_;
-  size_t n_;
-  const uint8_t* planes_;
-  const uint8_t* alpha_ = nullptr;
-  uint32_t* dst_;
-  uint32_t colours_[256] = {};
-};
 
 // The decoded pixels of an EPA in a new buffer.
 PixelHolder DecodeEpaPixels(const uint8_t* file, size_t size, EpaInfo* info) {
@@ -536,8 +415,50 @@ int ParseEpaHeader(const uint8_t* file, size_t size, EpaInfo* out) {
 
 int DecompressEpa(const uint8_t* data, size_t size, uint8_t* destination, int width, int rows) {
   if (width <= 0 || rows <= 0 || !destination) return kEpaDamaged;
-  EpaStream stream(data, size, destination, width, rows);
-  return ExpandEpaUntil(stream, stream.total);
+  if (!data) size = 0;
+  const int64_t w = width;
+  const int64_t table[16] = {0,         1,         w,     w + 1,     2,         w - 1,
+                             2 * w,     3,         2 * w + 2, w + 2, 2 * w + 1, 2 * w - 1,
+                             2 * w - 2, w - 2,     3 * w, 4};
+  const size_t total = static_cast<size_t>(width) * static_cast<size_t>(rows);
+  size_t in = 0, out = 0;
+  while (out < total) {
+    if (in >= size) return kEpaDamaged;
+    const uint8_t c = data[in++];
+    if (c < 16) {
+      size_t n = c;
+      // Fast path: a fixed 16-byte move when both sides have room; the bytes
+      // past the run are overwritten by the output that follows.
+      if (size - in >= 16 && total - out >= 16) {
+        std::memcpy(destination + out, data + in, 16);
+        in += n;
+        out += n;
+        continue;
+      }
+      if (n > size - in) return kEpaDamaged;
+      size_t keep = n < total - out ? n : total - out;
+      std::memcpy(destination + out, data + in, keep);
+      in += n;
+      out += keep;
+      continue;
+    }
+    size_t len = c & 7;
+    if (c & 8) {
+      if (in >= size) return kEpaDamaged;
+      len = (len << 8) + data[in++];
+    }
+    const int64_t dist = table[c >> 4];
+    if (dist < 1 || static_cast<uint64_t>(dist) > out) return kEpaDamaged;
+    if (len <= 16 && dist >= 16 && total - out >= 16) {
+      std::memcpy(destination + out, destination + out - dist, 16);
+      out += len;
+      continue;
+    }
+    if (len > total - out) len = total - out;
+    CopyBack(destination + out, static_cast<size_t>(dist), len);
+    out += len;
+  }
+  return kEpaOk;
 }
 
 int DecodeEpaToBgra(const uint8_t* file, size_t size, uint8_t* destination,
@@ -547,22 +468,25 @@ int DecodeEpaToBgra(const uint8_t* file, size_t size, uint8_t* destination,
   if (rc != kEpaOk) return rc;
   const size_t n = PixelCount(info.width, info.height);
   ByteHolder own;
-  uint8_t* work = WorkSpace(n * static_cast<size_t>(info.planes), &own);
-  if (!work) return kEpaNoBuffer;
-  EpaStream stream(file + info.dataOffset, size - info.dataOffset, work, info.width,
-                   info.height * info.planes);
-  // Every plane but the last, then the last a step at a time with its pixels.
-  const size_t last = n * static_cast<size_t>(info.planes - 1);
-  rc = ExpandEpaUntil(stream, last);
-  if (rc != kEpaOk) return rc;
-  const PixelMaker maker(info, file, work, reinterpret_cast<uint32_t*>(destination));
-  size_t made = 0;
-  while (made < n) {
-    rc = ExpandEpaUntil(stream, last + (n - made < kPixelsPerStep ? n : made + kPixelsPerStep));
-    if (rc != kEpaOk) return rc;
-    const size_t ready = stream.out - last;
-    maker.Make(made, ready);
-    made = ready;
+  const uint8_t* p = DecompressPlanes(file, size, info, info.planes, &own, &rc);
+  if (!p) return rc;
+  uint32_t* dst = reinterpret_cast<uint32_t*>(destination);
+  if (info.bitsPerPixel == 8) {
+    const uint8_t* palette = file + info.dataOffset - kEpaPaletteBytes;
+    uint32_t colours[256];
+    for (int i = 0; i < 256; ++i) {
+      colours[i] = (static_cast<uint32_t>(palette[3 * i + 2]) << 16) |
+                   (static_cast<uint32_t>(palette[3 * i + 1]) << 8) | palette[3 * i];
+    }
+    const uint8_t* alpha = (info.flags & kEpaAlphaPlane) ? p + n : nullptr;
+    for (size_t i = 0; i < n; ++i) {
+      uint32_t a = alpha ? alpha[i] : 255u;
+      dst[i] = colours[p[i]] | (a << 24);
+    }
+  } else if (info.bitsPerPixel == 24) {
+    InterleavePlanes<false>(p, n, dst);
+  } else {
+    InterleavePlanes<true>(p, n, dst);
   }
   return kEpaOk;
 }
