@@ -1,10 +1,12 @@
-// The program's own start in a benchmark's child process: the instance lock,
-// the game folder, every start-up step and the shown main window. Returns
-// 0 with the window, else the number the child exits with.
+// What the whole-process benchmarks share: the game folder they play, the
+// program's own start in a child process and the median of their runs.
 #pragma once
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/app_shell.h"
 #include "base/base_paths.h"
@@ -15,6 +17,19 @@
 
 namespace benchsupport {
 
+// The sample game that the build makes, or $KESTO_BENCH_GAME.
+inline std::string BenchGameFolder() {
+  const char* env = std::getenv("KESTO_BENCH_GAME");
+  return env ? env : "sample_game";
+}
+
+inline double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The instance lock, the game folder, every start-up step and the shown main
+// window. Returns 0 with the window, else the number the child exits with.
 inline int StartEngineWindow(const char* game, platform::WindowHandle* window) {
   if (platform::AcquireInstanceLock(g_InstanceLockName) != platform::kInstanceLockHeld) return 2;
   std::string folder;

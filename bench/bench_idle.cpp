@@ -90,15 +90,9 @@ bool RunChild(const std::vector<std::string>& argv, const std::string& out, doub
   return static_cast<bool>(in >> *share);
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
 void BM_IdleAgainstBareWindow(benchmark::State& state) {
   const std::string self = platform::OwnProgramPath();
-  const char* env = std::getenv("KESTO_BENCH_GAME");
-  const std::string game = env ? env : "sample_game";
+  const std::string game = benchsupport::BenchGameFolder();
   const std::string out = "/tmp/kesto_bench_idle.txt";
   std::vector<double> scene, message, bare;
   for (auto _ : state) {
@@ -112,9 +106,9 @@ void BM_IdleAgainstBareWindow(benchmark::State& state) {
     message.push_back(m);
     bare.push_back(b);
   }
-  state.counters["scene_core_pct"] = 100 * Median(scene);
-  state.counters["message_core_pct"] = 100 * Median(message);
-  state.counters["bare_core_pct"] = 100 * Median(bare);
+  state.counters["scene_core_pct"] = 100 * benchsupport::Median(scene);
+  state.counters["message_core_pct"] = 100 * benchsupport::Median(message);
+  state.counters["bare_core_pct"] = 100 * benchsupport::Median(bare);
 }
 BENCHMARK(BM_IdleAgainstBareWindow)->Iterations(3)->UseRealTime()->Unit(benchmark::kSecond);
 

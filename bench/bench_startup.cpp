@@ -74,15 +74,9 @@ bool RunChild(const std::vector<std::string>& argv, const std::string& out, Figu
   return static_cast<bool>(in >> f->cpu >> f->rssKb);
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
 void BM_FirstPictureAgainstBareWindow(benchmark::State& state) {
   const std::string self = platform::OwnProgramPath();
-  const char* env = std::getenv("KESTO_BENCH_GAME");
-  const std::string game = env ? env : "sample_game";
+  const std::string game = benchsupport::BenchGameFolder();
   const std::string outEngine = "/tmp/kesto_bench_startup_engine.txt", outBare = "/tmp/kesto_bench_startup_bare.txt";
   std::vector<double> engineCpu, bareCpu, ratios;
   long engineRss = 0, bareRss = 0;
@@ -99,9 +93,9 @@ void BM_FirstPictureAgainstBareWindow(benchmark::State& state) {
     engineRss = std::max(engineRss, e.rssKb);
     bareRss = std::max(bareRss, b.rssKb);
   }
-  state.counters["cpu_ratio"] = Median(ratios);
-  state.counters["engine_cpu_s"] = Median(engineCpu);
-  state.counters["bare_cpu_s"] = Median(bareCpu);
+  state.counters["cpu_ratio"] = benchsupport::Median(ratios);
+  state.counters["engine_cpu_s"] = benchsupport::Median(engineCpu);
+  state.counters["bare_cpu_s"] = benchsupport::Median(bareCpu);
   state.counters["engine_peak_rss_mb"] = static_cast<double>(engineRss) / 1024.0;
   state.counters["bare_peak_rss_mb"] = static_cast<double>(bareRss) / 1024.0;
 }
