@@ -65,6 +65,13 @@ bool HasObjectAnimLoaded(const GraphicObject* object) {
   return false;
 }
 
+bool ObjectAnimCanCallBack(const GraphicObject* object) {
+  for (const CAnimController* c : object->anim) {
+    if (c != nullptr && c->CanCallBack()) return true;
+  }
+  return false;
+}
+
 void RestartObjectAnims(GraphicObject* object, int32_t resetMode) {
   if (!object) return;
   ForChildren(object, [&](GraphicObject* c) { RestartObjectAnims(c, kAnimResetRevert); });

@@ -14,6 +14,9 @@ void SetObjectAnimsPaused(GraphicObject* object, uint8_t paused, int withChildre
 void PlayObjectAnimTrack(GraphicObject* object, int32_t trackType);
 void SetObjectAnimCallback(GraphicObject* object, int32_t callbackType, void* control, int32_t data);
 bool HasObjectAnimLoaded(const GraphicObject* object);
+// True when some controller of the object can call a control back at the
+// end of a look.
+bool ObjectAnimCanCallBack(const GraphicObject* object);
 void RestartObjectAnims(GraphicObject* object, int32_t resetMode);
 // 0 for a slot outside 0 to 9.
 int PlayObjectAnimSlot(GraphicObject* object, int32_t slot, int withChildren, int32_t resetMode);

@@ -729,7 +729,7 @@ int CAnimController::PlayTrack(int32_t type) {
 }
 
 int CAnimController::PlayControlAnim(int32_t callbackType, void* control, int32_t controlData) {
-  if (!first || (data.kind != 2 && data.kind != 4)) return 0;
+  if (!CanCallBack()) return 0;
   // The stream of the look that follows: normal, checked or hover.
   int stream = -1;
   switch (callbackType) {

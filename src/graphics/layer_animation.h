@@ -148,6 +148,9 @@ class CAnimController {
   int PlayDefault(int32_t resetMode);
   int PlayTrack(int32_t trackType);
   int PlayControlAnim(int32_t callbackType, void* control, int32_t data);
+  // True when a track player can play a control's looks and call it back
+  // once the look ends.
+  bool CanCallBack() const { return first != nullptr && (data.kind == 2 || data.kind == 4); }
   int Fork(uint32_t jumpBase, uint32_t start);
   void SetPaused(uint8_t paused);
   CAnimPlayer* LastPlayer();

@@ -14,6 +14,7 @@
 #include "graphics/object_table.h"
 #include "text/text_windows.h"
 #include "ui/choice_menu.h"
+#include "ui/control_label.h"
 #include "ui/history_screen.h"
 #include "ui/hit_regions.h"
 #include "ui/play_mode_codes.h"
@@ -50,14 +51,6 @@ void SetLayerShown(GraphicObject* layer, bool on) {
   if (layer != nullptr) SetObjectStateBits(layer, on ? 1 : 0, kStateBitGroupShown);
 }
 
-// True when some controller of the layer has a track player that can wait
-// for its end and call the group back.
-bool CanCallBack(const GraphicObject* layer) {
-  for (const CAnimController* c : layer->anim) {
-    if (c != nullptr && c->first != nullptr && (c->data.kind == 2 || c->data.kind == 4)) return true;
-  }
-  return false;
-}
 
 bool AnyControllerRunning(const GraphicObject* layer) {
   for (const CAnimController* c : layer->anim) {
@@ -316,7 +309,7 @@ int32_t CButton::SetButtonState(int32_t index, int32_t state, int animate) {
   if (look.backToNormal) {
     // A layer without a track player never calls back: it takes the state
     // its look ends in at once.
-    if (CanCallBack(e->layer)) {
+    if (ObjectAnimCanCallBack(e->layer)) {
       SetObjectAnimCallback(e->layer, kAnimCallbackButtonNormal, this, index);
     } else {
       e->state = kButtonNormal;
@@ -372,17 +365,8 @@ int32_t CButton::PressButton(int32_t index) {
 }
 
 void CButton::SetLabelColour(const ButtonEntry& e, bool hovered) {
-  if (e.labelKind == 2) {
-    SetBacklogTextBoxColors(e.labelBox, hovered ? e.hoverColour : e.normalColour,
-                            hovered ? e.hoverColour2 : e.normalColour2);
-    return;
-  }
-  if (e.labelKind != 1) return;
-  CTextWindow* window = FindTextWindow(e.label);
-  if (window == nullptr) return;
-  const uint32_t c = hovered ? e.hoverColour : e.normalColour;
-  const uint32_t colours[4] = {c, c, c, c};
-  SetTextWindowColor(window, colours);
+  ColourControlLabel(e.labelKind, e.label, e.labelBox, hovered ? e.hoverColour : e.normalColour,
+                     hovered ? e.hoverColour2 : e.normalColour2);
 }
 
 void CButton::SetButtonLabelColours(int32_t index, int32_t kind, int32_t label, uint32_t normal, uint32_t hoverC,

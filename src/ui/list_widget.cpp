@@ -6,6 +6,7 @@
 #include "graphics/layer_animation.h"
 #include "text/text_windows.h"
 #include "ui/choice_menu.h"
+#include "ui/control_label.h"
 #include "ui/history_screen.h"
 
 namespace {
@@ -20,13 +21,6 @@ constexpr EntryLook kListLooks[] = {
     {kAnimTrackLeave, true},  {kAnimTrackPressed, false}, {kAnimTrackAppear, true},
 };
 constexpr int32_t kListStates = static_cast<int32_t>(sizeof kListLooks / sizeof kListLooks[0]);
-
-bool CanCallBack(const GraphicObject* layer) {
-  for (const CAnimController* c : layer->anim) {
-    if (c != nullptr && c->first != nullptr && (c->data.kind == 2 || c->data.kind == 4)) return true;
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -59,7 +53,7 @@ int CListWidget::SetEntryState(int32_t index, int32_t state, int animate) {
   if (e->layer == nullptr) return 0;
   PlayObjectAnimTrack(e->layer, kListLooks[state].track);
   if (kListLooks[state].backToNormal) {
-    if (CanCallBack(e->layer)) {
+    if (ObjectAnimCanCallBack(e->layer)) {
       SetObjectAnimCallback(e->layer, kAnimCallbackListEntryNormal, this, index);
     } else {
       e->state = 1;
@@ -71,17 +65,8 @@ int CListWidget::SetEntryState(int32_t index, int32_t state, int animate) {
 int CListWidget::HasHover() { return hover != -1 ? 1 : 0; }
 
 void CListWidget::SetLabel(const ListEntry& e, bool hovered) {
-  if (e.labelKind == 2) {
-    SetBacklogTextBoxColors(e.labelBox, hovered ? e.hoverColour : e.normalColour,
-                            hovered ? e.hoverColour2 : e.normalColour2);
-    return;
-  }
-  if (e.labelKind != 1) return;
-  CTextWindow* window = FindTextWindow(e.label);
-  if (window == nullptr) return;
-  const uint32_t c = hovered ? e.hoverColour : e.normalColour;
-  const uint32_t colours[4] = {c, c, c, c};
-  SetTextWindowColor(window, colours);
+  ColourControlLabel(e.labelKind, e.label, e.labelBox, hovered ? e.hoverColour : e.normalColour,
+                     hovered ? e.hoverColour2 : e.normalColour2);
 }
 
 void CListWidget::SetHover(int32_t index) {

@@ -59,13 +59,6 @@ void DeleteLayer(ObjectHandle h) {
 
 Rect Offset(const Rect& r, int32_t dx, int32_t dy) { return Rect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
 
-bool CanCallBack(const GraphicObject* layer) {
-  for (const CAnimController* c : layer->anim) {
-    if (c != nullptr && c->first != nullptr && (c->data.kind == 2 || c->data.kind == 4)) return true;
-  }
-  return false;
-}
-
 int32_t Scale(int64_t a, int64_t b, int64_t c) { return c == 0 ? 0 : static_cast<int32_t>(a * b / c); }
 
 }  // namespace
@@ -497,7 +490,7 @@ int CScrollBar::SetEntryState(int32_t index, int32_t state, int animate) {
   const EntryLook& look = kEntryLooks[state];
   PlayObjectAnimTrack(layer, look.track);
   if (look.finishState >= 0) {
-    if (CanCallBack(layer)) {
+    if (ObjectAnimCanCallBack(layer)) {
       const int32_t callback = look.finishState == 1 ? kAnimCallbackScrollEntryNormal : kAnimCallbackScrollEntryHover;
       SetObjectAnimCallback(layer, callback, this, index);
     } else {

@@ -442,6 +442,13 @@ TEST_F(SamplePlay, EachSceneShowsItsPicturesUntilTheEnd) {
   EXPECT_EQ(g_VoiceVolume, 2500);
   Pick(1115, 362);
   EXPECT_EQ(g_VoiceVolume, 10000);
+  // Display: the screen comes back once the switch has been taken, its row
+  // reading the window's state.
+  Pick(635, 462);
+  EXPECT_EQ(g_WaitState, kWaitButtonGroup);
+  EXPECT_FALSE(IsFullScreenSetting());
+  Draw();
+  EXPECT_GT(LitPixels(120, 450, 420, 30), 100) << "the display row";
   Pick(1115, 682);
   EXPECT_EQ(g_WaitState, kWaitClick);
   Draw();
