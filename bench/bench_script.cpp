@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "bench_ratio.h"
+#include "bench_cpu.h"
 
 #include "core/byte_io.h"
 #include "script/opcode_groups.h"
@@ -123,7 +123,7 @@ void BM_InterpreterAgainstSwitch(benchmark::State& state) {
   static SwitchMachine machine;
   machine.code = g_ScenarioData.code.data();
   machine.end = GetScenarioCodeEnd();
-  benchsupport::PairedTimer timer;
+  benchsupport::PairedCpuTimer timer;
   for (auto _ : state) {
     timer.Subject([&] {
       g_VarBank1[0] = 0;
