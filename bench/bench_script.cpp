@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "bench_ratio.h"
+#include "bench_cpu.h"
 
 #include "core/byte_io.h"
 #include "script/opcode_groups.h"
@@ -22,9 +22,11 @@ constexpr uint32_t kBank1 = 0x10000000;
 
 // v0 += 1; v2 += v0; v1 = v0; v1 = v1 < n; if v1 == 0 goto out; goto loop
 std::vector<uint8_t> LoopScenario(int32_t n) {
-  std::vector<uint8_t> bytes;
+  // The header starts the vector rather than a ByteWriter::Zeros into an empty
+  // one: GCC 12 then sees a move of the (no) bytes after the insertion point to
+  // the end of the new block and reports an overflow that cannot happen.
+  std::vector<uint8_t> bytes(kScenarioHeaderSize, 0);
   ByteWriter w(&bytes);
-  w.Zeros(32);
   const uint32_t loop = 32;
   const uint32_t words[] = {kOpAdd,  kBank1 | 0, 1,
                             kOpAdd,  kBank1 | 2, kBank1 | 0,
@@ -121,7 +123,7 @@ void BM_InterpreterAgainstSwitch(benchmark::State& state) {
   static SwitchMachine machine;
   machine.code = g_ScenarioData.code.data();
   machine.end = GetScenarioCodeEnd();
-  benchsupport::PairedTimer timer;
+  benchsupport::PairedCpuTimer timer;
   for (auto _ : state) {
     timer.Subject([&] {
       g_VarBank1[0] = 0;

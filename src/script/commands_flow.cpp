@@ -54,8 +54,6 @@ bool Op_Halt(ScriptInstruction& in) {
   return true;
 }
 
-bool Op_Jump(ScriptInstruction& in) { return in.JumpTo(in.args.Raw()); }
-
 // Calls a subroutine; with a full stack the script goes on in place. A call
 // to an offset that is no instruction fails before anything is pushed.
 bool CallTo(ScriptInstruction& in, int64_t target) {
@@ -169,9 +167,10 @@ bool Op_LevelCall(ScriptInstruction& in) {
 
 // Jumps when the value is 0, that is after a comparison that was false.
 bool Op_JumpIfZero(ScriptInstruction& in) {
+  uint32_t condition, target;
+  in.args.Raw(condition, target);
   int32_t value;
-  if (!in.args.Int(value)) return false;
-  uint32_t target = in.args.Raw();
+  if (!EvalOperand(condition, &value)) return false;
   return value != 0 || in.JumpTo(target);
 }
 
@@ -420,7 +419,7 @@ bool Op_CompareSaveTitle(ScriptInstruction& in) {
 const OpcodeDef kFlowOps[] = {
     {0x01000001, "End", 0, &Op_End},
     {0x01000101, "Halt", 0, &Op_Halt},
-    {0x01000202, "Jump", 1, &Op_Jump},
+    {0x01000202, "Jump", 1, &JumpCommand},
     {0x01000302, "Call", 1, &Op_Call},
     {0x01000401, "Return", 0, &Op_Return},
     {0x01000502, "TimedWait", 1, &Op_TimedWait},

@@ -25,8 +25,8 @@ bool Op_ClearBank(ScriptInstruction& in) {
 // what ExecVarBinaryOp does for the row's opcode.
 template <VarOp kOp>
 bool Op_VarBinary(ScriptInstruction& in) {
-  const uint32_t target = in.args.Raw();
-  const uint32_t source = in.args.Raw();
+  uint32_t target, source;
+  in.args.Raw(target, source);
   int32_t s;
   if (!EvalOperand(source, &s)) return false;
   int32_t* t = VariableSlot(OperandSource(target), OperandField(target));

@@ -22,7 +22,7 @@ void InvalidateDecodedCode() {
   std::free(g_Table.table);
   g_Table.table = nullptr;
   g_DecodedCode.at = nullptr;
-  g_DecodedCode.limit = 0;
+  g_DecodedCode.words = 0;
   g_DecodedCode.code = g_ScenarioData.code.data();
   g_DecodedCode.end = static_cast<uint32_t>(g_ScenarioData.code.size());
 }
@@ -35,6 +35,6 @@ bool EnsureDecodedTable() {
   if (table == nullptr) return false;
   g_Table.table = static_cast<DecodedInstruction*>(table);
   g_DecodedCode.at = g_Table.table;
-  g_DecodedCode.limit = static_cast<uint32_t>(words * 4);
+  g_DecodedCode.words = static_cast<uint32_t>(words);
   return true;
 }

@@ -18,14 +18,15 @@ using OpcodeHandler = bool (*)(ScriptInstruction& in);
 struct DecodedInstruction {
   OpcodeHandler handler;  // null: the position is not decoded yet
   uint32_t opcode;        // the word at the position
-  uint32_t next;          // start + 4 x length; start + 4 for a position that stops
+  uint32_t next;          // start + 4 x length; start + 4 for a position that stops;
+                          // the target of a jump decoded to it
 };
 
 struct DecodedCode {
   DecodedInstruction* at = nullptr;  // one entry per word of the code space
   const uint8_t* code = nullptr;     // the installed code space
   uint32_t end = 0;                  // its size in bytes, table or not
-  uint32_t limit = 0;                // bytes the table covers; 0 while there is none
+  uint32_t words = 0;                // entries of the table; 0 while there is none
 };
 extern DecodedCode g_DecodedCode;
 

@@ -1,5 +1,6 @@
 #include "vm/interpreter.h"
 
+#include <bit>
 #include <cstdio>
 #include <unordered_set>
 
@@ -74,6 +75,8 @@ bool ScriptInstruction::RefuseJump(int64_t) const {
   return false;
 }
 
+bool JumpCommand(ScriptInstruction& in) { return in.JumpTo(in.args.Raw()); }
+
 namespace {
 
 // Positions where the script stops decode to these; each notes why and ends
@@ -95,6 +98,10 @@ bool StopAtUnknownCommand(ScriptInstruction& in) {
   in.next = 0;
   return true;
 }
+
+// A jump whose target was found to be a position when it was decoded: the
+// decoded next offset is the target, so there is nothing left to do.
+bool JumpToDecodedTarget(ScriptInstruction&) { return true; }
 
 // An opcode without a row, or a row without a handler: stepped over by its
 // length, named once in debug builds.
@@ -119,24 +126,36 @@ DecodedInstruction DecodeAt(uint32_t ip) {
   if (len == 0) return DecodedInstruction{&StopAtUnknownCommand, opcode, ip + 4};
   const OpcodeDef* def = FindOpcode(opcode);
   const OpcodeHandler handler = def && def->handler ? def->handler : &SkipCommand;
+  // The target cannot change while the table lives: the code space and its
+  // size are those of the table. A target that is no position keeps the
+  // command, which refuses it each time.
+  if (handler == &JumpCommand && len >= 2) {
+    const uint32_t target = CodeWordAt(g_DecodedCode.code + ip + 4);
+    if (IsValidJumpTarget(target)) return DecodedInstruction{&JumpToDecodedTarget, opcode, target};
+  }
   return DecodedInstruction{handler, opcode, ip + 4 * len};
+}
+
+// A handler refused its instruction: the script stops there.
+[[gnu::cold, gnu::noinline]] uint32_t StopFailed(const ScriptInstruction& in) {
+  ReportOnce("stopped by", FindOpcode(in.opcode), in.opcode, in.ip);
+  g_ScriptStop = ScriptStop{ScriptStopKind::kFailed, in.ip, in.opcode};
+  return 0;
 }
 
 // Runs a decoded position in the record in, whose wait-state and effect
 // pointers are set. The handler may replace the code space or the table, so
 // nothing of either is read after it returns.
 inline uint32_t Execute(ScriptInstruction& in, const DecodedInstruction& d, uint32_t ip) {
-  const uint32_t opcode = d.opcode;
   const uint8_t* code = g_DecodedCode.code;
+  const uint32_t next = d.next;
+  in.opcode = d.opcode;
+  in.next = next;
   in.ip = ip;
-  in.opcode = opcode;
-  in.next = d.next;
-  in.args = OperandReader::Span(code + ip + 4, code + d.next);
-  if (!d.handler(in)) [[unlikely]] {
-    ReportOnce("stopped by", FindOpcode(opcode), opcode, ip);
-    g_ScriptStop = ScriptStop{ScriptStopKind::kFailed, ip, opcode};
-    return 0;
-  }
+  // (A jump decoded to its target reads no operands, so its span is never
+  // used.)
+  in.args = OperandReader::Span(code + ip + 4, code + next);
+  if (!d.handler(in)) [[unlikely]] return StopFailed(in);
   return in.next;
 }
 
@@ -147,7 +166,7 @@ inline uint32_t Execute(ScriptInstruction& in, const DecodedInstruction& d, uint
     g_ScriptStop = ScriptStop{ScriptStopKind::kOutsideCode, ip, 0};
     return 0;
   }
-  if (EnsureDecodedTable() && ip < g_DecodedCode.limit) {
+  if (EnsureDecodedTable() && ip / 4 < g_DecodedCode.words) {
     DecodedInstruction& d = g_DecodedCode.at[ip / 4];
     if (d.handler == nullptr) d = DecodeAt(ip);
     return Execute(in, d, ip);
@@ -160,8 +179,12 @@ inline uint32_t Execute(ScriptInstruction& in, const DecodedInstruction& d, uint
 // One instruction: one load of its decoded position, one call. Inlined into
 // the run loop.
 inline uint32_t Step(ScriptInstruction& in, uint32_t ip) {
-  if (ip % 4 != 0 || ip >= g_DecodedCode.limit) [[unlikely]] return StepOutsideTable(in, ip);
-  DecodedInstruction& d = g_DecodedCode.at[ip / 4];
+  // Rotating the two low bits to the top makes an offset that is no multiple
+  // of 4 larger than any table, so one comparison checks both and gives the
+  // entry's index.
+  const uint32_t word = std::rotr(ip, 2);
+  if (word >= g_DecodedCode.words) [[unlikely]] return StepOutsideTable(in, ip);
+  DecodedInstruction& d = g_DecodedCode.at[word];
   if (d.handler == nullptr) [[unlikely]] d = DecodeAt(ip);
   return Execute(in, d, ip);
 }

@@ -33,6 +33,18 @@ class OperandReader {
     at_ += 4;
     return w;
   }
+  // The next two words as they stand, with one bounds check while both lie
+  // inside the instruction.
+  void Raw(uint32_t& first, uint32_t& second) {
+    if (end_ - at_ >= 8) [[likely]] {
+      first = CodeWordAt(at_);
+      second = CodeWordAt(at_ + 4);
+      at_ += 8;
+      return;
+    }
+    first = Raw();
+    second = Raw();
+  }
   // The next word decoded as an operand; false for an invalid source.
   bool Int(int32_t& out) { return EvalOperand(Raw(), &out) != 0; }
   // The next word as a signed number taken raw.
@@ -68,6 +80,11 @@ struct ScriptInstruction {
   // Names the refused jump (once per opcode in debug builds); always false.
   bool RefuseJump(int64_t target) const;
 };
+
+// The jump command: goes on at the offset its operand word names, and fails
+// when that is no position. Its rows decode straight to the target when the
+// target is a position, so that a loop's jump back costs no operand read.
+bool JumpCommand(ScriptInstruction& in);
 
 struct OpcodeDef {
   uint32_t opcode;

@@ -22,14 +22,14 @@ constexpr int32_t OperandField(uint32_t word) { return static_cast<int32_t>(word
 // Address of the variable a source names at an index; null for a source that
 // names no variable or an index outside the bank.
 inline int32_t* VariableSlot(uint32_t source, int32_t index) {
+  // The register takes no index; bank 1 is tested first, as most of a
+  // script's variables live there.
+  if (index < 0 || index >= kVariableBankSize) return source == kSourceRegister ? &g_ScriptRegister : nullptr;
+  if (source == kSourceBank1) [[likely]] return &g_VarBank1[index];
   if (source == kSourceRegister) return &g_ScriptRegister;
-  if (index < 0 || index >= kVariableBankSize) return nullptr;
-  switch (source) {
-    case kSourceBank1: return &g_VarBank1[index];
-    case kSourceBank2: return &g_VarBank2[index];
-    case kSourceBank3: return &g_VarBank3[index];
-    default: return nullptr;
-  }
+  if (source == kSourceBank2) return &g_VarBank2[index];
+  if (source == kSourceBank3) return &g_VarBank3[index];
+  return nullptr;
 }
 
 // The value of an operand word; 0 for a word naming no value.

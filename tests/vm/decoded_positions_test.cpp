@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "core/byte_io.h"
@@ -251,6 +252,75 @@ TEST(DecodedPositions, AReloadedScenarioRunsItsOwnWords) {
 bool CountIntoV0(ScriptInstruction& in) {
   g_VarBank1[0] += in.args.RawInt();
   return true;
+}
+
+// 32: a jump to 80, which is an increment of v0 in the longer scenario and
+// lies past the end of the shorter one's code space.
+ScenarioAssembler JumpTo80(bool longer) {
+  ScenarioAssembler a;
+  a.Op(kOpJump, {80u});
+  if (longer) {
+    for (int i = 0; i < 10; ++i) a.Nop();
+    a.Inc(Var(1, 0));
+  }
+  a.End();
+  return a;
+}
+
+// The same jump words reach a position in one scenario and fail in the
+// other, whichever was installed before and however often each one runs.
+TEST(DecodedPositions, AJumpTargetIsCheckedAgainstTheInstalledCode) {
+  ScriptHarness h;
+  const bool order[] = {true, false, false, true, true, false, true};
+  for (size_t i = 0; i < std::size(order); ++i) {
+    const bool longer = order[i];
+    ASSERT_TRUE(h.Install(JumpTo80(longer))) << i;
+    if (!longer) {
+      ASSERT_LT(g_ScenarioData.code.size(), 80u) << i;
+    }
+    for (int round = 0; round < 2; ++round) {
+      g_VarBank1[0] = 0;
+      if (longer) {
+        EXPECT_EQ(RunFrom(32), 0) << i << " round " << round;
+        EXPECT_EQ(g_WaitState, kWaitEnd) << i << " round " << round;
+        EXPECT_EQ(g_VarBank1[0], 1) << i << " round " << round;
+      } else {
+        EXPECT_EQ(RunFrom(32), 1) << i << " round " << round;
+        EXPECT_EQ(g_ScriptStop.kind, ScriptStopKind::kFailed) << i << " round " << round;
+        EXPECT_EQ(g_ScriptStop.offset, 32u) << i << " round " << round;
+        EXPECT_EQ(g_ScriptStop.opcode, kOpJump) << i << " round " << round;
+        EXPECT_EQ(g_VarBank1[0], 0) << i << " round " << round;
+      }
+    }
+  }
+}
+
+// A jump is decoded to its target only while the registry's row for it is
+// the jump command: a group that gives its opcode another handler gets that
+// handler run, and the jump comes back with the registry.
+TEST(DecodedPositions, AJumpFollowsTheRegistry) {
+  ScriptHarness h;
+  ASSERT_TRUE(h.Install(JumpTo80(true)));
+  SetOpcodeReports(false);
+  struct ReportsBackOn {
+    ~ReportsBackOn() { SetOpcodeReports(true); }
+  } restore;
+  EXPECT_EQ(RunFrom(32), 0);
+  EXPECT_EQ(g_VarBank1[0], 1);
+
+  ClearOpcodeRegistry();
+  static const OpcodeDef kCountingJump[] = {{kOpJump, "TestCount", 1, &CountIntoV0}};
+  ASSERT_EQ(RegisterOpcodeGroup("test", kCountingJump), 1);
+  // The operand is counted and the script goes on after the jump, through
+  // commands that no group knows now, to the zero word after the code.
+  EXPECT_EQ(RunFrom(32), 1);
+  EXPECT_EQ(g_VarBank1[0], 81);
+  EXPECT_EQ(g_ScriptStop.kind, ScriptStopKind::kEndOfCode);
+
+  ASSERT_EQ(InitOpcodeRegistry(), 1);
+  EXPECT_EQ(RunFrom(32), 0);
+  EXPECT_EQ(g_WaitState, kWaitEnd);
+  EXPECT_EQ(g_VarBank1[0], 82);
 }
 
 // A position decoded while its opcode had no row is skipped; once a group
