@@ -38,6 +38,13 @@ void Report(int* out, int value) {
   if (out) *out = value;
 }
 
+// Bytes that one step of the expansion may read or write at most: a literal
+// moves 16 bytes and may be followed by a second one, and a back-reference
+// writes up to 2047 bytes.
+constexpr size_t kLongestRun = 2047;
+constexpr size_t kStepInputBytes = 2 * (1 + 16);
+constexpr size_t kStepOutputBytes = kLongestRun + 2 * 16;
+
 // Copies len bytes from distance back in the output; overlapping copies
 // repeat the pattern as a byte-by-byte copy would.
 inline void CopyBack(uint8_t* out, size_t dist, size_t len) {
@@ -422,6 +429,39 @@ int DecompressEpa(const uint8_t* data, size_t size, uint8_t* destination, int wi
                              2 * w - 2, w - 2,     3 * w, 4};
   const size_t total = static_cast<size_t>(width) * static_cast<size_t>(rows);
   size_t in = 0, out = 0;
+  // Away from both ends no step can read past the input or write past the
+  // output, so the only check left there is the back-reference's distance.
+  while (size - in > kStepInputBytes && total - out > kStepOutputBytes) {
+    size_t c = data[in++];
+    if (c < 16) {
+      std::memcpy(destination + out, data + in, 16);
+      in += c;
+      out += c;
+      // A literal shorter than the longest is normally followed by a
+      // back-reference. Reading it here gives that pair a branch of its own,
+      // which keeps noisy pictures (literals and references in turn) from
+      // defeating the branch predictor.
+      if (c == 15) continue;
+      c = data[in++];
+      if (c < 16) {
+        std::memcpy(destination + out, data + in, 16);
+        in += c;
+        out += c;
+        continue;
+      }
+    }
+    size_t len = c & 7;
+    if (c & 8) len = (len << 8) + data[in++];
+    const uint64_t dist = static_cast<uint64_t>(table[c >> 4]);
+    if (dist - 1 >= out) return kEpaDamaged;  // not in 1..out
+    uint8_t* to = destination + out;
+    out += len;
+    if (len <= 16 && dist >= 16) {
+      std::memcpy(to, to - dist, 16);
+      continue;
+    }
+    CopyBack(to, static_cast<size_t>(dist), len);
+  }
   while (out < total) {
     if (in >= size) return kEpaDamaged;
     const uint8_t c = data[in++];
