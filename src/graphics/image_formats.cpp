@@ -4,6 +4,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -67,12 +70,52 @@ inline void CopyBack(uint8_t* out, size_t dist, size_t len) {
   }
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Thirty-two pixels a step in 256-bit registers, on processors that have
+// them. The unpacks work within 128-bit lanes, so the planes' quarters are
+// put in lane order first and the results' halves back in pixel order last.
+template <bool HasAlpha>
+[[gnu::target("avx2")]] size_t InterleaveWide(const uint8_t* b, const uint8_t* g,
+                                              const uint8_t* r, const uint8_t* a, size_t n,
+                                              uint32_t* dst) {
+  const __m256i opaque = _mm256_set1_epi8(static_cast<char>(0xFF));
+  size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const __m256i vb = _mm256_permute4x64_epi64(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i)), 0xD8);
+    const __m256i vg = _mm256_permute4x64_epi64(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g + i)), 0xD8);
+    const __m256i vr = _mm256_permute4x64_epi64(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + i)), 0xD8);
+    const __m256i va = HasAlpha ? _mm256_permute4x64_epi64(_mm256_loadu_si256(
+                                      reinterpret_cast<const __m256i*>(a + i)), 0xD8)
+                                : opaque;
+    const __m256i bgLow = _mm256_unpacklo_epi8(vb, vg), bgHigh = _mm256_unpackhi_epi8(vb, vg);
+    const __m256i raLow = _mm256_unpacklo_epi8(vr, va), raHigh = _mm256_unpackhi_epi8(vr, va);
+    const __m256i p0 = _mm256_unpacklo_epi16(bgLow, raLow), p1 = _mm256_unpackhi_epi16(bgLow, raLow);
+    const __m256i p2 = _mm256_unpacklo_epi16(bgHigh, raHigh),
+                  p3 = _mm256_unpackhi_epi16(bgHigh, raHigh);
+    __m256i* out = reinterpret_cast<__m256i*>(dst + i);
+    _mm256_storeu_si256(out, _mm256_permute2x128_si256(p0, p1, 0x20));
+    _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(p0, p1, 0x31));
+    _mm256_storeu_si256(out + 2, _mm256_permute2x128_si256(p2, p3, 0x20));
+    _mm256_storeu_si256(out + 3, _mm256_permute2x128_si256(p2, p3, 0x31));
+  }
+  return i;
+}
+#define KESTO_WIDE_INTERLEAVE 1
+#endif
+
 // Planes B, G, R (and A) of n bytes each into ARGB words.
 template <bool HasAlpha>
 void InterleavePlanes(const uint8_t* planes, size_t n, uint32_t* dst) {
   const uint8_t *b = planes, *g = planes + n, *r = planes + 2 * n;
   const uint8_t* a = HasAlpha ? planes + 3 * n : planes;
   size_t i = 0;
+#if defined(KESTO_WIDE_INTERLEAVE)
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide) i = InterleaveWide<HasAlpha>(b, g, r, a, n, dst);
+#endif
 #if defined(__SSE2__)
   // Sixteen pixels a step: byte pairs (b, g) and (r, a), then the pairs into
   // words, which is the ARGB word's byte order in memory.
