@@ -499,8 +499,12 @@ int DecompressEpa(const uint8_t* data, size_t size, uint8_t* destination, int wi
     if (dist - 1 >= out) return kEpaDamaged;  // not in 1..out
     uint8_t* to = destination + out;
     out += len;
-    if (len <= 16 && dist >= 16) {
-      std::memcpy(to, to - dist, 16);
+    // A short run that does not overlap its own output is one 16-byte move,
+    // near or far: the bytes moved past the run are overwritten later. In
+    // noisy pictures near and far references come in turn, and a branch on
+    // the distance would guess wrong on many of them.
+    if (len <= (dist < 16 ? dist : 16)) {
+      std::memmove(to, to - dist, 16);
       continue;
     }
     CopyBack(to, static_cast<size_t>(dist), len);
