@@ -4,6 +4,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +41,13 @@ void Report(int* out, int value) {
   if (out) *out = value;
 }
 
+// Bytes that one step of the expansion may read or write at most: a literal
+// moves 16 bytes and may be followed by a second one, and a back-reference
+// writes up to 2047 bytes.
+constexpr size_t kLongestRun = 2047;
+constexpr size_t kStepInputBytes = 2 * (1 + 16);
+constexpr size_t kStepOutputBytes = kLongestRun + 2 * 16;
+
 // Copies len bytes from distance back in the output; overlapping copies
 // repeat the pattern as a byte-by-byte copy would.
 inline void CopyBack(uint8_t* out, size_t dist, size_t len) {
@@ -60,12 +70,52 @@ inline void CopyBack(uint8_t* out, size_t dist, size_t len) {
   }
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Thirty-two pixels a step in 256-bit registers, on processors that have
+// them. The unpacks work within 128-bit lanes, so the planes' quarters are
+// put in lane order first and the results' halves back in pixel order last.
+template <bool HasAlpha>
+[[gnu::target("avx2")]] size_t InterleaveWide(const uint8_t* b, const uint8_t* g,
+                                              const uint8_t* r, const uint8_t* a, size_t n,
+                                              uint32_t* dst) {
+  const __m256i opaque = _mm256_set1_epi8(static_cast<char>(0xFF));
+  size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const __m256i vb = _mm256_permute4x64_epi64(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i)), 0xD8);
+    const __m256i vg = _mm256_permute4x64_epi64(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g + i)), 0xD8);
+    const __m256i vr = _mm256_permute4x64_epi64(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + i)), 0xD8);
+    const __m256i va = HasAlpha ? _mm256_permute4x64_epi64(_mm256_loadu_si256(
+                                      reinterpret_cast<const __m256i*>(a + i)), 0xD8)
+                                : opaque;
+    const __m256i bgLow = _mm256_unpacklo_epi8(vb, vg), bgHigh = _mm256_unpackhi_epi8(vb, vg);
+    const __m256i raLow = _mm256_unpacklo_epi8(vr, va), raHigh = _mm256_unpackhi_epi8(vr, va);
+    const __m256i p0 = _mm256_unpacklo_epi16(bgLow, raLow), p1 = _mm256_unpackhi_epi16(bgLow, raLow);
+    const __m256i p2 = _mm256_unpacklo_epi16(bgHigh, raHigh),
+                  p3 = _mm256_unpackhi_epi16(bgHigh, raHigh);
+    __m256i* out = reinterpret_cast<__m256i*>(dst + i);
+    _mm256_storeu_si256(out, _mm256_permute2x128_si256(p0, p1, 0x20));
+    _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(p0, p1, 0x31));
+    _mm256_storeu_si256(out + 2, _mm256_permute2x128_si256(p2, p3, 0x20));
+    _mm256_storeu_si256(out + 3, _mm256_permute2x128_si256(p2, p3, 0x31));
+  }
+  return i;
+}
+#define KESTO_WIDE_INTERLEAVE 1
+#endif
+
 // Planes B, G, R (and A) of n bytes each into ARGB words.
 template <bool HasAlpha>
 void InterleavePlanes(const uint8_t* planes, size_t n, uint32_t* dst) {
   const uint8_t *b = planes, *g = planes + n, *r = planes + 2 * n;
   const uint8_t* a = HasAlpha ? planes + 3 * n : planes;
   size_t i = 0;
+#if defined(KESTO_WIDE_INTERLEAVE)
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide) i = InterleaveWide<HasAlpha>(b, g, r, a, n, dst);
+#endif
 #if defined(__SSE2__)
   // Sixteen pixels a step: byte pairs (b, g) and (r, a), then the pairs into
   // words, which is the ARGB word's byte order in memory.
@@ -422,6 +472,43 @@ int DecompressEpa(const uint8_t* data, size_t size, uint8_t* destination, int wi
                              2 * w - 2, w - 2,     3 * w, 4};
   const size_t total = static_cast<size_t>(width) * static_cast<size_t>(rows);
   size_t in = 0, out = 0;
+  // Away from both ends no step can read past the input or write past the
+  // output, so the only check left there is the back-reference's distance.
+  while (size - in > kStepInputBytes && total - out > kStepOutputBytes) {
+    size_t c = data[in++];
+    if (c < 16) {
+      std::memcpy(destination + out, data + in, 16);
+      in += c;
+      out += c;
+      // A literal shorter than the longest is normally followed by a
+      // back-reference. Reading it here gives that pair a branch of its own,
+      // which keeps noisy pictures (literals and references in turn) from
+      // defeating the branch predictor.
+      if (c == 15) continue;
+      c = data[in++];
+      if (c < 16) {
+        std::memcpy(destination + out, data + in, 16);
+        in += c;
+        out += c;
+        continue;
+      }
+    }
+    size_t len = c & 7;
+    if (c & 8) len = (len << 8) + data[in++];
+    const uint64_t dist = static_cast<uint64_t>(table[c >> 4]);
+    if (dist - 1 >= out) return kEpaDamaged;  // not in 1..out
+    uint8_t* to = destination + out;
+    out += len;
+    // A short run that does not overlap its own output is one 16-byte move,
+    // near or far: the bytes moved past the run are overwritten later. In
+    // noisy pictures near and far references come in turn, and a branch on
+    // the distance would guess wrong on many of them.
+    if (len <= (dist < 16 ? dist : 16)) {
+      std::memmove(to, to - dist, 16);
+      continue;
+    }
+    CopyBack(to, static_cast<size_t>(dist), len);
+  }
   while (out < total) {
     if (in >= size) return kEpaDamaged;
     const uint8_t c = data[in++];

@@ -119,8 +119,16 @@ TEST(EpaDecompress, HostileStreamsFailInsideTheBuffers) {
       {"length byte missing", {0x01, 'a', 0x18}, 1, 40},
       {"zero-length copies never finish", {0x01, 'a', 0x10, 0x10}, 1, 8},
       {"only empty literals", {0x00, 0x00, 0x00}, 2, 2},
+      // Far from the ends of a large picture: a reference one byte before the
+      // start, after a short literal and after the longest one.
+      {"distance 4 after 3 bytes, large picture", {0x03, 'a', 'b', 'c', 0xF1}, 1280, 4},
+      {"distance 16 after 15 bytes, large picture",
+       {0x0F, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o', 0x61},
+       8, 300},
   };
-  for (const Case& c : cases) {
+  for (Case& c : cases) {
+    // Input that is never reached, so that only the reference can fail.
+    if (c.width * c.rows > 2000) c.stream.resize(c.stream.size() + 64, 0x00);
     int rc;
     std::vector<uint8_t> out = Expand(c.stream, c.width, c.rows, &rc);
     EXPECT_EQ(rc, kEpaDamaged) << c.what;
@@ -149,6 +157,111 @@ TEST(EpaDecompress, EncoderStreamsRoundTrip) {
       int rc;
       EXPECT_EQ(Expand(stream, width, 50, &rc), planes) << width << " refs " << refs;
       EXPECT_EQ(rc, 0);
+    }
+  }
+}
+
+// The expansion spelled out one byte at a time, to hold the decoder to.
+int ExpandByteByByte(const std::vector<uint8_t>& in, int width, int rows,
+                     std::vector<uint8_t>* out) {
+  const int64_t w = width;
+  const int64_t table[16] = {0,         1,         w,     w + 1,     2,         w - 1,
+                             2 * w,     3,         2 * w + 2, w + 2, 2 * w + 1, 2 * w - 1,
+                             2 * w - 2, w - 2,     3 * w, 4};
+  const size_t total = static_cast<size_t>(width) * rows;
+  out->assign(total, 0);
+  size_t i = 0, o = 0;
+  while (o < total) {
+    if (i >= in.size()) return kEpaDamaged;
+    const uint8_t c = in[i++];
+    if (c < 16) {
+      if (c > in.size() - i) return kEpaDamaged;
+      for (int k = 0; k < c; ++k, ++i) {
+        if (o < total) (*out)[o++] = in[i];
+      }
+      continue;
+    }
+    size_t len = c & 7;
+    if (c & 8) {
+      if (i >= in.size()) return kEpaDamaged;
+      len = len << 8 | in[i++];
+    }
+    const int64_t dist = table[c >> 4];
+    if (dist < 1 || static_cast<uint64_t>(dist) > o) return kEpaDamaged;
+    for (size_t k = 0; k < len && o < total; ++k, ++o) (*out)[o] = (*out)[o - dist];
+  }
+  return kEpaOk;
+}
+
+// A stream of every kind of step at random: literals of every length one
+// after another, and references of every distance and of lengths up to the
+// longest, overlapping their own output or not.
+std::vector<uint8_t> RandomSteps(int width, size_t total, uint32_t seed) {
+  const int64_t w = width;
+  const int64_t table[16] = {0,         1,         w,     w + 1,     2,         w - 1,
+                             2 * w,     3,         2 * w + 2, w + 2, 2 * w + 1, 2 * w - 1,
+                             2 * w - 2, w - 2,     3 * w, 4};
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  std::vector<uint8_t> s;
+  size_t out = 0;
+  while (out < total) {
+    const uint32_t kind = next() % 8;
+    const int index = static_cast<int>(1 + next() % 15);
+    const int64_t dist = table[index];
+    if (kind < 3 || dist < 1 || static_cast<uint64_t>(dist) > out) {
+      const uint8_t n = static_cast<uint8_t>(next() % 16);
+      s.push_back(n);
+      for (int k = 0; k < n; ++k) s.push_back(static_cast<uint8_t>(next()));
+      out += n;
+    } else if (kind < 6) {
+      const uint8_t len = static_cast<uint8_t>(next() % 8);
+      s.push_back(static_cast<uint8_t>(index << 4 | len));
+      out += len;
+    } else {
+      const uint32_t len = kind == 6 ? next() % 40 : next() % 2048;
+      s.push_back(static_cast<uint8_t>(index << 4 | 8 | len >> 8));
+      s.push_back(static_cast<uint8_t>(len));
+      out += len;
+    }
+  }
+  return s;
+}
+
+TEST(EpaDecompress, LongStreamsMatchAByteByByteExpansion) {
+  struct Case {
+    int width;
+    int rows;
+  } cases[] = {{3, 4000}, {16, 900}, {64, 300}, {640, 40}, {1280, 24}, {4000, 5}};
+  for (const Case& c : cases) {
+    const size_t total = static_cast<size_t>(c.width) * c.rows;
+    const std::vector<uint8_t> stream = RandomSteps(c.width, total, 99u + c.width);
+    std::vector<uint8_t> want;
+    ASSERT_EQ(ExpandByteByByte(stream, c.width, c.rows, &want), kEpaOk) << c.width;
+    int rc;
+    EXPECT_EQ(Expand(stream, c.width, c.rows, &rc), want) << c.width;
+    EXPECT_EQ(rc, kEpaOk) << c.width;
+    // Cut short anywhere, or with bytes changed far into the stream, the
+    // result and the bytes of a success are the same as the plain expansion's.
+    uint32_t seed = 5;
+    for (int trial = 0; trial < 40; ++trial) {
+      seed = seed * 1103515245u + 12345u;
+      std::vector<uint8_t> damaged(stream);
+      const size_t at = (seed >> 8) % damaged.size();
+      if (trial % 2 == 0) {
+        damaged.resize(at);
+      } else {
+        damaged[at] = static_cast<uint8_t>(seed >> 3);
+        damaged[(at * 7 + 3) % damaged.size()] ^= 0x80;
+      }
+      const int wantRc = ExpandByteByByte(damaged, c.width, c.rows, &want);
+      std::vector<uint8_t> got = Expand(damaged, c.width, c.rows, &rc);
+      ASSERT_EQ(rc, wantRc) << c.width << " trial " << trial;
+      if (rc == kEpaOk) {
+        EXPECT_EQ(got, want) << c.width << " trial " << trial;
+      }
     }
   }
 }
