@@ -6,11 +6,14 @@
 // time, and as a ratio to ffmpeg doing the engine's decoding work on the same
 // file in the same run: both streams decoded with two decoder threads, the
 // pictures converted to BGRA at their size and the sound to 44.1 kHz 16-bit
-// stereo, sent to a null output (its user and system time). The engine also
-// uploads, draws and presents each picture; the baseline does not. ffmpeg
-// makes the movie first.
+// stereo, sent to a null output (its user and system time). A second
+// baseline does all the engine must do to show the movie: the same decoding
+// and conversions in a bare SDL + GL window that uploads each picture into a
+// texture, draws it full screen once and swaps, in real time. Each figure is
+// the median of the iterations. ffmpeg makes the movie first.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +29,7 @@
 #include "base/base_paths.h"
 #include "core/capacities.h"
 #include "platform/clock.h"
+#include "platform/gl_reference_movie.h"
 #include "platform/process.h"
 #include "platform/window.h"
 #include "support/scenario_assembler.h"
@@ -70,12 +74,19 @@ std::vector<uint8_t> FileBytes(const std::string& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
 void BM_PlayMovie720p(benchmark::State& state) {
   const std::string movie = MoviePath();
   testing_support::TempGameFolder folder;
   folder.WriteFile("movie/bench.avi", FileBytes(movie));
-  double engineCpu = 0, engineReal = 0, ffmpegCpu = 0;
+  std::vector<double> shares, ffmpegShares, windowShares, ratios, windowRatios;
   for (auto _ : state) {
+    double engineCpu = 0, engineReal = 0;
     std::snprintf(g_BaseDir, sizeof g_BaseDir, "%s/", folder.Path().c_str());
     testing_support::ScriptHarness harness;
     platform::UseManualClock(false);  // the movie runs on real time
@@ -112,13 +123,28 @@ void BM_PlayMovie720p(benchmark::State& state) {
       }
     }
     platform::ShutdownWindowSystem();
-    ffmpegCpu += FfmpegDecodeSeconds(movie);
+    const double ffmpegCpu = FfmpegDecodeSeconds(movie);
+    double windowCpu = 0, windowReal = 0;
+    if (!platform::gpu::PlayReferenceMovie(movie, &windowCpu, &windowReal) || windowReal <= 0 || engineReal <= 0) {
+      state.SkipWithError("the movie did not play");
+      break;
+    }
+    // Shares of a core: both players ran the clip in real time.
+    const double share = engineCpu / engineReal;
+    const double windowShare = windowCpu / windowReal;
+    shares.push_back(share);
+    ffmpegShares.push_back(ffmpegCpu / engineReal);
+    windowShares.push_back(windowShare);
+    ratios.push_back(ffmpegCpu > 0 ? engineCpu / ffmpegCpu : 0);
+    windowRatios.push_back(windowShare > 0 ? share / windowShare : 0);
   }
-  state.counters["cpu_share"] = engineReal > 0 ? engineCpu / engineReal : 0;
-  state.counters["ffmpeg_share"] = engineReal > 0 ? ffmpegCpu / engineReal : 0;
-  state.counters["ratio"] = ffmpegCpu > 0 ? engineCpu / ffmpegCpu : 0;
+  state.counters["cpu_share"] = Median(shares);
+  state.counters["ffmpeg_share"] = Median(ffmpegShares);
+  state.counters["window_share"] = Median(windowShares);
+  state.counters["ratio"] = Median(ratios);
+  state.counters["window_ratio"] = Median(windowRatios);
 }
 
-BENCHMARK(BM_PlayMovie720p)->Iterations(2)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_PlayMovie720p)->Iterations(3)->UseRealTime()->Unit(benchmark::kSecond);
 
 }  // namespace

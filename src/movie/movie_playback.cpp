@@ -98,6 +98,32 @@ void DrawCentredQuad(DisplayTexture* texture, float width, float height, float u
   platform::gpu::DrawPrimitiveUP(platform::gpu::kTriangleStrip, 2, quad, sizeof(ScreenVertex));
 }
 
+// An opaque picture of the full-screen movie that covers the whole back
+// buffer at its own size is copied there: the same pixels as the quad over
+// the clear, for one copy instead of a clear and a textured draw of the
+// screen. False when it does not fit so (the quad is drawn instead).
+bool CopyCoveringPicture(DisplayTexture* texture, int width, int height, float u, float v) {
+  CMoviePlayer* p = g_FullscreenMovie;
+  if (!p || !p->clips[0] || !Lib().isOpaque || !Lib().isOpaque(p->clips[0])) return false;
+  if (u != 1.0f || v != 1.0f || platform::gpu::TextureWidth(texture) != width ||
+      platform::gpu::TextureHeight(texture) != height) {
+    return false;
+  }
+  const int backWidth = platform::gpu::BackBufferWidth(), backHeight = platform::gpu::BackBufferHeight();
+  float left, right, top, bottom;
+  GetCenteredSpanX(&left, &right, static_cast<float>(width));
+  GetCenteredSpanY(&top, &bottom, static_cast<float>(height));
+  if (width != backWidth || height != backHeight || left != 0 || top != 0 || right != backWidth ||
+      bottom != backHeight) {
+    return false;
+  }
+  platform::gpu::Surface* level = platform::gpu::GetSurfaceLevel(texture);
+  platform::gpu::BeginScene();
+  if (!level || !platform::gpu::StretchRect(level, nullptr, platform::gpu::GetBackBuffer(), nullptr)) return false;
+  EndSceneWithBorders();
+  return true;
+}
+
 // --- what the graphics folder calls back ------------------------------------
 
 DisplayTexture* MovieLayerTexture(GraphicObject* object) {
@@ -483,9 +509,11 @@ void CloseFullscreenMovie() {
 int MovieRenderCallback(DisplayTexture* texture, int width, int height, float u, float v) {
   if (!g_D3DDevice) return 1;
   if (!texture) return 0;
-  BeginSceneAndClear();
-  DrawCentredQuad(texture, static_cast<float>(width), static_cast<float>(height), u, v);
-  EndSceneWithBorders();
+  if (!CopyCoveringPicture(texture, width, height, u, v)) {
+    BeginSceneAndClear();
+    DrawCentredQuad(texture, static_cast<float>(width), static_cast<float>(height), u, v);
+    EndSceneWithBorders();
+  }
   PresentScreen(g_MovieWindow);
   return 0;
 }

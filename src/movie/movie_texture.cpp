@@ -68,6 +68,8 @@ bool Refresh(BuiltInClip* c) {
   if (!c->texture) {
     c->texture = platform::gpu::CreateTexture(c->info.width, c->info.height, false);
     if (!c->texture) return false;
+    // A full-screen movie's pictures go to the window as they are.
+    if (c->render && c->info.opaque) platform::gpu::KeepWindowTwin(c->texture);
   }
   return platform::TakeDueMovieFrame(c->decoder, &c->serial, &UploadFrame, c);
 }
@@ -157,6 +159,11 @@ double MovieTexture_SecondsToNextPicture(void* clip) {
   return c ? platform::SecondsToNextMovieFrame(c->decoder) : -1;
 }
 
+bool MovieTexture_IsOpaque(void* clip) {
+  BuiltInClip* c = Clip(clip);
+  return c && platform::GetMovieStreamInfo(c->decoder).opaque;
+}
+
 const MovieTextureExports& BuiltInMovieTextureExports() {
   static const MovieTextureExports exports = {
       &MovieTexture_Create,           &MovieTexture_CreateByHandle,   &MovieTexture_ReferenceTexture,
@@ -164,7 +171,7 @@ const MovieTextureExports& BuiltInMovieTextureExports() {
       &MovieTexture_GetPosition,      &MovieTexture_SetPosition,      &MovieTexture_SetVolume,
       &MovieTexture_SetRenderFunction, &MovieTexture_PreRestore,      &MovieTexture_Restore,
       &MovieTexture_Destroy,          &MovieTexture_Pause,            &MovieTexture_SetSpeed,
-      &MovieTexture_IsPlaying,        &MovieTexture_SecondsToNextPicture,
+      &MovieTexture_IsPlaying,        &MovieTexture_SecondsToNextPicture, &MovieTexture_IsOpaque,
   };
   return exports;
 }

@@ -49,9 +49,12 @@ bool MovieTexture_IsPlaying(void* clip);
 // Seconds until the clip's next picture is due (0: due now); negative when
 // the decoder has none ready yet. An operation of the built-in library only.
 double MovieTexture_SecondsToNextPicture(void* clip);
+// True while every picture of the clip has been fully opaque, so showing one
+// needs no blending. An operation of the built-in library only.
+bool MovieTexture_IsOpaque(void* clip);
 
 // The library's 16 operations as the player calls them, and the built-in
-// library's own wait query (null in a table without it).
+// library's own wait and opacity queries (null in a table without them).
 struct MovieTextureExports {
   void* (*create)(const char* path, int flag);
   void* (*createByHandle)(const char* archiveName, GameFile* file, uint32_t baseOffset, int flag);
@@ -70,6 +73,7 @@ struct MovieTextureExports {
   void (*setSpeed)(void* clip, double speed);
   bool (*isPlaying)(void* clip);
   double (*secondsToNextPicture)(void* clip);
+  bool (*isOpaque)(void* clip);
 };
 
 // The built-in library's exports.

@@ -168,7 +168,12 @@ int32_t Present() {
     glClear(GL_COLOR_BUFFER_BIT);
   }
   if (box.width > 0 && box.height > 0) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, g_Dev.backTexture.fbo);
+    // A back buffer that is a whole copy of a texture with a twin is shown
+    // from the twin: the same pixels, already in the window's byte order.
+    const Texture* twin = g_Dev.presentTwin;
+    const bool fromTwin = twin && twin->twinFbo && g_Dev.presentTwinBack == g_Dev.backSerial &&
+                          g_Dev.presentTwinVersion == twin->twinVersion;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fromTwin ? twin->twinFbo : g_Dev.backTexture.fbo);
     bool exact = box.width == g_Dev.backBuffer.width && box.height == g_Dev.backBuffer.height;
     // Rows are stored top-down; the window's rows run bottom-up.
     glBlitFramebuffer(0, 0, g_Dev.backBuffer.width, g_Dev.backBuffer.height, box.x, box.y + box.height,

@@ -34,6 +34,12 @@ struct Texture {
   bool pending = false;          // no GL storage yet: made when first written, drawn or drawn into
   std::vector<uint32_t> shadow;  // CPU copy for LockTexture
   Surface* level = nullptr;      // level-0 surface, made on first request
+  // A copy of every upload in the window's own byte order (KeepWindowTwin),
+  // which the window can be given without a conversion of the back buffer.
+  bool keepsTwin = false;
+  GLuint twinId = 0, twinFbo = 0;
+  bool twinWhole = false;    // the twin holds every pixel the uploads gave
+  uint64_t twinVersion = 0;  // moves with each upload into the twin
 };
 
 struct Surface {
@@ -137,6 +143,10 @@ struct GlDevice {
   int lostState = 0;  // 0 fine, 1 lost (not yet reported), 2 lost and reported
   std::unordered_set<Texture*> textures;
   void (*freedHook)(Texture*) = nullptr;
+  // A texture copied whole onto the back buffer, whose twin the present may
+  // show instead while the back buffer and the twin have not moved since.
+  Texture* presentTwin = nullptr;
+  uint64_t presentTwinBack = 0, presentTwinVersion = 0;
 };
 
 extern GlContext g_Gl;  // defined in gl_context.cpp

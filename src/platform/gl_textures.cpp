@@ -77,23 +77,63 @@ bool MakeStorage(Texture* t, const uint32_t* whole, bool filledNext = false, boo
   return glGetError() == GL_NO_ERROR;
 }
 
+void DeleteTwin(Texture* t) {
+  if (g_Dev.presentTwin == t) g_Dev.presentTwin = nullptr;
+  if (t->twinFbo) glDeleteFramebuffers(1, &t->twinFbo);
+  if (t->twinId) glDeleteTextures(1, &t->twinId);
+  t->twinFbo = t->twinId = 0;
+  t->twinWhole = false;
+}
+
+// The same block in the twin. Its unsized format lets GL store the pixels in
+// the order they come in, which is the window's.
+void WriteTwin(Texture* t, int x, int y, const uint32_t* src, int srcPitch, int width, int height) {
+  glActiveTexture(GL_TEXTURE0 + kUploadUnit);
+  if (!t->twinId) {
+    glGenTextures(1, &t->twinId);
+    glBindTexture(GL_TEXTURE_2D, t->twinId);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, t->width, t->height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+    glGenFramebuffers(1, &t->twinFbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, t->twinFbo);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->twinId, 0);
+    const bool complete = glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    if (!complete) {
+      DeleteTwin(t);
+      return;
+    }
+  }
+  glBindTexture(GL_TEXTURE_2D, t->twinId);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, srcPitch / 4);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, src);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  if (x == 0 && y == 0 && width == t->width && height == t->height) t->twinWhole = true;
+  ++t->twinVersion;
+}
+
 void WriteGlTexture(Texture* t, int x, int y, const uint32_t* src, int srcPitch, int width, int height) {
+  bool written = false;
   if (t->pending) {
     // A first write of the whole texture is its storage.
     if (x == 0 && y == 0 && width == t->width && height == t->height && srcPitch == width * 4) {
       MakeStorage(t, src);
-      return;
+      written = true;
+    } else {
+      MakeStorage(t, nullptr);
     }
-    MakeStorage(t, nullptr);
   }
   if (!t->id) return;
-  FlushPending();
-  NoteContentChange();
-  glActiveTexture(GL_TEXTURE0 + kUploadUnit);
-  glBindTexture(GL_TEXTURE_2D, t->id);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, srcPitch / 4);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, src);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  if (!written) {
+    FlushPending();
+    NoteContentChange();
+    glActiveTexture(GL_TEXTURE0 + kUploadUnit);
+    glBindTexture(GL_TEXTURE_2D, t->id);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, srcPitch / 4);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, src);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  }
+  if (t->keepsTwin) WriteTwin(t, x, y, src, srcPitch, width, height);
 }
 
 void FreeTextureNow(Texture* t) {
@@ -113,6 +153,7 @@ void FreeTextureNow(Texture* t) {
     glDeleteFramebuffers(1, &t->fbo);
   }
   if (t->id) glDeleteTextures(1, &t->id);
+  DeleteTwin(t);
   g_Dev.textures.erase(t);
   if (g_Dev.freedHook) g_Dev.freedHook(t);
   delete t->level;
@@ -146,6 +187,7 @@ void ClearAllRenderTargets() {
   glClearColor(0, 0, 0, 0);
   for (Texture* t : g_Dev.textures) {
     if (!t->renderTarget || !EnsureFramebuffer(t)) continue;
+    t->twinWhole = false;
     BindDrawFramebuffer(t->fbo, t->width, t->height);
     glClear(GL_COLOR_BUFFER_BIT);
   }
@@ -160,6 +202,7 @@ void FreeAllTextures() {
     if (t->id) glDeleteTextures(1, &t->id);
     t->fbo = 0;
     t->id = 0;
+    DeleteTwin(t);
   }
   g_Dev.textures.clear();
 }
@@ -168,6 +211,8 @@ GLuint SurfaceFramebuffer(Surface* s) {
   if (s->kind == Surface::kBackBuffer) return g_Dev.backTexture.fbo;
   if ((s->kind == Surface::kLevel || s->kind == Surface::kOffscreenGpu) && s->texture &&
       EnsureFramebuffer(s->texture)) {
+    // Drawing into the texture leaves its twin behind until the next whole upload.
+    s->texture->twinWhole = false;
     return s->texture->fbo;
   }
   return 0;
@@ -199,6 +244,10 @@ Texture* CreateTexture(int width, int height, bool renderTarget) {
   t->renderTarget = renderTarget;
   t->pending = true;
   return t;
+}
+
+void KeepWindowTwin(Texture* t) {
+  if (t) t->keepsTwin = true;
 }
 
 void ReleaseTexture(Texture* t) {
@@ -352,6 +401,15 @@ bool StretchRect(Surface* src, const GpuRect* srcRect, Surface* dest, const GpuR
   DrainQueue();
   GpuRect s = srcRect ? *srcRect : GpuRect{0, 0, src->width, src->height};
   GpuRect d = destRect ? *destRect : GpuRect{0, 0, dest->width, dest->height};
+  // A whole texture onto the whole back buffer at its size: the window can be
+  // shown the texture's twin, which holds the same pixels.
+  Texture* twin = src->kind == Surface::kLevel ? src->texture : nullptr;
+  const GpuRect whole{0, 0, dest->width, dest->height};
+  if (!twin || !twin->twinWhole || dest->kind != Surface::kBackBuffer || src->width != dest->width ||
+      src->height != dest->height || std::memcmp(&s, &whole, sizeof s) != 0 || std::memcmp(&d, &whole, sizeof d) != 0) {
+    twin = nullptr;
+  }
+  const uint64_t twinVersion = twin ? twin->twinVersion : 0;
   GLuint from = SurfaceFramebuffer(src), to = SurfaceFramebuffer(dest);
   if (!from || !to) return false;
   FlushPending();
@@ -365,6 +423,11 @@ bool StretchRect(Surface* src, const GpuRect* srcRect, Surface* dest, const GpuR
                     GL_NEAREST);
   g_Dev.boundDrawFbo = ~0u;
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (dest->kind == Surface::kBackBuffer) {
+    g_Dev.presentTwin = twin;
+    g_Dev.presentTwinBack = g_Dev.backSerial;
+    g_Dev.presentTwinVersion = twinVersion;
+  }
   return true;
 }
 

@@ -5,6 +5,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
@@ -87,6 +88,7 @@ struct MovieDecoder {
   bool seekPending = false;
   double seekTarget = 0;
   uint64_t freedSlots = 0;  // counts the window thread's takes, which free slots
+  bool alphaSeen = false;   // a picture came from a format with alpha
 
   // The decoding thread's own.
   std::thread thread;
@@ -217,6 +219,11 @@ void ScaleInto(MovieDecoder* d, FrameSlot& slot) {
   sws_scale(d->scaler, d->frame->data, d->frame->linesize, 0, d->frame->height, planes, pitch);
 }
 
+bool HasAlpha(int format) {
+  const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
+  return desc && (desc->flags & AV_PIX_FMT_FLAG_ALPHA);
+}
+
 double FramePts(MovieDecoder* d) {
   const AVStream* s = d->format->streams[d->videoStream];
   const int64_t ts = d->frame->best_effort_timestamp;
@@ -267,8 +274,10 @@ bool StepVideo(MovieDecoder* d) {
   }
   FrameSlot& s = d->slots[slot];
   ScaleInto(d, s);
+  const bool alpha = HasAlpha(d->frame->format);
   av_frame_unref(d->frame);
   std::lock_guard<std::mutex> g(d->lock);
+  if (alpha) d->alphaSeen = true;
   s.pts = pts;
   s.serial = d->nextSerial++;
   s.state = kSlotReady;
@@ -553,6 +562,7 @@ MovieStreamInfo GetMovieStreamInfo(MovieDecoder* decoder) {
   info.height = decoder->height;
   info.duration = decoder->duration;
   info.hasSound = decoder->ring != 0;
+  info.opaque = !decoder->alphaSeen;
   return info;
 }
 

@@ -29,6 +29,7 @@ struct MovieStreamInfo {
   int height = 0;
   double duration = 0;  // seconds: the header's, or where the data ended when that is sooner
   bool hasSound = false;
+  bool opaque = true;  // no picture so far came from a format with alpha
 };
 
 // Null when the bytes hold no picture stream that decodes (the first picture

@@ -114,6 +114,43 @@ TEST_F(MovieThreadsOnScreen, FullscreenMovieShowsEachPictureAtItsTime) {
   CloseFullscreenMovie();
 }
 
+// A movie of the screen's size fills it as it was made: each quarter in its
+// colour up to the screen's corners and edges, the right way up.
+TEST_F(MovieThreadsOnScreen, MovieOfTheScreenSizeFillsTheScreenTheRightWayUp) {
+  game_.WriteFile("movie/quarters.avi", MovieBytes("quarters.avi"));
+  ASSERT_NE(PlayFullscreenMovie("quarters.avi", 0), nullptr);
+  constexpr uint32_t kWhite = 0xFFFFFFFFu;
+  auto step = [] { IsFullscreenMovieFinished(); };
+  At(50);
+  ASSERT_TRUE(Shows(320, 180, kRed, step));
+  const struct {
+    int x, y;
+    uint32_t colour;
+  } points[] = {
+      {0, 0, kRed},         {320, 180, kRed},     {630, 350, kRed},     {1279, 0, kGreen},  {960, 180, kGreen},
+      {650, 350, kGreen},   {0, 719, kBlue},      {320, 540, kBlue},    {630, 370, kBlue},  {1279, 719, kWhite},
+      {960, 540, kWhite},   {650, 370, kWhite},
+  };
+  for (const auto& p : points) {
+    EXPECT_TRUE(gltest::NearColour(gltest::ReadPixel(p.x, p.y), p.colour, 40, false)) << p.x << "," << p.y;
+  }
+  CloseFullscreenMovie();
+}
+
+// A movie whose pictures are half transparent shows them blended over the
+// black screen, not copied with their alpha dropped.
+TEST_F(MovieThreadsOnScreen, HalfTransparentMovieBlendsOverTheBlackScreen) {
+  game_.WriteFile("movie/halfred.avi", MovieBytes("halfred.avi"));
+  ASSERT_NE(PlayFullscreenMovie("halfred.avi", 0), nullptr);
+  auto step = [] { IsFullscreenMovieFinished(); };
+  At(50);
+  for (int i = 0; i < 3; ++i) step();
+  EXPECT_TRUE(Shows(640, 360, 0xFF800000u, step)) << std::hex << gltest::ReadPixel(640, 360);
+  EXPECT_TRUE(gltest::NearColour(gltest::ReadPixel(0, 0), 0xFF800000u, 8, false));
+  EXPECT_TRUE(gltest::NearColour(gltest::ReadPixel(1279, 719), 0xFF800000u, 8, false));
+  CloseFullscreenMovie();
+}
+
 // An entry of "movie.dat" behind another entry: the clip reads only its own bytes.
 TEST_F(MovieThreadsOnScreen, MovieInsideAnArchivePlays) {
   testing_support::WriteArchive(game_, "movie.dat",

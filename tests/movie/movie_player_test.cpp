@@ -76,6 +76,7 @@ const MovieTextureExports kFakeExports = {
     [](void*, double) {},
     [](void* c) { return F(c)->playing; },
     nullptr,
+    nullptr,
 };
 
 DisplayTexture* TextureOf(FakeClip* c) { return reinterpret_cast<DisplayTexture*>(c); }

@@ -172,6 +172,72 @@ TEST_P(FullScreenPresent, ThePictureStaysWholeAndLetterboxedInTheWindowItReallyH
 
 INSTANTIATE_TEST_SUITE_P(BackBuffers, FullScreenPresent, ::testing::Values(1280, 1920));
 
+// A texture that keeps a window twin (a movie's pictures), copied whole onto
+// the back buffer: the window shows what the back buffer holds, whether it
+// is shown from the twin or not, through later changes of either.
+class TwinPresent : public FullScreenPresent {
+ protected:
+  uint32_t Shown(int px, int py) {
+    XImage* image = XGetImage(x_.display, x_.window, 0, 0, 1280, 720, AllPlanes, ZPixmap);
+    EXPECT_NE(image, nullptr);
+    if (!image) return 0;
+    const uint32_t colour = ShownPixel(x_, image, px, py);
+    XDestroyImage(image);
+    return colour;
+  }
+  void Present() {
+    XRaiseWindow(x_.display, x_.window);
+    XSync(x_.display, False);
+    ASSERT_EQ(gpu::Present(), gpu::kOk);
+    XSync(x_.display, False);
+  }
+};
+
+TEST_F(TwinPresent, TheWindowShowsWhatTheBackBufferHolds) {
+  ASSERT_TRUE(gpu::ResetDevice(1280, 720));
+  std::vector<uint32_t> picture(1280 * 720, kRed);
+  for (int y = 0; y < 96; ++y) {
+    for (int x = 0; x < 96; ++x) {
+      picture[static_cast<size_t>(y) * 1280 + x] = kBlue;
+      picture[static_cast<size_t>(719 - y) * 1280 + 1279 - x] = kGreen;
+    }
+  }
+  const std::vector<uint32_t> white(1280 * 720, 0xFFFFFFFFu);
+  gpu::Texture* t = gpu::CreateTexture(1280, 720, false);
+  ASSERT_NE(t, nullptr);
+  gpu::KeepWindowTwin(t);
+  ASSERT_TRUE(gpu::WriteTexture(t, 0, 0, picture.data(), 1280 * 4, 1280, 720));
+  gpu::Surface* back = gpu::GetBackBuffer();
+  ASSERT_TRUE(gpu::StretchRect(gpu::GetSurfaceLevel(t), nullptr, back, nullptr));
+  Present();
+  EXPECT_EQ(Shown(2, 2), kBlue) << "the picture's top-left corner";
+  EXPECT_EQ(Shown(1277, 717), kGreen);
+  EXPECT_EQ(Shown(640, 360), kRed);
+
+  // A block filled over the copy is shown with it.
+  const gpu::GpuRect block{600, 300, 700, 400};
+  ASSERT_TRUE(gpu::ColorFill(back, &block, kBlack));
+  Present();
+  EXPECT_EQ(Shown(650, 350), kBlack);
+  EXPECT_EQ(Shown(2, 2), kBlue);
+
+  // The texture's next upload, before it is copied, is not shown yet.
+  ASSERT_TRUE(gpu::WriteTexture(t, 0, 0, picture.data(), 1280 * 4, 1280, 720));
+  ASSERT_TRUE(gpu::StretchRect(gpu::GetSurfaceLevel(t), nullptr, back, nullptr));
+  ASSERT_TRUE(gpu::WriteTexture(t, 0, 0, white.data(), 1280 * 4, 1280, 720));
+  Present();
+  EXPECT_EQ(Shown(640, 360), kRed);
+  EXPECT_EQ(Shown(650, 350), kRed);
+
+  // A part of the texture copied is not the whole back buffer.
+  const gpu::GpuRect half{0, 0, 640, 720};
+  ASSERT_TRUE(gpu::StretchRect(gpu::GetSurfaceLevel(t), &half, back, &half));
+  Present();
+  EXPECT_EQ(Shown(320, 360), 0xFFFFFFFFu);
+  EXPECT_EQ(Shown(960, 360), kRed);
+  gpu::ReleaseTexture(t);
+}
+
 // The software back-end's frame, shown through the window's own surface.
 TEST(FullScreenPixelPresent, TheFrameStaysWholeInTheWindowItReallyHas) {
   ASSERT_TRUE(platform::InitWindowSystem());
