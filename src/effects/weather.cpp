@@ -410,6 +410,22 @@ void DrawSnow(int layer, int map) {
 
 // --- rain -------------------------------------------------------------------
 
+namespace {
+
+// The streak table (about 1 MB) is written only once a rain starts; until
+// then it is all zero and is left alone, so its pages are never mapped.
+bool g_RainStreaksWritten = false;
+
+void ClearStreakMarks() {
+  if (!g_RainStreaksWritten) return;
+  for (RainStreak& s : g_Rain.streaks) {
+    s.inUse = 0;
+    s.visible = 0;
+  }
+}
+
+}  // namespace
+
 void ResetRain() {
   RainState& r = g_Rain;
   r.speed = 10.0f;
@@ -420,7 +436,7 @@ void ResetRain() {
   r.lengthParam = 200;
   r.widthParam = 100;
   r.running = 0;
-  for (RainStreak& s : r.streaks) s.inUse = 0;
+  ClearStreakMarks();
 }
 
 // Numbers 0-2 are taken and change nothing.
@@ -444,6 +460,7 @@ bool SetRainParam(int32_t number, int32_t value) {
 void StartRain(int32_t steps) {
   RainState& r = g_Rain;
   if (r.running) return;
+  g_RainStreaksWritten = true;
   for (RainStreak& s : r.streaks) {
     s.inUse = 0;
     s.z = (RandomUnit() - 0.7f) * 2000.0f;
@@ -472,10 +489,7 @@ void ClearRain() {
   RainState& r = g_Rain;
   r.running = 0;
   r.active = 0;
-  for (RainStreak& s : r.streaks) {
-    s.inUse = 0;
-    s.visible = 0;
-  }
+  ClearStreakMarks();
 }
 
 void UpdateRain() {

@@ -136,6 +136,18 @@ bool SizeAllowed(int32_t width, int32_t height) {
   return width > 0 && height > 0 && width <= kMaxImageBufferSide && height <= kMaxImageBufferSide;
 }
 
+// Filled by the first glyph drawn (on whichever thread draws it), so that a
+// game that draws no text into image buffers never maps its 256 KB.
+void EnsureMultiplyTable() {
+  static const bool filled = [] {
+    for (int a = 0; a < 256; ++a) {
+      for (int b = 0; b < 256; ++b) g_MultiplyTable[a][b] = (a * b) >> 8;
+    }
+    return true;
+  }();
+  (void)filled;
+}
+
 char* CopyText(const char* text) {
   const size_t n = std::strlen(text);
   char* copy = new (std::nothrow) char[n + 1];
@@ -145,12 +157,7 @@ char* CopyText(const char* text) {
 
 }  // namespace
 
-void InitImageBuffers() {
-  g_ImageBufferHead = g_ImageBufferTail = nullptr;
-  for (int a = 0; a < 256; ++a) {
-    for (int b = 0; b < 256; ++b) g_MultiplyTable[a][b] = (a * b) >> 8;
-  }
-}
+void InitImageBuffers() { g_ImageBufferHead = g_ImageBufferTail = nullptr; }
 
 void FreeAllImageBuffers() {
   ImageBuffer* b = g_ImageBufferHead;
@@ -435,6 +442,7 @@ void DrawGlyphToImageBuffer(ImageBuffer* target, int32_t x, int32_t y, uint16_t 
     coverage.assign(static_cast<size_t>(size) * size, 0);
     RasterizeGlyph(wide ? 1 : 0, size, width, code, coverage.data(), dc);
   }
+  EnsureMultiplyTable();
   const uint32_t cr = (colour >> 16) & 0xFF, cg = (colour >> 8) & 0xFF, cb = colour & 0xFF;
   for (int row = 0; row < rows; ++row) {
     const int py = y + row;

@@ -52,7 +52,7 @@ struct ImageBufferHooks {
 };
 extern ImageBufferHooks g_ImageBufferHooks;
 
-// 256 x 256 products (a x b) >> 8, built by InitImageBuffers.
+// 256 x 256 products (a x b) >> 8, built when the first glyph is drawn.
 extern int32_t g_MultiplyTable[256][256];
 
 void InitImageBuffers();

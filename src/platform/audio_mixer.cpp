@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -20,6 +22,31 @@ constexpr int kMaxNotes = 16;
 constexpr uint32_t kChunkFrames = 512;
 constexpr int32_t kUnityGain = 65536;
 
+// Sound bytes from calloc: a large block comes as fresh zero pages, so a
+// silent buffer costs neither a pass over it nor resident memory until it
+// is written.
+class SampleBytes {
+ public:
+  SampleBytes() = default;
+  SampleBytes(size_t n, uint8_t fill) : bytes_(static_cast<uint8_t*>(std::calloc(n, 1))), size_(bytes_ ? n : 0) {
+    if (bytes_ && fill) std::memset(bytes_.get(), fill, n);
+  }
+  uint8_t* data() { return bytes_.get(); }
+  const uint8_t* data() const { return bytes_.get(); }
+  size_t size() const { return size_; }
+  void swap(SampleBytes& other) noexcept {
+    std::swap(bytes_, other.bytes_);
+    std::swap(size_, other.size_);
+  }
+
+ private:
+  struct Free {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<uint8_t, Free> bytes_;
+  size_t size_ = 0;
+};
+
 struct MixBuffer {
   bool used = false;
   uint32_t generation = 0;
@@ -28,7 +55,7 @@ struct MixBuffer {
   uint32_t rate = kMixerRate;
   uint32_t blockAlign = 4;
   uint32_t frames = 0;
-  std::vector<uint8_t> data;
+  SampleBytes data;
   bool playing = false;
   bool looping = false;
   uint64_t position = 0;  // frame index in the high 32 bits, fraction below
@@ -271,7 +298,8 @@ AudioBuffer CreateAudioBuffer(const AudioBufferDesc& desc) {
   uint32_t blockAlign = static_cast<uint32_t>(desc.channels * desc.bits / 8);
   if (desc.bytes < blockAlign || desc.bytes > 0x10000000u) return 0;
   MixerState& m = Mixer();
-  std::vector<uint8_t> data(desc.bytes, desc.bits == 8 ? 0x80 : 0);
+  SampleBytes data(desc.bytes, desc.bits == 8 ? 0x80 : 0);
+  if (data.size() == 0) return 0;
   std::lock_guard<std::mutex> guard(m.lock);
   for (int i = 0; i < kMaxAudioBuffers; ++i) {
     MixBuffer& b = m.buffers[i];
@@ -295,7 +323,7 @@ AudioBuffer CreateAudioBuffer(const AudioBufferDesc& desc) {
 }
 
 void ReleaseAudioBuffer(AudioBuffer buffer) {
-  std::vector<uint8_t> dropped;
+  SampleBytes dropped;
   std::lock_guard<std::mutex> guard(Mixer().lock);
   MixBuffer* b = Find(buffer);
   if (b == nullptr) return;

@@ -17,7 +17,12 @@ GlDevice g_Dev;
 
 namespace {
 
+// The vertex stream takes draws of up to kStreamBytes. Its storage starts
+// smaller and grows when a draw needs more: the driver clears a buffer when
+// it makes one, and most scenes never fill even the first size.
 constexpr size_t kStreamBytes = 1u << 20;
+constexpr size_t kFirstStreamBytes = 128u << 10;
+size_t g_StreamCapacity = kFirstStreamBytes;
 
 GLenum GlBlend(uint8_t b) {
   switch (b) {
@@ -240,7 +245,8 @@ GlDevice* CreateDevice(int width, int height) {
   bool ok = AllocateBackBuffer(width, height);
   glGenBuffers(1, &g_Dev.vbo);
   glBindBuffer(GL_ARRAY_BUFFER, g_Dev.vbo);
-  glBufferData(GL_ARRAY_BUFFER, kStreamBytes, nullptr, GL_STREAM_DRAW);
+  g_StreamCapacity = kFirstStreamBytes;
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g_StreamCapacity), nullptr, GL_STREAM_DRAW);
   g_Dev.vboOffset = 0;
   glGenVertexArrays(3, g_Dev.vao);
   SetupLayout(g_Dev.vao[0], 1, 32);
@@ -429,8 +435,12 @@ void IssueDraw(const DeviceState& s, Surface* target, uint32_t mode, uint32_t co
   const size_t bytes = static_cast<size_t>(count) * stride;
   glBindBuffer(GL_ARRAY_BUFFER, g_Dev.vbo);
   size_t offset = (g_Dev.vboOffset + stride - 1) / stride * stride;
-  if (offset + bytes > kStreamBytes) {
-    glBufferData(GL_ARRAY_BUFFER, kStreamBytes, nullptr, GL_STREAM_DRAW);  // orphan the old storage
+  if (offset + bytes > g_StreamCapacity) {
+    while (g_StreamCapacity < bytes && g_StreamCapacity < kStreamBytes) {
+      g_StreamCapacity = std::min(g_StreamCapacity * 2, kStreamBytes);
+    }
+    // Orphans the old storage.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g_StreamCapacity), nullptr, GL_STREAM_DRAW);
     offset = 0;
   }
   glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes), vertices);

@@ -248,4 +248,34 @@ TEST_F(DisplayTest, BordersCoverTheLetterbox) {
   g_SettingsFlags = 0;
 }
 
+// One draw of many one-pixel cells, from a few quads up to the most one draw
+// may carry, each sent twice in a row: every cell lands, the first and the
+// last included, and nothing beyond the last.
+TEST_F(DisplayTest, LargeDrawsLandWhole) {
+  constexpr int kColumns = 128;
+  constexpr uint32_t kColours[2] = {0xFFFF0000u, 0xFF00FF00u};
+  for (int cells : {16, 1500, 5461}) {
+    std::vector<ScreenVertex> list;
+    for (int i = 0; i < cells; ++i) {
+      ScreenVertex q[4];
+      const float x = static_cast<float>(i % kColumns), y = static_cast<float>(i / kColumns);
+      Quad(q, x, y, x + 1, y + 1, 0);
+      for (int k : {0, 1, 2, 1, 3, 2}) list.push_back(q[k]);
+    }
+    for (uint32_t colour : kColours) {
+      for (ScreenVertex& v : list) v.diffuse = colour;
+      gpu::Clear(0xFF000000u);
+      SetDrawMode(0x13010000);
+      BindTexture(nullptr);
+      ASSERT_TRUE(gpu::DrawPrimitiveUP(gpu::kTriangleList, static_cast<uint32_t>(cells * 2), list.data(),
+                                       sizeof(ScreenVertex)));
+      const int last = cells - 1;
+      EXPECT_TRUE(NearColour(ReadPixel(0, 0), colour, 1, false)) << cells << " cells";
+      EXPECT_TRUE(NearColour(ReadPixel(last % kColumns, last / kColumns), colour, 1, false)) << cells << " cells";
+      EXPECT_TRUE(NearColour(ReadPixel(cells % kColumns, cells / kColumns), 0xFF000000u, 1, false))
+          << cells << " cells";
+    }
+  }
+}
+
 }  // namespace
