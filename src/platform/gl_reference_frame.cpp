@@ -4,6 +4,7 @@
 
 #include "platform/gl_frame_list.h"
 #include "platform/gl_internal.h"
+#include "platform/gl_reference_program.h"
 
 namespace platform::gpu {
 
@@ -20,13 +21,6 @@ void main() {
 }
 )";
 
-const char kReferenceFragment[] = R"(#version 330 core
-in vec2 vUv;
-uniform sampler2D s0;
-out vec4 oColor;
-void main() { oColor = texture(s0, vUv); }
-)";
-
 struct Reference {
   GLuint program = 0, vao = 0, vbo = 0, fbo = 0, target = 0;
   std::vector<GLuint> textures;
@@ -34,15 +28,6 @@ struct Reference {
   int width = 0, height = 0;
 };
 Reference g_Reference;
-
-GLuint Compile(GLenum kind, const char* source) {
-  GLuint s = glCreateShader(kind);
-  glShaderSource(s, 1, &source, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  return ok ? s : (glDeleteShader(s), 0u);
-}
 
 // The device keeps caches of what it bound; after the reference drew they
 // no longer hold.
@@ -64,14 +49,8 @@ bool OpenReferenceFrame(const std::vector<ReferenceTexture>& textures, const std
   Reference& r = g_Reference;
   r.width = g_Dev.backBuffer.width;
   r.height = g_Dev.backBuffer.height;
-  GLuint vs = Compile(GL_VERTEX_SHADER, kReferenceVertex), fs = Compile(GL_FRAGMENT_SHADER, kReferenceFragment);
-  if (!vs || !fs) return false;
-  r.program = glCreateProgram();
-  glAttachShader(r.program, vs);
-  glAttachShader(r.program, fs);
-  glLinkProgram(r.program);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
+  r.program = BuildReferenceProgram(kReferenceVertex, kReferenceSampleFragment);
+  if (!r.program) return false;
   glUseProgram(r.program);
   glUniform2f(glGetUniformLocation(r.program, "uSize"), static_cast<float>(r.width), static_cast<float>(r.height));
   glUniform1i(glGetUniformLocation(r.program, "s0"), 0);

@@ -17,6 +17,8 @@ extern "C" {
 #include <ctime>
 #include <vector>
 
+#include "platform/gl_reference_program.h"
+#include "platform/media_codec.h"
 #include "platform/media_log.h"
 
 namespace platform::gpu {
@@ -35,22 +37,6 @@ void main() {
 }
 )";
 
-const char kFragment[] = R"(#version 330 core
-in vec2 vUv;
-uniform sampler2D s0;
-out vec4 oColor;
-void main() { oColor = texture(s0, vUv); }
-)";
-
-GLuint Compile(GLenum kind, const char* source) {
-  GLuint s = glCreateShader(kind);
-  glShaderSource(s, 1, &source, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  return ok ? s : (glDeleteShader(s), 0u);
-}
-
 struct Window {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
@@ -68,14 +54,8 @@ struct Window {
     if (window) context = SDL_GL_CreateContext(window);
     if (!context) return;
     SDL_GL_SetSwapInterval(1);
-    GLuint vs = Compile(GL_VERTEX_SHADER, kVertex), fs = Compile(GL_FRAGMENT_SHADER, kFragment);
-    if (!vs || !fs) return;
-    program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
+    program = BuildReferenceProgram(kVertex, kReferenceSampleFragment);
+    if (!program) return;
     glUseProgram(program);
     glUniform1i(glGetUniformLocation(program, "s0"), 0);
     glGenVertexArrays(1, &vao);
@@ -136,17 +116,6 @@ struct Decoding {
   }
 };
 
-AVCodecContext* OpenCodec(const AVStream* stream) {
-  const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-  if (!codec) return nullptr;
-  AVCodecContext* c = avcodec_alloc_context3(codec);
-  if (!c) return nullptr;
-  c->thread_count = 2;
-  if (avcodec_parameters_to_context(c, stream->codecpar) < 0 || avcodec_open2(c, codec, nullptr) < 0) {
-    avcodec_free_context(&c);
-  }
-  return c;
-}
 
 bool Open(Decoding& d, const std::string& path) {
   if (!d.frame || !d.packet) return false;

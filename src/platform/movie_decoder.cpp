@@ -21,6 +21,7 @@ extern "C" {
 
 #include "platform/audio_mixer.h"
 #include "platform/clock.h"
+#include "platform/media_codec.h"
 #include "platform/media_log.h"
 
 namespace platform {
@@ -135,18 +136,6 @@ int64_t SeekInput(void* opaque, int64_t offset, int whence) {
 
 double Seconds(int64_t ts, AVRational base) { return static_cast<double>(ts) * av_q2d(base); }
 
-AVCodecContext* OpenCodec(AVStream* stream) {
-  const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-  if (!codec) return nullptr;
-  AVCodecContext* c = avcodec_alloc_context3(codec);
-  if (!c) return nullptr;
-  c->thread_count = 2;
-  if (avcodec_parameters_to_context(c, stream->codecpar) < 0 || avcodec_open2(c, codec, nullptr) < 0) {
-    avcodec_free_context(&c);
-    return nullptr;
-  }
-  return c;
-}
 
 void FreePackets(std::deque<AVPacket*>& q) {
   for (AVPacket* p : q) av_packet_free(&p);

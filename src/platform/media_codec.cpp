@@ -1,0 +1,23 @@
+#include "platform/media_codec.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+namespace platform {
+
+AVCodecContext* OpenCodec(const AVStream* stream) {
+  const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+  if (!codec) return nullptr;
+  AVCodecContext* c = avcodec_alloc_context3(codec);
+  if (!c) return nullptr;
+  c->thread_count = 2;
+  if (avcodec_parameters_to_context(c, stream->codecpar) < 0 || avcodec_open2(c, codec, nullptr) < 0) {
+    avcodec_free_context(&c);
+    return nullptr;
+  }
+  return c;
+}
+
+}  // namespace platform

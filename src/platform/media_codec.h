@@ -1,0 +1,13 @@
+// Opens the decoder of one stream of a media file, as every player of the
+// engine's movies opens it: two decoding threads.
+#pragma once
+
+struct AVCodecContext;
+struct AVStream;
+
+namespace platform {
+
+// Null when the stream's codec is missing or will not open.
+AVCodecContext* OpenCodec(const AVStream* stream);
+
+}  // namespace platform
