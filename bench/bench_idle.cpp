@@ -32,6 +32,8 @@ namespace {
 constexpr double kWarmUpSeconds = 2.0;
 constexpr double kMeasuredSeconds = 8.0;
 constexpr int kLinesSkipped = 6;
+constexpr int kSettleLimitSeconds = 60;
+constexpr double kSettleSeconds = 1.0;
 
 double CpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
@@ -62,6 +64,15 @@ int IdleEngine(const char* game, bool onMessage, const char* out) {
   platform::WindowHandle window{};
   if (const int failed = benchsupport::StartEngineWindow(game, &window)) return failed;
   if (!RunPasses(window, kWarmUpSeconds)) return 6;
+  // A loaded machine may still be showing the first scene and revealing its
+  // line: the figure is of a game that waits, so wait for its click first.
+  if (!onMessage) {
+    const auto limit = Clock::now() + std::chrono::seconds(kSettleLimitSeconds);
+    while (g_WaitState != kWaitClick && Clock::now() < limit) {
+      if (!RunPasses(window, 0.1)) return 6;
+    }
+    if (g_WaitState != kWaitClick || !RunPasses(window, kSettleSeconds)) return 7;
+  }
   if (onMessage) {
     for (int scene = 0; scene < kLinesSkipped; ++scene) {
       OnEnterKey();

@@ -142,8 +142,32 @@ void CollectStop(const MixBuffer& b, std::vector<EventHandle>* fired) {
   }
 }
 
+inline int32_t Scaled(int32_t sample, int32_t gain) {
+  return static_cast<int32_t>((static_cast<int64_t>(sample) * gain) >> 16);
+}
+
+// Frames played at the mixer's own rate from a whole frame on: no step
+// between samples, so each frame is added as it stands.
+void MixRun(const MixBuffer& b, uint32_t frame, uint32_t run, int32_t* acc) {
+  const uint8_t* p = b.data.data() + static_cast<size_t>(frame) * b.blockAlign;
+  if (b.bits == 16 && b.channels == 2) {
+    for (uint32_t k = 0; k < run; ++k, p += 4) {
+      acc[2 * k] += Scaled(static_cast<int16_t>(p[0] | (p[1] << 8)), b.gainLeft);
+      acc[2 * k + 1] += Scaled(static_cast<int16_t>(p[2] | (p[3] << 8)), b.gainRight);
+    }
+    return;
+  }
+  for (uint32_t k = 0; k < run; ++k) {
+    int32_t l, r;
+    FrameAt(b, frame + k, &l, &r);
+    acc[2 * k] += Scaled(l, b.gainLeft);
+    acc[2 * k + 1] += Scaled(r, b.gainRight);
+  }
+}
+
 // Adds frames of one buffer into acc (stereo pairs), moving its cursor.
 void MixOne(MixBuffer& b, int32_t* acc, uint32_t frames, std::vector<EventHandle>* fired) {
+  constexpr uint64_t kOwnRateStep = 1ull << 32;
   const uint64_t step = (static_cast<uint64_t>(b.frequency) << 32) / kMixerRate;
   const uint64_t end = static_cast<uint64_t>(b.frames) << 32;
   const uint32_t startFrame = static_cast<uint32_t>(b.position >> 32);
@@ -162,6 +186,15 @@ void MixOne(MixBuffer& b, int32_t* acc, uint32_t frames, std::vector<EventHandle
     }
     uint32_t frame = static_cast<uint32_t>(b.position >> 32);
     uint32_t frac = static_cast<uint32_t>(b.position);
+    if (step == kOwnRateStep && frac == 0) {
+      // Up to the buffer's end in one go; the loop then wraps or stops it.
+      const uint32_t run = std::min(frames - i, b.frames - frame);
+      MixRun(b, frame, run, acc + 2 * i);
+      b.position += static_cast<uint64_t>(run) << 32;
+      advanced += run;
+      i += run - 1;
+      continue;
+    }
     int32_t l, r;
     FrameAt(b, frame, &l, &r);
     if (frac != 0) {
@@ -173,8 +206,8 @@ void MixOne(MixBuffer& b, int32_t* acc, uint32_t frames, std::vector<EventHandle
       l += static_cast<int32_t>(((l1 - l) * f) >> 16);
       r += static_cast<int32_t>(((r1 - r) * f) >> 16);
     }
-    acc[2 * i] += static_cast<int32_t>((static_cast<int64_t>(l) * b.gainLeft) >> 16);
-    acc[2 * i + 1] += static_cast<int32_t>((static_cast<int64_t>(r) * b.gainRight) >> 16);
+    acc[2 * i] += Scaled(l, b.gainLeft);
+    acc[2 * i + 1] += Scaled(r, b.gainRight);
     uint64_t before = b.position >> 32;
     b.position += step;
     advanced += (b.position >> 32) - before;

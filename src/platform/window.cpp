@@ -54,6 +54,12 @@ int32_t g_QuitCode = 0;
 // a poll on it wakes for posts from other threads.
 int g_PostedFd = -1;
 
+// A second start is someone's action, not the frame's: the instance socket is
+// asked every few passes (about a tenth of a second at the 17 ms step) rather
+// than with a system call each pass, and at once after a wait it woke.
+constexpr int kRaiseCheckPasses = 6;
+int g_PassesToRaiseCheck = 0;
+
 // Under g_QueueLock.
 void SignalPostedLocked() {
   if (g_PostedFd < 0) g_PostedFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -399,6 +405,7 @@ void ResetMessageQueue() {
   g_Queue.clear();
   g_QuitPosted = false;
   g_QuitCode = 0;
+  g_PassesToRaiseCheck = 0;
 }
 
 namespace {
@@ -465,26 +472,40 @@ void WaitForMessages(uint32_t timeoutMs) {
   for (int i = 0; i < instanceCount; ++i) fds[n++] = pollfd{instance[i], POLLIN, 0};
   const int timeout = static_cast<int>(std::min<uint32_t>(timeoutMs, 1000));
   poll(fds, static_cast<nfds_t>(n), timeout);
+  for (int i = n - instanceCount; i < n; ++i) {
+    if (fds[i].revents != 0) g_PassesToRaiseCheck = 0;
+  }
 }
 
 int PumpMessages(int32_t* exitCode) {
-  if (TakeRaiseRequests() > 0 && !g_Windows.empty()) {
-    SendWindowMessage(g_Windows.front().id, kMsgRaiseWindow, 0, 0);
+  if (--g_PassesToRaiseCheck <= 0) {
+    g_PassesToRaiseCheck = kRaiseCheckPasses;
+    if (TakeRaiseRequests() > 0 && !g_Windows.empty()) {
+      SendWindowMessage(g_Windows.front().id, kMsgRaiseWindow, 0, 0);
+    }
   }
   if (g_VideoUp) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) DispatchSdlEvent(e);
   }
-  std::deque<PostedMessage> batch;
+  // A deque allocates even when empty: one is made only for posts to send.
+  bool posted = false;
   {
     std::lock_guard<std::mutex> lock(g_QueueLock);
-    batch.swap(g_Queue);
+    posted = !g_Queue.empty();
   }
-  for (PostedMessage& m : batch) {
-    // Messages for a window that is gone are dropped, as the system does.
-    if (!IsWindow(m.window)) continue;
-    LPARAM l = m.hasText ? reinterpret_cast<LPARAM>(m.text.c_str()) : m.lParam;
-    SendWindowMessage(m.window, m.msg, m.wParam, l);
+  if (posted) {
+    std::deque<PostedMessage> batch;
+    {
+      std::lock_guard<std::mutex> lock(g_QueueLock);
+      batch.swap(g_Queue);
+    }
+    for (PostedMessage& m : batch) {
+      // Messages for a window that is gone are dropped, as the system does.
+      if (!IsWindow(m.window)) continue;
+      LPARAM l = m.hasText ? reinterpret_cast<LPARAM>(m.text.c_str()) : m.lParam;
+      SendWindowMessage(m.window, m.msg, m.wParam, l);
+    }
   }
   std::lock_guard<std::mutex> lock(g_QueueLock);
   if (g_QuitPosted) {

@@ -27,6 +27,10 @@ constexpr uint32_t kDrawModeGlyph = 0x20000;
 constexpr uint32_t kDrawModeOutline = 0x358100;
 constexpr int kAtlasPixels = kGlyphAtlasSize * kGlyphAtlasSize;
 
+// One past the last slot in use: every slot from here on is empty, so the
+// walks of each frame stop at the text actually shown, not the table's end.
+int g_TextSpriteEnd = 0;
+
 uint32_t RenderMode() { return g_RenderBackend & 0x7FFFFFFFu; }
 bool SoftMode() { return RenderMode() == 3 || RenderMode() == 4; }
 
@@ -40,8 +44,8 @@ TextSpriteSoft* Soft(const TextSprite* glyph) {
 
 bool InActiveTable(const TextSprite* glyph) {
   if (!glyph) return false;
-  for (TextSpriteD3D* slot : g_TextSpritesD3D) {
-    if (slot == glyph) return true;
+  for (int i = 0; i < g_TextSpriteEnd; ++i) {
+    if (g_TextSpritesD3D[i] == glyph) return true;
   }
   return false;
 }
@@ -235,6 +239,7 @@ void FreeSprite(int slot) {
   ReleaseCell(g);
   delete g;
   g_TextSpritesD3D[slot] = nullptr;
+  while (g_TextSpriteEnd > 0 && !g_TextSpritesD3D[g_TextSpriteEnd - 1]) --g_TextSpriteEnd;
 }
 
 }  // namespace
@@ -331,7 +336,7 @@ void SetTextSpriteAlpha(TextSprite* glyph, uint32_t a0, uint32_t a1, uint32_t a2
 void FreeDeletedTextSprites() {
   FreeDeletedTextSpritesSoft();
   if (!g_TextSpritesReady) return;
-  for (int i = 0; i < kTextSpriteSlots; ++i) {
+  for (int i = 0; i < g_TextSpriteEnd; ++i) {
     TextSpriteD3D* g = g_TextSpritesD3D[i];
     if (!g) continue;
     if (g->state & kTextSpriteDeleted) {
@@ -353,6 +358,7 @@ int GetTextSpriteWidthClass(const TextSprite* glyph) {
 int InitTextSpritesD3D() {
   if (g_TextSpritesReady) ShutdownTextSpritesD3D();
   for (TextSpriteD3D*& slot : g_TextSpritesD3D) slot = nullptr;
+  g_TextSpriteEnd = 0;
   for (GlyphAtlas& a : g_GlyphAtlases) {
     a = GlyphAtlas{};
     // Without a device (a headless run) the atlases keep their pixels only.
@@ -390,6 +396,7 @@ TextSpriteD3D* CreateTextSpriteD3D(uint16_t code, const uint32_t* textColours, c
     if (g_TextSpritesD3D[i]) continue;
     TextSpriteD3D* g = BuildTextSpriteD3D(code, textColours, shadowColours, dc, size, fontType, layerValue);
     g_TextSpritesD3D[i] = g;
+    if (g && i >= g_TextSpriteEnd) g_TextSpriteEnd = i + 1;
     return g;
   }
   return nullptr;
@@ -481,7 +488,8 @@ void DrawTextSpritesD3D(int layerValue, int selector, int map) {
     SetDrawMode(kDrawModeOutline);
     BindTexture(nullptr);
     DisplayTexture* current = nullptr;
-    for (const TextSpriteD3D* g : g_TextSpritesD3D) {
+    for (int i = 0; i < g_TextSpriteEnd; ++i) {
+      const TextSpriteD3D* g = g_TextSpritesD3D[i];
       if (!IsDrawn(g, layerValue, selector)) continue;
       DisplayTexture* t = g_GlyphAtlases[g->atlas].texture;
       if (t != current) {
@@ -499,7 +507,8 @@ void DrawTextSpritesD3D(int layerValue, int selector, int map) {
     SetDrawMode(kDrawModeGlyph);
   }
   DisplayTexture* current = nullptr;
-  for (const TextSpriteD3D* g : g_TextSpritesD3D) {
+  for (int i = 0; i < g_TextSpriteEnd; ++i) {
+    const TextSpriteD3D* g = g_TextSpritesD3D[i];
     if (!IsDrawn(g, layerValue, selector)) continue;
     DisplayTexture* t = g_GlyphAtlases[g->atlas].texture;
     if (t != current) {

@@ -84,6 +84,65 @@ TEST_F(MixerTest, UnityIsExactAndSumsClip) {
   EXPECT_EQ(Pull(4)[0], 32767);
 }
 
+// A looping buffer at the mixer's rate comes out unbroken whatever the pulls'
+// sizes: every frame in order across the mixer's chunks and the loop's wrap,
+// for each sample layout, at full and at lowered volume.
+TEST_F(MixerTest, OwnRateLoopArrivesUnbrokenAcrossPullsAndWraps) {
+  struct Case {
+    int32_t channels, bits, volume;
+  };
+  constexpr uint32_t kFrames = 700;
+  const uint32_t pulls[] = {1, 511, 513, 700, 1024, 3, 1500, 2};
+  for (Case c : {Case{2, 16, 0}, Case{1, 16, 0}, Case{2, 8, 0}, Case{1, 8, 0}, Case{2, 16, -602}}) {
+    const uint32_t bytesPerSample = static_cast<uint32_t>(c.bits / 8);
+    const uint32_t samples = kFrames * static_cast<uint32_t>(c.channels);
+    std::vector<int32_t> source(samples);
+    std::vector<uint8_t> bytes(samples * bytesPerSample);
+    for (uint32_t i = 0; i < samples; ++i) {
+      if (c.bits == 16) {
+        const int16_t v = static_cast<int16_t>(static_cast<int32_t>(i * 97 % 60000) - 30000);
+        bytes[2 * i] = static_cast<uint8_t>(v & 0xFF);
+        bytes[2 * i + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
+        source[i] = v;
+      } else {
+        const uint8_t v = static_cast<uint8_t>(i * 37 % 256);
+        bytes[i] = v;
+        source[i] = (static_cast<int32_t>(v) - 128) * 256;
+      }
+    }
+    AudioBufferDesc d;
+    d.channels = c.channels;
+    d.bits = c.bits;
+    d.bytes = static_cast<uint32_t>(bytes.size());
+    AudioBuffer b = CreateAudioBuffer(d);
+    ASSERT_NE(b, 0);
+    ASSERT_TRUE(WriteAudioBuffer(b, 0, bytes.data(), d.bytes));
+    SetAudioBufferVolume(b, c.volume);
+    PlayAudioBuffer(b, true);
+    const double gain = std::pow(10.0, c.volume / 2000.0);
+    uint32_t played = 0;
+    for (uint32_t n : pulls) {
+      std::vector<int16_t> out = Pull(n);
+      for (uint32_t k = 0; k < n; ++k, ++played) {
+        const uint32_t frame = played % kFrames;
+        const int32_t left = source[frame * static_cast<uint32_t>(c.channels)];
+        const int32_t right = source[frame * static_cast<uint32_t>(c.channels) + static_cast<uint32_t>(c.channels) - 1];
+        if (c.volume == 0) {
+          ASSERT_EQ(out[2 * k], left) << c.channels << "x" << c.bits << " frame " << played;
+          ASSERT_EQ(out[2 * k + 1], right) << c.channels << "x" << c.bits << " frame " << played;
+        } else {
+          ASSERT_NEAR(out[2 * k], left * gain, 2.0) << "frame " << played;
+          ASSERT_NEAR(out[2 * k + 1], right * gain, 2.0) << "frame " << played;
+        }
+      }
+    }
+    uint32_t cursor = 0;
+    GetAudioBufferCursor(b, &cursor);
+    EXPECT_EQ(cursor, played % kFrames * static_cast<uint32_t>(c.channels) * bytesPerSample);
+    ReleaseAudioBuffer(b);
+  }
+}
+
 // A buffer plays at its own rate (or the frequency set), mono feeding both sides.
 TEST_F(MixerTest, RatesMoveTheCursor) {
   struct Case {
