@@ -42,6 +42,10 @@ void* CountedAlloc(std::size_t n) {
 
 }  // namespace
 
+// GCC 12 at -O3 inlines these pairs and then reports malloc'd memory given
+// to free as a mismatch; the pairing is right.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t n) {
   if (void* p = CountedAlloc(n)) return p;
   throw std::bad_alloc();
@@ -58,6 +62,7 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
