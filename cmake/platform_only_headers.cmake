@@ -52,7 +52,7 @@ set(KESTO_VORBIS_STAND_INS ${CMAKE_BINARY_DIR}/stand_ins/vorbis)
 kesto_make_stand_ins(${KESTO_PLATFORM_STAND_INS} OWNER src/platform
   FOLDERS SDL2 epoxy GL EGL KHR X11 freetype2 fontconfig
           libavformat libavcodec libavutil libswscale libswresample
-  INCLUDE_DIRS ${KESTO_SDL2_INCLUDE_DIRS} ${KESTO_PLATFORM_DEPS_INCLUDE_DIRS}
+  INCLUDE_DIRS ${KESTO_SDL2_INCLUDE_DIRS} ${KESTO_PLATFORM_DEPS_INCLUDE_DIRS} ${KESTO_MEDIA_INCLUDE_DIRS}
   FILES iconv.h dlfcn.h)
 kesto_make_stand_ins(${KESTO_VORBIS_STAND_INS} OWNER src/sound
   FOLDERS vorbis ogg

@@ -36,6 +36,30 @@ uint32_t* AddImageBorder(const uint32_t* pixels, int width, int height) {
   return out;
 }
 
+uint32_t* AllocImagePixelsWithBorderRoom(int width, int height) {
+  if (!ImageSizeAllowed(width, height)) return nullptr;
+  return AllocImagePixels((static_cast<size_t>(width) + 2) * (static_cast<size_t>(height) + 2));
+}
+
+bool AddImageBorderInPlace(uint32_t* pixels, int width, int height) {
+  if (!pixels || !ImageSizeAllowed(width, height)) return false;
+  const size_t w = static_cast<size_t>(width);
+  const size_t stride = w + 2;
+  // Each row moves further out than every row above it, so going from the
+  // last row up never overwrites a row still to move.
+  for (size_t y = static_cast<size_t>(height); y-- > 0;) {
+    uint32_t* dst = pixels + (y + 1) * stride;
+    std::memmove(dst + 1, pixels + y * w, w * 4);
+    dst[0] = dst[1];
+    dst[stride - 1] = dst[w];
+  }
+  // Rows 0 and height + 1 repeat the first and last image row.
+  std::memcpy(pixels, pixels + stride, stride * 4);
+  std::memcpy(pixels + (static_cast<size_t>(height) + 1) * stride, pixels + static_cast<size_t>(height) * stride,
+              stride * 4);
+  return true;
+}
+
 void ClearBorderAlpha(uint32_t* pixels, int width, int height) {
   if (!pixels || width <= 0 || height <= 0) return;
   const size_t w = static_cast<size_t>(width);

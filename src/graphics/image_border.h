@@ -23,6 +23,13 @@ bool ImageSizeAllowed(int64_t width, int64_t height);
 // A new (width + 2) x (height + 2) buffer whose border repeats the edge pixels,
 // corners included; null when memory is short or the size is not allowed.
 uint32_t* AddImageBorder(const uint32_t* pixels, int width, int height);
+// The same border made in place: `pixels` holds width x height pixels at its
+// start and has room for (width + 2) x (height + 2). False when the size is
+// not allowed.
+bool AddImageBorderInPlace(uint32_t* pixels, int width, int height);
+// Pixels for a width x height image that AddImageBorderInPlace can border
+// later, or null (also when the size is not allowed).
+uint32_t* AllocImagePixelsWithBorderRoom(int width, int height);
 
 // Sets alpha 0 in the first and last row and column.
 void ClearBorderAlpha(uint32_t* pixels, int width, int height);

@@ -351,11 +351,17 @@ const uint8_t* DecompressPlanes(const uint8_t* file, size_t size, const EpaInfo&
   return work;
 }
 
+// A buffer for a decode, with room for a border added in place when asked.
+PixelHolder NewDecodeBuffer(int width, int height, bool borderRoom) {
+  return PixelHolder(borderRoom ? AllocImagePixelsWithBorderRoom(width, height)
+                                : AllocImagePixels(PixelCount(width, height)));
+}
+
 // The decoded pixels of an EPA in a new buffer.
-PixelHolder DecodeEpaPixels(const uint8_t* file, size_t size, EpaInfo* info) {
+PixelHolder DecodeEpaPixels(const uint8_t* file, size_t size, EpaInfo* info, bool borderRoom = false) {
   if (ParseEpaHeader(file, size, info) != kEpaOk) return nullptr;
   const size_t n = PixelCount(info->width, info->height);
-  PixelHolder pixels(AllocImagePixels(n));
+  PixelHolder pixels = NewDecodeBuffer(info->width, info->height, borderRoom);
   if (!pixels) return nullptr;
   if (DecodeEpaToBgra(file, size, reinterpret_cast<uint8_t*>(pixels.get()), n * 4) != kEpaOk)
     return nullptr;
@@ -376,9 +382,9 @@ void OverlayDifferential(const uint32_t* diff, const EpaInfo& d, uint32_t* base,
 
 // The base image with the differential pixels on it, in a new buffer.
 PixelHolder OnBase(const uint32_t* diff, const EpaInfo& info, const uint8_t* base,
-                   size_t baseSize, int* width, int* height) {
+                   size_t baseSize, int* width, int* height, bool borderRoom = false) {
   EpaInfo baseInfo;
-  PixelHolder basePixels = DecodeEpaPixels(base, baseSize, &baseInfo);
+  PixelHolder basePixels = DecodeEpaPixels(base, baseSize, &baseInfo, borderRoom);
   if (!basePixels) return nullptr;
   OverlayDifferential(diff, info, basePixels.get(), baseInfo.width, baseInfo.height);
   *width = baseInfo.width;
@@ -386,12 +392,13 @@ PixelHolder OnBase(const uint32_t* diff, const EpaInfo& info, const uint8_t* bas
   return basePixels;
 }
 
-// Whole decode of any format, without border.
-PixelHolder DecodeAnyImage(const uint8_t* file, size_t size, int* width, int* height, int* bpp) {
+// Whole decode of any format, without border; with borderRoom the buffer
+// has room for one added in place.
+PixelHolder DecodeAnyImage(const uint8_t* file, size_t size, int* width, int* height, int* bpp, bool borderRoom) {
   if (!file) return nullptr;
   if (size >= 2 && file[0] == 'E' && file[1] == 'P') {
     EpaInfo info;
-    PixelHolder pixels = DecodeEpaPixels(file, size, &info);
+    PixelHolder pixels = DecodeEpaPixels(file, size, &info, borderRoom);
     if (!pixels) return nullptr;
     *bpp = info.bitsPerPixel;
     if (!(info.flags & kEpaDifferential)) {
@@ -401,11 +408,11 @@ PixelHolder DecodeAnyImage(const uint8_t* file, size_t size, int* width, int* he
     }
     std::vector<uint8_t> baseFile;
     if (!ReadGraphFile(info.baseName, &baseFile)) return nullptr;
-    return OnBase(pixels.get(), info, baseFile.data(), baseFile.size(), width, height);
+    return OnBase(pixels.get(), info, baseFile.data(), baseFile.size(), width, height, borderRoom);
   }
   RawImage img;
   if (!ParseRaw(file, size, &img) || img.bitsPerPixel == 8) return nullptr;
-  PixelHolder pixels(AllocImagePixels(PixelCount(img.width, img.height)));
+  PixelHolder pixels = NewDecodeBuffer(img.width, img.height, borderRoom);
   if (!pixels) return nullptr;
   DecodeRawPixels(file, img, pixels.get());
   *width = img.width;
@@ -606,13 +613,14 @@ uint32_t* DecodeImageFile(int borderMode, const uint8_t* file, size_t size, int*
                           int* height, int* bitsPerPixel, uint32_t* destination,
                           size_t destinationBytes) {
   int w = 0, h = 0, bpp = 0;
-  PixelHolder pixels = DecodeAnyImage(file, size, &w, &h, &bpp);
+  const bool border = borderMode == kBorderRepeat || borderMode == kBorderTransparent;
+  // The border goes round the decoded pixels in their own buffer: no second
+  // image-sized buffer to fill and free.
+  PixelHolder pixels = DecodeAnyImage(file, size, &w, &h, &bpp, border);
   if (!pixels) return nullptr;
   if (borderMode == kBorderTransparent) ClearBorderAlpha(pixels.get(), w, h);
-  if (borderMode == kBorderRepeat || borderMode == kBorderTransparent) {
-    PixelHolder bordered(AddImageBorder(pixels.get(), w, h));
-    if (!bordered) return nullptr;
-    pixels = std::move(bordered);
+  if (border) {
+    if (!AddImageBorderInPlace(pixels.get(), w, h)) return nullptr;
     w += 2;
     h += 2;
   }

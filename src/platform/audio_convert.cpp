@@ -1,19 +1,10 @@
 #include "platform/audio_convert.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/frame.h>
-#include <libavutil/mem.h>
-#include <libswresample/swresample.h>
-}
-
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-#include "platform/media_log.h"
+#include "platform/media_library.h"
 
 namespace platform {
 
@@ -148,11 +139,11 @@ int Refuse(const char** why, const char* reason) {
 
 int ConvertWavPayload(const WavPayloadFormat& format, const uint8_t* data, uint32_t size, std::vector<uint8_t>* pcm,
                       int* channels, const char** why) {
-  QuietMediaLibraryLog();
   if (pcm == nullptr || channels == nullptr || data == nullptr || size == 0) return Refuse(why, "no data");
   if (format.channels < 1 || format.channels > kMaxWavPayloadChannels) return Refuse(why, "unusable channel count");
   if (format.rate == 0 || format.rate > 384000) return Refuse(why, "unusable sample rate");
   pcm->clear();
+  if (!LoadMediaLibrary()) return Refuse(why, "no media library");
   const char* reason = nullptr;
   CodecChoice choice;
   if (!ChooseCodec(format, &choice, &reason)) return Refuse(why, reason);

@@ -1,9 +1,6 @@
 #include "platform/media_codec.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
+#include "platform/media_library.h"
 
 namespace platform {
 

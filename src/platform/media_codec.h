@@ -7,7 +7,8 @@ struct AVStream;
 
 namespace platform {
 
-// Null when the stream's codec is missing or will not open.
+// Null when the stream's codec is missing or will not open. The media
+// library is loaded (LoadMediaLibrary) before the first call.
 AVCodecContext* OpenCodec(const AVStream* stream);
 
 }  // namespace platform

@@ -1,15 +1,5 @@
 #include "platform/movie_decoder.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/pixdesc.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -22,7 +12,7 @@ extern "C" {
 #include "platform/audio_mixer.h"
 #include "platform/clock.h"
 #include "platform/media_codec.h"
-#include "platform/media_log.h"
+#include "platform/media_library.h"
 
 namespace platform {
 
@@ -506,8 +496,7 @@ bool OpenStreams(MovieDecoder* d) {
 }  // namespace
 
 MovieDecoder* OpenMovieDecoder(const MovieInput& input) {
-  QuietMediaLibraryLog();
-  if (!input.read || !input.seek || input.size <= 0) {
+  if (!input.read || !input.seek || input.size <= 0 || !LoadMediaLibrary()) {
     if (input.close) input.close(input.context);
     return nullptr;
   }

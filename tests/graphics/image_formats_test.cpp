@@ -691,6 +691,37 @@ TEST(DecodeImageFileTest, BorderModes) {
   EXPECT_EQ(clear.get()[0] & 0xFFFFFF, px[0] & 0xFFFFFF);
 }
 
+// Every format and shape gets the same border as the border routine puts
+// round the plain decode: edge pixels repeated, corners included.
+TEST(DecodeImageFileTest, BorderedDecodeMatchesTheBorderOfThePlainOne) {
+  struct Case {
+    const char* name;
+    int width, height;
+    int format;  // 0 EPA, 1 TGA 24, 2 TGA 32, 3 BMP 32
+  };
+  const Case cases[] = {
+      {"1x1 epa", 1, 1, 0},   {"5x1 epa", 5, 1, 0},   {"1x4 tga", 1, 4, 1},   {"7x3 tga", 7, 3, 1},
+      {"4x4 tga32", 4, 4, 2}, {"3x5 bmp32", 3, 5, 3}, {"64x9 epa", 64, 9, 0}, {"2x33 bmp", 2, 33, 3},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint32_t> px(static_cast<size_t>(c.width) * c.height);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
+    const std::vector<uint8_t> file = c.format == 0   ? EpaFromPixels(px, c.width, c.height)
+                                      : c.format == 3 ? BuildBmp(px, c.width, c.height, 32)
+                                                      : BuildTga(px, c.width, c.height, c.format == 1 ? 24 : 32);
+    int w = 0, h = 0, bpp = 0;
+    Pixels plain = Decode(file, kBorderNone, &w, &h, &bpp);
+    ASSERT_TRUE(plain) << c.name;
+    Pixels expected(AddImageBorder(plain.get(), w, h));
+    ASSERT_TRUE(expected) << c.name;
+    Pixels got = Decode(file, kBorderRepeat, &w, &h, &bpp);
+    ASSERT_TRUE(got) << c.name;
+    ASSERT_EQ(w, c.width + 2) << c.name;
+    ASSERT_EQ(h, c.height + 2) << c.name;
+    EXPECT_EQ(AsVector(got.get(), w, h), AsVector(expected.get(), w, h)) << c.name;
+  }
+}
+
 TEST(DecodeImageFileTest, DestinationIsUsedWhenLargeEnough) {
   std::vector<uint8_t> file = EpaFromPixels({1, 2, 3, 4}, 2, 2);
   std::vector<uint32_t> dest(16, 0xDEAD);
