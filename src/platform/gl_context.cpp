@@ -170,7 +170,8 @@ int32_t Present() {
   }
   if (box.width > 0 && box.height > 0) {
     const bool exact = box.width == g_Dev.backBuffer.width && box.height == g_Dev.backBuffer.height;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, g_Dev.backTexture.fbo);
+    // A back buffer that is a copy of a texture not yet made shows the texture.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, g_Dev.backAlias ? g_Dev.backAlias->fbo : g_Dev.backTexture.fbo);
     // Rows are stored top-down; the window's rows run bottom-up. The back
     // buffer has the window's byte order, so an unscaled blit is a copy.
     glBlitFramebuffer(0, 0, g_Dev.backBuffer.width, g_Dev.backBuffer.height, box.x, box.y + box.height,

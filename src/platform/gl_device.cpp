@@ -296,6 +296,7 @@ bool ResetDevice(int width, int height) {
   DrainQueue();
   // The new back buffer starts cleared: what was waiting for the old one goes.
   DiscardPending();
+  g_Dev.backAlias = nullptr;
   ++g_Dev.backSerial;
   NoteContentChange();
   if (!AllocateBackBuffer(width, height)) return false;

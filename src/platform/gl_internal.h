@@ -139,6 +139,9 @@ struct GlDevice {
   GLuint boundSamplers[kTextureStages] = {~0u, ~0u, ~0u, ~0u};
   int lostState = 0;  // 0 fine, 1 lost (not yet reported), 2 lost and reported
   int alphaWrites = -1;  // the alpha part of GL's colour mask, -1 unknown
+  // A texture that the back buffer is a whole copy of, the copy not yet
+  // made (see gl_textures.cpp); null when the back buffer holds its own.
+  Texture* backAlias = nullptr;
   std::unordered_set<Texture*> textures;
   void (*freedHook)(Texture*) = nullptr;
 };

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstring>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/gl_context.h"
@@ -77,6 +78,31 @@ bool MakeStorage(Texture* t, const uint32_t* whole, bool filledNext = false, boo
   return glGetError() == GL_NO_ERROR;
 }
 
+// A whole copy of an opaque texture onto the back buffer at its size is only
+// noted: the present shows the texture itself. The copy is made when
+// anything else comes to the back buffer or the texture. A whole upload into
+// the texture instead hands its storage, the picture, to the back buffer and
+// takes the back buffer's, which the upload then fills.
+void MakeBackAliasReal() {
+  Texture* t = g_Dev.backAlias;
+  if (!t) return;
+  g_Dev.backAlias = nullptr;
+  const Texture& back = g_Dev.backTexture;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, t->fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, back.fbo);
+  glDisable(GL_SCISSOR_TEST);
+  SetAlphaWrites(true);
+  glBlitFramebuffer(0, 0, back.width, back.height, 0, 0, back.width, back.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  g_Dev.boundDrawFbo = ~0u;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void HandStorageToBackBuffer(Texture* t) {
+  std::swap(t->id, g_Dev.backTexture.id);
+  std::swap(t->fbo, g_Dev.backTexture.fbo);
+  g_Dev.backAlias = nullptr;
+}
+
 void WriteGlTexture(Texture* t, int x, int y, const uint32_t* src, int srcPitch, int width, int height) {
   bool written = false;
   if (t->pending) {
@@ -91,6 +117,13 @@ void WriteGlTexture(Texture* t, int x, int y, const uint32_t* src, int srcPitch,
   if (!t->id) return;
   if (!written) {
     FlushPending();
+    if (t == g_Dev.backAlias) {
+      if (x == 0 && y == 0 && width == t->width && height == t->height) {
+        HandStorageToBackBuffer(t);
+      } else {
+        MakeBackAliasReal();
+      }
+    }
     NoteContentChange();
     glActiveTexture(GL_TEXTURE0 + kUploadUnit);
     glBindTexture(GL_TEXTURE_2D, t->id);
@@ -103,6 +136,7 @@ void WriteGlTexture(Texture* t, int x, int y, const uint32_t* src, int srcPitch,
 void FreeTextureNow(Texture* t) {
   // Nothing still waiting to be drawn may use the texture once it is gone.
   FlushPending();
+  if (t == g_Dev.backAlias) MakeBackAliasReal();
   NoteContentChange();
   for (int unit = 0; unit < kTextureStages; ++unit) {
     if (g_Dev.state.texture[unit] == t) {
@@ -143,6 +177,28 @@ bool EnsureFramebuffer(Texture* t) {
   return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
+// An opaque texture copied whole onto the back buffer of its size: noted
+// as the back buffer's picture (MakeBackAliasReal). False for any other copy.
+bool NoteWholeCopy(Surface* src, const GpuRect& s, Surface* dest, const GpuRect& d) {
+  Texture* t = src->kind == Surface::kLevel ? src->texture : nullptr;
+  if (!t || !t->opaque || t->renderTarget || t->pending || dest->kind != Surface::kBackBuffer ||
+      t->width != dest->width || t->height != dest->height) {
+    return false;
+  }
+  const GpuRect whole{0, 0, dest->width, dest->height};
+  auto same = [](const GpuRect& a, const GpuRect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+  };
+  if (!same(s, whole) || !same(d, whole)) return false;
+  // Draws still waiting for the back buffer land before the copy covers them.
+  FlushPending();
+  if (t != g_Dev.backAlias && !EnsureFramebuffer(t)) return false;
+  NoteContentChange();
+  ++g_Dev.backSerial;
+  g_Dev.backAlias = t;
+  return true;
+}
+
 }  // namespace
 
 bool EnsureTextureStorage(Texture* t) { return t && MakeStorage(t, nullptr, false, true); }
@@ -163,6 +219,7 @@ void ClearAllRenderTargets() {
 
 void FreeAllTextures() {
   DiscardPending();
+  g_Dev.backAlias = nullptr;
   NoteContentChange();
   // The owners still hold their handles: only the GL objects go.
   for (Texture* t : g_Dev.textures) {
@@ -175,9 +232,13 @@ void FreeAllTextures() {
 }
 
 GLuint SurfaceFramebuffer(Surface* s) {
-  if (s->kind == Surface::kBackBuffer) return g_Dev.backTexture.fbo;
+  if (s->kind == Surface::kBackBuffer) {
+    MakeBackAliasReal();
+    return g_Dev.backTexture.fbo;
+  }
   if ((s->kind == Surface::kLevel || s->kind == Surface::kOffscreenGpu) && s->texture &&
       EnsureFramebuffer(s->texture)) {
+    if (s->texture == g_Dev.backAlias) MakeBackAliasReal();
     return s->texture->fbo;
   }
   return 0;
@@ -364,6 +425,7 @@ bool StretchRect(Surface* src, const GpuRect* srcRect, Surface* dest, const GpuR
   DrainQueue();
   GpuRect s = srcRect ? *srcRect : GpuRect{0, 0, src->width, src->height};
   GpuRect d = destRect ? *destRect : GpuRect{0, 0, dest->width, dest->height};
+  if (NoteWholeCopy(src, s, dest, d)) return true;
   GLuint from = SurfaceFramebuffer(src), to = SurfaceFramebuffer(dest);
   if (!from || !to) return false;
   FlushPending();
