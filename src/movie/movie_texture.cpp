@@ -68,8 +68,8 @@ bool Refresh(BuiltInClip* c) {
   if (!c->texture) {
     c->texture = platform::gpu::CreateTexture(c->info.width, c->info.height, false);
     if (!c->texture) return false;
-    // A full-screen movie's pictures go to the window as they are.
-    if (c->render && c->info.opaque) platform::gpu::KeepWindowTwin(c->texture);
+    // Opaque pictures copied onto the back buffer keep its alpha at 1.
+    if (c->info.opaque) platform::gpu::MarkOpaque(c->texture);
   }
   return platform::TakeDueMovieFrame(c->decoder, &c->serial, &UploadFrame, c);
 }

@@ -45,42 +45,6 @@ int WatchWindowEvents(void*, SDL_Event* e) {
   return 0;
 }
 
-// The back buffer drawn 1:1 into the window by one textured quad, through
-// the program the device's plain draws already use: a flipped blit would
-// have the driver build programs of its own on the first frame. Point
-// sampling at texel centres copies every pixel exactly, as the blit did.
-void DrawBackBufferUnscaled(const Letterbox& box, int drawableWidth, int drawableHeight) {
-  struct QuadVertex {
-    float x, y, z, w;
-    uint32_t colour, unused;
-    float u, v;
-  };
-  static_assert(sizeof(QuadVertex) == 32, "the one-texture vertex layout");
-  DeviceState s{};
-  s.srcBlend = kBlendOne;
-  s.destBlend = kBlendZero;
-  s.fvf = kFvfOneTexture;
-  s.stage[0] = StageOps{kOpModulate, kArgDiffuse, kArgTexture, kOpModulate, kArgDiffuse, kArgTexture};
-  for (int k = 1; k < kTextureStages; ++k) {
-    s.stage[k] = StageOps{kOpDisable, kArgTexture, kArgDiffuse, kOpDisable, kArgTexture, kArgDiffuse};
-  }
-  s.sampler[0] = SamplerStates{kFilterPoint, kFilterPoint, kAddressClamp, kAddressClamp};
-  s.texture[0] = &g_Dev.backTexture;
-  // The window's rows run bottom-up: its lowest row takes the picture's last.
-  const float left = static_cast<float>(box.x) - 0.5f, right = left + static_cast<float>(box.width);
-  const float bottom = static_cast<float>(box.y) - 0.5f, top = bottom + static_cast<float>(box.height);
-  const QuadVertex quad[4] = {
-      {left, bottom, 0.0f, 1.0f, 0xFFFFFFFFu, 0, 0.0f, 1.0f},
-      {right, bottom, 0.0f, 1.0f, 0xFFFFFFFFu, 0, 1.0f, 1.0f},
-      {left, top, 0.0f, 1.0f, 0xFFFFFFFFu, 0, 0.0f, 0.0f},
-      {right, top, 0.0f, 1.0f, 0xFFFFFFFFu, 0, 1.0f, 0.0f},
-  };
-  Surface window;  // no frame buffer of the device's: the window's own
-  window.width = drawableWidth;
-  window.height = drawableHeight;
-  IssueDraw(s, &window, GL_TRIANGLE_STRIP, 4, quad, sizeof(QuadVertex));
-}
-
 }  // namespace
 
 GlContext* OpenContext(SDL_Window* window) {
@@ -195,7 +159,7 @@ int32_t Present() {
   ++stats.presents;
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glDisable(GL_SCISSOR_TEST);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  SetAlphaWrites(true);
   glViewport(0, 0, p.drawableWidth, p.drawableHeight);
   // Only the bars of a letterboxed picture need clearing: a picture that
   // fills the drawable covers every pixel the clear would.
@@ -205,20 +169,13 @@ int32_t Present() {
     glClear(GL_COLOR_BUFFER_BIT);
   }
   if (box.width > 0 && box.height > 0) {
-    // A back buffer that is a whole copy of a texture with a twin is shown
-    // from the twin: the same pixels, already in the window's byte order.
-    const Texture* twin = g_Dev.presentTwin;
-    const bool fromTwin = twin && twin->twinFbo && g_Dev.presentTwinBack == g_Dev.backSerial &&
-                          g_Dev.presentTwinVersion == twin->twinVersion;
     const bool exact = box.width == g_Dev.backBuffer.width && box.height == g_Dev.backBuffer.height;
-    if (exact && !fromTwin) {
-      DrawBackBufferUnscaled(box, p.drawableWidth, p.drawableHeight);
-    } else {
-      glBindFramebuffer(GL_READ_FRAMEBUFFER, fromTwin ? twin->twinFbo : g_Dev.backTexture.fbo);
-      // Rows are stored top-down; the window's rows run bottom-up.
-      glBlitFramebuffer(0, 0, g_Dev.backBuffer.width, g_Dev.backBuffer.height, box.x, box.y + box.height,
-                        box.x + box.width, box.y, GL_COLOR_BUFFER_BIT, exact ? GL_NEAREST : GL_LINEAR);
-    }
+    // A back buffer that is a copy of a texture not yet made shows the texture.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, g_Dev.backAlias ? g_Dev.backAlias->fbo : g_Dev.backTexture.fbo);
+    // Rows are stored top-down; the window's rows run bottom-up. The back
+    // buffer has the window's byte order, so an unscaled blit is a copy.
+    glBlitFramebuffer(0, 0, g_Dev.backBuffer.width, g_Dev.backBuffer.height, box.x, box.y + box.height,
+                      box.x + box.width, box.y, GL_COLOR_BUFFER_BIT, exact ? GL_NEAREST : GL_LINEAR);
   }
   g_Dev.boundDrawFbo = ~0u;
   SDL_GL_SwapWindow(g_Gl.window);

@@ -203,14 +203,21 @@ void BindDrawFramebuffer(GLuint fbo, int width, int height) {
   glViewport(0, 0, width, height);
 }
 
+void SetAlphaWrites(bool on) {
+  if (g_Dev.alphaWrites == static_cast<int>(on)) return;
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, on ? GL_TRUE : GL_FALSE);
+  g_Dev.alphaWrites = on;
+}
+
 static bool AllocateBackBuffer(int width, int height) {
   Texture& t = g_Dev.backTexture;
   if (!t.id) glGenTextures(1, &t.id);
   glActiveTexture(GL_TEXTURE0 + kUploadUnit);
   glBindTexture(GL_TEXTURE_2D, t.id);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-  // No alpha: destination alpha reads as 1, as in an X8R8G8B8 back buffer.
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+  // Alpha 1 from this clear on: destination alpha reads as 1, as in a back
+  // buffer without alpha, and the window is given opaque pixels.
+  glTexImage2D(GL_TEXTURE_2D, 0, kPixelFormat, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
   t.width = width;
   t.height = height;
   t.renderTarget = true;
@@ -220,6 +227,7 @@ static bool AllocateBackBuffer(int width, int height) {
   bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   g_Dev.boundDrawFbo = t.fbo;
   glViewport(0, 0, width, height);
+  SetAlphaWrites(true);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   g_Dev.backBuffer.kind = Surface::kBackBuffer;
@@ -234,6 +242,7 @@ static bool AllocateBackBuffer(int width, int height) {
 GlDevice* CreateDevice(int width, int height) {
   if (!g_Gl.context || g_Dev.created || width <= 0 || height <= 0) return nullptr;
   g_Dev.created = true;  // lets the builders below run; undone on failure
+  g_Dev.alphaWrites = -1;
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_STENCIL_TEST);
   glDisable(GL_CULL_FACE);
@@ -287,6 +296,7 @@ bool ResetDevice(int width, int height) {
   DrainQueue();
   // The new back buffer starts cleared: what was waiting for the old one goes.
   DiscardPending();
+  g_Dev.backAlias = nullptr;
   ++g_Dev.backSerial;
   NoteContentChange();
   if (!AllocateBackBuffer(width, height)) return false;
@@ -407,10 +417,7 @@ void EndScene() {
 void IssueClear(Surface* target, uint32_t argb) {
   BindDrawFramebuffer(SurfaceFramebuffer(target), target->width, target->height);
   glDisable(GL_SCISSOR_TEST);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glClearColor(((argb >> 16) & 0xFF) / 255.0f, ((argb >> 8) & 0xFF) / 255.0f, (argb & 0xFF) / 255.0f,
-               (argb >> 24) / 255.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
+  ClearTo(target, argb);
   g_Dev.unflushed = true;
 }
 
@@ -428,9 +435,18 @@ bool Clear(uint32_t argb) {
   return true;
 }
 
+void ClearTo(const Surface* target, uint32_t argb) {
+  const bool back = target->kind == Surface::kBackBuffer;
+  SetAlphaWrites(true);
+  glClearColor(((argb >> 16) & 0xFF) / 255.0f, ((argb >> 8) & 0xFF) / 255.0f, (argb & 0xFF) / 255.0f,
+               back ? 1.0f : (argb >> 24) / 255.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+}
+
 void IssueDraw(const DeviceState& s, Surface* target, uint32_t mode, uint32_t count, const void* vertices,
                uint32_t stride) {
   BindDrawFramebuffer(SurfaceFramebuffer(target), target->width, target->height);
+  SetAlphaWrites(target->kind != Surface::kBackBuffer);
   ApplyState(s, target);
   const size_t bytes = static_cast<size_t>(count) * stride;
   glBindBuffer(GL_ARRAY_BUFFER, g_Dev.vbo);

@@ -34,12 +34,9 @@ struct Texture {
   bool pending = false;          // no GL storage yet: made when first written, drawn or drawn into
   std::vector<uint32_t> shadow;  // CPU copy for LockTexture
   Surface* level = nullptr;      // level-0 surface, made on first request
-  // A copy of every upload in the window's own byte order (KeepWindowTwin),
-  // which the window can be given without a conversion of the back buffer.
-  bool keepsTwin = false;
-  GLuint twinId = 0, twinFbo = 0;
-  bool twinWhole = false;    // the twin holds every pixel the uploads gave
-  uint64_t twinVersion = 0;  // moves with each upload into the twin
+  // Every pixel written has alpha 255 (MarkOpaque) and nothing has drawn
+  // into it since: a copy onto the back buffer needs no alpha restored.
+  bool opaque = false;
 };
 
 struct Surface {
@@ -141,12 +138,12 @@ struct GlDevice {
   GLuint boundNames[kTextureStages] = {~0u, ~0u, ~0u, ~0u};
   GLuint boundSamplers[kTextureStages] = {~0u, ~0u, ~0u, ~0u};
   int lostState = 0;  // 0 fine, 1 lost (not yet reported), 2 lost and reported
+  int alphaWrites = -1;  // the alpha part of GL's colour mask, -1 unknown
+  // A texture that the back buffer is a whole copy of, the copy not yet
+  // made (see gl_textures.cpp); null when the back buffer holds its own.
+  Texture* backAlias = nullptr;
   std::unordered_set<Texture*> textures;
   void (*freedHook)(Texture*) = nullptr;
-  // A texture copied whole onto the back buffer, whose twin the present may
-  // show instead while the back buffer and the twin have not moved since.
-  Texture* presentTwin = nullptr;
-  uint64_t presentTwinBack = 0, presentTwinVersion = 0;
 };
 
 extern GlContext g_Gl;  // defined in gl_context.cpp
@@ -154,5 +151,12 @@ extern GlDevice g_Dev;  // defined in gl_device.cpp
 
 // Unit reserved for uploads so that units 0-3 keep what the draws bound.
 constexpr int kUploadUnit = 7;
+
+// The internal format of every texture and of the back buffer. Unsized, GL
+// stores the pixels in the order they are given (B, G, R, A), which is also
+// the window's: uploads, copies and the present move bytes without
+// reordering them. The back buffer's alpha is kept at 1 (see
+// SetAlphaWrites), so it reads as the alpha-less back buffer it stands for.
+constexpr GLint kPixelFormat = GL_RGBA;
 
 }  // namespace platform::gpu

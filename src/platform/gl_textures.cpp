@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstring>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/gl_context.h"
@@ -71,45 +72,35 @@ bool MakeStorage(Texture* t, const uint32_t* whole, bool filledNext = false, boo
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   std::vector<uint32_t> zeros;
   if (!whole && !filledNext) zeros.assign(static_cast<size_t>(t->width) * t->height, 0);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+  glTexImage2D(GL_TEXTURE_2D, 0, kPixelFormat, t->width, t->height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
                whole ? whole : (filledNext ? nullptr : zeros.data()));
   g_Dev.textures.insert(t);
   return glGetError() == GL_NO_ERROR;
 }
 
-void DeleteTwin(Texture* t) {
-  if (g_Dev.presentTwin == t) g_Dev.presentTwin = nullptr;
-  if (t->twinFbo) glDeleteFramebuffers(1, &t->twinFbo);
-  if (t->twinId) glDeleteTextures(1, &t->twinId);
-  t->twinFbo = t->twinId = 0;
-  t->twinWhole = false;
+// A whole copy of an opaque texture onto the back buffer at its size is only
+// noted: the present shows the texture itself. The copy is made when
+// anything else comes to the back buffer or the texture. A whole upload into
+// the texture instead hands its storage, the picture, to the back buffer and
+// takes the back buffer's, which the upload then fills.
+void MakeBackAliasReal() {
+  Texture* t = g_Dev.backAlias;
+  if (!t) return;
+  g_Dev.backAlias = nullptr;
+  const Texture& back = g_Dev.backTexture;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, t->fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, back.fbo);
+  glDisable(GL_SCISSOR_TEST);
+  SetAlphaWrites(true);
+  glBlitFramebuffer(0, 0, back.width, back.height, 0, 0, back.width, back.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  g_Dev.boundDrawFbo = ~0u;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-// The same block in the twin. Its unsized format lets GL store the pixels in
-// the order they come in, which is the window's.
-void WriteTwin(Texture* t, int x, int y, const uint32_t* src, int srcPitch, int width, int height) {
-  glActiveTexture(GL_TEXTURE0 + kUploadUnit);
-  if (!t->twinId) {
-    glGenTextures(1, &t->twinId);
-    glBindTexture(GL_TEXTURE_2D, t->twinId);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, t->width, t->height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
-    glGenFramebuffers(1, &t->twinFbo);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, t->twinFbo);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->twinId, 0);
-    const bool complete = glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    if (!complete) {
-      DeleteTwin(t);
-      return;
-    }
-  }
-  glBindTexture(GL_TEXTURE_2D, t->twinId);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, srcPitch / 4);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, src);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  if (x == 0 && y == 0 && width == t->width && height == t->height) t->twinWhole = true;
-  ++t->twinVersion;
+void HandStorageToBackBuffer(Texture* t) {
+  std::swap(t->id, g_Dev.backTexture.id);
+  std::swap(t->fbo, g_Dev.backTexture.fbo);
+  g_Dev.backAlias = nullptr;
 }
 
 void WriteGlTexture(Texture* t, int x, int y, const uint32_t* src, int srcPitch, int width, int height) {
@@ -126,6 +117,13 @@ void WriteGlTexture(Texture* t, int x, int y, const uint32_t* src, int srcPitch,
   if (!t->id) return;
   if (!written) {
     FlushPending();
+    if (t == g_Dev.backAlias) {
+      if (x == 0 && y == 0 && width == t->width && height == t->height) {
+        HandStorageToBackBuffer(t);
+      } else {
+        MakeBackAliasReal();
+      }
+    }
     NoteContentChange();
     glActiveTexture(GL_TEXTURE0 + kUploadUnit);
     glBindTexture(GL_TEXTURE_2D, t->id);
@@ -133,12 +131,12 @@ void WriteGlTexture(Texture* t, int x, int y, const uint32_t* src, int srcPitch,
     glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, src);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   }
-  if (t->keepsTwin) WriteTwin(t, x, y, src, srcPitch, width, height);
 }
 
 void FreeTextureNow(Texture* t) {
   // Nothing still waiting to be drawn may use the texture once it is gone.
   FlushPending();
+  if (t == g_Dev.backAlias) MakeBackAliasReal();
   NoteContentChange();
   for (int unit = 0; unit < kTextureStages; ++unit) {
     if (g_Dev.state.texture[unit] == t) {
@@ -153,7 +151,6 @@ void FreeTextureNow(Texture* t) {
     glDeleteFramebuffers(1, &t->fbo);
   }
   if (t->id) glDeleteTextures(1, &t->id);
-  DeleteTwin(t);
   g_Dev.textures.erase(t);
   if (g_Dev.freedHook) g_Dev.freedHook(t);
   delete t->level;
@@ -163,6 +160,11 @@ void FreeTextureNow(Texture* t) {
 uint32_t* CpuPixels(Surface* s) {
   if (s->cpu.empty()) s->cpu.assign(static_cast<size_t>(s->width) * s->height, 0);
   return s->cpu.data();
+}
+
+// What the GPU writes into a texture may not be opaque.
+void NoteGpuWrite(Surface* s) {
+  if (s->texture) s->texture->opaque = false;
 }
 
 bool EnsureFramebuffer(Texture* t) {
@@ -175,6 +177,28 @@ bool EnsureFramebuffer(Texture* t) {
   return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
+// An opaque texture copied whole onto the back buffer of its size: noted
+// as the back buffer's picture (MakeBackAliasReal). False for any other copy.
+bool NoteWholeCopy(Surface* src, const GpuRect& s, Surface* dest, const GpuRect& d) {
+  Texture* t = src->kind == Surface::kLevel ? src->texture : nullptr;
+  if (!t || !t->opaque || t->renderTarget || t->pending || dest->kind != Surface::kBackBuffer ||
+      t->width != dest->width || t->height != dest->height) {
+    return false;
+  }
+  const GpuRect whole{0, 0, dest->width, dest->height};
+  auto same = [](const GpuRect& a, const GpuRect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+  };
+  if (!same(s, whole) || !same(d, whole)) return false;
+  // Draws still waiting for the back buffer land before the copy covers them.
+  FlushPending();
+  if (t != g_Dev.backAlias && !EnsureFramebuffer(t)) return false;
+  NoteContentChange();
+  ++g_Dev.backSerial;
+  g_Dev.backAlias = t;
+  return true;
+}
+
 }  // namespace
 
 bool EnsureTextureStorage(Texture* t) { return t && MakeStorage(t, nullptr, false, true); }
@@ -183,11 +207,11 @@ void ClearAllRenderTargets() {
   FlushPending();
   NoteContentChange();
   glDisable(GL_SCISSOR_TEST);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  SetAlphaWrites(true);
   glClearColor(0, 0, 0, 0);
   for (Texture* t : g_Dev.textures) {
     if (!t->renderTarget || !EnsureFramebuffer(t)) continue;
-    t->twinWhole = false;
+    t->opaque = false;
     BindDrawFramebuffer(t->fbo, t->width, t->height);
     glClear(GL_COLOR_BUFFER_BIT);
   }
@@ -195,6 +219,7 @@ void ClearAllRenderTargets() {
 
 void FreeAllTextures() {
   DiscardPending();
+  g_Dev.backAlias = nullptr;
   NoteContentChange();
   // The owners still hold their handles: only the GL objects go.
   for (Texture* t : g_Dev.textures) {
@@ -202,17 +227,18 @@ void FreeAllTextures() {
     if (t->id) glDeleteTextures(1, &t->id);
     t->fbo = 0;
     t->id = 0;
-    DeleteTwin(t);
   }
   g_Dev.textures.clear();
 }
 
 GLuint SurfaceFramebuffer(Surface* s) {
-  if (s->kind == Surface::kBackBuffer) return g_Dev.backTexture.fbo;
+  if (s->kind == Surface::kBackBuffer) {
+    MakeBackAliasReal();
+    return g_Dev.backTexture.fbo;
+  }
   if ((s->kind == Surface::kLevel || s->kind == Surface::kOffscreenGpu) && s->texture &&
       EnsureFramebuffer(s->texture)) {
-    // Drawing into the texture leaves its twin behind until the next whole upload.
-    s->texture->twinWhole = false;
+    if (s->texture == g_Dev.backAlias) MakeBackAliasReal();
     return s->texture->fbo;
   }
   return 0;
@@ -246,8 +272,8 @@ Texture* CreateTexture(int width, int height, bool renderTarget) {
   return t;
 }
 
-void KeepWindowTwin(Texture* t) {
-  if (t) t->keepsTwin = true;
+void MarkOpaque(Texture* t) {
+  if (t) t->opaque = true;
 }
 
 void ReleaseTexture(Texture* t) {
@@ -383,14 +409,12 @@ bool ColorFill(Surface* s, const GpuRect* rect, uint32_t argb) {
   if (!fbo) return false;
   FlushPending();
   NoteContentChange();
+  NoteGpuWrite(s);
   if (s->kind == Surface::kBackBuffer) ++g_Dev.backSerial;
   BindDrawFramebuffer(fbo, s->width, s->height);
   glEnable(GL_SCISSOR_TEST);
   glScissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glClearColor(((argb >> 16) & 0xFF) / 255.0f, ((argb >> 8) & 0xFF) / 255.0f, (argb & 0xFF) / 255.0f,
-               (argb >> 24) / 255.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
+  ClearTo(s, argb);
   glDisable(GL_SCISSOR_TEST);
   return true;
 }
@@ -401,33 +425,33 @@ bool StretchRect(Surface* src, const GpuRect* srcRect, Surface* dest, const GpuR
   DrainQueue();
   GpuRect s = srcRect ? *srcRect : GpuRect{0, 0, src->width, src->height};
   GpuRect d = destRect ? *destRect : GpuRect{0, 0, dest->width, dest->height};
-  // A whole texture onto the whole back buffer at its size: the window can be
-  // shown the texture's twin, which holds the same pixels.
-  Texture* twin = src->kind == Surface::kLevel ? src->texture : nullptr;
-  const GpuRect whole{0, 0, dest->width, dest->height};
-  if (!twin || !twin->twinWhole || dest->kind != Surface::kBackBuffer || src->width != dest->width ||
-      src->height != dest->height || std::memcmp(&s, &whole, sizeof s) != 0 || std::memcmp(&d, &whole, sizeof d) != 0) {
-    twin = nullptr;
-  }
-  const uint64_t twinVersion = twin ? twin->twinVersion : 0;
+  if (NoteWholeCopy(src, s, dest, d)) return true;
   GLuint from = SurfaceFramebuffer(src), to = SurfaceFramebuffer(dest);
   if (!from || !to) return false;
   FlushPending();
   NoteContentChange();
+  NoteGpuWrite(dest);
   if (dest->kind == Surface::kBackBuffer) ++g_Dev.backSerial;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
   glDisable(GL_SCISSOR_TEST);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  SetAlphaWrites(true);
   glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, d.top, d.right, d.bottom, GL_COLOR_BUFFER_BIT,
                     GL_NEAREST);
+  const bool opaque = src->kind == Surface::kBackBuffer || (src->kind == Surface::kLevel && src->texture->opaque);
+  if (dest->kind == Surface::kBackBuffer && !opaque) {
+    // The copy brought the source's alpha: the back buffer's goes back to 1.
+    const int left = std::min(d.left, d.right), top = std::min(d.top, d.bottom);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(left, top, std::max(d.left, d.right) - left, std::max(d.top, d.bottom) - top);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+    g_Dev.alphaWrites = -1;
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+  }
   g_Dev.boundDrawFbo = ~0u;
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  if (dest->kind == Surface::kBackBuffer) {
-    g_Dev.presentTwin = twin;
-    g_Dev.presentTwinBack = g_Dev.backSerial;
-    g_Dev.presentTwinVersion = twinVersion;
-  }
   return true;
 }
 
@@ -467,6 +491,7 @@ bool SetRenderTarget(Surface* s) {
   if (!s || !g_Dev.created || s->kind == Surface::kCpu) return false;
   if (!SurfaceFramebuffer(s)) return false;
   FlushPending();
+  NoteGpuWrite(s);
   g_Dev.target = s;
   BindDrawFramebuffer(SurfaceFramebuffer(s), s->width, s->height);
   return true;

@@ -16,11 +16,10 @@ struct Surface;  // the back buffer, a texture's level 0, or an off-screen surfa
 // texture is first written, drawn or drawn into, so that textures never
 // used cost nothing and one written whole is never zero-filled first.
 Texture* CreateTexture(int width, int height, bool renderTarget);
-// Keeps a second copy of the texture's uploads in the window's byte order.
-// When the texture is then copied whole onto the back buffer, the present
-// shows that copy instead of converting the back buffer on its way to the
-// window. Worth its memory and second upload only for a movie's pictures.
-void KeepWindowTwin(Texture* texture);
+// The caller writes only pixels of alpha 255 into the texture (a movie's
+// opaque pictures): copying it onto the back buffer then needs no pass that
+// puts the back buffer's alpha back to 1. Drawing into the texture ends it.
+void MarkOpaque(Texture* texture);
 void ReleaseTexture(Texture* texture);
 int TextureWidth(const Texture* texture);
 int TextureHeight(const Texture* texture);

@@ -172,10 +172,10 @@ TEST_P(FullScreenPresent, ThePictureStaysWholeAndLetterboxedInTheWindowItReallyH
 
 INSTANTIATE_TEST_SUITE_P(BackBuffers, FullScreenPresent, ::testing::Values(1280, 1920));
 
-// A texture that keeps a window twin (a movie's pictures), copied whole onto
-// the back buffer: the window shows what the back buffer holds, whether it
-// is shown from the twin or not, through later changes of either.
-class TwinPresent : public FullScreenPresent {
+// A texture of opaque pictures (a movie's), copied whole onto the back
+// buffer: the window shows what the back buffer holds, through later
+// changes of either.
+class OpaqueCopyPresent : public FullScreenPresent {
  protected:
   uint32_t Shown(int px, int py) {
     XImage* image = XGetImage(x_.display, x_.window, 0, 0, 1280, 720, AllPlanes, ZPixmap);
@@ -193,7 +193,7 @@ class TwinPresent : public FullScreenPresent {
   }
 };
 
-TEST_F(TwinPresent, TheWindowShowsWhatTheBackBufferHolds) {
+TEST_F(OpaqueCopyPresent, TheWindowShowsWhatTheBackBufferHolds) {
   ASSERT_TRUE(gpu::ResetDevice(1280, 720));
   std::vector<uint32_t> picture(1280 * 720, kRed);
   for (int y = 0; y < 96; ++y) {
@@ -205,7 +205,7 @@ TEST_F(TwinPresent, TheWindowShowsWhatTheBackBufferHolds) {
   const std::vector<uint32_t> white(1280 * 720, 0xFFFFFFFFu);
   gpu::Texture* t = gpu::CreateTexture(1280, 720, false);
   ASSERT_NE(t, nullptr);
-  gpu::KeepWindowTwin(t);
+  gpu::MarkOpaque(t);
   ASSERT_TRUE(gpu::WriteTexture(t, 0, 0, picture.data(), 1280 * 4, 1280, 720));
   gpu::Surface* back = gpu::GetBackBuffer();
   ASSERT_TRUE(gpu::StretchRect(gpu::GetSurfaceLevel(t), nullptr, back, nullptr));
