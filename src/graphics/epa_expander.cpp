@@ -18,6 +18,11 @@ static_assert(kEpaOvershootBytes >= kStepOutputBytes + 16);
 // Copies len bytes from distance back in the output; overlapping copies
 // repeat the pattern as a byte-by-byte copy would.
 inline void CopyBack(uint8_t* out, size_t dist, size_t len) {
+#if defined(__GNUC__)
+  // Hides how short a run can be: knowing it, the compiler copies with a
+  // string instruction, which is slower here than the library's copy.
+  asm("" : "+r"(len));
+#endif
   const uint8_t* from = out - dist;
   if (dist >= len) {
     std::memcpy(out, from, len);
