@@ -1,6 +1,7 @@
 // EPA plane expansion: literal runs and back-references into the output.
 #include "graphics/epa_expander.h"
 
+#include <bit>
 #include <cstring>
 
 #include "graphics/image_formats.h"
@@ -14,6 +15,7 @@ constexpr size_t kLongestRun = 2047;
 constexpr size_t kStepInputBytes = 2 * (1 + 16);
 constexpr size_t kStepOutputBytes = kLongestRun + 2 * 16;
 static_assert(kEpaOvershootBytes >= kStepOutputBytes + 16);
+static_assert(std::endian::native == std::endian::little, "words hold bytes in output order");
 
 // Copies len bytes from distance back in the output; overlapping copies
 // repeat the pattern as a byte-by-byte copy would.
@@ -48,9 +50,17 @@ EpaStream MakeEpaStream(const uint8_t* data, size_t size, int width, int rows) {
   const int64_t w = width;
   EpaStream s{data, data ? size : 0, static_cast<size_t>(width) * static_cast<size_t>(rows), 0,
               {0, 1, w, w + 1, 2, w - 1, 2 * w, 3, 2 * w + 2, w + 2, 2 * w + 1, 2 * w - 1,
-               2 * w - 2, w - 2, 3 * w, 4}};
-  for (int64_t d : s.table) {
+               2 * w - 2, w - 2, 3 * w, 4},
+              {}, {}};
+  for (int code = 0; code < 16; ++code) {
+    const int64_t d = s.table[code];
     if (d > 0 && static_cast<size_t>(d) > s.history) s.history = static_cast<size_t>(d);
+    s.nearKeep[code] = 0;
+    s.nearRepeat[code] = 0;
+    if (d > 0 && d < 8) {
+      s.nearKeep[code] = (uint64_t{1} << (8 * d)) - 1;
+      for (int64_t at = 0; at < 8; at += d) s.nearRepeat[code] |= uint64_t{1} << (8 * at);
+    }
   }
   return s;
 }
@@ -102,6 +112,15 @@ int ExpandEpaSteps(const EpaStream& stream, EpaCursor* cursor, uint8_t* window, 
     // the distance would guess wrong on many of them.
     if (len <= (dist < 16 ? dist : 16)) {
       std::memmove(to, to - dist, 16);
+      continue;
+    }
+    // A short repeat of the last few bytes: their pattern spread over a
+    // word by one multiplication, rather than a call.
+    if (len <= 8 && dist < 8) {
+      uint64_t v;
+      std::memcpy(&v, to - dist, 8);
+      v = (v & stream.nearKeep[c >> 4]) * stream.nearRepeat[c >> 4];
+      std::memcpy(to, &v, 8);
       continue;
     }
     CopyBack(to, static_cast<size_t>(dist), len);
