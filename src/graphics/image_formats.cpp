@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/byte_io.h"
+#include "graphics/epa_expander.h"
 #include "graphics/graph_files.h"
 #include "graphics/image_border.h"
 
@@ -39,35 +40,6 @@ size_t PixelCount(int width, int height) {
 
 void Report(int* out, int value) {
   if (out) *out = value;
-}
-
-// Bytes that one step of the expansion may read or write at most: a literal
-// moves 16 bytes and may be followed by a second one, and a back-reference
-// writes up to 2047 bytes.
-constexpr size_t kLongestRun = 2047;
-constexpr size_t kStepInputBytes = 2 * (1 + 16);
-constexpr size_t kStepOutputBytes = kLongestRun + 2 * 16;
-
-// Copies len bytes from distance back in the output; overlapping copies
-// repeat the pattern as a byte-by-byte copy would.
-inline void CopyBack(uint8_t* out, size_t dist, size_t len) {
-  const uint8_t* from = out - dist;
-  if (dist >= len) {
-    std::memcpy(out, from, len);
-  } else if (dist == 1) {
-    std::memset(out, *from, len);
-  } else {
-    // Copy whole periods, doubling the span once enough output exists: the
-    // source then stays a multiple of the distance behind and never overlaps.
-    size_t done = 0;
-    size_t span = dist;
-    while (done < len) {
-      size_t n = len - done < span ? len - done : span;
-      std::memcpy(out + done, out + done - span, n);
-      done += n;
-      if (span * 2 <= done + dist) span *= 2;
-    }
-  }
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -106,11 +78,11 @@ template <bool HasAlpha>
 #define KESTO_WIDE_INTERLEAVE 1
 #endif
 
-// Planes B, G, R (and A) of n bytes each into ARGB words.
+// n bytes of the planes B, G, R (and A) into ARGB words.
 template <bool HasAlpha>
-void InterleavePlanes(const uint8_t* planes, size_t n, uint32_t* dst) {
-  const uint8_t *b = planes, *g = planes + n, *r = planes + 2 * n;
-  const uint8_t* a = HasAlpha ? planes + 3 * n : planes;
+void InterleavePlanes(const uint8_t* b, const uint8_t* g, const uint8_t* r, const uint8_t* a,
+                      size_t n, uint32_t* dst) {
+  if (!HasAlpha) a = b;
   size_t i = 0;
 #if defined(KESTO_WIDE_INTERLEAVE)
   static const bool wide = __builtin_cpu_supports("avx2");
@@ -335,20 +307,64 @@ uint8_t* WorkSpace(size_t total, ByteHolder* own) {
   return kept.bytes.get();
 }
 
-// Decompresses the first `planes` planes of an EPA into the work space;
-// null on failure with the reason in *result.
-const uint8_t* DecompressPlanes(const uint8_t* file, size_t size, const EpaInfo& info, int planes,
-                                ByteHolder* own, int* result) {
-  const size_t total = PixelCount(info.width, info.height) * static_cast<size_t>(planes);
-  uint8_t* work = WorkSpace(total, own);
-  if (!work) {
-    *result = kEpaNoBuffer;
-    return nullptr;
+// Bytes of the last plane expanded and put into pixels at a time.
+constexpr size_t kBandBytes = 32u << 10;
+
+// The planes of a band of pixels, each from the band's first pixel on.
+struct PlaneBand {
+  const uint8_t* plane[4];
+  size_t first;
+  size_t count;
+};
+
+// The first output byte to keep in the window: the bytes not yet handed
+// over and every byte a reference may still reach back to.
+size_t FirstKept(size_t out, size_t handedOver, size_t history) {
+  if (out <= history) return 0;
+  return handedOver < out - history ? handedOver : out - history;
+}
+
+// Expands the planes of an EPA and hands them to `emit` a band of pixels at
+// a time. Every plane but the last is expanded whole into the work space;
+// the last one a band at a time into a small window behind them, so that
+// its bytes are still in cache when the band's pixels are put together. A
+// stream found damaged after some bands were handed over has filled part of
+// the destination.
+template <class Emit>
+int ExpandInBands(const uint8_t* file, size_t size, const EpaInfo& info, Emit&& emit) {
+  const size_t n = PixelCount(info.width, info.height);
+  const size_t planes = static_cast<size_t>(info.planes);
+  const EpaStream stream = MakeEpaStream(file + info.dataOffset, size - info.dataOffset,
+                                         info.width, info.height * info.planes);
+  const size_t whole = n * (planes - 1);
+  const size_t wholeRoom = whole + kEpaOvershootBytes;
+  const size_t windowBytes = stream.history + kBandBytes + 2 * kEpaOvershootBytes;
+  ByteHolder own;
+  uint8_t* work = WorkSpace(wholeRoom + windowBytes, &own);
+  if (!work) return kEpaNoBuffer;
+  EpaCursor cursor;
+  int rc = ExpandEpaSteps(stream, &cursor, work, 0, whole, wholeRoom);
+  if (rc != kEpaOk) return rc;
+  // The step that ended the other planes may have begun the last one.
+  uint8_t* window = work + wholeRoom;
+  size_t done = whole;
+  size_t origin = FirstKept(cursor.out, done, stream.history);
+  std::memcpy(window, work + origin, cursor.out - origin);
+  PlaneBand band;
+  for (;;) {
+    rc = ExpandEpaSteps(stream, &cursor, window, origin, cursor.out + kBandBytes, windowBytes);
+    if (rc != kEpaOk) return rc;
+    band.first = done - whole;
+    band.count = cursor.out - done;
+    for (size_t p = 0; p + 1 < planes; ++p) band.plane[p] = work + p * n + band.first;
+    band.plane[planes - 1] = window + (done - origin);
+    emit(band);
+    done = cursor.out;
+    if (done == stream.total) return kEpaOk;
+    const size_t from = FirstKept(cursor.out, done, stream.history);
+    std::memmove(window, window + (from - origin), cursor.out - from);
+    origin = from;
   }
-  *result = DecompressEpa(file + info.dataOffset, size - info.dataOffset, work, info.width,
-                          info.height * planes);
-  if (*result != kEpaOk) return nullptr;
-  return work;
 }
 
 // A buffer for a decode, with room for a border added in place when asked.
@@ -472,87 +488,9 @@ int ParseEpaHeader(const uint8_t* file, size_t size, EpaInfo* out) {
 
 int DecompressEpa(const uint8_t* data, size_t size, uint8_t* destination, int width, int rows) {
   if (width <= 0 || rows <= 0 || !destination) return kEpaDamaged;
-  if (!data) size = 0;
-  const int64_t w = width;
-  const int64_t table[16] = {0,         1,         w,     w + 1,     2,         w - 1,
-                             2 * w,     3,         2 * w + 2, w + 2, 2 * w + 1, 2 * w - 1,
-                             2 * w - 2, w - 2,     3 * w, 4};
-  const size_t total = static_cast<size_t>(width) * static_cast<size_t>(rows);
-  size_t in = 0, out = 0;
-  // Away from both ends no step can read past the input or write past the
-  // output, so the only check left there is the back-reference's distance.
-  while (size - in > kStepInputBytes && total - out > kStepOutputBytes) {
-    size_t c = data[in++];
-    if (c < 16) {
-      std::memcpy(destination + out, data + in, 16);
-      in += c;
-      out += c;
-      // A literal shorter than the longest is normally followed by a
-      // back-reference. Reading it here gives that pair a branch of its own,
-      // which keeps noisy pictures (literals and references in turn) from
-      // defeating the branch predictor.
-      if (c == 15) continue;
-      c = data[in++];
-      if (c < 16) {
-        std::memcpy(destination + out, data + in, 16);
-        in += c;
-        out += c;
-        continue;
-      }
-    }
-    size_t len = c & 7;
-    if (c & 8) len = (len << 8) + data[in++];
-    const uint64_t dist = static_cast<uint64_t>(table[c >> 4]);
-    if (dist - 1 >= out) return kEpaDamaged;  // not in 1..out
-    uint8_t* to = destination + out;
-    out += len;
-    // A short run that does not overlap its own output is one 16-byte move,
-    // near or far: the bytes moved past the run are overwritten later. In
-    // noisy pictures near and far references come in turn, and a branch on
-    // the distance would guess wrong on many of them.
-    if (len <= (dist < 16 ? dist : 16)) {
-      std::memmove(to, to - dist, 16);
-      continue;
-    }
-    CopyBack(to, static_cast<size_t>(dist), len);
-  }
-  while (out < total) {
-    if (in >= size) return kEpaDamaged;
-    const uint8_t c = data[in++];
-    if (c < 16) {
-      size_t n = c;
-      // Fast path: a fixed 16-byte move when both sides have room; the bytes
-      // past the run are overwritten by the output that follows.
-      if (size - in >= 16 && total - out >= 16) {
-        std::memcpy(destination + out, data + in, 16);
-        in += n;
-        out += n;
-        continue;
-      }
-      if (n > size - in) return kEpaDamaged;
-      size_t keep = n < total - out ? n : total - out;
-      std::memcpy(destination + out, data + in, keep);
-      in += n;
-      out += keep;
-      continue;
-    }
-    size_t len = c & 7;
-    if (c & 8) {
-      if (in >= size) return kEpaDamaged;
-      len = (len << 8) + data[in++];
-    }
-    const int64_t dist = table[c >> 4];
-    if (dist < 1 || static_cast<uint64_t>(dist) > out) return kEpaDamaged;
-    if (len <= 16 && dist >= 16 && total - out >= 16) {
-      std::memcpy(destination + out, destination + out - dist, 16);
-      out += len;
-      continue;
-    }
-    if (len > total - out) len = total - out;
-    CopyBack(destination + out, static_cast<size_t>(dist), len);
-    out += len;
-  }
-  return kEpaOk;
+  const EpaStream stream = MakeEpaStream(data, size, width, rows);
+  EpaCursor cursor;
+  return ExpandEpaSteps(stream, &cursor, destination, 0, stream.total, stream.total);
 }
 
 int DecodeEpaToBgra(const uint8_t* file, size_t size, uint8_t* destination,
@@ -560,10 +498,6 @@ int DecodeEpaToBgra(const uint8_t* file, size_t size, uint8_t* destination,
   EpaInfo info;
   int rc = ParseForDestination(file, size, destination, destinationBytes, 4, &info);
   if (rc != kEpaOk) return rc;
-  const size_t n = PixelCount(info.width, info.height);
-  ByteHolder own;
-  const uint8_t* p = DecompressPlanes(file, size, info, info.planes, &own, &rc);
-  if (!p) return rc;
   uint32_t* dst = reinterpret_cast<uint32_t*>(destination);
   if (info.bitsPerPixel == 8) {
     const uint8_t* palette = file + info.dataOffset - kEpaPaletteBytes;
@@ -572,17 +506,27 @@ int DecodeEpaToBgra(const uint8_t* file, size_t size, uint8_t* destination,
       colours[i] = (static_cast<uint32_t>(palette[3 * i + 2]) << 16) |
                    (static_cast<uint32_t>(palette[3 * i + 1]) << 8) | palette[3 * i];
     }
-    const uint8_t* alpha = (info.flags & kEpaAlphaPlane) ? p + n : nullptr;
-    for (size_t i = 0; i < n; ++i) {
-      uint32_t a = alpha ? alpha[i] : 255u;
-      dst[i] = colours[p[i]] | (a << 24);
-    }
-  } else if (info.bitsPerPixel == 24) {
-    InterleavePlanes<false>(p, n, dst);
-  } else {
-    InterleavePlanes<true>(p, n, dst);
+    const bool hasAlpha = (info.flags & kEpaAlphaPlane) != 0;
+    return ExpandInBands(file, size, info, [&](const PlaneBand& band) {
+      const uint8_t* index = band.plane[0];
+      const uint8_t* alpha = hasAlpha ? band.plane[1] : nullptr;
+      uint32_t* to = dst + band.first;
+      for (size_t i = 0; i < band.count; ++i) {
+        uint32_t a = alpha ? alpha[i] : 255u;
+        to[i] = colours[index[i]] | (a << 24);
+      }
+    });
   }
-  return kEpaOk;
+  if (info.bitsPerPixel == 24) {
+    return ExpandInBands(file, size, info, [&](const PlaneBand& band) {
+      InterleavePlanes<false>(band.plane[0], band.plane[1], band.plane[2], nullptr, band.count,
+                              dst + band.first);
+    });
+  }
+  return ExpandInBands(file, size, info, [&](const PlaneBand& band) {
+    InterleavePlanes<true>(band.plane[0], band.plane[1], band.plane[2], band.plane[3],
+                           band.count, dst + band.first);
+  });
 }
 
 int DecodeEpaIndexed(const uint8_t* file, size_t size, uint8_t* destination,

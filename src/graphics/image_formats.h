@@ -51,6 +51,7 @@ int ParseEpaHeader(const uint8_t* file, size_t size, EpaInfo* out);
 int DecompressEpa(const uint8_t* data, size_t size, uint8_t* destination, int width, int rows);
 
 // Decodes to width x height BGRA pixels; destinationBytes must hold them.
+// A stream found damaged may have filled part of the destination.
 int DecodeEpaToBgra(const uint8_t* file, size_t size, uint8_t* destination,
                     size_t destinationBytes);
 // The index plane of an indexed EPA (kEpaNoBuffer for other colour types).

@@ -268,6 +268,105 @@ TEST(EpaDecompress, LongStreamsMatchAByteByByteExpansion) {
 
 // --- EPA files ----------------------------------------------------------------
 
+// An EPA file around a stream of compressed planes, with a palette of
+// random colours for the indexed types.
+std::vector<uint8_t> EpaAroundStream(int colourType, int width, int height,
+                                     const std::vector<uint8_t>& stream, uint32_t seed) {
+  std::vector<uint8_t> f = {'E', 'P', 1, 1, static_cast<uint8_t>(colourType), 0, 0, 0};
+  for (uint32_t v : {static_cast<uint32_t>(width), static_cast<uint32_t>(height)}) {
+    for (int b = 0; b < 4; ++b) f.push_back(static_cast<uint8_t>(v >> (8 * b)));
+  }
+  if (colourType == 0 || colourType == 4) {
+    for (int i = 0; i < 768; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      f.push_back(static_cast<uint8_t>(seed >> 16));
+    }
+  }
+  f.insert(f.end(), stream.begin(), stream.end());
+  return f;
+}
+
+// The pixels of a file made by EpaAroundStream, from its planes expanded
+// one byte at a time.
+int PixelsByteByByte(const std::vector<uint8_t>& file, int colourType, int width, int height,
+                     std::vector<uint32_t>* pixels) {
+  const int planes = colourType == 0 ? 1 : colourType == 4 ? 2 : colourType == 1 ? 3 : 4;
+  const size_t header = colourType == 0 || colourType == 4 ? 16 + 768 : 16;
+  const std::vector<uint8_t> stream(file.begin() + static_cast<std::ptrdiff_t>(header), file.end());
+  std::vector<uint8_t> p;
+  const int rc = ExpandByteByByte(stream, width, height * planes, &p);
+  if (rc != kEpaOk) return rc;
+  const size_t n = static_cast<size_t>(width) * height;
+  pixels->assign(n, 0);
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t px;
+    if (planes <= 2) {
+      const uint8_t* c = &file[16 + 3 * p[i]];
+      px = 0xFF000000u | uint32_t{c[2]} << 16 | uint32_t{c[1]} << 8 | c[0];
+      if (planes == 2) px = (px & 0xFFFFFFu) | uint32_t{p[n + i]} << 24;
+    } else {
+      const uint32_t a = planes == 4 ? p[3 * n + i] : 0xFFu;
+      px = a << 24 | uint32_t{p[2 * n + i]} << 16 | uint32_t{p[n + i]} << 8 | p[i];
+    }
+    (*pixels)[i] = px;
+  }
+  return kEpaOk;
+}
+
+// Streams of every kind of step, whose references and runs cross rows, the
+// bands the decoder works in and the boundaries between planes, for
+// pictures of every colour type: long and short rows, widths that no vector
+// width divides, and pictures of a few pixels. Cut short or damaged, a
+// stream fails as the plain expansion does.
+TEST(EpaFile, RandomStreamsDecodeAsTheirPlanesExpandedByteByByte) {
+  struct Case {
+    int colourType;
+    int width;
+    int height;
+  } cases[] = {{2, 1280, 40}, {2, 37, 3001}, {1, 500, 301}, {4, 333, 211}, {0, 257, 129},
+               {2, 4000, 9},  {1, 1, 7000}, {2, 1, 1},     {2, 3, 2},     {1, 1, 5},
+               {0, 2, 1},     {4, 1, 3},    {2, 17, 1},    {2, 33, 65}};
+  for (const Case& c : cases) {
+    const int planes = c.colourType == 0 ? 1 : c.colourType == 4 ? 2 : c.colourType == 1 ? 3 : 4;
+    const size_t total = static_cast<size_t>(c.width) * c.height * planes;
+    const uint32_t seed = 31u * c.width + c.height;
+    const std::vector<uint8_t> stream = RandomSteps(c.width, total, seed);
+    const std::vector<uint8_t> file = EpaAroundStream(c.colourType, c.width, c.height, stream, seed);
+    const std::string what = std::to_string(c.colourType) + " " + std::to_string(c.width) + "x" +
+                             std::to_string(c.height);
+    std::vector<uint32_t> want;
+    ASSERT_EQ(PixelsByteByByte(file, c.colourType, c.width, c.height, &want), kEpaOk) << what;
+    std::vector<uint32_t> got(want.size(), 0xEEEEEEEEu);
+    EpaInfo info;
+    ASSERT_EQ(ParseEpaHeader(file.data(), file.size(), &info), kEpaOk) << what;
+    ASSERT_EQ(DecodeEpaToBgra(file.data(), file.size(), reinterpret_cast<uint8_t*>(got.data()),
+                              got.size() * 4),
+              kEpaOk)
+        << what;
+    EXPECT_EQ(got, want) << what;
+    uint32_t damage = 5;
+    for (int trial = 0; trial < 12; ++trial) {
+      damage = damage * 1103515245u + 12345u;
+      std::vector<uint8_t> damaged(file);
+      const size_t header = file.size() - stream.size();
+      const size_t at = header + (damage >> 8) % stream.size();
+      if (trial % 2 == 0) {
+        damaged.resize(at);
+      } else {
+        damaged[at] = static_cast<uint8_t>(damage >> 3);
+      }
+      int wantRc = ParseEpaHeader(damaged.data(), damaged.size(), &info);
+      if (wantRc == kEpaOk) wantRc = PixelsByteByByte(damaged, c.colourType, c.width, c.height, &want);
+      const int gotRc = DecodeEpaToBgra(damaged.data(), damaged.size(),
+                                        reinterpret_cast<uint8_t*>(got.data()), got.size() * 4);
+      ASSERT_EQ(gotRc, wantRc) << what << " trial " << trial;
+      if (gotRc == kEpaOk) {
+        EXPECT_EQ(got, want) << what << " trial " << trial;
+      }
+    }
+  }
+}
+
 TEST(EpaFile, HeaderChecksInOrder) {
   EpaImageDesc good;
   good.colourType = 2;
