@@ -14,6 +14,7 @@
 
 #include "platform/clock.h"
 #include "platform/display_text.h"
+#include "platform/gl_frame_list.h"
 #include "platform/sdl_event_translation.h"
 #include "platform/single_instance.h"
 #include "platform/window_sdl.h"
@@ -59,6 +60,16 @@ int g_PostedFd = -1;
 // than with a system call each pass, and at once after a wait it woke.
 constexpr int kRaiseCheckPasses = 6;
 int g_PassesToRaiseCheck = 0;
+
+// What the display connection did since SDL last read it. A frame's wait
+// that saw nothing come lets the next pass leave SDL's reading of the
+// connection out (several system calls that find nothing); every few passes
+// SDL reads it anyway, for the work it does on a timer.
+enum class DisplayInput { kUnknown, kNone, kArrived };
+DisplayInput g_DisplayInput = DisplayInput::kUnknown;
+constexpr int kDisplayPumpPasses = 6;
+int g_PassesToDisplayPump = 0;
+uint64_t g_PresentsAtPump = 0;
 
 // Under g_QueueLock.
 void SignalPostedLocked() {
@@ -426,6 +437,21 @@ int DisplayWaitDescriptor() {
   return -1;
 }
 
+// False when the last wait saw the connection stay silent, nothing read
+// from it since sits in Xlib's or SDL's queue, and no present went to the
+// display (the GL driver may have read events off the connection).
+bool DisplayNeedsReading() {
+  const uint64_t presents = gpu::GetFrameStats().presents;
+  const bool presented = presents != g_PresentsAtPump;
+  g_PresentsAtPump = presents;
+  if (--g_PassesToDisplayPump <= 0 || presented || g_DisplayInput != DisplayInput::kNone || SDL_IsTextInputActive() ||
+      DisplayWaitDescriptor() == -2 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+    g_PassesToDisplayPump = kDisplayPumpPasses;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void WaitForMessages(uint32_t timeoutMs) {
@@ -471,8 +497,37 @@ void WaitForMessages(uint32_t timeoutMs) {
   const int instanceCount = InstanceWaitDescriptors(instance, kMaxFds - n);
   for (int i = 0; i < instanceCount; ++i) fds[n++] = pollfd{instance[i], POLLIN, 0};
   const int timeout = static_cast<int>(std::min<uint32_t>(timeoutMs, 1000));
-  poll(fds, static_cast<nfds_t>(n), timeout);
+  const int ready = poll(fds, static_cast<nfds_t>(n), timeout);
   for (int i = n - instanceCount; i < n; ++i) {
+    if (fds[i].revents != 0) g_PassesToRaiseCheck = 0;
+  }
+  // SDL read the connection dry just before the poll.
+  if (ready == 0) g_DisplayInput = DisplayInput::kNone;
+}
+
+void SleepWatchingDisplay(uint32_t ms) {
+  if (ms == 0) return;
+  const int displayFd = g_VideoUp && !IsManualClock() ? DisplayWaitDescriptor() : -1;
+  if (displayFd < 0 || g_DisplayInput == DisplayInput::kArrived) {
+    if (displayFd == -2) g_DisplayInput = DisplayInput::kArrived;
+    SleepMs(ms);
+    return;
+  }
+  constexpr int kMaxFds = 16;
+  pollfd fds[kMaxFds];
+  fds[0] = pollfd{displayFd, POLLIN, 0};
+  int instance[kMaxFds];
+  const int instanceCount = InstanceWaitDescriptors(instance, kMaxFds - 1);
+  for (int i = 0; i < instanceCount; ++i) fds[1 + i] = pollfd{instance[i], POLLIN, 0};
+  const int ready = poll(fds, static_cast<nfds_t>(1 + instanceCount), static_cast<int>(ms));
+  if (ready == 0) {
+    g_DisplayInput = DisplayInput::kNone;
+    return;
+  }
+  // Something came: it waits for the next pass, and the rest of the time is
+  // slept without watching what is already known to be there.
+  g_DisplayInput = DisplayInput::kArrived;
+  for (int i = 1; i <= instanceCount; ++i) {
     if (fds[i].revents != 0) g_PassesToRaiseCheck = 0;
   }
 }
@@ -484,10 +539,11 @@ int PumpMessages(int32_t* exitCode) {
       SendWindowMessage(g_Windows.front().id, kMsgRaiseWindow, 0, 0);
     }
   }
-  if (g_VideoUp) {
+  if (g_VideoUp && DisplayNeedsReading()) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) DispatchSdlEvent(e);
   }
+  g_DisplayInput = DisplayInput::kUnknown;
   // A deque allocates even when empty: one is made only for posts to send.
   bool posted = false;
   {

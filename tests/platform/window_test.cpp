@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/single_instance.h"
+#include "platform/window_sdl.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,6 +11,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+// Last: the X headers define short macros (None, Bool, Status).
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -152,6 +157,76 @@ TEST(Window, WaitForMessagesSleepsUntilSomethingArrives) {
   platform::DestroyWindow(w);
   platform::PumpMessages(&code);
   platform::ReleaseInstanceLock();
+  platform::ShutdownWindowSystem();
+}
+
+// Frames that wait for their deadline while nothing comes may leave the
+// display unread; pointer moves made by another client while they wait, or
+// between two of them, still reach the window within a pass or two.
+TEST(Window, InputDuringQuietFrameWaitsIsDelivered) {
+  g_seen.clear();
+  platform::ResetMessageQueue();
+  platform::UseManualClock(false);
+  platform::WindowHandle w = platform::CreateMainWindow("KESTO", 0, 0, 640, 480, false, &TestProc);
+  ASSERT_NE(w, 0u) << "no window under the test display";
+  platform::ShowWindow(w, true);
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_EQ(SDL_GetWindowWMInfo(platform::GetSdlWindow(w), &info), SDL_TRUE);
+  if (info.subsystem != SDL_SYSWM_X11) GTEST_SKIP() << "not on X";
+  Display* other = XOpenDisplay(nullptr);
+  ASSERT_NE(other, nullptr);
+  int32_t code = 0;
+  auto pass = [&] {
+    platform::PumpMessages(&code);
+    platform::SleepWatchingDisplay(16);
+  };
+  auto moves = [] {
+    int n = 0;
+    for (const Seen& s : g_seen) n += s.msg == WM_MOUSEMOVE;
+    return n;
+  };
+  // The new window's own events first, until passes stay quiet.
+  for (int i = 0, quiet = 0; i < 200 && quiet < 12; ++i) {
+    const size_t before = g_seen.size();
+    pass();
+    quiet = g_seen.size() == before ? quiet + 1 : 0;
+  }
+  struct Case {
+    const char* when;
+    bool duringWait;
+    int quietPasses;
+  };
+  const Case cases[] = {
+      {"during a wait after one quiet pass", true, 1},
+      {"during a wait after five quiet passes", true, 5},
+      {"between two waits", false, 3},
+      {"during a wait after eleven quiet passes", true, 11},
+  };
+  int x = 100;
+  for (const Case& c : cases) {
+    for (int i = 0; i < c.quietPasses; ++i) pass();
+    const int before = moves();
+    x += 37;
+    std::thread mover([&] {
+      if (c.duringWait) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      XWarpPointer(other, 0, info.info.x11.window, 0, 0, 0, 0, x, 120);
+      XSync(other, False);
+    });
+    if (c.duringWait) {
+      platform::SleepWatchingDisplay(40);
+      mover.join();
+    } else {
+      mover.join();
+      // Let the server's event reach the connection before the next wait.
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    for (int i = 0; i < 3 && moves() == before; ++i) pass();
+    EXPECT_GT(moves(), before) << c.when;
+  }
+  XCloseDisplay(other);
+  platform::DestroyWindow(w);
+  platform::PumpMessages(&code);
   platform::ShutdownWindowSystem();
 }
 
