@@ -57,7 +57,8 @@ int g_PostedFd = -1;
 
 // A second start is someone's action, not the frame's: the instance socket is
 // asked every few passes (about a tenth of a second at the 17 ms step) rather
-// than with a system call each pass, and at once after a wait it woke.
+// than with a system call each pass, at once after a wait it woke, and not
+// after a wait that watched it and saw nothing.
 constexpr int kRaiseCheckPasses = 6;
 int g_PassesToRaiseCheck = 0;
 
@@ -533,7 +534,8 @@ void SleepWatchingDisplay(uint32_t ms) {
 }
 
 int PumpMessages(int32_t* exitCode) {
-  if (--g_PassesToRaiseCheck <= 0) {
+  // A wait that saw nothing watched the instance socket too.
+  if (g_DisplayInput != DisplayInput::kNone && --g_PassesToRaiseCheck <= 0) {
     g_PassesToRaiseCheck = kRaiseCheckPasses;
     if (TakeRaiseRequests() > 0 && !g_Windows.empty()) {
       SendWindowMessage(g_Windows.front().id, kMsgRaiseWindow, 0, 0);

@@ -161,12 +161,15 @@ TEST(Window, WaitForMessagesSleepsUntilSomethingArrives) {
 }
 
 // Frames that wait for their deadline while nothing comes may leave the
-// display unread; pointer moves made by another client while they wait, or
-// between two of them, still reach the window within a pass or two.
+// display and the instance socket unasked; pointer moves made by another
+// client while they wait, or between two of them, and a later start still
+// reach the window by the next pass or the one after.
 TEST(Window, InputDuringQuietFrameWaitsIsDelivered) {
   g_seen.clear();
   platform::ResetMessageQueue();
   platform::UseManualClock(false);
+  const std::string lock = "kesto-test-quiet-" + std::to_string(getpid());
+  ASSERT_EQ(platform::AcquireInstanceLock(lock.c_str()), platform::kInstanceLockHeld);
   platform::WindowHandle w = platform::CreateMainWindow("KESTO", 0, 0, 640, 480, false, &TestProc);
   ASSERT_NE(w, 0u) << "no window under the test display";
   platform::ShowWindow(w, true);
@@ -196,12 +199,14 @@ TEST(Window, InputDuringQuietFrameWaitsIsDelivered) {
     const char* when;
     bool duringWait;
     int quietPasses;
+    int passesAllowed;  // the next pass reads what a wait saw come; one more when it came after the wait
   };
   const Case cases[] = {
-      {"during a wait after one quiet pass", true, 1},
-      {"during a wait after five quiet passes", true, 5},
-      {"between two waits", false, 3},
-      {"during a wait after eleven quiet passes", true, 11},
+      {"during a wait after one quiet pass", true, 1, 1},
+      {"during a wait after five quiet passes", true, 5, 1},
+      {"between two waits", false, 3, 2},
+      {"between two waits after eight quiet passes", false, 8, 2},
+      {"during a wait after eleven quiet passes", true, 11, 1},
   };
   int x = 100;
   for (const Case& c : cases) {
@@ -221,12 +226,27 @@ TEST(Window, InputDuringQuietFrameWaitsIsDelivered) {
       // Let the server's event reach the connection before the next wait.
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    for (int i = 0; i < 3 && moves() == before; ++i) pass();
+    for (int i = 0; i < c.passesAllowed && moves() == before; ++i) pass();
     EXPECT_GT(moves(), before) << c.when;
   }
   XCloseDisplay(other);
+  // A later start made during a quiet wait is answered by the next pass,
+  // however many starts came just before.
+  for (int quietPasses : {4, 0, 2}) {
+    for (int i = 0; i < quietPasses; ++i) pass();
+    g_seen.clear();
+    std::thread starter([&lock] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      EXPECT_EQ(platform::AcquireInstanceLock(lock.c_str()), platform::kInstanceRaisedOther);
+    });
+    platform::SleepWatchingDisplay(40);
+    starter.join();
+    pass();
+    EXPECT_TRUE(SawMessage(platform::kMsgRaiseWindow)) << "after " << quietPasses << " quiet passes";
+  }
   platform::DestroyWindow(w);
   platform::PumpMessages(&code);
+  platform::ReleaseInstanceLock();
   platform::ShutdownWindowSystem();
 }
 
