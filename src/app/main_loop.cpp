@@ -37,7 +37,7 @@ int WaitUntilTime(uint32_t deadline) {
   // One sleep to within a millisecond of the deadline; another only when the
   // system woke the thread early.
   while (remaining > 1) {
-    platform::SleepWatchingDisplay(static_cast<uint32_t>(remaining - 1));
+    platform::SleepMs(static_cast<uint32_t>(remaining - 1));
     remaining = static_cast<int32_t>(deadline - GetRealElapsedTime());
   }
   return 1;

@@ -55,19 +55,11 @@ int32_t g_QuitCode = 0;
 // a poll on it wakes for posts from other threads.
 int g_PostedFd = -1;
 
-// A second start is someone's action, not the frame's: the instance socket is
-// asked every few passes (about a tenth of a second at the 17 ms step) rather
-// than with a system call each pass, at once after a wait it woke, and not
-// after a wait that watched it and saw nothing.
-constexpr int kRaiseCheckPasses = 6;
-int g_PassesToRaiseCheck = 0;
-
-// What the display connection did since SDL last read it. A frame's wait
-// that saw nothing come lets the next pass leave SDL's reading of the
-// connection out (several system calls that find nothing); every few passes
-// SDL reads it anyway, for the work it does on a timer.
-enum class DisplayInput { kUnknown, kNone, kArrived };
-DisplayInput g_DisplayInput = DisplayInput::kUnknown;
+// Each pass looks at the display connection and the instance socket with
+// one system call that does not wait. SDL reads the connection only when it
+// holds something, when something read from it may sit in a queue, or every
+// few passes for the work SDL does on a timer: its reading costs several
+// calls that find nothing. A later start is answered when it calls.
 constexpr int kDisplayPumpPasses = 6;
 int g_PassesToDisplayPump = 0;
 uint64_t g_PresentsAtPump = 0;
@@ -417,7 +409,7 @@ void ResetMessageQueue() {
   g_Queue.clear();
   g_QuitPosted = false;
   g_QuitCode = 0;
-  g_PassesToRaiseCheck = 0;
+  g_PassesToDisplayPump = 0;
 }
 
 namespace {
@@ -438,15 +430,38 @@ int DisplayWaitDescriptor() {
   return -1;
 }
 
-// False when the last wait saw the connection stay silent, nothing read
-// from it since sits in Xlib's or SDL's queue, and no present went to the
-// display (the GL driver may have read events off the connection).
-bool DisplayNeedsReading() {
+struct Readiness {
+  bool display = false;
+  bool instance = false;
+};
+
+// The display connection (when there is one) and the instance socket, as
+// they are now.
+Readiness LookWithoutWaiting(int displayFd) {
+  constexpr int kMaxFds = 16;
+  pollfd fds[kMaxFds];
+  int n = 0;
+  if (displayFd >= 0) fds[n++] = pollfd{displayFd, POLLIN, 0};
+  const int first = n;
+  int instance[kMaxFds];
+  const int instanceCount = InstanceWaitDescriptors(instance, kMaxFds - n);
+  for (int i = 0; i < instanceCount; ++i) fds[n++] = pollfd{instance[i], POLLIN, 0};
+  Readiness r;
+  if (n == 0) return r;
+  if (poll(fds, static_cast<nfds_t>(n), 0) < 0) return Readiness{true, instanceCount > 0};
+  r.display = first > 0 && fds[0].revents != 0;
+  for (int i = first; i < n; ++i) r.instance = r.instance || fds[i].revents != 0;
+  return r;
+}
+
+// Whether SDL must read the connection this pass. A present may have let
+// the GL driver read events off it into a queue of its own.
+bool DisplayNeedsReading(int displayFd, bool displayReady) {
   const uint64_t presents = gpu::GetFrameStats().presents;
   const bool presented = presents != g_PresentsAtPump;
   g_PresentsAtPump = presents;
-  if (--g_PassesToDisplayPump <= 0 || presented || g_DisplayInput != DisplayInput::kNone || SDL_IsTextInputActive() ||
-      DisplayWaitDescriptor() == -2 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+  if (--g_PassesToDisplayPump <= 0 || displayFd < 0 || displayReady || presented || SDL_IsTextInputActive() ||
+      SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
     g_PassesToDisplayPump = kDisplayPumpPasses;
     return true;
   }
@@ -498,54 +513,19 @@ void WaitForMessages(uint32_t timeoutMs) {
   const int instanceCount = InstanceWaitDescriptors(instance, kMaxFds - n);
   for (int i = 0; i < instanceCount; ++i) fds[n++] = pollfd{instance[i], POLLIN, 0};
   const int timeout = static_cast<int>(std::min<uint32_t>(timeoutMs, 1000));
-  const int ready = poll(fds, static_cast<nfds_t>(n), timeout);
-  for (int i = n - instanceCount; i < n; ++i) {
-    if (fds[i].revents != 0) g_PassesToRaiseCheck = 0;
-  }
-  // SDL read the connection dry just before the poll.
-  if (ready == 0) g_DisplayInput = DisplayInput::kNone;
-}
-
-void SleepWatchingDisplay(uint32_t ms) {
-  if (ms == 0) return;
-  const int displayFd = g_VideoUp && !IsManualClock() ? DisplayWaitDescriptor() : -1;
-  if (displayFd < 0 || g_DisplayInput == DisplayInput::kArrived) {
-    if (displayFd == -2) g_DisplayInput = DisplayInput::kArrived;
-    SleepMs(ms);
-    return;
-  }
-  constexpr int kMaxFds = 16;
-  pollfd fds[kMaxFds];
-  fds[0] = pollfd{displayFd, POLLIN, 0};
-  int instance[kMaxFds];
-  const int instanceCount = InstanceWaitDescriptors(instance, kMaxFds - 1);
-  for (int i = 0; i < instanceCount; ++i) fds[1 + i] = pollfd{instance[i], POLLIN, 0};
-  const int ready = poll(fds, static_cast<nfds_t>(1 + instanceCount), static_cast<int>(ms));
-  if (ready == 0) {
-    g_DisplayInput = DisplayInput::kNone;
-    return;
-  }
-  // Something came: it waits for the next pass, and the rest of the time is
-  // slept without watching what is already known to be there.
-  g_DisplayInput = DisplayInput::kArrived;
-  for (int i = 1; i <= instanceCount; ++i) {
-    if (fds[i].revents != 0) g_PassesToRaiseCheck = 0;
-  }
+  poll(fds, static_cast<nfds_t>(n), timeout);
 }
 
 int PumpMessages(int32_t* exitCode) {
-  // A wait that saw nothing watched the instance socket too.
-  if (g_DisplayInput != DisplayInput::kNone && --g_PassesToRaiseCheck <= 0) {
-    g_PassesToRaiseCheck = kRaiseCheckPasses;
-    if (TakeRaiseRequests() > 0 && !g_Windows.empty()) {
-      SendWindowMessage(g_Windows.front().id, kMsgRaiseWindow, 0, 0);
-    }
+  const int displayFd = g_VideoUp ? DisplayWaitDescriptor() : -1;
+  const Readiness ready = LookWithoutWaiting(displayFd);
+  if (ready.instance && TakeRaiseRequests() > 0 && !g_Windows.empty()) {
+    SendWindowMessage(g_Windows.front().id, kMsgRaiseWindow, 0, 0);
   }
-  if (g_VideoUp && DisplayNeedsReading()) {
+  if (g_VideoUp && DisplayNeedsReading(displayFd, ready.display)) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) DispatchSdlEvent(e);
   }
-  g_DisplayInput = DisplayInput::kUnknown;
   // A deque allocates even when empty: one is made only for posts to send.
   bool posted = false;
   {

@@ -97,9 +97,6 @@ void ResetMessageQueue();
 // request is waiting, or timeoutMs has passed; returns at once when one is
 // already there. The messages themselves are left for PumpMessages.
 void WaitForMessages(uint32_t timeoutMs);
-// Sleeps ms whatever comes (a frame's wait for its deadline), watching the
-// display: when nothing came, the next PumpMessages need not read it.
-void SleepWatchingDisplay(uint32_t ms);
 
 // Counted cursor visibility like the system's: shown while the count is >= 0.
 int32_t ShowCursor(bool show);

@@ -160,11 +160,11 @@ TEST(Window, WaitForMessagesSleepsUntilSomethingArrives) {
   platform::ShutdownWindowSystem();
 }
 
-// Frames that wait for their deadline while nothing comes may leave the
-// display and the instance socket unasked; pointer moves made by another
-// client while they wait, or between two of them, and a later start still
-// reach the window by the next pass or the one after.
-TEST(Window, InputDuringQuietFrameWaitsIsDelivered) {
+// Passes that find nothing on the display may leave SDL's reading of it
+// out; pointer moves made by another client while a frame sleeps, after any
+// number of quiet passes, and a later start still reach the window by the
+// next pass.
+TEST(Window, InputBetweenQuietPassesIsDeliveredByTheNextPass) {
   g_seen.clear();
   platform::ResetMessageQueue();
   platform::UseManualClock(false);
@@ -180,9 +180,10 @@ TEST(Window, InputDuringQuietFrameWaitsIsDelivered) {
   Display* other = XOpenDisplay(nullptr);
   ASSERT_NE(other, nullptr);
   int32_t code = 0;
+  // A frame's pass: the messages, then the sleep to the next frame.
   auto pass = [&] {
     platform::PumpMessages(&code);
-    platform::SleepWatchingDisplay(16);
+    platform::SleepMs(16);
   };
   auto moves = [] {
     int n = 0;
@@ -195,43 +196,22 @@ TEST(Window, InputDuringQuietFrameWaitsIsDelivered) {
     pass();
     quiet = g_seen.size() == before ? quiet + 1 : 0;
   }
-  struct Case {
-    const char* when;
-    bool duringWait;
-    int quietPasses;
-    int passesAllowed;  // the next pass reads what a wait saw come; one more when it came after the wait
-  };
-  const Case cases[] = {
-      {"during a wait after one quiet pass", true, 1, 1},
-      {"during a wait after five quiet passes", true, 5, 1},
-      {"between two waits", false, 3, 2},
-      {"between two waits after eight quiet passes", false, 8, 2},
-      {"during a wait after eleven quiet passes", true, 11, 1},
-  };
   int x = 100;
-  for (const Case& c : cases) {
-    for (int i = 0; i < c.quietPasses; ++i) pass();
+  for (int quietPasses : {1, 2, 3, 4, 5, 6, 7, 11}) {
+    for (int i = 0; i < quietPasses; ++i) pass();
     const int before = moves();
     x += 37;
     std::thread mover([&] {
-      if (c.duringWait) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
       XWarpPointer(other, 0, info.info.x11.window, 0, 0, 0, 0, x, 120);
       XSync(other, False);
     });
-    if (c.duringWait) {
-      platform::SleepWatchingDisplay(40);
-      mover.join();
-    } else {
-      mover.join();
-      // Let the server's event reach the connection before the next wait.
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    for (int i = 0; i < c.passesAllowed && moves() == before; ++i) pass();
-    EXPECT_GT(moves(), before) << c.when;
+    platform::SleepMs(40);
+    mover.join();
+    platform::PumpMessages(&code);
+    EXPECT_GT(moves(), before) << "after " << quietPasses << " quiet passes";
   }
   XCloseDisplay(other);
-  // A later start made during a quiet wait is answered by the next pass,
-  // however many starts came just before.
   for (int quietPasses : {4, 0, 2}) {
     for (int i = 0; i < quietPasses; ++i) pass();
     g_seen.clear();
@@ -239,9 +219,9 @@ TEST(Window, InputDuringQuietFrameWaitsIsDelivered) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
       EXPECT_EQ(platform::AcquireInstanceLock(lock.c_str()), platform::kInstanceRaisedOther);
     });
-    platform::SleepWatchingDisplay(40);
+    platform::SleepMs(40);
     starter.join();
-    pass();
+    platform::PumpMessages(&code);
     EXPECT_TRUE(SawMessage(platform::kMsgRaiseWindow)) << "after " << quietPasses << " quiet passes";
   }
   platform::DestroyWindow(w);
