@@ -14,7 +14,7 @@
 
 #include "platform/clock.h"
 #include "platform/display_text.h"
-#include "platform/gl_frame_list.h"
+#include "platform/gl_frame_stats.h"
 #include "platform/sdl_event_translation.h"
 #include "platform/single_instance.h"
 #include "platform/window_sdl.h"
