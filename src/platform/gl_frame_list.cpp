@@ -2,8 +2,10 @@
 // full clear until something needs them in GL (the scene's end, a read-back,
 // a texture change, another target). A frame whose list equals the one that
 // drew the picture already there, with no texture or program changed since,
-// is not drawn again; a back buffer that did not change is not presented
-// again. A still scene then costs the rasteriser nothing.
+// is not drawn again; while it repeats that list, its draws are compared as
+// they come and copied only once one differs. A back buffer that did not
+// change is not presented again. A still scene then costs the rasteriser
+// nothing.
 #include "platform/gl_frame_list.h"
 
 #include <cstring>
@@ -23,15 +25,20 @@ bool SameState(const DeviceState& a, const DeviceState& b) {
          std::memcmp(a.texture, b.texture, sizeof a.texture) == 0;
 }
 
-bool SameList(const DrawList& a, const DrawList& b) {
-  if (a.fromClear != b.fromClear || a.clearColor != b.clearColor) return false;
-  if (a.draws.size() != b.draws.size() || a.vertices.size() != b.vertices.size()) return false;
-  for (size_t i = 0; i < a.draws.size(); ++i) {
-    const RecordedDraw& x = a.draws[i];
-    const RecordedDraw& y = b.draws[i];
-    if (x.mode != y.mode || x.count != y.count || x.stride != y.stride || !SameState(x.state, y.state)) return false;
-  }
-  return a.vertices.empty() || std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size()) == 0;
+bool SameDraw(const RecordedDraw& d, const DrawList& list, uint32_t mode, uint32_t count, const void* vertices,
+              uint32_t stride) {
+  return d.mode == mode && d.count == count && d.stride == stride && SameState(d.state, g_Dev.state) &&
+         std::memcmp(list.vertices.data() + d.offset, vertices, d.bytes) == 0;
+}
+
+// The pending list takes the committed draws it has repeated so far.
+void StopMatching(FrameCache& f) {
+  if (!f.matching) return;
+  f.matching = false;
+  const auto draws = static_cast<std::ptrdiff_t>(f.matchedDraws);
+  const auto bytes = static_cast<std::ptrdiff_t>(f.matchedBytes);
+  f.pending.draws.assign(f.committed.draws.begin(), f.committed.draws.begin() + draws);
+  f.pending.vertices.assign(f.committed.vertices.begin(), f.committed.vertices.begin() + bytes);
 }
 
 void Replay(const DrawList& list) {
@@ -52,11 +59,25 @@ void RecordClear(uint32_t argb) {
   f.pending.fromClear = true;
   f.pending.clearColor = argb;
   f.pendingWhole = true;
+  f.matching = f.committedValid && f.committed.fromClear && f.committed.clearColor == argb &&
+               f.committedContent == g_Dev.contentSerial && f.committedBack == g_Dev.backSerial;
+  f.matchedDraws = 0;
+  f.matchedBytes = 0;
 }
 
 void RecordDraw(uint32_t mode, uint32_t count, const void* vertices, uint32_t stride) {
-  DrawList& list = g_Dev.frame.pending;
+  FrameCache& f = g_Dev.frame;
   const size_t bytes = static_cast<size_t>(count) * stride;
+  if (f.matching) {
+    if (f.matchedDraws < f.committed.draws.size() &&
+        SameDraw(f.committed.draws[f.matchedDraws], f.committed, mode, count, vertices, stride)) {
+      ++f.matchedDraws;
+      f.matchedBytes += bytes;
+      return;
+    }
+    StopMatching(f);
+  }
+  DrawList& list = f.pending;
   RecordedDraw d{g_Dev.state, mode, count, stride, list.vertices.size(), bytes};
   d.state.changes = 0;
   list.draws.push_back(d);
@@ -68,10 +89,14 @@ void FlushPending() {
   FrameCache& f = g_Dev.frame;
   if (f.pending.Empty()) return;
   const bool whole = f.pendingWhole && f.pending.fromClear;
-  if (whole && f.committedValid && f.committedContent == g_Dev.contentSerial &&
-      f.committedBack == g_Dev.backSerial && SameList(f.pending, f.committed)) {
+  // Textures and programs flush the list before they change, so the serials
+  // checked at the clear still hold; checked again all the same.
+  if (f.matching && f.matchedDraws == f.committed.draws.size() && f.committedContent == g_Dev.contentSerial &&
+      f.committedBack == g_Dev.backSerial) {
+    f.matching = false;
     ++f.stats.framesReused;
   } else {
+    StopMatching(f);
     Replay(f.pending);
     ++f.stats.framesDrawn;
     if (whole) {
@@ -91,6 +116,7 @@ void FlushPending() {
 void NoteContentChange() { ++g_Dev.contentSerial; }
 
 void DiscardPending() {
+  g_Dev.frame.matching = false;
   g_Dev.frame.pending.Reset();
   g_Dev.frame.pendingWhole = false;
   g_Dev.frame.committedValid = false;

@@ -9,7 +9,6 @@
 
 namespace platform::gpu {
 
-FrameStats GetFrameStats();
 // The next Present shows the back buffer even when it did not change (the
 // window's contents were lost).
 void InvalidatePresent();

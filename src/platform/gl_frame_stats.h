@@ -1,4 +1,5 @@
-// The frame list's counts, apart so that the device's records can hold them.
+// The frame list's counts, apart so that the device's records can hold them
+// and the window can read them without the device's records.
 #pragma once
 
 #include <cstdint>
@@ -13,5 +14,7 @@ struct FrameStats {
   uint64_t presents = 0;
   uint64_t presentsSkipped = 0;
 };
+
+FrameStats GetFrameStats();
 
 }  // namespace platform::gpu

@@ -84,6 +84,10 @@ struct FrameCache {
   DrawList pending;
   DrawList committed;        // the list that drew the back buffer's picture
   bool pendingWhole = true;  // no part of the pending frame reached GL yet
+  // While the pending frame repeats the committed one draw for draw, its
+  // draws are only counted, not copied.
+  bool matching = false;
+  size_t matchedDraws = 0, matchedBytes = 0;
   bool committedValid = false;
   uint64_t committedContent = 0;
   uint64_t committedBack = 0;

@@ -14,6 +14,7 @@
 
 #include "platform/clock.h"
 #include "platform/display_text.h"
+#include "platform/gl_frame_stats.h"
 #include "platform/sdl_event_translation.h"
 #include "platform/single_instance.h"
 #include "platform/window_sdl.h"
@@ -54,11 +55,14 @@ int32_t g_QuitCode = 0;
 // a poll on it wakes for posts from other threads.
 int g_PostedFd = -1;
 
-// A second start is someone's action, not the frame's: the instance socket is
-// asked every few passes (about a tenth of a second at the 17 ms step) rather
-// than with a system call each pass, and at once after a wait it woke.
-constexpr int kRaiseCheckPasses = 6;
-int g_PassesToRaiseCheck = 0;
+// Each pass looks at the display connection and the instance socket with
+// one system call that does not wait. SDL reads the connection only when it
+// holds something, when something read from it may sit in a queue, or every
+// few passes for the work SDL does on a timer: its reading costs several
+// calls that find nothing. A later start is answered when it calls.
+constexpr int kDisplayPumpPasses = 6;
+int g_PassesToDisplayPump = 0;
+uint64_t g_PresentsAtPump = 0;
 
 // Under g_QueueLock.
 void SignalPostedLocked() {
@@ -405,7 +409,7 @@ void ResetMessageQueue() {
   g_Queue.clear();
   g_QuitPosted = false;
   g_QuitCode = 0;
-  g_PassesToRaiseCheck = 0;
+  g_PassesToDisplayPump = 0;
 }
 
 namespace {
@@ -424,6 +428,44 @@ int DisplayWaitDescriptor() {
   }
 #endif
   return -1;
+}
+
+struct Readiness {
+  bool display = false;
+  bool instance = false;
+};
+
+// The display connection (when there is one) and the instance socket, as
+// they are now.
+Readiness LookWithoutWaiting(int displayFd) {
+  constexpr int kMaxFds = 16;
+  pollfd fds[kMaxFds];
+  int n = 0;
+  if (displayFd >= 0) fds[n++] = pollfd{displayFd, POLLIN, 0};
+  const int first = n;
+  int instance[kMaxFds];
+  const int instanceCount = InstanceWaitDescriptors(instance, kMaxFds - n);
+  for (int i = 0; i < instanceCount; ++i) fds[n++] = pollfd{instance[i], POLLIN, 0};
+  Readiness r;
+  if (n == 0) return r;
+  if (poll(fds, static_cast<nfds_t>(n), 0) < 0) return Readiness{true, instanceCount > 0};
+  r.display = first > 0 && fds[0].revents != 0;
+  for (int i = first; i < n; ++i) r.instance = r.instance || fds[i].revents != 0;
+  return r;
+}
+
+// Whether SDL must read the connection this pass. A present may have let
+// the GL driver read events off it into a queue of its own.
+bool DisplayNeedsReading(int displayFd, bool displayReady) {
+  const uint64_t presents = gpu::GetFrameStats().presents;
+  const bool presented = presents != g_PresentsAtPump;
+  g_PresentsAtPump = presents;
+  if (--g_PassesToDisplayPump <= 0 || displayFd < 0 || displayReady || presented || SDL_IsTextInputActive() ||
+      SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+    g_PassesToDisplayPump = kDisplayPumpPasses;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -472,19 +514,15 @@ void WaitForMessages(uint32_t timeoutMs) {
   for (int i = 0; i < instanceCount; ++i) fds[n++] = pollfd{instance[i], POLLIN, 0};
   const int timeout = static_cast<int>(std::min<uint32_t>(timeoutMs, 1000));
   poll(fds, static_cast<nfds_t>(n), timeout);
-  for (int i = n - instanceCount; i < n; ++i) {
-    if (fds[i].revents != 0) g_PassesToRaiseCheck = 0;
-  }
 }
 
 int PumpMessages(int32_t* exitCode) {
-  if (--g_PassesToRaiseCheck <= 0) {
-    g_PassesToRaiseCheck = kRaiseCheckPasses;
-    if (TakeRaiseRequests() > 0 && !g_Windows.empty()) {
-      SendWindowMessage(g_Windows.front().id, kMsgRaiseWindow, 0, 0);
-    }
+  const int displayFd = g_VideoUp ? DisplayWaitDescriptor() : -1;
+  const Readiness ready = LookWithoutWaiting(displayFd);
+  if (ready.instance && TakeRaiseRequests() > 0 && !g_Windows.empty()) {
+    SendWindowMessage(g_Windows.front().id, kMsgRaiseWindow, 0, 0);
   }
-  if (g_VideoUp) {
+  if (g_VideoUp && DisplayNeedsReading(displayFd, ready.display)) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) DispatchSdlEvent(e);
   }

@@ -10,6 +10,8 @@
 #include "graphics/display_pixels.h"
 #include "graphics/draw_mode.h"
 #include "graphics/object_drawing.h"
+#include "graphics/object_table.h"
+#include "graphics/render_state.h"
 #include "platform/gl_frame_list.h"
 #include "platform/gl_textures.h"
 #include "support/renderer_fixture.h"
@@ -105,6 +107,52 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FrameChange, ::testing::ValuesIn(kChanges),
                            }
                            return name;
                          });
+
+// A frame that repeats the last one up to a point and then differs (its
+// first draw, a draw more at the end, one fewer, its clear colour) is drawn
+// whole, and the frame after it is still again.
+TEST_F(FrameReuse, FramesThatRepeatOnlyPartOfTheLastAreDrawn) {
+  struct Edit {
+    const char* what;
+    void (*apply)(GraphicObject* background, GraphicObject* sprite);
+    int x, y;
+    uint32_t colour;
+  };
+  static const Edit kEdits[] = {
+      {"the first layer moves", [](GraphicObject* b, GraphicObject*) { SetObjectPosition(b, 640, 0, 0); }, 10, 10,
+       0xFF000000u},
+      {"the clear colour changes", [](GraphicObject*, GraphicObject*) { g_ClearColor = 0xFF808080u; }, 10, 10,
+       0xFF808080u},
+      {"a layer is added on top",
+       [](GraphicObject*, GraphicObject*) {
+         ImageLayer(20, 32, 32, std::vector<uint32_t>(32 * 32, 0xFF00FF00u), 500, 500);
+       },
+       510, 510, 0xFF00FF00u},
+      {"the top layer is hidden again", [](GraphicObject*, GraphicObject*) { SetObjectAlpha(g_ObjectTable[2], 0, 0); },
+       510, 510, 0xFF808080u},
+      {"the middle layer moves", [](GraphicObject*, GraphicObject* s) { SetObjectPosition(s, 700, 300, 0); }, 720,
+       320, 0xFFFF0000u},
+      {"every layer is hidden",
+       [](GraphicObject* b, GraphicObject* s) {
+         SetObjectAlpha(b, 0, 0);
+         SetObjectAlpha(s, 0, 0);
+       },
+       720, 320, 0xFF808080u},
+  };
+  for (const Edit& e : kEdits) {
+    const gpu::FrameStats before = gpu::GetFrameStats();
+    e.apply(background_, sprite_);
+    Frame();
+    const gpu::FrameStats changed = gpu::GetFrameStats();
+    EXPECT_EQ(changed.framesDrawn, before.framesDrawn + 1) << e.what;
+    EXPECT_EQ(changed.presents, before.presents + 1) << e.what;
+    EXPECT_TRUE(NearRgb(Pixel(e.x, e.y), e.colour, 2)) << e.what;
+    Frame();
+    EXPECT_EQ(gpu::GetFrameStats().framesDrawn, changed.framesDrawn) << e.what << ": still afterwards";
+    EXPECT_EQ(gpu::GetFrameStats().framesReused, changed.framesReused + 1) << e.what << ": still afterwards";
+  }
+  g_ClearColor = 0;
+}
 
 // What the per-frame hooks draw counts like any layer: a text reveal adds a
 // glyph each frame, a weather layer moves its flakes.

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/single_instance.h"
+#include "platform/window_sdl.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,6 +11,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+// Last: the X headers define short macros (None, Bool, Status).
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -149,6 +154,76 @@ TEST(Window, WaitForMessagesSleepsUntilSomethingArrives) {
   }
   EXPECT_TRUE(SawMessage(platform::kMsgRaiseWindow));
 
+  platform::DestroyWindow(w);
+  platform::PumpMessages(&code);
+  platform::ReleaseInstanceLock();
+  platform::ShutdownWindowSystem();
+}
+
+// Passes that find nothing on the display may leave SDL's reading of it
+// out; pointer moves made by another client while a frame sleeps, after any
+// number of quiet passes, and a later start still reach the window by the
+// next pass.
+TEST(Window, InputBetweenQuietPassesIsDeliveredByTheNextPass) {
+  g_seen.clear();
+  platform::ResetMessageQueue();
+  platform::UseManualClock(false);
+  const std::string lock = "kesto-test-quiet-" + std::to_string(getpid());
+  ASSERT_EQ(platform::AcquireInstanceLock(lock.c_str()), platform::kInstanceLockHeld);
+  platform::WindowHandle w = platform::CreateMainWindow("KESTO", 0, 0, 640, 480, false, &TestProc);
+  ASSERT_NE(w, 0u) << "no window under the test display";
+  platform::ShowWindow(w, true);
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_EQ(SDL_GetWindowWMInfo(platform::GetSdlWindow(w), &info), SDL_TRUE);
+  if (info.subsystem != SDL_SYSWM_X11) GTEST_SKIP() << "not on X";
+  Display* other = XOpenDisplay(nullptr);
+  ASSERT_NE(other, nullptr);
+  int32_t code = 0;
+  // A frame's pass: the messages, then the sleep to the next frame.
+  auto pass = [&] {
+    platform::PumpMessages(&code);
+    platform::SleepMs(16);
+  };
+  auto moves = [] {
+    int n = 0;
+    for (const Seen& s : g_seen) n += s.msg == WM_MOUSEMOVE;
+    return n;
+  };
+  // The new window's own events first, until passes stay quiet.
+  for (int i = 0, quiet = 0; i < 200 && quiet < 12; ++i) {
+    const size_t before = g_seen.size();
+    pass();
+    quiet = g_seen.size() == before ? quiet + 1 : 0;
+  }
+  int x = 100;
+  for (int quietPasses : {1, 2, 3, 4, 5, 6, 7, 11}) {
+    for (int i = 0; i < quietPasses; ++i) pass();
+    const int before = moves();
+    x += 37;
+    std::thread mover([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      XWarpPointer(other, 0, info.info.x11.window, 0, 0, 0, 0, x, 120);
+      XSync(other, False);
+    });
+    platform::SleepMs(40);
+    mover.join();
+    platform::PumpMessages(&code);
+    EXPECT_GT(moves(), before) << "after " << quietPasses << " quiet passes";
+  }
+  XCloseDisplay(other);
+  for (int quietPasses : {4, 0, 2}) {
+    for (int i = 0; i < quietPasses; ++i) pass();
+    g_seen.clear();
+    std::thread starter([&lock] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      EXPECT_EQ(platform::AcquireInstanceLock(lock.c_str()), platform::kInstanceRaisedOther);
+    });
+    platform::SleepMs(40);
+    starter.join();
+    platform::PumpMessages(&code);
+    EXPECT_TRUE(SawMessage(platform::kMsgRaiseWindow)) << "after " << quietPasses << " quiet passes";
+  }
   platform::DestroyWindow(w);
   platform::PumpMessages(&code);
   platform::ReleaseInstanceLock();
