@@ -189,16 +189,6 @@ void DrawQuadAt(const DrawContext& c, const QuadRow& corners, const QuadRow& uv,
   DrawStrip(v);
 }
 
-// A quad's corners in the order a strip's two triangles take them.
-constexpr int kStripTriangleOrder[6] = {0, 1, 2, 2, 1, 3};
-
-void AddQuadTriangles(const DrawContext& c, const QuadRow& corners, const QuadRow& uv, float ox, float oy,
-                      uint32_t diffuse, ScreenVertex* out) {
-  for (int k : kStripTriangleOrder) {
-    *out++ = Vertex(c, corners.x[k] + ox, corners.y[k] + oy, diffuse, uv.x[k], uv.y[k]);
-  }
-}
-
 void RepeatQuad(GraphicObject* o, const ObjectState& s, int i, const DrawContext& c) {
   const ObjectGeometry& g = s.geometry;
   auto starts = [](float position, int size, bool repeat, int limit, int* first, int* count) {
@@ -291,30 +281,12 @@ void DrawTiles(GraphicObject* o, ObjectState& s, const DrawContext& c) {
     WaveRows(o, s, c);
     return;
   }
-  // Tiles that sample one texture (an image held whole in one) go to the
-  // device as one list of triangles: one draw a layer instead of one a tile.
-  // Each quad's two triangles keep the corners in the order its strip gives
-  // them, so every pixel is the same.
-  DisplayTexture* batch = nullptr;
-  int n = 0;
-  auto flush = [&] {
-    if (n > 0) {
-      gpu::DrawPrimitiveUP(gpu::kTriangleList, static_cast<uint32_t>(n / 3), g_VertexScratch, sizeof(ScreenVertex));
-    }
-    n = 0;
-  };
   for (int i = 0; i < rows; ++i) {
     DisplayTexture* t = TileTexture(o, s, i);
     if (!t || !g.drawn[i]) continue;
-    if (t != batch || n + 6 > kVertexScratchSize) {
-      flush();
-      BindTexture(t);
-      batch = t;
-    }
-    AddQuadTriangles(c, g.transformed[i], g.uvs[i], s.x - 0.5f, s.y - 0.5f, s.vertexColour, g_VertexScratch + n);
-    n += 6;
+    BindTexture(t);
+    DrawQuadAt(c, g.transformed[i], g.uvs[i], s.x - 0.5f, s.y - 0.5f, s.vertexColour);
   }
-  flush();
 }
 
 void DrawPoints(GraphicObject* o, ObjectState& s, const DrawContext& c) {

@@ -16,7 +16,6 @@
 namespace {
 
 using rendertest::NearRgb;
-namespace gpu = platform::gpu;
 
 constexpr uint32_t kRed = 0xFFFF0000u;
 constexpr uint32_t kGreen = 0xFF00FF00u;
@@ -275,66 +274,6 @@ TEST_F(Scene, AFullScreenCaptureHoldsTheGamePicture) {
       {2, 2, kRed}, {1277, 2, kGreen}, {2, 717, 0xFF0000FFu}, {1277, 717, 0xFFFFFFFFu},
   };
   for (const Probe& p : probes) EXPECT_TRUE(NearRgb(at(p.x, p.y), p.colour, 2)) << p.x << "," << p.y;
-}
-
-// A quad sent as a list of two triangles, its corners in the order a strip
-// takes them, gives the strip's pixels to the last bit: the tiles of an
-// image in one texture are drawn together on that ground. The quads make a
-// turned grid of tiles that share their edges, at fractions of a pixel.
-TEST_F(Scene, QuadsAsTriangleListsGiveTheStripsPixels) {
-  std::vector<uint32_t> px(256 * 256);
-  for (size_t i = 0; i < px.size(); ++i) px[i] = 0x40000000u | static_cast<uint32_t>(i * 2654435761u >> 5);
-  DisplayTexture* texture = gltest::TextureOf(256, 256, px);
-  ASSERT_NE(texture, nullptr);
-  struct Case {
-    float degrees, x, y, cell;
-  };
-  const Case cases[] = {{0.0f, 10.0f, 20.0f, 100.0f}, {0.0f, 10.25f, 20.5f, 90.0f}, {30.0f, 400.3f, 100.7f, 95.0f},
-                        {-12.5f, 200.0f, 300.0f, 133.3f}, {90.0f, 900.5f, 50.0f, 60.0f}};
-  for (const Case& c : cases) {
-    const float a = c.degrees * 3.14159265f / 180.0f, cs = std::cos(a), sn = std::sin(a);
-    auto corner = [&](int col, int row, float* x, float* y) {
-      const float gx = col * c.cell, gy = row * c.cell * 0.75f;
-      *x = c.x + gx * cs - gy * sn;
-      *y = c.y + gx * sn + gy * cs;
-    };
-    auto draw = [&](bool asList) {
-      BeginSceneAndClear();
-      SetDrawMode(0);
-      BindTexture(texture);
-      std::vector<ScreenVertex> list;
-      for (int row = 0; row < 3; ++row) {
-        for (int col = 0; col < 4; ++col) {
-          ScreenVertex v[4];
-          for (int k = 0; k < 4; ++k) {
-            float x = 0, y = 0;
-            corner(col + (k & 1), row + (k >> 1), &x, &y);
-            v[k] = ScreenVertex{x, y, 0.0f, 1.0f, 0xFFFFFFFFu, 0, (col + (k & 1)) * 0.25f, (row + (k >> 1)) / 3.0f};
-          }
-          if (!asList) {
-            gpu::DrawPrimitiveUP(gpu::kTriangleStrip, 2, v, sizeof(ScreenVertex));
-            continue;
-          }
-          for (int k : {0, 1, 2, 2, 1, 3}) list.push_back(v[k]);
-        }
-      }
-      if (asList) {
-        gpu::DrawPrimitiveUP(gpu::kTriangleList, static_cast<uint32_t>(list.size() / 3), list.data(),
-                             sizeof(ScreenVertex));
-      }
-      EndSceneWithOverlays(0);
-      return ReadBack(0, 0, 1280, 720);
-    };
-    const std::vector<uint32_t> strips = draw(false), lists = draw(true);
-    size_t differ = 0, covered = 0;
-    for (size_t i = 0; i < strips.size(); ++i) {
-      differ += strips[i] != lists[i];
-      covered += (strips[i] & 0xFFFFFFu) != 0;
-    }
-    EXPECT_EQ(differ, 0u) << c.degrees << " degrees at " << c.x << "," << c.y;
-    EXPECT_GT(covered, 10000u) << "the grid is on the screen";
-  }
-  ReleaseDisplayTexture(texture);
 }
 
 }  // namespace
