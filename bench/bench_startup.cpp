@@ -4,7 +4,9 @@
 // that opens a window and presents one cleared frame. The bare program is
 // its own small executable (bare_window, next to this one), so it loads only
 // SDL and GL; the same window shown by this program, which links the whole
-// engine, is reported beside it. Each child writes the CPU time of its whole
+// engine, is reported beside it, and so is the bare program showing one
+// full-screen picture through one program of its own (the least a program
+// does to show what the engine's first screen shows). Each child writes the CPU time of its whole
 // process (every thread, loading and relocation included) and its peak
 // resident memory when its picture is up.
 #include <benchmark/benchmark.h>
@@ -75,20 +77,23 @@ void BM_FirstPictureAgainstBareWindow(benchmark::State& state) {
   const std::string bare = folder + "bare_window";
   const std::string game = benchsupport::BenchGameFolder();
   const std::string outEngine = folder + "startup_engine.txt", outBare = folder + "startup_bare.txt";
-  ChildRuns engine, bareProgram, bareInHere;
-  std::vector<double> ratios, ratiosInHere;
+  ChildRuns engine, bareProgram, bareInHere, barePicture;
+  std::vector<double> ratios, ratiosInHere, ratiosPicture;
   for (auto _ : state) {
-    Figures e, b, h;
+    Figures e, b, h, p;
     if (!RunChild({self, "--first-picture", game, outEngine}, outEngine, &e) ||
-        !RunChild({bare, outBare}, outBare, &b) || !RunChild({self, "--bare-window", outBare}, outBare, &h)) {
+        !RunChild({bare, outBare}, outBare, &b) || !RunChild({self, "--bare-window", outBare}, outBare, &h) ||
+        !RunChild({bare, outBare, "--picture"}, outBare, &p)) {
       state.SkipWithError("a child did not show its picture (is the game folder built?)");
       return;
     }
     engine.Add(e);
     bareProgram.Add(b);
     bareInHere.Add(h);
+    barePicture.Add(p);
     ratios.push_back(b.cpu > 0 ? e.cpu / b.cpu : 0);
     ratiosInHere.push_back(h.cpu > 0 ? e.cpu / h.cpu : 0);
+    ratiosPicture.push_back(p.cpu > 0 ? e.cpu / p.cpu : 0);
   }
   state.counters["cpu_ratio"] = benchsupport::Median(ratios);
   state.counters["engine_cpu_s"] = benchsupport::Median(engine.cpu);
@@ -99,6 +104,10 @@ void BM_FirstPictureAgainstBareWindow(benchmark::State& state) {
   state.counters["cpu_ratio_in_bench"] = benchsupport::Median(ratiosInHere);
   state.counters["bare_in_bench_cpu_s"] = benchsupport::Median(bareInHere.cpu);
   state.counters["bare_in_bench_peak_rss_mb"] = static_cast<double>(bareInHere.rssKb) / 1024.0;
+  // The bare program showing one picture.
+  state.counters["cpu_ratio_picture"] = benchsupport::Median(ratiosPicture);
+  state.counters["bare_picture_cpu_s"] = benchsupport::Median(barePicture.cpu);
+  state.counters["bare_picture_peak_rss_mb"] = static_cast<double>(barePicture.rssKb) / 1024.0;
 }
 BENCHMARK(BM_FirstPictureAgainstBareWindow)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 

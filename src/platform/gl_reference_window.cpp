@@ -5,7 +5,11 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <cstdint>
 #include <ctime>
+#include <vector>
+
+#include "platform/gl_reference_program.h"
 
 namespace platform::gpu {
 
@@ -42,6 +46,44 @@ struct ReferenceWindow {
     glFinish();
     return glGetError() == GL_NO_ERROR;
   }
+
+  // The least a program does to show a game's first screen: one program,
+  // one 1280 x 720 picture uploaded into a texture and drawn as one quad.
+  bool PresentPicture() {
+    static const char kVertex[] = R"(#version 330 core
+layout(location = 0) in vec2 aPos;
+out vec2 vUv;
+void main() {
+  gl_Position = vec4(aPos * 2.0 - 1.0, 0.0, 1.0);
+  vUv = vec2(aPos.x, 1.0 - aPos.y);
+}
+)";
+    const GLuint program = BuildReferenceProgram(kVertex, kReferenceSampleFragment);
+    if (!program) return false;
+    std::vector<uint32_t> pixels(1280 * 720);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
+    GLuint texture = 0, vao = 0, vbo = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1280, 720, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
+    const float corners[] = {0, 0, 1, 0, 0, 1, 1, 1};
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    glGenBuffers(1, &vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+    glViewport(0, 0, 1280, 720);
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, "s0"), 0);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    SDL_GL_SwapWindow(window);
+    glFinish();
+    return glGetError() == GL_NO_ERROR;
+  }
 };
 
 void IdleFor(double seconds) {
@@ -61,6 +103,11 @@ void IdleFor(double seconds) {
 bool ShowReferenceWindowOnce() {
   ReferenceWindow w;
   return w.ok && w.PresentCleared();
+}
+
+bool ShowReferencePictureOnce() {
+  ReferenceWindow w;
+  return w.ok && w.PresentPicture();
 }
 
 bool IdleReferenceWindow(double warmUpSeconds, double seconds, double* cpuSeconds, double* realSeconds) {

@@ -9,6 +9,10 @@ namespace platform::gpu {
 // GL has finished it; false when any step fails. Leaves SDL shut down.
 bool ShowReferenceWindowOnce();
 
+// The same window showing one full-screen picture instead: a 1280 x 720
+// texture uploaded and drawn as one quad through one program of its own.
+bool ShowReferencePictureOnce();
+
 // The same window left showing its one frame: each 17 ms step takes the
 // window's events and then waits for the next step or an event, drawing
 // nothing. After warmUpSeconds, the process CPU seconds (every thread) and
