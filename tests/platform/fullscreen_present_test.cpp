@@ -191,6 +191,20 @@ class OpaqueCopyPresent : public FullScreenPresent {
     ASSERT_EQ(gpu::Present(), gpu::kOk);
     XSync(x_.display, False);
   }
+  // The pixel shown, looked at again after a new present of the same back
+  // buffer while it is not the one expected: another test program on the
+  // same X server can cover the window for a moment, and what it covered is
+  // lost. The back buffer's pixels do not change with time, so a fault shows
+  // on every try.
+  uint32_t ShownAgain(int px, int py, uint32_t expected) {
+    uint32_t colour = Shown(px, py);
+    for (int attempt = 0; attempt < 4 && colour != expected; ++attempt) {
+      SDL_Delay(50);
+      Present();
+      colour = Shown(px, py);
+    }
+    return colour;
+  }
 };
 
 TEST_F(OpaqueCopyPresent, TheWindowShowsWhatTheBackBufferHolds) {
@@ -210,31 +224,31 @@ TEST_F(OpaqueCopyPresent, TheWindowShowsWhatTheBackBufferHolds) {
   gpu::Surface* back = gpu::GetBackBuffer();
   ASSERT_TRUE(gpu::StretchRect(gpu::GetSurfaceLevel(t), nullptr, back, nullptr));
   Present();
-  EXPECT_EQ(Shown(2, 2), kBlue) << "the picture's top-left corner";
-  EXPECT_EQ(Shown(1277, 717), kGreen);
-  EXPECT_EQ(Shown(640, 360), kRed);
+  EXPECT_EQ(ShownAgain(2, 2, kBlue), kBlue) << "the picture's top-left corner";
+  EXPECT_EQ(ShownAgain(1277, 717, kGreen), kGreen);
+  EXPECT_EQ(ShownAgain(640, 360, kRed), kRed);
 
   // A block filled over the copy is shown with it.
   const gpu::GpuRect block{600, 300, 700, 400};
   ASSERT_TRUE(gpu::ColorFill(back, &block, kBlack));
   Present();
-  EXPECT_EQ(Shown(650, 350), kBlack);
-  EXPECT_EQ(Shown(2, 2), kBlue);
+  EXPECT_EQ(ShownAgain(650, 350, kBlack), kBlack);
+  EXPECT_EQ(ShownAgain(2, 2, kBlue), kBlue);
 
   // The texture's next upload, before it is copied, is not shown yet.
   ASSERT_TRUE(gpu::WriteTexture(t, 0, 0, picture.data(), 1280 * 4, 1280, 720));
   ASSERT_TRUE(gpu::StretchRect(gpu::GetSurfaceLevel(t), nullptr, back, nullptr));
   ASSERT_TRUE(gpu::WriteTexture(t, 0, 0, white.data(), 1280 * 4, 1280, 720));
   Present();
-  EXPECT_EQ(Shown(640, 360), kRed);
-  EXPECT_EQ(Shown(650, 350), kRed);
+  EXPECT_EQ(ShownAgain(640, 360, kRed), kRed);
+  EXPECT_EQ(ShownAgain(650, 350, kRed), kRed);
 
   // A part of the texture copied is not the whole back buffer.
   const gpu::GpuRect half{0, 0, 640, 720};
   ASSERT_TRUE(gpu::StretchRect(gpu::GetSurfaceLevel(t), &half, back, &half));
   Present();
-  EXPECT_EQ(Shown(320, 360), 0xFFFFFFFFu);
-  EXPECT_EQ(Shown(960, 360), kRed);
+  EXPECT_EQ(ShownAgain(320, 360, 0xFFFFFFFFu), 0xFFFFFFFFu);
+  EXPECT_EQ(ShownAgain(960, 360, kRed), kRed);
   gpu::ReleaseTexture(t);
 }
 
