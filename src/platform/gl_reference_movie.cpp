@@ -3,14 +3,6 @@
 // thread, each picture shown when its time comes.
 #include "platform/gl_reference_movie.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
-
 #include <SDL.h>
 #include <epoxy/gl.h>
 
@@ -19,7 +11,7 @@ extern "C" {
 
 #include "platform/gl_reference_program.h"
 #include "platform/media_codec.h"
-#include "platform/media_log.h"
+#include "platform/media_library.h"
 
 namespace platform::gpu {
 
@@ -196,7 +188,7 @@ struct Player {
 }  // namespace
 
 bool PlayReferenceMovie(const std::string& path, double* cpuSeconds, double* realSeconds) {
-  QuietMediaLibraryLog();
+  if (!LoadMediaLibrary()) return false;
   Window w;
   if (!w.ok) return false;
   Decoding d;

@@ -126,7 +126,6 @@ int64_t SeekInput(void* opaque, int64_t offset, int whence) {
 
 double Seconds(int64_t ts, AVRational base) { return static_cast<double>(ts) * av_q2d(base); }
 
-
 void FreePackets(std::deque<AVPacket*>& q) {
   for (AVPacket* p : q) av_packet_free(&p);
   q.clear();
