@@ -2,7 +2,9 @@
 // manager (the test display) a full-screen request leaves the window at its
 // old size while SDL reports the desktop's; the picture must still be shown
 // whole, letterboxed in the window it really has, and the pointer must land
-// where the picture shows the spot.
+// where the picture shows the spot. What a window shows is read back from
+// the server, so this program runs on a server of its own: another
+// program's window mapped over the one read would hide it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -109,7 +111,7 @@ class FullScreenPresent : public ::testing::TestWithParam<int> {
     const gpu::GpuRect topLeft{0, 0, 96, 96}, bottomRight{width - 96, height - 96, width, height};
     ASSERT_TRUE(gpu::ColorFill(back, &topLeft, kBlue));
     ASSERT_TRUE(gpu::ColorFill(back, &bottomRight, kGreen));
-    // Other programs' windows on the test display must not cover the one read.
+    // Keeps the window read above any this program made before it.
     XRaiseWindow(x_.display, x_.window);
     XSync(x_.display, False);
     ASSERT_EQ(gpu::Present(), gpu::kOk);
@@ -191,20 +193,6 @@ class OpaqueCopyPresent : public FullScreenPresent {
     ASSERT_EQ(gpu::Present(), gpu::kOk);
     XSync(x_.display, False);
   }
-  // The pixel shown, looked at again after a new present of the same back
-  // buffer while it is not the one expected: another test program on the
-  // same X server can cover the window for a moment, and what it covered is
-  // lost. The back buffer's pixels do not change with time, so a fault shows
-  // on every try.
-  uint32_t ShownAgain(int px, int py, uint32_t expected) {
-    uint32_t colour = Shown(px, py);
-    for (int attempt = 0; attempt < 4 && colour != expected; ++attempt) {
-      SDL_Delay(50);
-      Present();
-      colour = Shown(px, py);
-    }
-    return colour;
-  }
 };
 
 TEST_F(OpaqueCopyPresent, TheWindowShowsWhatTheBackBufferHolds) {
@@ -224,31 +212,31 @@ TEST_F(OpaqueCopyPresent, TheWindowShowsWhatTheBackBufferHolds) {
   gpu::Surface* back = gpu::GetBackBuffer();
   ASSERT_TRUE(gpu::StretchRect(gpu::GetSurfaceLevel(t), nullptr, back, nullptr));
   Present();
-  EXPECT_EQ(ShownAgain(2, 2, kBlue), kBlue) << "the picture's top-left corner";
-  EXPECT_EQ(ShownAgain(1277, 717, kGreen), kGreen);
-  EXPECT_EQ(ShownAgain(640, 360, kRed), kRed);
+  EXPECT_EQ(Shown(2, 2), kBlue) << "the picture's top-left corner";
+  EXPECT_EQ(Shown(1277, 717), kGreen);
+  EXPECT_EQ(Shown(640, 360), kRed);
 
   // A block filled over the copy is shown with it.
   const gpu::GpuRect block{600, 300, 700, 400};
   ASSERT_TRUE(gpu::ColorFill(back, &block, kBlack));
   Present();
-  EXPECT_EQ(ShownAgain(650, 350, kBlack), kBlack);
-  EXPECT_EQ(ShownAgain(2, 2, kBlue), kBlue);
+  EXPECT_EQ(Shown(650, 350), kBlack);
+  EXPECT_EQ(Shown(2, 2), kBlue);
 
   // The texture's next upload, before it is copied, is not shown yet.
   ASSERT_TRUE(gpu::WriteTexture(t, 0, 0, picture.data(), 1280 * 4, 1280, 720));
   ASSERT_TRUE(gpu::StretchRect(gpu::GetSurfaceLevel(t), nullptr, back, nullptr));
   ASSERT_TRUE(gpu::WriteTexture(t, 0, 0, white.data(), 1280 * 4, 1280, 720));
   Present();
-  EXPECT_EQ(ShownAgain(640, 360, kRed), kRed);
-  EXPECT_EQ(ShownAgain(650, 350, kRed), kRed);
+  EXPECT_EQ(Shown(640, 360), kRed);
+  EXPECT_EQ(Shown(650, 350), kRed);
 
   // A part of the texture copied is not the whole back buffer.
   const gpu::GpuRect half{0, 0, 640, 720};
   ASSERT_TRUE(gpu::StretchRect(gpu::GetSurfaceLevel(t), &half, back, &half));
   Present();
-  EXPECT_EQ(ShownAgain(320, 360, 0xFFFFFFFFu), 0xFFFFFFFFu);
-  EXPECT_EQ(ShownAgain(960, 360, kRed), kRed);
+  EXPECT_EQ(Shown(320, 360), 0xFFFFFFFFu);
+  EXPECT_EQ(Shown(960, 360), kRed);
   gpu::ReleaseTexture(t);
 }
 
