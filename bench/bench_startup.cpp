@@ -6,9 +6,9 @@
 // SDL and GL; the same window shown by this program, which links the whole
 // engine, is reported beside it, and so is the bare program showing one
 // full-screen picture through one program of its own (the least a program
-// does to show what the engine's first screen shows). Each child writes the CPU time of its whole
-// process (every thread, loading and relocation included) and its peak
-// resident memory when its picture is up.
+// does to show what the engine's first screen shows). Each child writes the
+// CPU time of its whole process (every thread, loading and relocation
+// included) and its peak resident memory when its picture is up.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
