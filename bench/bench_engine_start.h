@@ -17,10 +17,10 @@
 
 namespace benchsupport {
 
-// The sample game that the build makes, or $KESTO_BENCH_GAME.
+// $KESTO_BENCH_GAME, else the sample game that the build made.
 inline std::string BenchGameFolder() {
   const char* env = std::getenv("KESTO_BENCH_GAME");
-  return env ? env : "sample_game";
+  return env ? env : KESTO_BENCH_GAME_DIR;
 }
 
 inline double Median(std::vector<double> v) {
