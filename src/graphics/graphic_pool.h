@@ -105,11 +105,13 @@ struct ImageQuad {
   float y[4];
 };
 // Cuts the clip rectangle (image coordinates) into one quad per texture, in
-// image coordinates minus (sx, sy); drawn[i] says whether quad i is visible.
-// Writes at most capacity entries; returns the number of textures (1 for an
-// image drawn from one texture).
+// image coordinates minus (sx, sy); drawn[i] says whether quad i is visible
+// and tiles[i] which tile it draws. Writes at most capacity entries; returns
+// the number of textures (1 for an image drawn from one texture). An image
+// with more tiles than that gets entries only for the tiles that meet the
+// clip, and the count of those.
 int PlanImageQuads(const GraphicImage* entry, int sx, int sy, const PixelRect& clip, int* drawn,
-                   ImageQuad* quads, ImageQuad* uvs, int capacity);
+                   ImageQuad* quads, ImageQuad* uvs, int capacity, int* tiles = nullptr);
 
 // Writes, all clipped to the images and ignored for shareable images. Tiled
 // images get their border re-extended and the touched tiles uploaded again.
