@@ -77,7 +77,10 @@ void FreeEntry(GraphicImage* e) {
 }
 
 void Release(GraphicImage* e) {
-  if (--e->refCount < 0) FreeEntry(e);
+  if (--e->refCount >= 0) return;
+  GraphicImage* plain = e->plain;
+  FreeEntry(e);
+  if (plain && plain->inUse) Release(plain);
 }
 
 // The key handed out: the texture array of a tiled image, else its pixels.
@@ -466,10 +469,9 @@ GraphicImage* CreateRenderTargetImage(void** outTextures, int* width, int* heigh
   return e;
 }
 
-GraphicImage* CreateRecolouredImage(GraphicImage* entry, void** outKey, int colourType) {
-  EnsurePool();
-  platform::ScopedLock lock(g_GraphicPoolLock);
-  GraphicImage* src = Usable(entry);
+namespace {
+
+GraphicImage* Recoloured(GraphicImage* src, int colourType) {
   if (!src || !src->pixels || (src->flags & kImageMask)) return nullptr;
   GraphicImage* e = FirstFree();
   if (!e) return nullptr;
@@ -480,7 +482,41 @@ GraphicImage* CreateRecolouredImage(GraphicImage* entry, void** outKey, int colo
   ApplyColourType(px, src->stride, src->rows, colourType);
   if (!Fill(e, src->loadFlags, src->name, px, src->width, src->height, src->sourceBpp, colourType))
     return nullptr;
-  Report(e, outKey, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  return e;
+}
+
+}  // namespace
+
+GraphicImage* CreateRecolouredImage(GraphicImage* entry, void** outKey, int colourType) {
+  EnsurePool();
+  platform::ScopedLock lock(g_GraphicPoolLock);
+  GraphicImage* e = Recoloured(Usable(entry), colourType);
+  if (e) Report(e, outKey, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  return e;
+}
+
+GraphicImage* CreateColourVariantImage(GraphicImage* entry, int colourType) {
+  EnsurePool();
+  platform::ScopedLock lock(g_GraphicPoolLock);
+  GraphicImage* src = Usable(entry);
+  if (!src) return nullptr;
+  GraphicImage* plain = src->plain && src->plain->inUse ? src->plain : src;
+  bool held = false;
+  // A shared file image loaded in a colour type (a layer restored from a
+  // save) has its normal colours in its file; nothing was blended onto it.
+  if (plain == src && src->colourType != 0 && (src->flags & kImageShareable)) {
+    if (GraphicImage* loaded = LoadGraphicImage(src->loadFlags, src->name, {})) {
+      plain = loaded;
+      held = true;
+    }
+  }
+  GraphicImage* e = Recoloured(plain, colourType);
+  if (e && colourType != 0 && plain->colourType == 0) {
+    e->plain = plain;
+    if (!held) ++plain->refCount;
+  } else if (held) {
+    Release(plain);
+  }
   return e;
 }
 
