@@ -812,8 +812,14 @@ void EndTransitionD3D() {
   if (s.kind == kTransitionStarWipe || s.kind == kTransitionStarWipeBack) DestroyStarLayers();
   if (s.kind == kTransitionRule) FreeRuleResources();
   if (s.kind == kTransitionPlugin) EndEffectPlugin();
-  if (s.kind == (kTransitionFadeFrom | 1) || s.kind == (kTransitionFadeTo | 1)) DeleteFadeLayer();
+  const bool colourLayer = s.kind == (kTransitionFadeFrom | 1) || s.kind == (kTransitionFadeTo | 1);
+  // The frame that ends a fade still shows the colour layer at its end
+  // value, even when the fade was cut short: a scene the script builds next
+  // and fades in from the same colour follows it without a frame of the old
+  // scene between. The deletion is seen from the next frame on.
+  if (colourLayer && s.fadeLayer) SetObjectAlpha(s.fadeLayer, s.kind == (kTransitionFadeTo | 1) ? 255 : 0, 0);
   RenderPlainFrame();
+  if (colourLayer) DeleteFadeLayer();
   s.kind = 0;
 }
 

@@ -102,6 +102,7 @@ struct ObjectGeometry {
   QuadRow uvs[kMaxObjectQuads];
   QuadRow transformed[kMaxObjectQuads];
   int32_t drawn[kMaxObjectQuads];              // tile quads
+  int32_t tiles[kMaxObjectQuads];              // tile quads: the image tile each one draws
   uint32_t quadColours[kMaxObjectQuads][4];    // multi-quads: as given
   uint32_t drawnColours[kMaxObjectQuads][4];   // multi-quads: object alpha applied
 };

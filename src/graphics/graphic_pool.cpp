@@ -77,7 +77,10 @@ void FreeEntry(GraphicImage* e) {
 }
 
 void Release(GraphicImage* e) {
-  if (--e->refCount < 0) FreeEntry(e);
+  if (--e->refCount >= 0) return;
+  GraphicImage* plain = e->plain;
+  FreeEntry(e);
+  if (plain && plain->inUse) Release(plain);
 }
 
 // The key handed out: the texture array of a tiled image, else its pixels.
@@ -466,10 +469,9 @@ GraphicImage* CreateRenderTargetImage(void** outTextures, int* width, int* heigh
   return e;
 }
 
-GraphicImage* CreateRecolouredImage(GraphicImage* entry, void** outKey, int colourType) {
-  EnsurePool();
-  platform::ScopedLock lock(g_GraphicPoolLock);
-  GraphicImage* src = Usable(entry);
+namespace {
+
+GraphicImage* Recoloured(GraphicImage* src, int colourType) {
   if (!src || !src->pixels || (src->flags & kImageMask)) return nullptr;
   GraphicImage* e = FirstFree();
   if (!e) return nullptr;
@@ -480,7 +482,41 @@ GraphicImage* CreateRecolouredImage(GraphicImage* entry, void** outKey, int colo
   ApplyColourType(px, src->stride, src->rows, colourType);
   if (!Fill(e, src->loadFlags, src->name, px, src->width, src->height, src->sourceBpp, colourType))
     return nullptr;
-  Report(e, outKey, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  return e;
+}
+
+}  // namespace
+
+GraphicImage* CreateRecolouredImage(GraphicImage* entry, void** outKey, int colourType) {
+  EnsurePool();
+  platform::ScopedLock lock(g_GraphicPoolLock);
+  GraphicImage* e = Recoloured(Usable(entry), colourType);
+  if (e) Report(e, outKey, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  return e;
+}
+
+GraphicImage* CreateColourVariantImage(GraphicImage* entry, int colourType) {
+  EnsurePool();
+  platform::ScopedLock lock(g_GraphicPoolLock);
+  GraphicImage* src = Usable(entry);
+  if (!src) return nullptr;
+  GraphicImage* plain = src->plain && src->plain->inUse ? src->plain : src;
+  bool held = false;
+  // A shared file image loaded in a colour type (a layer restored from a
+  // save) has its normal colours in its file; nothing was blended onto it.
+  if (plain == src && src->colourType != 0 && (src->flags & kImageShareable)) {
+    if (GraphicImage* loaded = LoadGraphicImage(src->loadFlags, src->name, {})) {
+      plain = loaded;
+      held = true;
+    }
+  }
+  GraphicImage* e = Recoloured(plain, colourType);
+  if (e && colourType != 0 && plain->colourType == 0) {
+    e->plain = plain;
+    if (!held) ++plain->refCount;
+  } else if (held) {
+    Release(plain);
+  }
   return e;
 }
 
@@ -561,7 +597,7 @@ uint32_t* CopyImagePixels(const GraphicImage* entry, int* width, int* height) {
 }
 
 int PlanImageQuads(const GraphicImage* entry, int sx, int sy, const PixelRect& clip, int* drawn,
-                   ImageQuad* quads, ImageQuad* uvs, int capacity) {
+                   ImageQuad* quads, ImageQuad* uvs, int capacity, int* tiles) {
   GraphicImage* e = Usable(entry);
   if (!e || !(e->flags & kImageTiled) || e->tileCount <= 0) return 0;
   const bool rt = e->flags & kImageRenderTarget;
@@ -572,7 +608,12 @@ int PlanImageQuads(const GraphicImage* entry, int sx, int sy, const PixelRect& c
   const int cols = rt ? 1 : (e->width + step - 1) / step;
   const int count = rt || whole ? 1 : e->tileCount;
   const float tw = static_cast<float>(e->textureWidth), th = static_cast<float>(e->textureHeight);
-  for (int i = 0; i < count && i < capacity; ++i) {
+  // More tiles than entries (a picture larger than the device's largest
+  // texture): only those that meet the clip get one, or a part of the
+  // picture far from its first tiles would never be drawn.
+  const bool onlyMet = count > capacity;
+  int n = 0;
+  for (int i = 0; i < count && n < capacity; ++i) {
     PixelRect tile;
     if (rt) {
       tile = PixelRect{0, 0, e->tileWidth, e->tileHeight};
@@ -589,7 +630,9 @@ int PlanImageQuads(const GraphicImage* entry, int sx, int sy, const PixelRect& c
                 tile.right < clip.right ? tile.right : clip.right,
                 tile.bottom < clip.bottom ? tile.bottom : clip.bottom};
     const bool visible = r.left < r.right && r.top < r.bottom;
-    if (drawn) drawn[i] = visible ? 1 : 0;
+    if (onlyMet && !visible) continue;
+    if (drawn) drawn[n] = visible ? 1 : 0;
+    if (tiles) tiles[n] = i;
     if (!visible) r = PixelRect{tile.left, tile.top, tile.left, tile.top};
     const float xs[4] = {static_cast<float>(r.left), static_cast<float>(r.right),
                          static_cast<float>(r.left), static_cast<float>(r.right)};
@@ -598,16 +641,17 @@ int PlanImageQuads(const GraphicImage* entry, int sx, int sy, const PixelRect& c
     const float shift = bordered && !rt ? 1.0f : 0.0f;
     for (int k = 0; k < 4; ++k) {
       if (quads) {
-        quads[i].x[k] = xs[k] - static_cast<float>(sx);
-        quads[i].y[k] = ys[k] - static_cast<float>(sy);
+        quads[n].x[k] = xs[k] - static_cast<float>(sx);
+        quads[n].y[k] = ys[k] - static_cast<float>(sy);
       }
       if (uvs) {
-        uvs[i].x[k] = (xs[k] - static_cast<float>(tile.left) + shift) / tw;
-        uvs[i].y[k] = (ys[k] - static_cast<float>(tile.top) + shift) / th;
+        uvs[n].x[k] = (xs[k] - static_cast<float>(tile.left) + shift) / tw;
+        uvs[n].y[k] = (ys[k] - static_cast<float>(tile.top) + shift) / th;
       }
     }
+    ++n;
   }
-  return count;
+  return onlyMet ? n : count;
 }
 
 void FillGraphicImageRect(const void* key, int x, int y, int width, int height, uint8_t value) {

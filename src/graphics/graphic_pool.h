@@ -48,6 +48,7 @@ struct GraphicImage {
   int textureCount;
   int textureWidth, textureHeight;
   uint32_t loadFlags;        // the flags as asked, before 0x40 was cleared
+  GraphicImage* plain;       // a colour variant: the image in normal colours it was made from (held)
 };
 
 extern GraphicImage g_GraphicPool[kMaxGraphicImages];
@@ -86,6 +87,10 @@ GraphicImage* CreateImageFromPixels(uint32_t flags, const uint32_t* argb, void**
 GraphicImage* CreateRenderTargetImage(void** outTextures, int* width, int* height,
                                       int* tileCount, int* tileWidth, int* tileHeight);
 GraphicImage* CreateRecolouredImage(GraphicImage* entry, void** outKey, int colourType);
+// A colour variant of the image, made from its normal colours: the image it
+// was made from when it is a variant itself (the colour types are lossy),
+// else its own pixels. Colour type 0 gives the normal colours back.
+GraphicImage* CreateColourVariantImage(GraphicImage* entry, int colourType);
 // packedSize: width in the high 16 bits and height in the low 16 (a mask of
 // 255), or 0 to read the named file. Returns the mask bytes (its key).
 uint8_t* LoadMaskImage(uint32_t packedSize, const char* name, int* width, int* height);
@@ -105,11 +110,13 @@ struct ImageQuad {
   float y[4];
 };
 // Cuts the clip rectangle (image coordinates) into one quad per texture, in
-// image coordinates minus (sx, sy); drawn[i] says whether quad i is visible.
-// Writes at most capacity entries; returns the number of textures (1 for an
-// image drawn from one texture).
+// image coordinates minus (sx, sy); drawn[i] says whether quad i is visible
+// and tiles[i] which tile it draws. Writes at most capacity entries; returns
+// the number of textures (1 for an image drawn from one texture). An image
+// with more tiles than that gets entries only for the tiles that meet the
+// clip, and the count of those.
 int PlanImageQuads(const GraphicImage* entry, int sx, int sy, const PixelRect& clip, int* drawn,
-                   ImageQuad* quads, ImageQuad* uvs, int capacity);
+                   ImageQuad* quads, ImageQuad* uvs, int capacity, int* tiles = nullptr);
 
 // Writes, all clipped to the images and ignored for shareable images. Tiled
 // images get their border re-extended and the touched tiles uploaded again.

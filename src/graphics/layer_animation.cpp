@@ -819,7 +819,7 @@ int RecolorAnimImages(CAnimController* controller, int32_t colourType) {
   if (!controller) return 0;
   for (GraphicImage*& image : controller->data.images) {
     if (!image) continue;
-    GraphicImage* copy = CreateRecolouredImage(image, nullptr, colourType);
+    GraphicImage* copy = CreateColourVariantImage(image, colourType);
     if (!copy) return 0;
     ReleaseGraphicImage(image);
     image = copy;

@@ -644,12 +644,13 @@ GraphicObject* DuplicateObjectWithColorType(const GraphicObject* object, int32_t
     if (child && !AddChildObject(copy, child, child->inheritFlags)) DestroyObjectRecord(child, 1);
   }
   // Colour and movie layers have no image to recolour: they are copied as
-  // they are. An image is recoloured from its own pixels, never loaded again
-  // by name: pixel layers and captures all share one name, and the parts
-  // blended onto a definition's image are only in its pixels.
+  // they are. An image is recoloured from its pixels in normal colours (those
+  // a variant was made from), never loaded again by name: pixel layers and
+  // captures all share one name, and the parts blended onto a definition's
+  // image are only in its pixels.
   if (copy->image) {
     GraphicImage* old = copy->image;
-    GraphicImage* image = CreateRecolouredImage(old, nullptr, colourType);
+    GraphicImage* image = CreateColourVariantImage(old, colourType);
     if (!image) {
       DestroyObjectRecord(copy, 1);
       return nullptr;

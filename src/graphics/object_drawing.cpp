@@ -67,13 +67,18 @@ float TextureSizeOrOne(const GraphicObject* o, int axis) {
   return size > 0 ? static_cast<float>(size) : 1.0f;
 }
 
-DisplayTexture* TileTexture(GraphicObject* o, int count, int index) {
+DisplayTexture* TileTexture(GraphicObject* o, const ObjectState& s, int count, int index) {
   if (!o || index < 0) return nullptr;
   switch (ObjectKind(o->drawMode)) {
-    case kObjectKindImage:
+    case kObjectKindImage: {
       if (!o->textures || index >= count) return nullptr;
       // Every quad of an image held in one texture samples that texture.
-      return DrawnFromOneTexture(o) ? o->textures[0] : o->textures[index];
+      if (DrawnFromOneTexture(o)) return o->textures[0];
+      // A quad draws the tile it was planned for.
+      const int tile = index < kMaxObjectQuads ? s.geometry.tiles[index] : index;
+      const bool known = o->image && tile >= 0 && tile < o->image->textureCount;
+      return o->textures[known ? tile : index];
+    }
     case kObjectKindMovie:
       if (index != 0 || !g_RenderHooks.movieFrameTexture) return nullptr;
       return g_RenderHooks.movieFrameTexture(o);
@@ -83,7 +88,7 @@ DisplayTexture* TileTexture(GraphicObject* o, int count, int index) {
 }
 
 DisplayTexture* TileTexture(GraphicObject* o, const ObjectState& s, int index) {
-  return TileTexture(o, QuadCountOf(o, s), index);
+  return TileTexture(o, s, QuadCountOf(o, s), index);
 }
 
 // Point i of a point quad: (x, y) pairs laid over each row's eight floats,
@@ -542,7 +547,8 @@ void ComputeObjectQuads(GraphicObject* object) {
     s.visiblePart = 1;
     if (object->image) {
       ImageQuad quads[kMaxObjectQuads], uvs[kMaxObjectQuads];
-      int n = PlanImageQuads(object->image, s.sourceX, s.sourceY, clip, g.drawn, quads, uvs, kMaxObjectQuads);
+      int n = PlanImageQuads(object->image, s.sourceX, s.sourceY, clip, g.drawn, quads, uvs, kMaxObjectQuads,
+                             g.tiles);
       if (n > kMaxObjectQuads) n = kMaxObjectQuads;
       if (n <= 0) s.visiblePart = 0;
       object->quadCount = n > 0 ? n : 0;
@@ -610,7 +616,7 @@ int GetObjectTileCount(GraphicObject* object) {
 }
 
 DisplayTexture* GetObjectTileTexture(GraphicObject* object, int index) {
-  return object ? TileTexture(object, object->quadCount, index) : nullptr;
+  return object ? TileTexture(object, object->current, object->quadCount, index) : nullptr;
 }
 
 void DrawGraphicObject(GraphicObject* object, int stateSelector, int map) {

@@ -115,6 +115,7 @@ void CopyState(const GraphicObject* object, const ObjectState& from, ObjectState
   std::memcpy(d.uvs, g.uvs, quadBytes);
   std::memcpy(d.transformed, g.transformed, quadBytes);
   std::memcpy(d.drawn, g.drawn, sizeof(int32_t) * static_cast<size_t>(rows));
+  std::memcpy(d.tiles, g.tiles, sizeof(int32_t) * static_cast<size_t>(rows));
   std::memcpy(d.quadColours, g.quadColours, sizeof(g.quadColours[0]) * static_cast<size_t>(rows));
   std::memcpy(d.drawnColours, g.drawnColours, sizeof(g.drawnColours[0]) * static_cast<size_t>(rows));
 }

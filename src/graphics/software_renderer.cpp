@@ -207,11 +207,40 @@ uint32_t ImagePixel(const GraphicImage* image, int x, int y) {
   return image->pixels[static_cast<size_t>(y + b) * image->stride + x + b];
 }
 
-// A mirrored zoom scales by its size; the buffer is then turned.
-int ScaledSize(int size, float zoom) {
+// The first pixel whose centre lies at or past an edge, as the device
+// rasterises: 300.6 starts at 301, 300.5 at 300.
+int64_t PixelOf(double v) {
+  const double r = std::ceil(v - 0.5);
+  if (!(r > -1.0e9)) return static_cast<int64_t>(-1.0e9);
+  if (r > 1.0e9) return static_cast<int64_t>(1.0e9);
+  return static_cast<int64_t>(r);
+}
+
+// Where a zoomed picture's left and top edges land (its right and bottom
+// ones when mirrored): the turned picture's left and top on the frame.
+void ZoomedOrigin(const GraphicObject* o, const ObjectState& s, double* ox, double* oy) {
+  const double zx = static_cast<double>(s.zoomX) / 100.0, zy = static_cast<double>(s.zoomY) / 100.0;
+  *ox = static_cast<double>(s.x) + s.pivotX - zx * s.pivotX;
+  *oy = static_cast<double>(s.y) + s.pivotY - zy * s.pivotY;
+  if (zx < 0.0) *ox += zx * o->width;
+  if (zy < 0.0) *oy += zy * o->height;
+}
+
+// The pixels a zoomed run of source pixels covers from its first edge at
+// `origin`: those whose centres lie inside it, as the device rasterises the
+// quad. A mirrored zoom scales by its size; the buffer is then turned.
+int ScaledSpan(double origin, int size, float zoom) {
   const double v = static_cast<double>(size) * std::fabs(static_cast<double>(zoom)) / 100.0;
   if (!(v > 0.0) || v > 16384.0) return 0;
-  return static_cast<int>(v);
+  return static_cast<int>(PixelOf(origin + v) - PixelOf(origin));
+}
+
+// The scaled buffer's size for the state, as drawn where it is now.
+void ScaledSizes(const GraphicObject* o, const ObjectState& s, int* width, int* height) {
+  double ox = 0.0, oy = 0.0;
+  ZoomedOrigin(o, s, &ox, &oy);
+  *width = ScaledSpan(ox, o->width, s.zoomX);
+  *height = ScaledSpan(oy, o->height, s.zoomY);
 }
 
 // Resamples the source rectangle into the state's scaled buffer, turned for
@@ -223,7 +252,8 @@ void ScaleObjectSoftware(GraphicObject* o, ObjectState& s) {
   s.softwarePixels = nullptr;
   if (s.zoomX == 100.0f && s.zoomY == 100.0f) return;
   if (!HasDrawablePixels(o) || o->width <= 0 || o->height <= 0 || !ImageSizeAllowed(o->width, o->height)) return;
-  const int sw = ScaledSize(o->width, s.zoomX), sh = ScaledSize(o->height, s.zoomY);
+  int sw = 0, sh = 0;
+  ScaledSizes(o, s, &sw, &sh);
   if (sw <= 0 || sh <= 0 || !ImageSizeAllowed(sw, sh)) return;
   uint32_t* scaled = NewScaledBuffer(sw, sh);
   if (!scaled) return;
@@ -262,15 +292,6 @@ void ScaleObjectSoftware(GraphicObject* o, ObjectState& s) {
 
 bool Zoomed(const ObjectState& s) { return s.zoomX != 100.0f || s.zoomY != 100.0f; }
 
-// The first pixel whose centre lies at or past an edge, as the device
-// rasterises: 300.6 starts at 301, 300.5 at 300.
-int64_t PixelOf(double v) {
-  const double r = std::ceil(v - 0.5);
-  if (!(r > -1.0e9)) return static_cast<int64_t>(-1.0e9);
-  if (r > 1.0e9) return static_cast<int64_t>(1.0e9);
-  return static_cast<int64_t>(r);
-}
-
 // What of an object reaches the frame: the source pixels with their pitch,
 // the first of them, the frame position and the size.
 struct SoftwareClip {
@@ -294,29 +315,27 @@ bool ClipObjectSoftware(const GraphicObject* o, const ObjectState& s, SoftwareCl
     if (!scaled) return false;
     limitW = scaled[0];
     limitH = scaled[1];
-    // Where the picture's left and top edges go (its right and bottom ones
-    // when mirrored); the view is taken in the turned buffer's terms.
+    // The view is taken in the turned buffer's terms, and its edges cover
+    // the pixels whose centres they enclose, as the picture's do.
     const double zx = static_cast<double>(s.zoomX) / 100.0, zy = static_cast<double>(s.zoomY) / 100.0;
-    double ox = static_cast<double>(s.x) + s.pivotX - zx * s.pivotX;
-    double oy = static_cast<double>(s.y) + s.pivotY - zy * s.pivotY;
+    double ox = 0.0, oy = 0.0;
+    ZoomedOrigin(o, s, &ox, &oy);
     if (zx < 0.0) {
       const int64_t l = left;
       left = o->width - right;
       right = o->width - l;
-      ox += zx * o->width;
     }
     if (zy < 0.0) {
       const int64_t t = top;
       top = o->height - bottom;
       bottom = o->height - t;
-      oy += zy * o->height;
     }
-    left = static_cast<int64_t>(std::floor(left * std::fabs(zx)));
-    right = static_cast<int64_t>(std::floor(right * std::fabs(zx)));
-    top = static_cast<int64_t>(std::floor(top * std::fabs(zy)));
-    bottom = static_cast<int64_t>(std::floor(bottom * std::fabs(zy)));
     dx = PixelOf(ox);
     dy = PixelOf(oy);
+    left = PixelOf(ox + static_cast<double>(left) * std::fabs(zx)) - dx;
+    right = PixelOf(ox + static_cast<double>(right) * std::fabs(zx)) - dx;
+    top = PixelOf(oy + static_cast<double>(top) * std::fabs(zy)) - dy;
+    bottom = PixelOf(oy + static_cast<double>(bottom) * std::fabs(zy)) - dy;
     source = scaled + 2;
     pitch = limitW;
     sourceLeft = sourceTop = 0;
@@ -378,9 +397,11 @@ void DrawObjectSoftware(GraphicObject* o, int sel) {
   }
   // The saved copy keeps no buffer of its own between frames: it is scaled
   // when drawn, and the frame end frees it.
-  const bool scaledStale = Zoomed(s) && (!s.softwarePixels || s.softwarePixels[0] != static_cast<uint32_t>(
-                                             ScaledSize(o->width, s.zoomX)) ||
-                                         s.softwarePixels[1] != static_cast<uint32_t>(ScaledSize(o->height, s.zoomY)));
+  // The size follows where the edges fall, so a move can make it stale.
+  int sw = 0, sh = 0;
+  if (Zoomed(s)) ScaledSizes(o, s, &sw, &sh);
+  const bool scaledStale = Zoomed(s) && (!s.softwarePixels || s.softwarePixels[0] != static_cast<uint32_t>(sw) ||
+                                         s.softwarePixels[1] != static_cast<uint32_t>(sh));
   if ((sel && (o->dirty & (kDirtyTransform | kDirtyTexCoords))) || scaledStale || (!Zoomed(s) && s.softwarePixels))
     ScaleObjectSoftware(o, s);
   if (sel) o->dirty = 0;

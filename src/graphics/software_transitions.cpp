@@ -316,13 +316,20 @@ int StepTransitionSoftware(int32_t start, int32_t now) {
 void FinishTransitionSoftware() {
   SoftwareTransition& t = g_SoftwareTransition;
   const uint32_t kind = t.kind;
-  if (kind == 6 || kind == 7 || (kind & (kFadeFrom | kFadeTo))) {
+  const bool fade = (kind & (kFadeFrom | kFadeTo)) != 0;
+  if (kind == 6 || kind == 7 || fade) {
     DeleteLayer();
+    // The fade kinds without a picture of their own end as the others below.
+    if (fade && (kind & ~(kFadeFrom | kFadeTo)) > 1) ComposeFrameSoftware(0, 1);
   } else if (kind == kRule) {
     if (t.newFrame) CopyFullFrame(g_SoftwareFrame, t.newFrame);
     DropMask();
-  } else if (t.newFrame) {
-    CopyFullFrame(g_SoftwareFrame, t.newFrame);
+  } else if (Captures(kind)) {
+    if (t.newFrame) CopyFullFrame(g_SoftwareFrame, t.newFrame);
+  } else if (kind != 0) {
+    // No picture of its own and nothing captured: what the frames held may
+    // be from an earlier transition. It ends on the scene as it is.
+    ComposeFrameSoftware(0, 1);
   }
   t.kind = 0;
 }

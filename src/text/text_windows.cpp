@@ -690,8 +690,7 @@ int WriteNumberDigits(CTextWindow* w, int32_t value, const uint32_t* colours, in
   uint32_t magnitude = static_cast<uint32_t>(value);
   if (value < 0) {
     if (!PutMinus(w, colours, fullWidth)) return 0;
-    // The most negative value has no positive form: only its sign prints.
-    if (value == INT32_MIN) return 1;
+    // Unsigned, so that the most negative value has its magnitude too.
     magnitude = 0u - magnitude;
   }
   if (magnitude == 0) return PutDigit(w, 0, colours, fullWidth);

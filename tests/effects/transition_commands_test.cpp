@@ -173,6 +173,101 @@ TEST_F(TransitionCommands, ColourFadeAndScreenEffect) {
   EXPECT_LE(steps, 22);
 }
 
+constexpr uint32_t kFadeFromColor = 0x80010404;
+constexpr uint32_t kFadeToColor = 0x80010504;
+
+// The probe of the fade tests and its channels.
+struct Probe {
+  int r, g, b;
+};
+Probe ProbeAt(int x, int y) {
+  const uint32_t p = gltest::ReadPixel(x, y);
+  return Probe{fxtest::Ch(p, 16), fxtest::Ch(p, 8), fxtest::Ch(p, 0)};
+}
+
+// The usual change of scene: out to black, the next background, in from
+// black. Every frame is the old scene growing darker or the new one growing
+// lighter; the old one never comes back once it has started to go.
+TEST_F(TransitionCommands, FadeOutAndInShowsNoFrameOfTheOldSceneBetween) {
+  ScenarioAssembler a;
+  const uint32_t oldFile = static_cast<uint32_t>(a.File("old.epa"));
+  const uint32_t newFile = static_cast<uint32_t>(a.File("new.epa"));
+  a.Op(kShowBackground, {oldFile}).Op(kTransition, {Imm(0), Imm(0), Imm(0)});
+  a.Op(kFadeToColor, {Imm(1), Imm(800), Imm(0)});
+  a.Op(kShowBackground, {newFile});
+  a.Op(kFadeFromColor, {Imm(1), Imm(800), Imm(0)});
+  a.Op(kTransition, {Imm(0), Imm(0), Imm(0)}).End();
+  ASSERT_TRUE(H().Install(a));
+  ASSERT_EQ(H().Run(), 0);
+  H().Step();  // the old scene; the fade out starts
+  ASSERT_EQ(g_WaitState, kWaitTransition);
+  // Bright in both scenes: green is the old one's, blue the new one's.
+  constexpr int kX = 1200, kY = 680;
+  int lastOldGreen = 255, frames = 0, blackFrames = 0;
+  bool newSeen = false;
+  while (g_WaitState != kWaitEnd && frames < 200) {
+    H().Step();
+    ++frames;
+    const Probe p = ProbeAt(kX, kY);
+    const bool black = p.g <= 3 && p.b <= 3;
+    if (black) {
+      ++blackFrames;
+      continue;
+    }
+    if (p.g > p.b) {
+      EXPECT_FALSE(newSeen) << "the old scene after the new one, frame " << frames;
+      EXPECT_LE(p.g, lastOldGreen + 3) << "the old scene grew lighter, frame " << frames;
+      lastOldGreen = std::min(lastOldGreen, p.g);
+    } else {
+      newSeen = true;
+      lastOldGreen = 0;  // nothing of the old scene may follow
+    }
+  }
+  EXPECT_EQ(g_WaitState, kWaitEnd);
+  EXPECT_GE(frames, 2 * 47);
+  EXPECT_GE(blackFrames, 1);
+  EXPECT_TRUE(newSeen);
+  EXPECT_TRUE(fxtest::ScreenMatches(Screen(), [](int x, int y) { return NewAt(x, y); }, 2));
+}
+
+// A fade to white with nothing after it is a flash: its last frame is
+// white, and the frame after it is the scene again.
+TEST_F(TransitionCommands, ALoneFadeToWhiteEndsOnTheScene) {
+  ScenarioAssembler a;
+  const uint32_t oldFile = static_cast<uint32_t>(a.File("old.epa"));
+  a.Op(kShowBackground, {oldFile}).Op(kTransition, {Imm(0), Imm(0), Imm(0)});
+  a.Op(kFadeToColor, {Imm(1), Imm(350), Imm(0xFFFFFF)});
+  a.Op(kTransition, {Imm(0), Imm(0), Imm(0)});
+  a.Op(kTransition, {Imm(0), Imm(0), Imm(0)}).End();
+  ASSERT_TRUE(H().Install(a));
+  ASSERT_EQ(H().Run(), 0);
+  H().Step();
+  ASSERT_EQ(g_WaitState, kWaitTransition);
+  // Dark in the old scene: red rises with the white.
+  constexpr int kX = 20, kY = 20;
+  int lastRed = 0, frames = 0;
+  while (g_WaitState == kWaitTransition && frames < 100) {
+    H().Step();
+    ++frames;
+    const Probe p = ProbeAt(kX, kY);
+    EXPECT_GE(p.r, lastRed - 1) << "frame " << frames;
+    lastRed = p.r;
+  }
+  ASSERT_NE(g_WaitState, kWaitTransition);
+  // The frame that ends the fade is all white...
+  const Probe last = ProbeAt(kX, kY);
+  EXPECT_GE(std::min({last.r, last.g, last.b}), 253);
+  EXPECT_TRUE(fxtest::ScreenMatches(Screen(), [](int, int) { return 0xFFFFFFFFu; }, 2));
+  EXPECT_EQ(g_Transition.fadeLayer, nullptr);
+  // ...and the next one is the scene.
+  H().Step();
+  EXPECT_TRUE(fxtest::ScreenMatches(Screen(), [](int x, int y) { return OldAt(x, y); }, 2));
+  H().Step();
+  EXPECT_TRUE(fxtest::ScreenMatches(Screen(), [](int x, int y) { return OldAt(x, y); }, 2));
+  int32_t position = 0;
+  EXPECT_EQ(FindObjectAtPriority(33, &position), nullptr);
+}
+
 // Characters move to a position code together; with effects off at once.
 TEST_F(TransitionCommands, MoveCharacters) {
   for (bool effects : {true, false}) {

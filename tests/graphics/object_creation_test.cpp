@@ -236,12 +236,12 @@ TEST_F(Creation, VariantsRecolourInOtherColours) {
   EXPECT_EQ(mono->image->colourType, 1);
   const uint32_t grey = FirstPixel(mono);
   EXPECT_EQ((grey >> 16) & 0xFF, grey & 0xFF);
-  // A variant starts from the picture the layer shows: back to colour type
-  // 0, the grey picture stays as it is.
+  // A variant starts from the picture in normal colours: back to colour
+  // type 0, the layer shows them again.
   ASSERT_EQ(ReplaceObjectVariant(5, 0), 1);
   GraphicObject* normal = FindObjectById(5);
   EXPECT_EQ(normal->block.colourType, 0);
-  EXPECT_EQ(FirstPixel(normal), grey);
+  EXPECT_EQ(FirstPixel(normal), 0xFF3060C0u);
   // A colour layer has no image: it is copied as it is.
   ASSERT_NE(CreateColorScreenObject(1, 0xFF00FF00u, 3, 6), 0u);
   EXPECT_EQ(ReplaceObjectVariant(6, 2), 1);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "graphics/display_pixels.h"
@@ -83,6 +84,49 @@ TEST_F(Scene, GreyFilterOverTheLayersBelowIt) {
     EXPECT_EQ(g_ScreenMapSuspendCount, 0);
     DestroyAllObjects();
   }
+}
+
+// A picture taller than the device's largest texture has a texture a tile,
+// more of them than a layer has quads: far down the picture (and at its
+// end, where the screen shows nothing below it) it still shows whole.
+TEST_F(Scene, APictureLargerThanTheLargestTextureShowsWholeAtAnyOffset) {
+  constexpr int kPicW = 1280, kPicH = 16384;
+  auto at = [](int x, int y) {
+    return 0xFF000000u | static_cast<uint32_t>((y & 0xFF) << 16) | static_cast<uint32_t>((64 + (y >> 8)) << 8) |
+           static_cast<uint32_t>(x / 5);
+  };
+  std::vector<uint32_t> px(static_cast<size_t>(kPicW) * kPicH);
+  for (int y = 0; y < kPicH; ++y) {
+    for (int x = 0; x < kPicW; ++x) px[static_cast<size_t>(y) * kPicW + x] = at(x, y);
+  }
+  const int saved = g_MaxTextureSize;
+  for (int largest : {16384, 8192, 4096}) {
+    g_MaxTextureSize = largest;
+    GraphicObject* o = ImageLayer(5, kPicW, kPicH, px, 0, 0);
+    ASSERT_NE(o, nullptr);
+    ASSERT_GT(o->image->textureCount, kMaxObjectQuads) << largest;
+    for (int offset : {7000, 15684}) {
+      SetObjectSourceOffset(o, 0, offset, 0);
+      RedrawScreen(0);
+      const std::vector<uint32_t> screen = ReadBack(0, 0, kPicW, 720);
+      int wrong = 0;
+      std::string first;
+      for (int y = 1; y < 720; y += 7) {
+        for (int x = 2; x < kPicW; x += 11) {
+          const int iy = offset + y;
+          const uint32_t expected = iy < kPicH ? at(x, iy) : 0xFF000000u;
+          const uint32_t got = screen[static_cast<size_t>(y) * kPicW + x];
+          if (NearRgb(got, expected, 1)) continue;
+          if (wrong++ == 0) first = std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(got);
+        }
+      }
+      EXPECT_EQ(wrong, 0) << "largest texture " << largest << ", offset " << offset << ", first at " << first;
+    }
+    DeleteAllObjects();
+    RedrawScreen(0);
+    RedrawScreen(0);
+  }
+  g_MaxTextureSize = saved;
 }
 
 TEST_F(Scene, RepeatedImageFillsTheRowFromItsStart) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <vector>
 
@@ -399,6 +400,33 @@ TEST_F(SoftwareFrame, EachKindRunsFromTheOldFrameToTheNewOne) {
   }
 }
 
+// A kind without a software picture of its own ends on the scene as it is
+// now, not on a frame a transition before it captured.
+TEST_F(SoftwareFrame, KindsWithoutAPictureEndOnTheCurrentScene) {
+  GraphicObject* red = Layer(Solid(kW, 720, 0xFFFF0000u), kW, 720, 5, 0, 0);
+  GraphicObject* blue = Layer(Solid(kW, 720, 0xFF0000FFu), kW, 720, 6, 0, 0);
+  GraphicObject* green = Layer(Solid(kW, 720, 0xFF00FF00u), kW, 720, 7, 0, 0);
+  auto show = [&](GraphicObject* shown) {
+    for (GraphicObject* o : {red, blue, green}) SetObjectAlpha(o, o == shown ? 255 : 0, 0);
+  };
+  for (uint32_t kind : {24u, 30u, 14u, 1001u}) {
+    show(red);
+    RedrawScreen(0);
+    show(blue);
+    int32_t start = StartTransitionSoftware(1, 100, 0);  // captures blue as its new frame
+    StepTransitionSoftware(start, start + 100);
+    FinishTransition();
+    ASSERT_EQ(At(10, 10), kDrawnBlue);
+    show(green);
+    start = StartTransitionSoftware(kind, 1000, 0);
+    EXPECT_EQ(StepTransitionSoftware(start, start + 500), 0) << kind;
+    EXPECT_EQ(StepTransitionSoftware(start, start + 1001), 1) << kind;
+    FinishTransition();
+    EXPECT_EQ(At(10, 10), kDrawnGreen) << "kind " << kind;
+    EXPECT_EQ(At(1270, 710), kDrawnGreen) << "kind " << kind;
+  }
+}
+
 TEST_F(SoftwareFrame, PresentingWithoutAWindowDoesNothing) {
   Layer(Solid(4, 4, 0xFFFF0000u), 4, 4, 5, 0, 0);
   RedrawScreen(0);
@@ -534,6 +562,40 @@ TEST(BothBackEnds, FractionalPositionsCoverTheSamePixels) {
   }
   EXPECT_EQ(Covered(software, 250, 150, 400, 250), (Cover{301, 340, 200, 219}));
   EXPECT_EQ(Covered(software, 450, 250, 600, 350), (Cover{500, 539, 300, 319}));
+}
+
+// A reduced layer covers the pixel centres its quad covers on the device,
+// wherever its edges fall between two pixels.
+TEST(BothBackEnds, ReducedLayersCoverTheSamePixels) {
+  struct Case {
+    int zoom;
+    float x, y;
+  };
+  const Case cases[] = {{37, 20, 20},     {37, 20.5f, 20.3f}, {37, 21.7f, 20.6f}, {50, 20, 20},
+                        {50, 20.5f, 20.5f}, {50, 20.2f, 20.8f}, {61, 20, 20},     {61, 20.5f, 20.4f},
+                        {61, 20.9f, 20.1f}};
+  constexpr int kCell = 240, kSide = 333, kTall = 257;
+  auto build = [&] {
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      const Case& c = cases[i];
+      const float x = static_cast<float>(kCell * static_cast<int>(i % 5)) + c.x;
+      const float y = static_cast<float>(kCell * static_cast<int>(i / 5)) + c.y;
+      GraphicObject* o = Layer(Solid(kSide, kTall, 0xFFFF0000u), kSide, kTall, 5, x, y);
+      SetObjectPivot(o, 0, 0);
+      SetObjectZoom(o, static_cast<float>(c.zoom), 0);
+    }
+  };
+  const std::vector<uint32_t> device = DrawOn(kModeDevice, build);
+  const std::vector<uint32_t> software = DrawOn(kModeSoftware, build);
+  ASSERT_EQ(device.size(), software.size());
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const int x0 = kCell * static_cast<int>(i % 5), y0 = kCell * static_cast<int>(i / 5);
+    const Cover d = Covered(device, x0, y0, x0 + kCell, y0 + kCell);
+    const Cover s = Covered(software, x0, y0, x0 + kCell, y0 + kCell);
+    EXPECT_NE(d.left, -1) << i;
+    EXPECT_EQ(d, s) << cases[i].zoom << "% at " << cases[i].x << "," << cases[i].y << ": device " << d
+                    << ", software " << s;
+  }
 }
 
 // A mirrored zoom draws the picture turned about its pivot on both.

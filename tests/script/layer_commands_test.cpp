@@ -2,10 +2,13 @@
 // test checks the object table afterwards.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <vector>
 
 #include "graphics/object_creation.h"
 #include "graphics/object_properties.h"
+#include "graphics/object_save_block.h"
 #include "graphics/object_table.h"
 #include "support/gl_test_support.h"
 #include "support/layer_fixtures.h"
@@ -273,6 +276,64 @@ TEST_F(LayerCommands, ColourVariantModes) {
   }
   EXPECT_EQ(h_.RunOne(0x04001803, {Imm(2), Imm(1)}), kWaitEnd);
   EXPECT_EQ(g_ScriptRegister, 0);
+}
+
+// Mode 0 gives the layer back in its normal colours, whatever variant it
+// showed before, on the screen and after a save and load.
+TEST_F(LayerCommands, ColourVariantModeZeroShowsTheNormalColours) {
+  constexpr uint32_t kNormal = 0xFFE02010u;
+  WriteImage("red.epa", 32, 16, kNormal);
+  WriteDef("redhero", "src = red.epa\r\n");
+  ASSERT_EQ(CreateNamedObject("redhero", 3, 1, 0), 1);
+  auto shown = [] {
+    RedrawScreen(0);
+    const GraphicObject* o = FindObjectById(1);
+    if (!o) return 0u;
+    return gltest::ReadPixel(static_cast<int>(o->current.x) + 8, static_cast<int>(o->current.y) + 8) & 0xFFFFFFu;
+  };
+  auto grey = [](uint32_t c) {
+    const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+    return std::abs(r - g) <= 2 && std::abs(g - b) <= 2;
+  };
+  auto near = [](uint32_t a, uint32_t b) {
+    for (int s = 0; s < 24; s += 8) {
+      if (std::abs(static_cast<int>((a >> s) & 0xFF) - static_cast<int>((b >> s) & 0xFF)) > 2) return false;
+    }
+    return true;
+  };
+  auto saveAndLoad = [] {
+    std::vector<uint8_t> block;
+    ByteWriter out(&block);
+    SaveObjectList(&out, kSavedPriorityLimit);
+    ClearObjectsForLoad();
+    return RestoreObjectList(ByteReader(block));
+  };
+  ASSERT_TRUE(near(shown(), kNormal & 0xFFFFFFu)) << std::hex << shown();
+  struct Step {
+    int32_t mode;
+    bool normal;  // else grey
+  };
+  const Step steps[] = {{9, false}, {0, true}, {9, false}, {1, false}, {0, true}, {0, true}};
+  for (const Step& st : steps) {
+    ASSERT_EQ(h_.RunOne(0x04001803, {Imm(1), Imm(st.mode)}), kWaitEnd);
+    ASSERT_EQ(g_ScriptRegister, 1);
+    const uint32_t c = shown();
+    if (st.normal) {
+      EXPECT_TRUE(near(c, kNormal & 0xFFFFFFu)) << "mode " << st.mode << ": " << std::hex << c;
+    } else if (st.mode == 9) {
+      EXPECT_TRUE(grey(c)) << "mode 9: " << std::hex << c;
+    } else {
+      EXPECT_FALSE(grey(c) || near(c, kNormal & 0xFFFFFFu)) << "mode 1: " << std::hex << c;
+    }
+  }
+  ASSERT_EQ(saveAndLoad(), 1);
+  EXPECT_TRUE(near(shown(), kNormal & 0xFFFFFFu)) << std::hex << shown();
+  ASSERT_EQ(h_.RunOne(0x04001803, {Imm(1), Imm(9)}), kWaitEnd);
+  ASSERT_EQ(saveAndLoad(), 1);
+  EXPECT_TRUE(grey(shown())) << std::hex << shown();
+  // The layer made again in mono has its normal colours in its file.
+  ASSERT_EQ(h_.RunOne(0x04001803, {Imm(1), Imm(0)}), kWaitEnd);
+  EXPECT_TRUE(near(shown(), kNormal & 0xFFFFFFu)) << std::hex << shown();
 }
 
 TEST_F(LayerCommands, FlatteningKeepsTheLowLayersAsOneSnapshot) {

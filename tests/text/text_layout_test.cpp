@@ -108,6 +108,28 @@ TEST_F(Layout, NumberEscapesReadBankOne) {
   g_VarBank1[5] = g_VarBank1[1999] = 0;
 }
 
+// The most negative value has every digit after its sign, in both widths.
+TEST_F(Layout, TheMostNegativeNumberPrintsAllItsDigits) {
+  g_VarBank1[6] = INT32_MIN;
+  const std::string digits = "2147483648";
+  std::vector<Placed> ascii{At(0, '-')}, wide{At(0, 0xADA3)};
+  int cell = 2;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    const int d = digits[i] - '0';
+    ascii.push_back(At(static_cast<int>(i) + 1, static_cast<uint16_t>('0' + d)));
+    if (cell % 20 == 18) cell += 2;  // a wide character does not start in the last two columns
+    wide.push_back(At(cell, static_cast<uint16_t>(((0xB0 + d) << 8) | 0xA3)));
+    cell += 2;
+  }
+  for (const auto& [text, glyphs] : {std::pair{"\\f6", ascii}, std::pair{"\\F6", wide}}) {
+    CTextWindow* w = Make(StandardDesc());
+    EXPECT_EQ(PrintTextWindowString(w, text, 1), 1) << text;
+    EXPECT_EQ(Glyphs(w), glyphs) << text;
+    DestroyAllTextWindows();
+  }
+  g_VarBank1[6] = 0;
+}
+
 TEST_F(Layout, NumbersPrintTheirDigits) {
   struct Case {
     int32_t value;
@@ -117,7 +139,7 @@ TEST_F(Layout, NumbersPrintTheirDigits) {
   };
   const Case cases[] = {
       {0, 0, 1, "0"},          {1234, 0, 1, "1234"},    {-5, 3, 3, "-05"},         {42, 5, 5, "00042"},
-      {INT32_MIN, 0, 1, "-"},  {-5, 1, 0, ""},          {7, 0, 1, "7"},            {12345, 3, 3, "345"},
+      {INT32_MIN, 0, 1, "-2147483648"},  {-5, 1, 0, ""},          {7, 0, 1, "7"},            {12345, 3, 3, "345"},
       {5, 11, 11, "00000000005"}, {1000000000, 0, 1, "1000000000"}, {3, 0, 1, "3"},
   };
   for (const Case& c : cases) {
