@@ -9,6 +9,7 @@
 #include FT_TRUETYPE_TABLES_H
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -24,10 +25,9 @@ struct FontFace {
   // or our shear for a file opened directly.
   bool transform = false;
   FT_Matrix matrix = {0x10000, 0, 0, 0x10000};
-  // Fixed-pitch faces are hinted only vertically: horizontal hinting moves
-  // the edges of letters that fill their half em out of the cell.
-  bool lightHinting = false;
   int32_t ascent = 0, descent = 0;
+  // Width of the half-width cell a single-byte character is drawn in (26.6).
+  FT_Pos halfCell = 0;
   // The character whose bitmap the face's slot holds: asking for the size and
   // then for the bitmap renders once.
   char32_t rendered = 0;
@@ -45,10 +45,9 @@ constexpr FT_Matrix kObliqueShear = {0x10000, 0x0366A, 0, 0x10000};
 struct MatchKey {
   std::string face;
   int weight;
-  bool italic, fixedPitch, serif;
+  bool italic, serif;
   bool operator<(const MatchKey& o) const {
-    return std::tie(face, weight, italic, fixedPitch, serif) <
-           std::tie(o.face, o.weight, o.italic, o.fixedPitch, o.serif);
+    return std::tie(face, weight, italic, serif) < std::tie(o.face, o.weight, o.italic, o.serif);
   }
 };
 
@@ -65,13 +64,13 @@ std::map<MatchKey, MatchResult>* g_Matches = nullptr;
 
 // The families tried before fontconfig's generic ones, among those the setup
 // script installs: an extra font on a machine does not change the look.
-// Fixed-pitch faces need half-width letters of half the em, so that each
-// fits its cell.
-constexpr const char* kSansFamily = "WenQuanYi Micro Hei";
-constexpr const char* kSansFixedFamily = "WenQuanYi Zen Hei Mono";
+// Every face needs letters of half the em, as in the faces the games name:
+// a single-byte character gets a half-width cell, and a wider letter would
+// lose its right-hand columns.
+constexpr const char* kSansFamily = "WenQuanYi Zen Hei Mono";
 constexpr const char* kSerifFamily = "AR PL UMing CN";
-// Candidates looked at for a fixed-pitch face before giving up on one.
-constexpr int kFixedCandidates = 64;
+// Candidates looked at before giving up on a face with half-em letters.
+constexpr int kHalfWidthCandidates = 64;
 
 bool EnsureLibrary() {
   if (g_FreeType) return true;
@@ -87,16 +86,12 @@ FcPattern* BuildPattern(const MatchKey& key) {
   if (!key.face.empty()) AddFamily(pattern, key.face.c_str());
   // The Windows faces are not installed here: fall back to a CJK family of
   // the same kind, as a GB2312 system falls back for the Japanese names.
-  if (key.fixedPitch) {
-    AddFamily(pattern, key.serif ? kSerifFamily : kSansFixedFamily);
-    AddFamily(pattern, key.serif ? "serif" : "sans-serif");
-    if (key.serif) AddFamily(pattern, kSansFixedFamily);
-    AddFamily(pattern, "monospace");
-    FcPatternAddInteger(pattern, FC_SPACING, FC_MONO);
-  } else {
-    AddFamily(pattern, key.serif ? kSerifFamily : kSansFamily);
-    AddFamily(pattern, key.serif ? "serif" : "sans-serif");
-  }
+  // Proportional faces too: their letters fit half the em as well.
+  AddFamily(pattern, key.serif ? kSerifFamily : kSansFamily);
+  AddFamily(pattern, key.serif ? "serif" : "sans-serif");
+  if (key.serif) AddFamily(pattern, kSansFamily);
+  AddFamily(pattern, "monospace");
+  FcPatternAddInteger(pattern, FC_SPACING, FC_MONO);
   FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("zh-cn"));
   FcPatternAddInteger(pattern, FC_WEIGHT, key.weight >= 700 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   FcPatternAddInteger(pattern, FC_SLANT, key.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
@@ -107,7 +102,7 @@ FcPattern* BuildPattern(const MatchKey& key) {
 }
 
 // True when every printable ASCII letter the face has advances at most half
-// the em: the half-width cell of a fixed-pitch face holds it whole.
+// the em: the half-width cell of a single-byte character holds it whole.
 bool HasHalfEmLetters(const char* file, int index) {
   if (!EnsureLibrary()) return false;
   FT_Face face = nullptr;
@@ -160,12 +155,12 @@ bool ReadMatch(FcPattern* match, const MatchKey& key, MatchResult* out) {
 
 // The first candidate in fontconfig's order that covers Chinese and whose
 // letters fit half the em.
-bool MatchFixedPitch(FcPattern* pattern, const MatchKey& key, MatchResult* out) {
+bool MatchHalfWidth(FcPattern* pattern, const MatchKey& key, MatchResult* out) {
   FcResult status = FcResultNoMatch;
   FcFontSet* set = FcFontSort(nullptr, pattern, FcFalse, nullptr, &status);
   if (!set) return false;
   bool found = false;
-  for (int i = 0; i < set->nfont && i < kFixedCandidates && !found; ++i) {
+  for (int i = 0; i < set->nfont && i < kHalfWidthCandidates && !found; ++i) {
     FcChar8* file = nullptr;
     int index = 0;
     if (!CoversChinese(set->fonts[i]) || FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch ||
@@ -190,7 +185,7 @@ bool MatchFont(const FontRequest& request, MatchResult* out) {
     g_FontconfigReady = true;
   }
   MatchKey key{request.faceName ? request.faceName : "", request.weight >= 700 ? 700 : 400, request.italic,
-               request.fixedPitch, request.serif};
+               request.serif};
   if (!g_Matches) g_Matches = new std::map<MatchKey, MatchResult>();
   auto found = g_Matches->find(key);
   if (found != g_Matches->end()) {
@@ -199,8 +194,8 @@ bool MatchFont(const FontRequest& request, MatchResult* out) {
   }
   MatchResult result;
   FcPattern* pattern = BuildPattern(key);
-  // A fixed-pitch face with no fitting font installed takes the best match.
-  if (!key.fixedPitch || !MatchFixedPitch(pattern, key, &result)) {
+  // With no fitting font installed the best match is taken.
+  if (!MatchHalfWidth(pattern, key, &result)) {
     FcResult status = FcResultNoMatch;
     if (FcPattern* match = FcFontMatch(nullptr, pattern, &status)) {
       if (!ReadMatch(match, key, &result)) result = MatchResult{};
@@ -227,7 +222,7 @@ FontFace* OpenLocked(const char* path, int index, const FontRequest& request, bo
   f->embolden = embolden;
   f->transform = transform;
   f->matrix = matrix;
-  f->lightHinting = request.fixedPitch;
+  f->halfCell = static_cast<FT_Pos>((request.pixelHeight + 1) / 2) * 64;
   // The ascent that puts the font's em box in the cell of its size, as the
   // faces the games name have it (their ascent and descent make the em).
   // The installed fonts are taller: the baseline divides the size as their
@@ -262,15 +257,33 @@ bool RenderLocked(FontFace* f, char32_t ch) {
   f->renderedOk = false;
   FT_UInt glyph = FT_Get_Char_Index(f->face, ch);
   if (glyph == 0) return false;
-  const FT_Int32 target = f->lightHinting ? FT_LOAD_TARGET_LIGHT : FT_LOAD_TARGET_NORMAL;
-  if (FT_Load_Glyph(f->face, glyph, FT_LOAD_NO_BITMAP | target) != 0) return false;
+  // Hinted only vertically: horizontal hinting moves the edges of letters
+  // that fill their half em out of the cell.
+  if (FT_Load_Glyph(f->face, glyph, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT) != 0) return false;
   FT_GlyphSlot slot = f->face->glyph;
   if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return false;
   if (f->transform) FT_Outline_Transform(&slot->outline, &f->matrix);
   if (f->embolden) {
     FT_Pos strength = FT_MulFix(f->face->units_per_EM, f->face->size->metrics.y_scale) / 24;
+    const bool halfWidth = slot->advance.x <= f->halfCell;
+    FT_BBox before;
+    FT_Outline_Get_CBox(&slot->outline, &before);
     FT_Outline_Embolden(&slot->outline, strength);
     slot->advance.x += strength;
+    // A letter of half the em stays in its half-width cell in bold too (the
+    // cell keeps its first columns): the strokes that grew out of it are
+    // drawn a little narrower instead.
+    FT_BBox after;
+    FT_Outline_Get_CBox(&slot->outline, &after);
+    const FT_Pos low = std::min<FT_Pos>(0, before.xMin), high = std::max(f->halfCell, before.xMax);
+    if (halfWidth && after.xMax > after.xMin && (after.xMin < low || after.xMax > high)) {
+      const FT_Pos left = std::max(after.xMin, low), right = std::min(after.xMax, high);
+      const FT_Fixed scale = FT_DivFix(right - left, after.xMax - after.xMin);
+      FT_Outline_Translate(&slot->outline, -after.xMin, 0);
+      const FT_Matrix narrower = {scale, 0, 0, 0x10000};
+      FT_Outline_Transform(&slot->outline, &narrower);
+      FT_Outline_Translate(&slot->outline, left, 0);
+    }
   }
   f->renderedOk = FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0 && slot->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY;
   return f->renderedOk;

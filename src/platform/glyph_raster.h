@@ -17,7 +17,7 @@ struct FontRequest {
   int pixelHeight = 0;             // character height (em) in pixels
   int weight = 400;                // 400 regular, 700 bold
   bool italic = false;
-  bool fixedPitch = false;
+  bool fixedPitch = false;  // as the face table says; every face gets half-em letters
   bool serif = false;  // fall back to a serif family instead of sans
 };
 

@@ -1,11 +1,13 @@
 #include "text/name_dialog.h"
 
 #include "base/main_window_state.h"
+#include "core/multibyte.h"
 #include "text/text_windows.h"
 
 namespace {
 
-// The edit field takes 30 characters; the name keeps its first 8 bytes.
+// The edit field takes 30 characters; the name keeps the whole characters
+// of its first 8 bytes.
 constexpr int kNameFieldChars = 30;
 constexpr int kNameReadBytes = 128;
 constexpr int kNameKeptBytes = 8;
@@ -35,10 +37,13 @@ intptr_t NameDialogProc(platform::DialogHandle dialog, uint32_t msg, WPARAM wPar
       return 0;
     case WM_COMMAND:
       if (LoWord(wParam) == IDOK) {
-        char name[kNameReadBytes] = {};
-        platform::GetDialogItemText(dialog, platform::kNameEditId, name, kNameReadBytes);
-        // A lead byte cut off at the 8th byte stays, as a code with a second byte of 0.
-        name[kNameKeptBytes] = name[kNameKeptBytes + 1] = 0;
+        char typed[kNameReadBytes] = {};
+        platform::GetDialogItemText(dialog, platform::kNameEditId, typed, kNameReadBytes);
+        // The cut falls before a double-byte character that would not fit
+        // whole: half a character would print as a blank cell and go into
+        // the player's name.
+        char name[kNameKeptBytes + 1] = {};
+        CopyTextBounded(name, sizeof name, typed);
         if (CTextWindow* target = NameDialogTarget(1)) {
           ClearTextWindow(target);
           PrintTextWindowString(target, name, 1);

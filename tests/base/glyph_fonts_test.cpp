@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -157,7 +158,7 @@ TEST_F(Rasterise, SixtyFourGreyLevelsMapToFullCoverage) {
   }
 }
 
-// A real CJK font as installed (fonts-wqy-microhei): GB2312 text rasterises
+// A real CJK font as the setup script installs them: GB2312 text rasterises
 // into the 65 grey levels, inside the cell.
 TEST(RealFont, Gb2312TextRasterisesIntoGreyLevels) {
   UseGlyphSource(nullptr);
@@ -301,6 +302,68 @@ TEST(RealFont, AFaceOutsideTheTableDrawsWithTheDefaultFace) {
   for (int32_t type : {0, 7, 0x10000}) {
     EXPECT_GT(Ink(Cell(type, 'A', 16, 32)), 20) << type;
     EXPECT_GT(Ink(Cell(type, 0xD0D6, 32, 32)), 40) << type;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every face draws each letter of a line whole inside its half-width cell,
+// at the sizes games use: a letter wider than the cell loses its right-hand
+// columns ("Qp|Wi" reads "Cp|Vi", "mmm" reads "nnn"). Drawn into a cell as
+// wide as the em, a letter's ink stays left of the half cell's edge, and
+// drawn into the half cell it is that same picture; no two letters look alike.
+TEST(RealFont, EveryFaceDrawsEachLetterWholeInItsHalfCell) {
+  UseGlyphSource(nullptr);
+  ClearGlyphCache();
+  const std::string line = "Qp|Wi mmm www MWQ@%";
+  std::string letters;
+  for (char c : line) {
+    if (c != ' ' && letters.find(c) == std::string::npos) letters += c;
+  }
+  // The six faces, and two in bold as bit 16 asks (faces 5 and 6 are bold).
+  for (int32_t type : {1, 2, 3, 4, 5, 6, 0x10001, 0x10004}) {
+    for (int32_t size : {24, 32, 48}) {
+      GameFont* font = CreateGameFont(type, size);
+      ASSERT_NE(font, nullptr) << type;
+      GlyphContext* dc = CreateGlyphContext();
+      SelectGlyphFont(dc, font);
+      const int32_t cell = (size + 1) / 2;
+      std::vector<std::vector<uint8_t>> drawn;
+      for (char c : letters) {
+        const std::string what =
+            "font type " + std::to_string(type) + " at " + std::to_string(size) + " '" + c + "'";
+        std::vector<uint8_t> wide(static_cast<size_t>(size * size), 0);
+        RasterizeGlyph(0, size, size, static_cast<uint8_t>(c), wide.data(), dc);
+        std::vector<uint8_t> half(static_cast<size_t>(cell * size), 0);
+        RasterizeGlyph(0, size, cell, static_cast<uint8_t>(c), half.data(), dc);
+        int outside = 0;
+        std::vector<uint8_t> cropped(half.size(), 0);
+        for (int32_t y = 0; y < size; ++y) {
+          for (int32_t x = 0; x < size; ++x) {
+            const uint8_t v = wide[static_cast<size_t>(y * size + x)];
+            if (x >= cell) {
+              outside += v != 0;
+            } else {
+              cropped[static_cast<size_t>(y * cell + x)] = v;
+            }
+          }
+        }
+        EXPECT_EQ(outside, 0) << what << ": ink right of the half cell";
+        EXPECT_EQ(half, cropped) << what << ": cut or moved in its cell";
+        EXPECT_GT(Ink(half), size / 4) << what;
+        drawn.push_back(half);
+      }
+      for (size_t i = 0; i < drawn.size(); ++i) {
+        for (size_t j = i + 1; j < drawn.size(); ++j) {
+          EXPECT_NE(drawn[i], drawn[j]) << "font type " << type << " at " << size << ": '" << letters[i]
+                                        << "' and '" << letters[j] << "'";
+        }
+      }
+      DeleteGlyphContext(dc);
+      DeleteGameFont(font);
+    }
   }
 }
 

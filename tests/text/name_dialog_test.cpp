@@ -66,7 +66,11 @@ TEST_F(NameDialog, TypedNamesAndWhatIsKept) {
       {"committed in pieces", {Text("张"), Text("三丰"), kEnter}, 1, "\xD5\xC5\xC8\xFD\xB7\xE1"},
       {"ten single-byte characters keep eight", {Text("ABCDEFGHIJ"), kEnter}, 1, "ABCDEFGH"},
       {"five double-byte characters keep four", {Text("张三丰李四"), kEnter}, 1, "\xD5\xC5\xC8\xFD\xB7\xE1\xC0\xEE"},
-      {"a lead byte at the eighth byte stays alone", {Text("ABCDEFG张"), kEnter}, 1, "ABCDEFG\xD5"},
+      // The cut falls before a character that does not fit whole.
+      {"a character over the eighth byte is left out", {Text("ABCDEFG张"), kEnter}, 1, "ABCDEFG"},
+      {"after a single byte, the fourth double-byte character is left out", {Text("a张三丰李"), kEnter}, 1,
+       "a\xD5\xC5\xC8\xFD\xB7\xE1"},
+      {"exactly eight bytes of mixed text", {Text("ab张三丰李"), kEnter}, 1, "ab\xD5\xC5\xC8\xFD\xB7\xE1"},
       {"backspace takes the last character", {Text("Tarx"), kBackspace, Text("o"), kEnter}, 1, "Taro"},
       {"characters the code page lacks are dropped", {Text("A\xF0\x9F\x98\x80" "B"), kEnter}, 1, "AB"},
       {"the field holds thirty characters", limit, 1, "aa"},
@@ -84,14 +88,15 @@ TEST_F(NameDialog, TypedNamesAndWhatIsKept) {
   }
 }
 
-TEST_F(NameDialog, TheLoneLeadBytePrintsAsACodeWithASecondByteOfZero) {
-  ASSERT_EQ(Show({Text("ABCDEFG张"), kEnter}), 1);
+// What the window shows of a name cut short: whole characters only, no
+// cell of half a character.
+TEST_F(NameDialog, ANameCutShortShowsOnlyWholeCharacters) {
+  ASSERT_EQ(Show({Text("a张三丰李"), kEnter}), 1);
   const std::vector<texttest::Placed> glyphs = texttest::Glyphs(window_);
-  ASSERT_EQ(glyphs.size(), 8u);
-  // Codes keep the first byte low: the lead byte with a second byte of 0,
-  // placed as a double-byte character.
-  EXPECT_EQ(glyphs.back().code, 0x00D5);
-  EXPECT_EQ(GetTextSpriteWidthClass(window_->glyphs[glyphs.back().cell]), 2);
+  ASSERT_EQ(glyphs.size(), 4u);
+  // Codes keep the first byte low.
+  const uint16_t codes[] = {'a', 0xC5D5, 0xFDC8, 0xE1B7};
+  for (size_t i = 0; i < glyphs.size(); ++i) EXPECT_EQ(glyphs[i].code, codes[i]) << i;
 }
 
 TEST_F(NameDialog, WithoutItsWindowTheNameGoesNowhere) {
@@ -107,26 +112,37 @@ using testing_support::ScriptHarness;
 using testing_support::Var;
 
 // The script's road: the dialog prints into the window, the window's text
-// becomes the player's name in the system data.
+// becomes the player's name in the system data; a name cut short keeps
+// whole characters there too.
 TEST_F(NameDialog, TheScriptStoresTheTypedName) {
-  ScriptHarness h;
-  ScenarioAssembler a;
-  a.Op(0x0300000B, {Imm(5), Imm(100), Imm(560), Imm(240), Imm(40), Imm(24), Imm(24), Imm(30), 0xFFFFFF, Imm(1)});
-  a.Op(0x03010002, {a.Text("Taro")});
-  a.Op(0x03010202, {Imm(5)}).Set(Var(1, 0), Reg());
-  a.Op(0x03010302, {Imm(5)});
-  a.Op(0x03010401).Set(Var(1, 1), Reg());
-  a.End();
-  ASSERT_TRUE(h.Install(a));
-  ASSERT_TRUE(AllocateSystemData(h.Counts()));
-  g_NameDialogHook = &OpenNameDialog;
-  platform::UseScriptedDialogInput(true, {Text("李四"), kEnter});
-  h.Run();
-  g_NameDialogHook = nullptr;
-  EXPECT_EQ(g_VarBank1[0], 1);
-  EXPECT_STREQ(g_PlayerName.currentName, "\xC0\xEE\xCB\xC4");
-  EXPECT_EQ(g_VarBank1[1], 0);  // not the default name
-  ReleaseSystemData();
+  struct Case {
+    const char* typed;
+    const char* stored;
+  };
+  const Case cases[] = {
+      {"李四", "\xC0\xEE\xCB\xC4"},
+      {"a张三丰李", "a\xD5\xC5\xC8\xFD\xB7\xE1"},
+  };
+  for (const Case& c : cases) {
+    ScriptHarness h;
+    ScenarioAssembler a;
+    a.Op(0x0300000B, {Imm(5), Imm(100), Imm(560), Imm(240), Imm(40), Imm(24), Imm(24), Imm(30), 0xFFFFFF, Imm(1)});
+    a.Op(0x03010002, {a.Text("Taro")});
+    a.Op(0x03010202, {Imm(5)}).Set(Var(1, 0), Reg());
+    a.Op(0x03010302, {Imm(5)});
+    a.Op(0x03010401).Set(Var(1, 1), Reg());
+    a.End();
+    ASSERT_TRUE(h.Install(a));
+    ASSERT_TRUE(AllocateSystemData(h.Counts()));
+    g_NameDialogHook = &OpenNameDialog;
+    platform::UseScriptedDialogInput(true, {Text(c.typed), kEnter});
+    h.Run();
+    g_NameDialogHook = nullptr;
+    EXPECT_EQ(g_VarBank1[0], 1) << c.typed;
+    EXPECT_STREQ(g_PlayerName.currentName, c.stored) << c.typed;
+    EXPECT_EQ(g_VarBank1[1], 0) << c.typed;  // not the default name
+    ReleaseSystemData();
+  }
 }
 
 }  // namespace
