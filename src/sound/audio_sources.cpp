@@ -285,8 +285,9 @@ void ToStreamFormat(const uint8_t* src, uint32_t srcFrames, bool mono, uint32_t 
     const uint32_t i1 = i + 1 < srcFrames ? i + 1 : i;
     const int32_t l0 = sample(i, 0), l1 = sample(i1, 0);
     const int32_t r0 = sample(i, right), r1 = sample(i1, right);
-    out[2 * j] = static_cast<int16_t>(l0 + (((l1 - l0) * f) >> 16));
-    out[2 * j + 1] = static_cast<int16_t>(r0 + (((r1 - r0) * f) >> 16));
+    // A step across the whole 16-bit range times a 16-bit fraction needs 64 bits.
+    out[2 * j] = static_cast<int16_t>(l0 + ((static_cast<int64_t>(l1 - l0) * f) >> 16));
+    out[2 * j + 1] = static_cast<int16_t>(r0 + ((static_cast<int64_t>(r1 - r0) * f) >> 16));
     p += stepWhole;
     rest += stepRest;
     if (rest >= 44100) {
