@@ -1,8 +1,8 @@
 // WAV files as music and voices stream them: the input is a voice file that
 // a streaming channel opens (the chunk walk over its first bytes, the play
-// range and, for the kinds that do not stream as they are, the whole data
-// through the converter), then fills a block from, playing to its end or
-// looping. No block is written past its end.
+// range and, for the kinds that do not stream as they are, the decoder that
+// reads the data block by block), then fills a block from, playing to its
+// end or looping. No block is written past its end.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "base/base_paths.h"
@@ -92,63 +93,104 @@ SoundDef MapDefinition(const SoundDef& def, const WavHeader& h, uint32_t size, u
   return m;
 }
 
-// A WAV kind that does not stream as it is: the whole data goes through the
-// converter, and the source reads the 16-bit PCM from memory.
-bool ConvertWavSource(CSoundStream* c, const WavHeader& h, uint32_t fileSize, const SoundDef* def, const std::string& path,
-                      WavPlayRange* range) {
-  if (h.rate < kMinSourceRate || h.rate > kMaxSourceRate || h.dataStart >= fileSize) return false;
-  uint32_t size = std::min(h.dataSize, fileSize - h.dataStart);
-  std::vector<uint8_t> data(size);
-  SeekGameFile(c->file, h.dataStart);
-  if (!ReadGameFileBytes(c->file, data.data(), 0, size)) {
-    size = c->file->bytesRead <= size ? c->file->bytesRead : 0;
-  }
+// Paths in the lines the engine prints are written with "/".
+std::string Printed(const std::string& path) {
+  std::string p = path;
+  std::replace(p.begin(), p.end(), '\\', '/');
+  return p;
+}
+
+bool RefuseSource(CSoundStream* c, const std::string& path, const char* why) {
+  std::fprintf(stderr, "kesto: sound \"%s\" refused: %s\n", Printed(path).c_str(), why);
+  c->refused = true;
+  return false;
+}
+
+// A WAV kind that does not stream as it is: its data is decoded block by
+// block as the channel plays (the header alone gives the length and where
+// the loop points fall), and the source reads that 16-bit PCM.
+bool PrepareDecodedSource(CSoundStream* c, const WavHeader& h, uint32_t fileSize, const SoundDef* def,
+                          const std::string& path, WavPlayRange* range) {
+  if (h.rate < kMinSourceRate || h.rate > kMaxSourceRate) return RefuseSource(c, path, "unusable sample rate");
+  if (h.dataStart >= fileSize) return RefuseSource(c, path, "its data chunk starts past the end of the file");
+  const uint32_t size = std::min(h.dataSize, fileSize - h.dataStart);
   platform::WavPayloadFormat format{h.tag, h.channels, h.rate, h.averageBytes, h.blockAlign, h.bits, h.extra};
-  std::vector<uint8_t> pcm;
-  int channels = 0;
+  platform::WavPayloadShape shape;
   const char* why = "no data";
-  if (size == 0 || !platform::ConvertWavPayload(format, data.data(), size, &pcm, &channels, &why)) {
-    std::fprintf(stderr, "kesto: sound \"%s\" refused: %s\n", path.c_str(), why);
-    return false;
+  if (!platform::DescribeWavPayload(format, size, &shape, &why)) return RefuseSource(c, path, why);
+  const uint32_t frameBytes = static_cast<uint32_t>(shape.channels) * 2;
+  if (shape.frames * frameBytes > 0x7FFFFFFFu - h.dataStart - 2 * frameBytes) {
+    return RefuseSource(c, path, "too long: more than 2 GB of sound");
   }
-  const uint32_t frameBytes = static_cast<uint32_t>(channels) * 2;
-  if (pcm.size() > 0x7FFFFFFFu - h.dataStart - 2 * frameBytes) return false;
-  const uint32_t pcmBytes = static_cast<uint32_t>(pcm.size());
+  const uint32_t pcmBytes = static_cast<uint32_t>(shape.frames * frameBytes);
   WavHeader converted;
   converted.tag = kTagPcm;
-  converted.channels = static_cast<uint16_t>(channels);
+  converted.channels = static_cast<uint16_t>(shape.channels);
   converted.rate = h.rate;
   converted.bits = 16;
   converted.dataStart = h.dataStart;
   converted.dataSize = pcmBytes;
   SoundDef mapped;
   if (def != nullptr) mapped = MapDefinition(*def, h, size, pcmBytes, frameBytes);
-  if (!ResolveWavPlayRange(converted, h.dataStart + pcmBytes, def ? &mapped : nullptr, range)) return false;
-  c->decodedPcm = std::move(pcm);
+  if (!ResolveWavPlayRange(converted, h.dataStart + pcmBytes, def ? &mapped : nullptr, range)) {
+    return RefuseSource(c, path, "no whole frame of sound in its data");
+  }
+  c->decoded = true;
+  c->decodedFormat = std::move(format);
+  c->payloadStart = h.dataStart;
+  c->payloadBytes = size;
   c->decodedBase = h.dataStart;
-  CloseGameFile(c->file);
-  c->file = nullptr;
+  c->decodedFrameBytes = frameBytes;
   return true;
 }
 
+// The decoder's reader: bytes of the data chunk from the channel's file.
+uint32_t ReadPayload(void* context, uint64_t offset, uint8_t* out, uint32_t n) {
+  CSoundStream* c = static_cast<CSoundStream*>(context);
+  if (c->file == nullptr || offset >= c->payloadBytes) return 0;
+  n = static_cast<uint32_t>(std::min<uint64_t>(n, c->payloadBytes - offset));
+  SeekGameFile(c->file, c->payloadStart + static_cast<uint32_t>(offset));
+  if (ReadGameFileBytes(c->file, out, 0, n)) return n;
+  return c->file->bytesRead <= n ? c->file->bytesRead : 0;
+}
+
 void SeekSource(CSoundStream* c, uint32_t offset) {
-  if (c->file == nullptr) {
+  if (c->decoded) {
     c->decodedAt = offset;
   } else {
     SeekGameFile(c->file, offset);
   }
 }
 
+// Up to want bytes of decoded sound from the source's position on.
+uint32_t ReadDecoded(CSoundStream* c, uint8_t* out, uint32_t want) {
+  if (c->decodedAt < c->decodedBase || c->sourceFailed) return 0;
+  if (c->decoder == nullptr) {
+    auto decoder = std::make_unique<platform::WavStreamDecoder>();
+    const char* why = "no data";
+    if (!decoder->Open(c->decodedFormat, c->payloadBytes, ReadPayload, c, &why)) {
+      RefuseSource(c, c->sourcePath, why);
+      c->sourceFailed = true;
+      return 0;
+    }
+    c->decoder = std::move(decoder);
+  }
+  const uint32_t frameBytes = c->decodedFrameBytes;
+  const uint64_t frame = (c->decodedAt - c->decodedBase) / frameBytes;
+  if (c->decoder->Position() != frame) c->decoder->Seek(frame);
+  // Whole frames of 16-bit samples at a frame boundary of the block.
+  const uint32_t got = c->decoder->Read(reinterpret_cast<int16_t*>(out), want / frameBytes);
+  if (got < want / frameBytes && c->decoder->Damage() != nullptr && !c->damageSaid) {
+    c->damageSaid = true;  // once, not at every pass of a loop
+    std::fprintf(stderr, "kesto: sound \"%s\" ends early: %s\n", Printed(c->sourcePath).c_str(), c->decoder->Damage());
+  }
+  c->decodedAt += got * frameBytes;
+  return got * frameBytes;
+}
+
 // Up to want bytes from the source's position on; the count that arrived.
 uint32_t ReadSource(CSoundStream* c, uint8_t* out, uint32_t want) {
-  if (c->file == nullptr) {
-    const uint64_t end = static_cast<uint64_t>(c->decodedBase) + c->decodedPcm.size();
-    if (c->decodedAt < c->decodedBase || c->decodedAt >= end) return 0;
-    uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(want, end - c->decodedAt));
-    std::memcpy(out, c->decodedPcm.data() + (c->decodedAt - c->decodedBase), n);
-    c->decodedAt += n;
-    return n;
-  }
+  if (c->decoded) return ReadDecoded(c, out, want);
   if (ReadGameFileBytes(c->file, out, 0, want)) return want;
   return c->file->bytesRead <= want ? c->file->bytesRead : 0;
 }
@@ -163,9 +205,16 @@ bool StartWavSource(CSoundStream* c, const SoundDef* def, bool loop, const std::
   ByteReader bytes(head, n);
   WavHeader h;
   WavPlayRange range;
-  if (!ParseWavHeader(bytes, &h)) return false;
+  if (!ParseWavHeader(bytes, &h)) {
+    // A file that starts as a WAV file and goes wrong is damaged, not missing.
+    if (n >= 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0) {
+      return RefuseSource(c, path, "no usable \"fmt \" and \"data\" chunks in its first 256 bytes");
+    }
+    return false;
+  }
+  c->sourcePath = path;
   if (StreamsAsItIs(h) ? !ResolveWavPlayRange(h, fileSize, def, &range)
-                       : !ConvertWavSource(c, h, fileSize, def, path, &range)) {
+                       : !PrepareDecodedSource(c, h, fileSize, def, path, &range)) {
     return false;
   }
   c->muLaw = range.muLaw;
@@ -285,8 +334,9 @@ void ToStreamFormat(const uint8_t* src, uint32_t srcFrames, bool mono, uint32_t 
     const uint32_t i1 = i + 1 < srcFrames ? i + 1 : i;
     const int32_t l0 = sample(i, 0), l1 = sample(i1, 0);
     const int32_t r0 = sample(i, right), r1 = sample(i1, right);
-    out[2 * j] = static_cast<int16_t>(l0 + (((l1 - l0) * f) >> 16));
-    out[2 * j + 1] = static_cast<int16_t>(r0 + (((r1 - r0) * f) >> 16));
+    // A step across the whole 16-bit range times a 16-bit fraction needs 64 bits.
+    out[2 * j] = static_cast<int16_t>(l0 + ((static_cast<int64_t>(l1 - l0) * f) >> 16));
+    out[2 * j + 1] = static_cast<int16_t>(r0 + ((static_cast<int64_t>(r1 - r0) * f) >> 16));
     p += stepWhole;
     rest += stepRest;
     if (rest >= 44100) {
@@ -394,6 +444,7 @@ const char* MusicDefinitions() { return g_MusicDefinitions; }
 int OpenStreamSource(CSoundStream* c, const char* name, bool isMusic, bool loop) {
   if (c == nullptr) return 0;
   if (c->open) c->CloseSource();
+  c->refused = false;
   if (name == nullptr || std::strlen(name) > static_cast<size_t>(kMaxSourceNameChars)) return 0;
   if (c->oggReader == nullptr) c->oggReader = new COggReader;
   if (isMusic && g_MusicDefinitions != nullptr) {
@@ -427,6 +478,7 @@ int OpenStreamSource(CSoundStream* c, const char* name, bool isMusic, bool loop)
 int OpenVoiceList(CSoundStream* c, const VoiceList& list) {
   if (c == nullptr) return 0;
   if (c->open) c->CloseSource();
+  c->refused = false;
   if (list.names == nullptr || list.count <= 0) return 0;
   int count = std::min(list.count, kOggListFiles);
   std::string paths[kOggListFiles];
@@ -470,6 +522,13 @@ void FillStreamBlock(CSoundStream* c, uint8_t* block) {
     }
     uint32_t n = srcFrames * SourceFrameBytes(c);
     ReadWavBytes(c, src, n);
+    if (c->sourceFailed) {
+      // The decoder refused the data: the channel has no source any more.
+      c->CloseSource();
+      c->refused = true;
+      std::memset(block, 0, kStreamBlockBytes);
+      return;
+    }
     if (c->muLaw) ExpandMuLaw(src, n);
   } else if (c->sourceKind == kSourceOgg && c->oggReader != nullptr) {
     c->oggReader->Read(src, pcmBytes);
@@ -491,7 +550,11 @@ void ExpandMuLaw(uint8_t* bytes, uint32_t n) {
 }
 
 void CSoundStream::RewindSource() {
-  if (sourceKind != kSourceWav || (file == nullptr && decodedPcm.empty())) return;
+  // What a stopped channel decoded is of no more use: the decoder starts
+  // again when the channel is read again.
+  decoder.reset();
+  std::vector<uint8_t>().swap(sourceBlock);
+  if (sourceKind != kSourceWav || file == nullptr) return;
   SeekSource(this, dataStart);
   remaining = loopEnd != 0 ? loopEnd - dataStart : dataSize;
 }
@@ -499,9 +562,17 @@ void CSoundStream::RewindSource() {
 void CSoundStream::CloseSource() {
   if (file != nullptr) CloseGameFile(file);
   file = nullptr;
-  std::vector<uint8_t>().swap(decodedPcm);
+  decoder.reset();
+  std::vector<uint8_t>().swap(sourceBlock);
+  decoded = false;
+  decodedFormat = platform::WavPayloadFormat{};
+  payloadStart = 0;
+  payloadBytes = 0;
   decodedBase = 0;
   decodedAt = 0;
+  decodedFrameBytes = 0;
+  sourceFailed = false;
+  damageSaid = false;
   open = false;
   dataSize = 0;
   dataStart = 0;

@@ -1,8 +1,8 @@
 // The sources of streaming channels: WAV files read block by block (16-bit
-// PCM or 8-bit mu-law as they are, every other kind the converter takes
-// converted whole first; loop points from "BGM.ini"), Ogg readers of intro,
-// loop and outro, and Ogg lists; each block becomes 3 s of 44.1 kHz 16-bit
-// stereo.
+// PCM or 8-bit mu-law as they are, every other kind the decoder takes
+// decoded block by block as it plays; loop points from "BGM.ini"), Ogg
+// readers of intro, loop and outro, and Ogg lists; each block becomes 3 s of
+// 44.1 kHz 16-bit stereo.
 #pragma once
 
 #include <cstdint>
@@ -49,7 +49,8 @@ struct WavPlayRange {
   uint32_t lengthMs = 0;
 };
 // false for kinds that do not stream as they are (only 16-bit PCM and 8-bit
-// mu-law of one or two channels do), odd rates, or no data.
+// mu-law of one or two channels do; the others are decoded, and their range
+// is resolved on the decoded sound), odd rates, or no data.
 bool ResolveWavPlayRange(const WavHeader& header, uint32_t fileSize, const SoundDef* def, WavPlayRange* range);
 
 // The music definitions text of "BGM.ini" that music names are looked up in

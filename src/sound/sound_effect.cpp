@@ -8,6 +8,8 @@
 #include "base/game_files.h"
 #include "base/shared_routines.h"
 #include "platform/clock.h"
+#include "platform/wav_stream_decoder.h"
+#include "sound/audio_sources.h"
 #include "sound/notify_events.h"
 #include "sound/ogg_files.h"
 #include "sound/sound_stream.h"
@@ -15,14 +17,22 @@
 namespace {
 
 constexpr uint16_t kTagPcm = 1;
-constexpr uint32_t kMaxEffectBytes = 64u << 20;
+// Effects are decoded whole: their sound, and the file read for it, are
+// limited before anything is read or decoded.
+constexpr uint32_t kMaxEffectBytes = platform::kMaxWavPayloadPcmBytes;
+constexpr uint32_t kMaxEffectFileBytes = 2 * kMaxEffectBytes;
 
 bool LoadOggEffect(const std::string& path, DecodedSound* out) {
   COggReader reader;
   if (!reader.Open(nullptr, path.c_str(), nullptr, "SE.dat")) return false;
   reader.loopCount = 0;
   uint32_t estimate = reader.EstimatedSize();
-  if (estimate == 0 || estimate > kMaxEffectBytes) return false;
+  if (estimate > kMaxEffectBytes) {
+    std::fprintf(stderr, "kesto: sound effect \"%s\" refused: longer than sounds loaded whole may be (%u MB decoded)\n",
+                 path.c_str(), estimate >> 20);
+    return false;
+  }
+  if (estimate == 0) return false;
   std::vector<uint8_t> pcm(estimate);
   // The estimate has a margin; the sound is what was decoded.
   uint32_t got = reader.Read(pcm.data(), estimate);
@@ -37,6 +47,24 @@ bool LoadOggEffect(const std::string& path, DecodedSound* out) {
   out->lengthMs = reader.LengthMs();
   out->loaded = true;
   return true;
+}
+
+// The bytes of sound a WAV file decodes to, as the header in its first
+// bytes tells; 0 when those do not tell (the whole file's parse decides).
+uint64_t DecodedSizeOfHeader(GameFile* file) {
+  uint8_t head[kWavHeaderBytes];
+  const uint32_t n = std::min(GetGameFileSize(file), kWavHeaderBytes);
+  SeekGameFile(file, 0);
+  if (n == 0 || !ReadGameFileBytes(file, head, 0, n)) return 0;
+  ByteReader bytes(head, n);
+  WavHeader h;
+  if (!ParseWavHeader(bytes, &h)) return 0;
+  const uint32_t size = std::min<uint64_t>(h.dataSize, GetGameFileSize(file) - std::min(h.dataStart, GetGameFileSize(file)));
+  if (h.tag == kTagPcm && (h.bits == 8 || h.bits == 16) && h.channels <= 2) return size;
+  platform::WavPayloadFormat f{h.tag, h.channels, h.rate, h.averageBytes, h.blockAlign, h.bits, h.extra};
+  platform::WavPayloadShape shape;
+  if (!platform::DescribeWavPayload(f, size, &shape, nullptr)) return 0;
+  return shape.frames * static_cast<uint64_t>(shape.channels) * 2;
 }
 
 }  // namespace
@@ -98,7 +126,7 @@ int DecodeRiffWave(const RiffWave& wave, DecodedSound* out, const char** why) {
   if (f.tag == kTagPcm && (f.bits == 8 || f.bits == 16) && f.channels <= 2) {
     uint32_t frame = static_cast<uint32_t>(f.channels) * f.bits / 8;
     uint32_t n = wave.dataSize - wave.dataSize % frame;
-    *why = n == 0 ? "no whole frame" : "too long";
+    *why = n == 0 ? "no whole frame" : "longer than sounds loaded whole may be";
     if (n == 0 || n > kMaxEffectBytes) return 0;
     out->data.assign(wave.data, wave.data + n);
     out->format = DecodedFormat{kTagPcm, f.channels, f.rate, f.rate * frame, static_cast<uint16_t>(frame), f.bits};
@@ -110,7 +138,7 @@ int DecodeRiffWave(const RiffWave& wave, DecodedSound* out, const char** why) {
     // Block codecs pad their last block; the fact chunk tells the real length.
     uint64_t factBytes = static_cast<uint64_t>(wave.factFrames) * frame;
     if (factBytes > 0 && factBytes < out->data.size()) out->data.resize(static_cast<size_t>(factBytes));
-    *why = out->data.empty() ? "no sound decoded" : "too long";
+    *why = out->data.empty() ? "no sound decoded" : "longer than sounds loaded whole may be";
     if (out->data.empty() || out->data.size() > kMaxEffectBytes) return 0;
     out->format = DecodedFormat{kTagPcm, static_cast<uint16_t>(channels), f.rate, f.rate * frame,
                                 static_cast<uint16_t>(frame), 16};
@@ -133,10 +161,26 @@ int LoadSoundEffectData(const char* path, DecodedSound* out) {
     *out = DecodedSound{};
     return 0;
   }
-  std::vector<uint8_t> bytes;
-  if (!ReadWholeGameFile(base.c_str(), "SE.dat", &bytes) && !ReadWholeGameFile((base + ".wav").c_str(), "SE.dat", &bytes)) {
+  GameFile* file = OpenGameFile(base.c_str(), "SE.dat");
+  if (file == nullptr) file = OpenGameFile((base + ".wav").c_str(), "SE.dat");
+  if (file == nullptr) return 0;
+  const uint32_t fileSize = GetGameFileSize(file);
+  if (fileSize > kMaxEffectFileBytes) {
+    CloseGameFile(file);
+    std::fprintf(stderr, "kesto: sound effect \"%s\" refused: its file is larger than %u MB\n", path,
+                 kMaxEffectFileBytes >> 20);
     return 0;
   }
+  if (DecodedSizeOfHeader(file) > kMaxEffectBytes) {
+    CloseGameFile(file);
+    std::fprintf(stderr, "kesto: sound effect \"%s\" refused: longer than sounds loaded whole may be\n", path);
+    return 0;
+  }
+  std::vector<uint8_t> bytes(fileSize);
+  SeekGameFile(file, 0);
+  const int read = ReadGameFile(file, bytes.data());
+  CloseGameFile(file);
+  if (!read) return 0;
   ByteReader reader(bytes);
   RiffWave wave;
   const char* why = "not a RIFF WAVE with a usable format and data";

@@ -79,7 +79,8 @@ int CSoundStream::CreateBuffer() {
 
 int CSoundStream::Open(const char* name, bool looping) {
   OpenStreamSource(this, name, kind == kChannelMusic, looping);
-  if (!open && name) {
+  // A file refused has said why already.
+  if (!open && name && !refused) {
     WarnUnusableData(kind == kChannelMusic ? "music" : "voice", name,
                      "has no playable .ogg or .wav file (or BGM.ini entry) in its folder or archive");
   }
@@ -94,6 +95,11 @@ int CSoundStream::OpenList(const VoiceList& list) {
 bool CSoundStream::StageBlock() {
   if (!open || staging.size() < kStreamBlockBytes) return false;
   FillStreamBlock(this, staging.data());
+  // A source refused while it was read has closed: nothing is staged.
+  if (!open) {
+    staged = false;
+    return false;
+  }
   staged = true;
   return true;
 }

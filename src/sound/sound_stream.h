@@ -4,11 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "base/game_files.h"
 #include "platform/audio_mixer.h"
 #include "platform/threads.h"
+#include "platform/wav_stream_decoder.h"
 
 inline constexpr uint32_t kStreamBlockBytes = 529200;
 inline constexpr uint32_t kStreamBufferBytes = 3 * kStreamBlockBytes;
@@ -74,12 +77,27 @@ class CSoundStream {
   bool loop = false;
   bool muLaw = false;
   GameFile* file = nullptr;
-  // A WAV kind that does not stream as it is plays from its whole data
-  // converted to 16-bit PCM; offsets into it start at decodedBase, so the
-  // source fields keep meaning file-like offsets.
-  std::vector<uint8_t> decodedPcm;
+  // A WAV kind that does not stream as it is is decoded to 16-bit PCM as it
+  // plays, from the file's data chunk; offsets into that sound start at
+  // decodedBase, so the source fields keep meaning file-like offsets. The
+  // decoder is made at the first read and freed when the channel stops.
+  bool decoded = false;
+  platform::WavPayloadFormat decodedFormat;
+  uint32_t payloadStart = 0;  // file offset of the data chunk's contents
+  uint32_t payloadBytes = 0;
   uint32_t decodedBase = 0;
   uint32_t decodedAt = 0;
+  uint32_t decodedFrameBytes = 0;
+  std::unique_ptr<platform::WavStreamDecoder> decoder;
+  // The file the source was opened from, for the lines that refuse it.
+  std::string sourcePath;
+  // The decoder failed during a read: the source closes after the block.
+  bool sourceFailed = false;
+  // The line that says where the data is damaged has been printed.
+  bool damageSaid = false;
+  // The last open found its file and refused it as unusable; the music
+  // that plays keeps playing.
+  bool refused = false;
   uint32_t dataSize = 0;
   uint32_t dataStart = 0;
   uint32_t remaining = 0;

@@ -55,9 +55,18 @@ void LoadBgm(SoundThreadState& s, const char* name, bool loop) {
   // A channel still fading out would eat the new piece's blocks.
   c.Stop(0);
   c.staged = false;
-  // The channels' buffers are made for their first piece, not at start.
-  if ((c.buffer != 0 || c.CreateBuffer()) && c.Open(name, loop)) c.StageBlock();
+  const bool opened = c.Open(name, loop);
+  // The requester waits for the header only; the buffer is made (for the
+  // channel's first piece, not at start) and the first block decoded after
+  // the answer, before any later request is taken.
   Reply(s, kReplyBgm);
+  if (opened && (c.buffer != 0 || c.CreateBuffer())) c.StageBlock();
+}
+
+// A piece refused as unusable leaves the music that plays as it is.
+bool LoadWasRefused(SoundThreadState& s) {
+  const CSoundStream& c = LoadedChannel(s);
+  return !c.staged && c.refused;
 }
 
 void StartLoaded(SoundThreadState& s, uint32_t fadeMs) {
@@ -139,34 +148,36 @@ void PlayVoice(SoundThreadState& s, VoiceRequest* req, bool list) {
     opened = list ? v->OpenList(*static_cast<const VoiceList*>(req->name)) != 0
                   : v->Open(static_cast<const char*>(req->name), false) != 0;
   }
-  if (opened && v->buffer == 0 && !v->CreateBuffer()) opened = false;
   if (!opened) {
     if (isNew) FreeVoice(s, v);
     req->lengthMs = 0;
     Reply(s, kReplyVoice);
     return;
   }
-  v->SetBaseVolume(req->volume);
-  v->SetPan(req->pan);
-  v->SetMute(s.allMuted);
-  bool started = v->StageBlock() && v->WriteBlock(0) && v->Start(0);
-  if (started && req->duckRatio != 0) {
-    s.channelA->StartDuck(req->duckRatio);
-    s.channelB->StartDuck(req->duckRatio);
-  }
+  const int32_t volume = req->volume, pan = req->pan;
+  const uint32_t duckRatio = req->duckRatio;
+  // The header gave the length: the requester has its answer before the
+  // buffer is made and any of the voice is decoded (and the request is not
+  // touched after it).
   req->lengthMs = static_cast<int32_t>(v->length);
-  if (!started) {
+  Reply(s, kReplyVoice);
+  if (v->buffer == 0 && !v->CreateBuffer()) {
     FreeVoice(s, v);
-    Reply(s, kReplyVoice);
     return;
   }
-  if (list) {
-    Reply(s, kReplyVoice);
-    v->StageBlock();
+  v->SetBaseVolume(volume);
+  v->SetPan(pan);
+  v->SetMute(s.allMuted);
+  bool started = v->StageBlock() && v->WriteBlock(0) && v->Start(0);
+  if (started && duckRatio != 0) {
+    s.channelA->StartDuck(duckRatio);
+    s.channelB->StartDuck(duckRatio);
+  }
+  if (!started) {
+    FreeVoice(s, v);
     return;
   }
   v->StageBlock();
-  Reply(s, kReplyVoice);
 }
 
 bool AnyVoicePlaying(SoundThreadState& s) {
@@ -222,11 +233,14 @@ int HandleSoundMessage(SoundThreadState& s, const platform::ThreadMessage& m) {
     case kSoundQuit: return 0;
     case kSoundLoadBgm: LoadBgm(s, reinterpret_cast<const char*>(m.wparam), l != 0); break;
     case kSoundPlayBgm:
+      if (LoadWasRefused(s)) break;
       s.channelA->Stop(0);
       s.channelB->Stop(0);
       StartLoaded(s, 0);
       break;
-    case kSoundCrossfadeBgm: StartLoaded(s, static_cast<uint32_t>(m.lparam)); break;
+    case kSoundCrossfadeBgm:
+      if (!LoadWasRefused(s)) StartLoaded(s, static_cast<uint32_t>(m.lparam));
+      break;
     case kSoundStopBgm:
       s.channelA->Stop(0);
       s.channelB->Stop(0);

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
 #include "base/base_paths.h"
 #include "sound/ogg_files.h"
 #include "sound/sound_effect.h"
@@ -247,6 +249,61 @@ TEST_F(SourceTest, AdpcmEffectsDecode) {
       stereo.push_back(s);
     }
     EXPECT_NEAR(CrossingsPerSecond(stereo, 0, 44100), 2000.0, 20.0) << file;
+  }
+}
+
+// A channel that stops frees what it decoded with (the decoder and the
+// block of source sound) and, played again, starts from its start.
+TEST_F(SourceTest, StoppedChannelFreesItsDecoder) {
+  std::vector<uint8_t> payload;
+  for (uint32_t i = 0; i < 200000; ++i) {
+    for (int ch = 0; ch < 2; ++ch) {
+      const uint32_t v = (i % 30000) << 8;
+      payload.insert(payload.end(), {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16)});
+    }
+  }
+  folder_.WriteFile("voice/d.wav", WavImage(1, 44100, 2, 24, payload));
+  CSoundStream c(kChannelVoice);
+  ASSERT_GT(OpenStreamSource(&c, "d", false, true), 0);
+  const std::vector<int16_t> first = Block(c);
+  EXPECT_EQ(first[2 * 1000], 1000);
+  EXPECT_NE(c.decoder, nullptr);
+  EXPECT_GT(c.sourceBlock.capacity(), 0u);
+  c.playing = true;
+  c.Stop(0);
+  EXPECT_EQ(c.decoder, nullptr);
+  EXPECT_EQ(c.sourceBlock.capacity(), 0u);
+  EXPECT_TRUE(c.open);
+  EXPECT_EQ(Block(c), first);
+}
+
+// Effects are decoded whole, so their length is limited, from the file's
+// size and its header, before any of it is read or decoded.
+TEST_F(SourceTest, OversizedEffectsAreRefusedBeforeDecoding) {
+  struct Case {
+    const char* what;
+    uint64_t payload;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"decodes to 67 MB", 100u << 20, "longer than sounds loaded whole may be"},
+      {"a 200 MB file", 200u << 20, "its file is larger than 128 MB"},
+  };
+  for (const Case& k : cases) {
+    // 24-bit mono, sparse: the header and silence.
+    std::vector<uint8_t> head = WavImage(1, 44100, 1, 24, {});
+    for (int i = 0; i < 4; ++i) {
+      head[4 + i] = static_cast<uint8_t>((36 + k.payload) >> (8 * i));
+      head[40 + i] = static_cast<uint8_t>(k.payload >> (8 * i));
+    }
+    folder_.WriteFile("se/big.wav", head);
+    ASSERT_EQ(truncate(folder_.PathOf("se/big.wav").c_str(), static_cast<off_t>(head.size() + k.payload)), 0);
+    ::testing::internal::CaptureStderr();
+    DecodedSound d;
+    EXPECT_EQ(LoadSoundEffectData(folder_.PathOf("se/big").c_str(), &d), 0) << k.what;
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("se/big\" refused: " + std::string(k.reason)), std::string::npos) << k.what << ": " << log;
+    EXPECT_TRUE(d.data.empty());
   }
 }
 

@@ -125,6 +125,34 @@ TEST_F(SoundThreadTest, OtherRatesKeepTheirPitch) {
   }
 }
 
+// A full-scale 48 kHz square wave: every step between its two levels spans
+// the whole 16-bit range, and each output frame is still the straight line
+// between its two source frames, as the resampler's 16.16 position puts it.
+TEST_F(SoundThreadTest, FullScaleMusicAtAnotherRateIsInterpolatedExactly) {
+  const uint32_t rate = 48000;
+  std::vector<int16_t> square;
+  for (uint32_t i = 0; i < rate * 2; ++i) {
+    int16_t v = (i / 24) % 2 == 0 ? 32767 : -32768;  // 1 kHz
+    square.push_back(v);
+    square.push_back(static_cast<int16_t>(-1 - v));
+  }
+  folder_.WriteFile("bgm/loud.wav", WavBytes(rate, 2, square));
+  StartThread();
+  LoadBgm("loud", 1);
+  PlayBgm();
+  Sync();
+  std::vector<int16_t> out = Pull(44100);
+  for (uint32_t j = 0; j < 44100; ++j) {
+    const uint64_t p = static_cast<uint64_t>(j) * rate * 65536 / 44100;
+    const uint32_t i = static_cast<uint32_t>(p >> 16);
+    const int64_t f = static_cast<int64_t>(p & 0xFFFF);
+    for (int ch = 0; ch < 2; ++ch) {
+      const int64_t a = square[2 * i + ch], b = square[2 * (i + 1) + ch];
+      ASSERT_EQ(out[2 * j + ch], static_cast<int16_t>(a + (((b - a) * f) >> 16))) << "frame " << j << " channel " << ch;
+    }
+  }
+}
+
 // Ogg music of intro, loop part and outro with two extra passes, not looping:
 // the channel plays on until the outro after the third pass has been heard.
 TEST_F(SoundThreadTest, OggOutroIsHeardAfterTheLastPass) {

@@ -6,13 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/byte_io.h"
+#include "platform/audio_convert.h"
+#include "sound/audio_sources.h"
 #include "sound/sound_requests.h"
 #include "support/sound_fixture.h"
 #include "system_data/settings.h"
@@ -70,11 +75,11 @@ int BitsOf(Sample kind) {
 // the extensible one with that sub-format (a GUID of the standard family
 // unless guidTail is false) and the given channel mask.
 std::vector<uint8_t> ToneWav(uint16_t tag, Sample kind, uint32_t rate, int channels, uint16_t subTag = 0,
-                             uint32_t mask = 0, bool guidTail = true) {
+                             uint32_t mask = 0, bool guidTail = true, uint32_t seconds = 1) {
   const int bits = BitsOf(kind);
   const uint16_t blockAlign = static_cast<uint16_t>(channels * bits / 8);
   std::vector<uint8_t> payload;
-  for (uint32_t i = 0; i < rate; ++i) {
+  for (uint32_t i = 0; i < rate * seconds; ++i) {
     double v = kAmplitude * std::sin(2.0 * M_PI * 1000.0 * i / rate);
     for (int c = 0; c < channels; ++c) PutSample(payload, kind, v);
   }
@@ -206,6 +211,279 @@ TEST_F(SoundThreadTest, ConvertedMusicLoopsAtItsSourceFrames) {
   for (size_t k = 0; k < out.size() / 2; ++k) {
     ASSERT_EQ(out[2 * k], static_cast<int16_t>(frame % 20000)) << "output frame " << k;
     if (++frame == end) frame = loop;
+  }
+}
+
+// The fixture's ADPCM blocks again and again: a few seconds of that kind.
+std::vector<uint8_t> RepeatedAdpcm(const char* fixture, int times) {
+  const std::vector<uint8_t> f = TestDataFile(fixture);
+  ByteReader r(f);
+  WavHeader h;
+  EXPECT_TRUE(ParseWavHeader(r, &h)) << fixture;
+  const uint32_t fmtSize = f[16] | (f[17] << 8);  // the fixtures' "fmt " chunk comes first
+  std::vector<uint8_t> data;
+  for (int i = 0; i < times; ++i) data.insert(data.end(), f.begin() + h.dataStart, f.begin() + h.dataStart + h.dataSize);
+  ByteWriter w;
+  w.Raw("RIFF", 4);
+  w.U32(static_cast<uint32_t>(4 + 8 + fmtSize + 8 + data.size()));
+  w.Raw("WAVE", 4);
+  w.Raw(f.data() + 12, 8 + fmtSize);
+  w.Raw("data", 4);
+  w.U32(static_cast<uint32_t>(data.size()));
+  w.Raw(data.data(), data.size());
+  return w.Take();
+}
+
+// The whole payload decoded at once, as effects are: what streaming must give.
+struct Reference {
+  WavHeader header;
+  std::vector<int16_t> samples;
+  int channels = 0;
+  uint64_t Frames() const { return samples.size() / channels; }
+  int16_t At(uint64_t frame, int ch) const { return samples[frame * channels + (channels == 2 ? ch : 0)]; }
+};
+
+Reference DecodeWhole(const std::vector<uint8_t>& bytes) {
+  Reference ref;
+  ByteReader r(bytes);
+  EXPECT_TRUE(ParseWavHeader(r, &ref.header));
+  const WavHeader& h = ref.header;
+  platform::WavPayloadFormat f{h.tag, h.channels, h.rate, h.averageBytes, h.blockAlign, h.bits, h.extra};
+  std::vector<uint8_t> pcm;
+  EXPECT_EQ(platform::ConvertWavPayload(f, bytes.data() + h.dataStart, h.dataSize, &pcm, &ref.channels), 1);
+  ref.samples.resize(pcm.size() / 2);
+  std::memcpy(ref.samples.data(), pcm.data(), ref.samples.size() * 2);
+  return ref;
+}
+
+// Every kind that is decoded as it plays, a few seconds long with loop
+// points in "BGM.ini": the pulled sound is the whole decoded sound from the
+// start to the end, then from the loop point again, frame for frame (through
+// the resampler for 48 kHz), at its pitch and level. The loop points fall on
+// whole blocks of the ADPCM kinds.
+TEST_F(SoundThreadTest, EveryDecodedKindStreamsWithExactLoopPoints) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    int amplitude;
+  };
+  const Case cases[] = {
+      {"8-bit", ToneWav(1, Sample::kU8, 44100, 1, 0, 0, true, 4), kAmplitude},
+      {"24-bit", ToneWav(1, Sample::kS24, 44100, 1, 0, 0, true, 4), kAmplitude},
+      {"float", ToneWav(3, Sample::kF32, 44100, 2, 0, 0, true, 4), kAmplitude},
+      {"24-bit extensible", ToneWav(kExtensible, Sample::kS24, 44100, 2, 1, 0x3, true, 4), kAmplitude},
+      {"IMA ADPCM", RepeatedAdpcm("sound/tone_1k_44k_ima_adpcm.wav", 16), 16384},
+      {"MS ADPCM", RepeatedAdpcm("sound/tone_1k_44k_ms_adpcm.wav", 16), 16384},
+      {"six channels", ToneWav(kExtensible, Sample::kS16, 44100, 6, 1, 0x3F, true, 4), kAmplitude},
+      {"24-bit 48 kHz", ToneWav(1, Sample::kS24, 48000, 2, 0, 0, true, 4), kAmplitude},
+  };
+  std::string ini;
+  struct Points {
+    uint64_t start, loop, end;
+  };
+  std::vector<Points> points;
+  std::vector<Reference> refs;
+  for (size_t n = 0; n < std::size(cases); ++n) {
+    const Case& k = cases[n];
+    refs.push_back(DecodeWhole(k.bytes));
+    const Reference& ref = refs.back();
+    const WavHeader& h = ref.header;
+    // Offsets in whole units: a frame of raw samples, a block of ADPCM.
+    const uint32_t units = h.dataSize / h.blockAlign;
+    const uint64_t unitFrames = ref.Frames() / units;
+    ASSERT_EQ(ref.Frames() % units, 0u) << k.what;
+    const uint32_t start = units / 40, loop = units / 4, end = units * 7 / 8;
+    points.push_back({start * unitFrames, loop * unitFrames, end * unitFrames});
+    const std::string name = "k" + std::to_string(n);
+    folder_.WriteFile("bgm/" + name + ".wav", k.bytes);
+    ini += "[" + name + "]\nsrc = \"" + name + ".wav\"\nstart = " + std::to_string(h.dataStart + start * h.blockAlign) +
+           "\nloop = " + std::to_string(h.dataStart + loop * h.blockAlign) +
+           "\nend = " + std::to_string(h.dataStart + end * h.blockAlign) + "\n";
+  }
+  folder_.WriteText("BGM.ini", ini);
+  StartThread();
+  for (size_t n = 0; n < std::size(cases); ++n) {
+    const Case& k = cases[n];
+    const Reference& ref = refs[n];
+    const Points& p = points[n];
+    LoadBgm(("k" + std::to_string(n)).c_str(), 1);
+    PlayBgm();
+    Sync();
+    const uint32_t frames = 7 * 44100;  // the first pass and more than one loop
+    std::vector<int16_t> out = Pull(frames);
+    // The source frames in playing order, and what the resampler makes of them.
+    const uint32_t rate = ref.header.rate, blockFrames = 3 * rate;
+    std::vector<uint64_t> order;
+    for (uint64_t f = p.start; order.size() < static_cast<uint64_t>(frames) * rate / 44100 + blockFrames;) {
+      order.push_back(f);
+      if (++f == p.end) f = p.loop;
+    }
+    bool same = true;
+    for (uint32_t j = 0; j < frames && same; ++j) {
+      const uint32_t block = j / (3 * 44100), inBlock = j % (3 * 44100);
+      const uint64_t pos = static_cast<uint64_t>(inBlock) * rate * 65536 / 44100;
+      const uint64_t i = pos >> 16, i1 = std::min<uint64_t>(i + 1, blockFrames - 1);
+      const int64_t fraction = static_cast<int64_t>(pos & 0xFFFF);
+      for (int ch = 0; ch < 2 && same; ++ch) {
+        const int64_t a = ref.At(order[block * blockFrames + i], ch), b = ref.At(order[block * blockFrames + i1], ch);
+        const int16_t want = static_cast<int16_t>(a + (((b - a) * fraction) >> 16));
+        EXPECT_EQ(out[2 * j + ch], want) << k.what << ": output frame " << j << " channel " << ch;
+        same = out[2 * j + ch] == want;
+      }
+    }
+    // The first 6000 frames lie inside the tone of every kind.
+    std::vector<int16_t> head(out.begin(), out.begin() + 2 * 6000);
+    for (int channel : {0, 1}) {
+      EXPECT_NEAR(CrossingsPerSecond(head, channel, 44100), 2000.0, 25.0) << k.what;
+      EXPECT_NEAR(Peak(head, channel), k.amplitude, k.amplitude * 0.08) << k.what;
+    }
+    StopBgm();
+    Sync();
+  }
+}
+
+// A WAV file of the given length whose first second is a tone and the rest
+// silence, written sparse: ten minutes cost a few kilobytes on disk.
+void WriteLongWav(const std::string& path, Sample kind, uint32_t rate, uint32_t seconds) {
+  std::vector<uint8_t> head = ToneWav(1, kind, rate, 2);
+  const uint64_t payload = static_cast<uint64_t>(rate) * seconds * 2 * BitsOf(kind) / 8;
+  for (int i = 0; i < 4; ++i) {
+    head[4 + i] = static_cast<uint8_t>((36 + payload) >> (8 * i));
+    head[40 + i] = static_cast<uint8_t>(payload >> (8 * i));
+  }
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(head.data()), head.size());
+  std::filesystem::resize_file(path, 44 + payload);
+}
+
+// The process's peak resident memory since the last reset, in bytes.
+uint64_t PeakMemory() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.compare(0, 6, "VmHWM:") == 0) return std::stoull(line.substr(6)) * 1024;
+  }
+  return 0;
+}
+void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// Ten minutes of 24-bit 48 kHz stereo (173 MB of data) start as music
+// within a frame step, cost the process no more memory than the same length
+// of 16-bit, and sound; as a voice they answer within a frame step too.
+TEST_F(SoundThreadTest, LongDecodedMusicStartsAtOnceInLittleMemory) {
+  constexpr uint32_t kMinutes = 10;
+  const double kFrameStepMs = 1000.0 / 60;
+  folder_.MakeFolder("bgm");
+  WriteLongWav(folder_.PathOf("bgm/long16.wav"), Sample::kS16, 48000, kMinutes * 60);
+  WriteLongWav(folder_.PathOf("bgm/long24.wav"), Sample::kS24, 48000, kMinutes * 60);
+  folder_.MakeFolder("voice");
+  WriteLongWav(folder_.PathOf("voice/long24.wav"), Sample::kS24, 48000, kMinutes * 60);
+  StartThread();
+  // What the first music of a run costs whatever its kind (the thread's
+  // start, the first look into the folders) is paid before.
+  LoadBgm("long16", 1);
+  PlayBgm();
+  StopBgm();
+  Sync();
+  uint64_t peak[2] = {};
+  int n = 0;
+  for (const char* name : {"long16", "long24"}) {
+    ResetPeakMemory();
+    const uint64_t before = PeakMemory();
+    // Three starts, of which the middle one counts: a machine busy with other
+    // work may hold the thread back once, whatever it plays.
+    std::vector<double> load, play;
+    for (int start = 0; start < 3; ++start) {
+      using Ms = std::chrono::duration<double, std::milli>;
+      const auto t0 = std::chrono::steady_clock::now();
+      LoadBgm(name, 1);
+      const auto t1 = std::chrono::steady_clock::now();
+      PlayBgm();
+      const auto t2 = std::chrono::steady_clock::now();
+      load.push_back(Ms(t1 - t0).count());
+      play.push_back(Ms(t2 - t1).count());
+      Sync();
+    }
+    std::sort(load.begin(), load.end());
+    std::sort(play.begin(), play.end());
+    EXPECT_LT(load[1], kFrameStepMs) << name << ": LoadBgm";
+    EXPECT_LT(play[1], kFrameStepMs) << name << ": PlayBgm";
+    std::vector<int16_t> out = Pull(4 * 44100);
+    std::vector<int16_t> tone(out.begin(), out.begin() + 2 * 44100);
+    EXPECT_NEAR(CrossingsPerSecond(tone, 0, 44100), 2000.0, 25.0) << name;
+    EXPECT_NEAR(Peak(tone, 1), kAmplitude, kAmplitude * 0.08) << name;
+    EXPECT_EQ(Peak(std::vector<int16_t>(out.begin() + 2 * 2 * 44100, out.end()), 0), 0) << name;
+    peak[n++] = PeakMemory() - before;
+    StopBgm();
+    Sync();
+  }
+  EXPECT_LE(peak[1], peak[0] + (30u << 20)) << "24-bit peak " << (peak[1] >> 20) << " MB, 16-bit " << (peak[0] >> 20)
+                                            << " MB";
+  // As a voice, the same file answers with its length as soon as its header is read.
+  std::vector<double> voice;
+  for (int start = 0; start < 3; ++start) {
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(PlayVoice("long24", 3, -1, 10000), static_cast<int32_t>(kMinutes * 60 * 1000));
+    voice.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    StopVoice(0, -1);
+    Sync();
+  }
+  std::sort(voice.begin(), voice.end());
+  EXPECT_LT(voice[1], kFrameStepMs) << "PlayVoice";
+}
+
+// A damaged file is refused with one line that says what is wrong, and the
+// music that plays goes on, whether the header shows it or the decoder
+// finds it only once the first block is asked for.
+TEST_F(SoundThreadTest, DamagedMusicIsRefusedAndTheOldMusicPlaysOn) {
+  // IMA ADPCM blocks of four bytes hold only a block header.
+  std::vector<uint8_t> tinyBlocks = RepeatedAdpcm("sound/tone_1k_44k_ima_adpcm.wav", 1);
+  tinyBlocks[32] = 4;
+  tinyBlocks[33] = 0;
+  // MS ADPCM blocks whose predictor is out of range: none decodes.
+  std::vector<uint8_t> badPredictors = WavImage(2, 44100, 1, 4, std::vector<uint8_t>(64 * 1024, 0x11));
+  badPredictors[32] = 0;  // block align 256
+  badPredictors[33] = 1;
+  std::vector<uint8_t> dataPastEnd = ToneWav(1, Sample::kS24, 44100, 1);
+  dataPastEnd.resize(60);
+  dataPastEnd[36] = 'J';  // the data chunk's header becomes a chunk that runs past the end
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"blocks too small", tinyBlocks, "ADPCM blocks too small"},
+      {"damaged blocks", badPredictors, "damaged data"},
+      {"no data chunk", dataPastEnd, "no usable \"fmt \" and \"data\" chunks"},
+  };
+  folder_.WriteFile("bgm/tone.wav", WavBytes(44100, 2, SineSamples(44100, 2, 1000, 44100 * 4, 12000)));
+  StartThread();
+  int n = 0;
+  for (bool crossfade : {false, true}) {
+    for (const Case& k : cases) {
+      const std::string name = "bad" + std::to_string(n++);
+      folder_.WriteFile("bgm/" + name + ".wav", k.bytes);
+      LoadBgm("tone", 1);
+      PlayBgm();
+      Sync();
+      Pull(4410);
+      ::testing::internal::CaptureStderr();
+      LoadBgm(name.c_str(), 1);
+      if (crossfade) {
+        CrossfadeBgm(500);
+      } else {
+        PlayBgm();
+      }
+      Sync();
+      std::vector<int16_t> out = Pull(44100);
+      const std::string log = ::testing::internal::GetCapturedStderr();
+      EXPECT_NEAR(CrossingsPerSecond(out, 0, 44100), 2000.0, 10.0) << k.what;
+      EXPECT_NEAR(MeanLevel(out, 1, 0, 44100), 12000 * 2 / M_PI, 200) << k.what;
+      EXPECT_NE(log.find("bgm/" + name + ".wav\" refused: " + k.reason), std::string::npos) << k.what << ": " << log;
+      EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+      StopBgm();
+      Sync();
+    }
   }
 }
 
