@@ -1,32 +1,56 @@
-// Movie files opened as the engine opens them: the input is a loose file
-// that the built-in movie library opens through the game-file read and seek
-// callbacks, probing the container, decoding the first picture and the
-// first sound; the clip's info is read, and closing joins its decoding
-// thread.
+// Movie files opened as the built-in movie library opens them: the decoder
+// probes the container through the library's read and seek callbacks,
+// checks what the streams claim, opens their decoders and decodes the first
+// picture; its stream info is read and closing frees it all. The bytes come
+// from memory rather than a file, so an input costs only its decoding.
 #include <cstdint>
-#include <string>
+#include <cstring>
 
-#include "fuzz_folder.h"
-#include "movie/movie_texture.h"
+#include "platform/movie_decoder.h"
 
 namespace {
 
-const FuzzFolder& Folder() {
-  static const FuzzFolder folder;
-  return folder;
+struct Bytes {
+  const uint8_t* data;
+  int64_t size;
+  int64_t at;
+};
+
+int Read(void* context, uint8_t* buffer, int n) {
+  auto* b = static_cast<Bytes*>(context);
+  const int64_t left = b->size - b->at;
+  const int count = n < left ? n : static_cast<int>(left);
+  if (count <= 0) return 0;
+  std::memcpy(buffer, b->data + b->at, static_cast<size_t>(count));
+  b->at += count;
+  return count;
+}
+
+int Seek(void* context, int64_t offset) {
+  auto* b = static_cast<Bytes*>(context);
+  if (offset < 0 || offset > b->size) return 0;
+  b->at = offset;
+  return 1;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const FuzzFolder& folder = Folder();
-  folder.Write("m.avi", data, size);
-  void* clip = MovieTexture_Create(folder.PathOf("m.avi").c_str(), 0);
-  if (clip != nullptr) {
-    MOVIECREATEINFO info{};
-    MovieTexture_GetInfo(clip, &info);
-    if (!(info.width > 0 && info.height > 0)) __builtin_trap();
-    MovieTexture_Destroy(clip);
+  Bytes bytes{data, static_cast<int64_t>(size), 0};
+  platform::MovieInput input;
+  input.context = &bytes;
+  input.read = &Read;
+  input.seek = &Seek;
+  input.size = bytes.size;
+  input.name = "m.avi";
+  platform::MovieDecoder* decoder = platform::OpenMovieDecoder(input);
+  if (decoder != nullptr) {
+    const platform::MovieStreamInfo info = platform::GetMovieStreamInfo(decoder);
+    if (!(info.width > 0 && info.height > 0 && info.width <= platform::kMaxMoviePictureSide &&
+          info.height <= platform::kMaxMoviePictureSide)) {
+      __builtin_trap();
+    }
+    platform::CloseMovieDecoder(decoder);
   }
   return 0;
 }

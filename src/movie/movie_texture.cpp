@@ -1,6 +1,7 @@
 #include "movie/movie_texture.h"
 
 #include <new>
+#include <string>
 
 #include "base/game_files.h"
 #include "platform/gl_textures.h"
@@ -13,6 +14,7 @@ struct BuiltInClip {
   platform::MovieDecoder* decoder = nullptr;
   DisplayTexture* texture = nullptr;
   uint64_t serial = 0;
+  uint64_t renderedSerial = 0;  // the picture the render function last drew
   MovieRenderFunction render = nullptr;
   platform::MovieStreamInfo info;
 };
@@ -35,7 +37,16 @@ int SeekInGameFile(void* context, int64_t offset) {
 
 void CloseGameFileInput(void* context) { CloseGameFile(static_cast<GameFile*>(context)); }
 
-void* OpenClip(GameFile* file) {
+// The name stderr gives a clip: its path with "/" between folders.
+std::string PrintedName(const char* name) {
+  std::string printed = name ? name : "";
+  for (char& c : printed) {
+    if (c == '\\') c = '/';
+  }
+  return printed;
+}
+
+void* OpenClip(GameFile* file, const std::string& name) {
   if (!file) return nullptr;
   SeekGameFile(file, 0);
   platform::MovieInput input;
@@ -44,6 +55,7 @@ void* OpenClip(GameFile* file) {
   input.seek = &SeekInGameFile;
   input.size = file->size;
   input.close = &CloseGameFileInput;
+  input.name = name.c_str();
   platform::MovieDecoder* decoder = platform::OpenMovieDecoder(input);  // closes the file on failure
   if (!decoder) return nullptr;
   auto* clip = new (std::nothrow) BuiltInClip();
@@ -76,10 +88,13 @@ bool Refresh(BuiltInClip* c) {
 
 }  // namespace
 
-void* MovieTexture_Create(const char* path, int /*flag*/) { return OpenClip(OpenGameFileAt(path, nullptr)); }
+void* MovieTexture_Create(const char* path, int /*flag*/) {
+  return OpenClip(OpenGameFileAt(path, nullptr), PrintedName(path));
+}
 
-void* MovieTexture_CreateByHandle(const char* /*archiveName*/, GameFile* file, uint32_t /*baseOffset*/, int /*flag*/) {
-  return OpenClip(file);
+// The library is not told the entry's name: stderr names the archive and where the entry starts.
+void* MovieTexture_CreateByHandle(const char* archiveName, GameFile* file, uint32_t baseOffset, int /*flag*/) {
+  return OpenClip(file, PrintedName(archiveName) + " entry at byte " + std::to_string(baseOffset));
 }
 
 DisplayTexture* MovieTexture_ReferenceTexture(void* clip) {
@@ -115,7 +130,12 @@ double MovieTexture_GetPosition(void* clip) {
   // A clip whose data ended before its header's length is over: its position
   // stands at the length it reported, so the player sees the end now.
   if (platform::HasMovieDecoderPlayedOut(c->decoder) && position < c->info.duration) position = c->info.duration;
-  if (c->render && Refresh(c)) c->render(c->texture, c->info.width, c->info.height, 1.0f, 1.0f);
+  // A picture taken without drawing (the texture asked for first) is drawn now.
+  Refresh(c);
+  if (c->render && c->serial != c->renderedSerial) {
+    c->renderedSerial = c->serial;
+    c->render(c->texture, c->info.width, c->info.height, 1.0f, 1.0f);
+  }
   return position;
 }
 
@@ -135,7 +155,7 @@ void MovieTexture_SetRenderFunction(void* clip, MovieRenderFunction function) {
 void MovieTexture_PreRestore(void*) {}
 
 bool MovieTexture_Restore(void* clip) {
-  if (BuiltInClip* c = Clip(clip)) c->serial = 0;
+  if (BuiltInClip* c = Clip(clip)) c->serial = c->renderedSerial = 0;
   return true;
 }
 

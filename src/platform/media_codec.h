@@ -2,13 +2,18 @@
 // engine's movies opens it: two decoding threads.
 #pragma once
 
+#include <cstdint>
+
 struct AVCodecContext;
 struct AVStream;
 
 namespace platform {
 
 // Null when the stream's codec is missing or will not open. The media
-// library is loaded (LoadMediaLibrary) before the first call.
-AVCodecContext* OpenCodec(const AVStream* stream);
+// library is loaded (LoadMediaLibrary) before the first call. threads is
+// the number of decoding threads (the players use two); a picture decoder
+// given maxPixels refuses pictures larger than that (0: the library's own
+// limit).
+AVCodecContext* OpenCodec(const AVStream* stream, int threads = 2, int64_t maxPixels = 0);
 
 }  // namespace platform

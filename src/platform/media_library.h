@@ -30,6 +30,8 @@ namespace platform {
   X(kAvUtil, av_channel_layout_default)                            \
   X(kAvUtil, av_channel_layout_from_mask)                          \
   X(kAvUtil, av_channel_layout_uninit)                             \
+  X(kAvUtil, av_dict_free)                                         \
+  X(kAvUtil, av_dict_set_int)                                      \
   X(kAvUtil, av_frame_alloc)                                       \
   X(kAvUtil, av_frame_free)                                        \
   X(kAvUtil, av_frame_unref)                                       \

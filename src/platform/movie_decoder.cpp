@@ -3,9 +3,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -23,6 +25,12 @@ constexpr int kIoBufferBytes = 64 * 1024;
 constexpr uint32_t kSoundRingFrames = kMixerRate;  // one second ahead at most
 constexpr uint32_t kBytesPerSoundFrame = 4;
 constexpr double kUnknownDuration = 1e9;
+// No decoder (probing included) allocates a picture larger than the largest
+// a movie can show.
+constexpr int64_t kMaxPicturePixels = static_cast<int64_t>(kMaxMoviePictureSide) * kMaxMoviePictureSide;
+// Pictures smaller than this decode on one thread: starting a second one
+// and its copy of the decoder costs more than it saves.
+constexpr int64_t kThreadedPicturePixels = 320 * 240;
 // A decoder with every slot full sleeps until a slot is freed or its sound
 // needs more (kShortWaitMs when it is low), but never longer than kIdleWaitMs.
 constexpr int kShortWaitMs = 5;
@@ -50,6 +58,7 @@ struct InputCursor {
 
 struct MovieDecoder {
   InputCursor in;
+  std::string name;  // for stderr
   AVFormatContext* format = nullptr;
   AVIOContext* io = nullptr;
   AVCodecContext* video = nullptr;
@@ -91,6 +100,15 @@ struct MovieDecoder {
   double soundEndTime = 0;   // the end of the latest sound decoded
   std::vector<int16_t> soundPending;  // converted samples not yet in the ring
   size_t soundPendingAt = 0;
+  // The sound the resampler was made for (it is made for the first frame,
+  // on this thread, and again when a frame differs).
+  int resamplerRate = 0;
+  int resamplerFormat = -1;
+  AVChannelLayout resamplerLayout{};
+  bool soundFaultSaid = false;
+  bool threadStarted = false;  // the window thread's: started at the first play or seek
+  int32_t volume = 0;          // the window thread's: for the ring, made as decoding starts
+  bool fresh = true;           // the window thread's: neither played nor moved since it opened
 
   AudioBuffer ring = 0;
   uint64_t written = 0, played = 0;  // sound frames
@@ -129,6 +147,33 @@ double Seconds(int64_t ts, AVRational base) { return static_cast<double>(ts) * a
 void FreePackets(std::deque<AVPacket*>& q) {
   for (AVPacket* p : q) av_packet_free(&p);
   q.clear();
+}
+
+const char* NameOf(const MovieDecoder* d) { return d->name.empty() ? "(unnamed)" : d->name.c_str(); }
+
+// 0 a side means not known yet.
+bool PictureFits(int width, int height) {
+  return width >= 0 && height >= 0 && width <= kMaxMoviePictureSide && height <= kMaxMoviePictureSide;
+}
+
+bool SoundFits(int rate, int channels) {
+  return rate >= kMinMovieSoundRate && rate <= kMaxMovieSoundRate && channels >= 1 &&
+         channels <= kMaxMovieSoundChannels;
+}
+
+void SayPictureRefused(const MovieDecoder* d, int width, int height) {
+  std::fprintf(stderr, "kesto: movie \"%s\" refused: its picture of %dx%d exceeds %d a side\n", NameOf(d), width,
+               height, kMaxMoviePictureSide);
+}
+
+// Once a movie: its sound is left out (the pictures play on).
+void SaySoundLeftOut(MovieDecoder* d, int rate, int channels) {
+  if (d->soundFaultSaid) return;
+  d->soundFaultSaid = true;
+  std::fprintf(stderr,
+               "kesto: movie \"%s\" plays without its sound: %d Hz, %d channels (a movie has %d to %d Hz, 1 to %d "
+               "channels)\n",
+               NameOf(d), rate, channels, kMinMovieSoundRate, kMaxMovieSoundRate, kMaxMovieSoundChannels);
 }
 
 double PositionLocked(const MovieDecoder* d) {
@@ -184,10 +229,15 @@ int Receive(MovieDecoder* d, AVCodecContext* codec, std::deque<AVPacket*>& queue
 }
 
 void ScaleInto(MovieDecoder* d, FrameSlot& slot) {
+  slot.pixels.resize(static_cast<size_t>(d->width) * d->height * 4);
+  // A damaged stream may change its size on the way: never past a movie's.
+  if (d->frame->width <= 0 || d->frame->height <= 0 || !PictureFits(d->frame->width, d->frame->height)) {
+    std::memset(slot.pixels.data(), 0, slot.pixels.size());
+    return;
+  }
   d->scaler = sws_getCachedContext(d->scaler, d->frame->width, d->frame->height,
                                    static_cast<AVPixelFormat>(d->frame->format), d->width, d->height,
                                    AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-  slot.pixels.resize(static_cast<size_t>(d->width) * d->height * 4);
   if (!d->scaler) {
     std::memset(slot.pixels.data(), 0, slot.pixels.size());
     return;
@@ -279,6 +329,45 @@ void WriteSound(MovieDecoder* d, const int16_t* samples, uint32_t frames) {
   d->written += frames;
 }
 
+bool SameLayout(const AVChannelLayout& a, const AVChannelLayout& b) {
+  if (a.order != b.order || a.nb_channels != b.nb_channels) return false;
+  return a.order != AV_CHANNEL_ORDER_NATIVE || a.u.mask == b.u.mask;
+}
+
+// Makes the resampler for the sound of d->frame unless it has it; false
+// (the frame is dropped) for a sound no movie carries or one it cannot convert.
+bool FitResampler(MovieDecoder* d) {
+  const AVFrame* f = d->frame;
+  if (d->resampler && f->sample_rate == d->resamplerRate && f->format == d->resamplerFormat &&
+      SameLayout(f->ch_layout, d->resamplerLayout)) {
+    return true;
+  }
+  if (!SoundFits(f->sample_rate, f->ch_layout.nb_channels)) {
+    SaySoundLeftOut(d, f->sample_rate, f->ch_layout.nb_channels);
+    return false;
+  }
+  swr_free(&d->resampler);
+  av_channel_layout_uninit(&d->resamplerLayout);
+  if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+    av_channel_layout_default(&d->resamplerLayout, f->ch_layout.nb_channels);
+  } else if (av_channel_layout_copy(&d->resamplerLayout, &f->ch_layout) < 0) {
+    return false;
+  }
+  AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+  if (swr_alloc_set_opts2(&d->resampler, &stereo, AV_SAMPLE_FMT_S16, kMixerRate, &d->resamplerLayout,
+                          static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr) < 0 ||
+      swr_init(d->resampler) < 0) {
+    swr_free(&d->resampler);
+    return false;
+  }
+  // What the frame says, unspecified order and all: the next frame compares equal.
+  av_channel_layout_uninit(&d->resamplerLayout);
+  av_channel_layout_copy(&d->resamplerLayout, &f->ch_layout);
+  d->resamplerRate = f->sample_rate;
+  d->resamplerFormat = f->format;
+  return true;
+}
+
 // Converts the next sound frame into the pending samples; false when none is left.
 bool DecodeSound(MovieDecoder* d) {
   if (!Receive(d, d->sound, d->soundPackets, d->soundFlushed, d->soundEnded)) {
@@ -294,6 +383,10 @@ bool DecodeSound(MovieDecoder* d) {
     return true;
   }
   if (pts + length > d->soundEndTime) d->soundEndTime = pts + length;
+  if (!FitResampler(d)) {
+    av_frame_unref(d->frame);
+    return true;
+  }
   const int capacity = swr_get_out_samples(d->resampler, d->frame->nb_samples);
   d->soundPending.resize(static_cast<size_t>(capacity > 0 ? capacity : 0) * 2);
   d->soundPendingAt = 0;
@@ -400,35 +493,29 @@ void DecodeLoop(MovieDecoder* d) {
   }
 }
 
-bool SetUpSound(MovieDecoder* d) {
-  if (d->soundStream < 0) return true;
+// Opens the sound's decoder; its ring is made when decoding starts, its
+// resampler on the decoding thread for the first frame. A sound no movie
+// carries is left out.
+void SetUpSound(MovieDecoder* d) {
+  if (d->soundStream < 0) return;
   AVStream* s = d->format->streams[d->soundStream];
+  if (!SoundFits(s->codecpar->sample_rate, s->codecpar->ch_layout.nb_channels)) {
+    SaySoundLeftOut(d, s->codecpar->sample_rate, s->codecpar->ch_layout.nb_channels);
+    d->soundStream = -1;
+    return;
+  }
   d->sound = OpenCodec(s);
   if (!d->sound) {
     d->soundStream = -1;
-    return true;  // a picture without its sound still plays
+    return;  // a picture without its sound still plays
   }
-  AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-  AVChannelLayout inLayout{};
-  if (d->sound->ch_layout.nb_channels > 0) {
-    av_channel_layout_copy(&inLayout, &d->sound->ch_layout);
-  } else {
-    av_channel_layout_default(&inLayout, 2);
-  }
-  const int ok = swr_alloc_set_opts2(&d->resampler, &stereo, AV_SAMPLE_FMT_S16, kMixerRate, &inLayout,
-                                     d->sound->sample_fmt, d->sound->sample_rate, 0, nullptr);
-  av_channel_layout_uninit(&inLayout);
-  if (ok < 0 || swr_init(d->resampler) < 0) {
-    swr_free(&d->resampler);
+  if (!SoundFits(d->sound->sample_rate, d->sound->ch_layout.nb_channels)) {
+    SaySoundLeftOut(d, d->sound->sample_rate, d->sound->ch_layout.nb_channels);
     avcodec_free_context(&d->sound);
     d->soundStream = -1;
-    return true;
+    return;
   }
   d->soundStart = s->start_time == AV_NOPTS_VALUE ? 0 : Seconds(s->start_time, s->time_base);
-  AudioBufferDesc desc;
-  desc.bytes = kSoundRingFrames * kBytesPerSoundFrame;
-  d->ring = CreateAudioBuffer(desc);
-  return true;
 }
 
 void FreeDecoder(MovieDecoder* d) {
@@ -437,6 +524,7 @@ void FreeDecoder(MovieDecoder* d) {
   if (d->ring) ReleaseAudioBuffer(d->ring);
   sws_freeContext(d->scaler);
   swr_free(&d->resampler);
+  av_channel_layout_uninit(&d->resamplerLayout);
   avcodec_free_context(&d->video);
   avcodec_free_context(&d->sound);
   av_frame_free(&d->frame);
@@ -448,6 +536,18 @@ void FreeDecoder(MovieDecoder* d) {
   }
   if (d->in.input.close) d->in.input.close(d->in.input.context);
   delete d;
+}
+
+// Probes the streams; no probing decoder makes a picture larger than a movie's.
+bool FindStreamInfo(AVFormatContext* format) {
+  const unsigned count = format->nb_streams;
+  auto** options = static_cast<AVDictionary**>(av_mallocz((count ? count : 1) * sizeof(AVDictionary*)));
+  if (!options) return false;
+  for (unsigned i = 0; i < count; ++i) av_dict_set_int(&options[i], "max_pixels", kMaxPicturePixels, 0);
+  const int result = avformat_find_stream_info(format, options);
+  for (unsigned i = 0; i < count; ++i) av_dict_free(&options[i]);
+  av_free(options);
+  return result >= 0;
 }
 
 bool OpenStreams(MovieDecoder* d) {
@@ -466,14 +566,20 @@ bool OpenStreams(MovieDecoder* d) {
     d->format = nullptr;  // freed by the failed open
     return false;
   }
-  if (avformat_find_stream_info(d->format, nullptr) < 0) return false;
+  if (!FindStreamInfo(d->format)) return false;
   d->videoStream = av_find_best_stream(d->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   if (d->videoStream < 0) return false;
   d->soundStream = av_find_best_stream(d->format, AVMEDIA_TYPE_AUDIO, -1, d->videoStream, nullptr, 0);
   AVStream* v = d->format->streams[d->videoStream];
-  d->video = OpenCodec(v);
-  if (!d->video || d->video->width <= 0 || d->video->height <= 0 || d->video->width > 8192 ||
-      d->video->height > 8192) {
+  if (!PictureFits(v->codecpar->width, v->codecpar->height)) {
+    SayPictureRefused(d, v->codecpar->width, v->codecpar->height);
+    return false;
+  }
+  const int64_t pixels = static_cast<int64_t>(v->codecpar->width) * v->codecpar->height;
+  d->video = OpenCodec(v, pixels >= kThreadedPicturePixels ? 2 : 1, kMaxPicturePixels);
+  if (!d->video || d->video->width <= 0 || d->video->height <= 0) return false;
+  if (!PictureFits(d->video->width, d->video->height)) {
+    SayPictureRefused(d, d->video->width, d->video->height);
     return false;
   }
   d->width = d->video->width;
@@ -489,7 +595,25 @@ bool OpenStreams(MovieDecoder* d) {
   d->frame = av_frame_alloc();
   d->packet = av_packet_alloc();
   if (!d->frame || !d->packet) return false;
-  return SetUpSound(d);
+  SetUpSound(d);
+  return true;
+}
+
+// The decoding thread starts when the movie is first played or moved: a
+// clip only opened (its size asked, then closed) costs no thread.
+void StartDecoding(MovieDecoder* d) {
+  if (d->threadStarted) return;
+  d->threadStarted = true;
+  if (d->sound) {
+    AudioBufferDesc desc;
+    desc.bytes = kSoundRingFrames * kBytesPerSoundFrame;
+    d->ring = CreateAudioBuffer(desc);
+    if (d->ring) SetAudioBufferVolume(d->ring, d->volume);
+  }
+  ++g_RunningDecoderThreads;
+  d->thread = std::thread([d] {
+    DecodeLoop(d);
+  });
 }
 
 }  // namespace
@@ -501,6 +625,7 @@ MovieDecoder* OpenMovieDecoder(const MovieInput& input) {
   }
   auto* d = new MovieDecoder();
   d->in.input = input;
+  if (input.name) d->name = input.name;
   if (!OpenStreams(d)) {
     FreeDecoder(d);
     return nullptr;
@@ -511,23 +636,20 @@ MovieDecoder* OpenMovieDecoder(const MovieInput& input) {
     FreeDecoder(d);
     return nullptr;
   }
-  StepSound(d);
-  ++g_RunningDecoderThreads;
-  d->thread = std::thread([d] {
-    DecodeLoop(d);
-  });
   return d;
 }
 
 void CloseMovieDecoder(MovieDecoder* decoder) {
   if (!decoder) return;
-  {
-    std::lock_guard<std::mutex> g(decoder->lock);
-    decoder->quit = true;
+  if (decoder->threadStarted) {
+    {
+      std::lock_guard<std::mutex> g(decoder->lock);
+      decoder->quit = true;
+    }
+    decoder->wake.notify_all();
+    decoder->thread.join();
+    --g_RunningDecoderThreads;
   }
-  decoder->wake.notify_all();
-  decoder->thread.join();
-  --g_RunningDecoderThreads;
   FreeDecoder(decoder);
 }
 
@@ -538,14 +660,16 @@ MovieStreamInfo GetMovieStreamInfo(MovieDecoder* decoder) {
   info.width = decoder->width;
   info.height = decoder->height;
   info.duration = decoder->duration;
-  info.hasSound = decoder->ring != 0;
+  info.hasSound = decoder->sound != nullptr;
   info.opaque = !decoder->alphaSeen;
   return info;
 }
 
 void PlayMovieDecoder(MovieDecoder* decoder) {
   if (!decoder) return;
+  StartDecoding(decoder);
   std::lock_guard<std::mutex> g(decoder->lock);
+  decoder->fresh = false;
   if (decoder->playing) return;
   decoder->startTick = TickMs();
   decoder->playing = true;
@@ -581,8 +705,12 @@ double GetMovieDecoderPosition(MovieDecoder* decoder) {
 
 void SeekMovieDecoder(MovieDecoder* decoder, double seconds) {
   if (!decoder) return;
+  // The player rewinds every clip it adds: one just opened already stands there.
+  if (decoder->fresh && seconds <= 0) return;
+  StartDecoding(decoder);
   {
     std::lock_guard<std::mutex> g(decoder->lock);
+    decoder->fresh = false;
     decoder->basePosition = seconds < 0 ? 0 : seconds;
     decoder->startTick = TickMs();
     decoder->seekTarget = decoder->basePosition;
@@ -595,7 +723,9 @@ void SeekMovieDecoder(MovieDecoder* decoder, double seconds) {
 }
 
 void SetMovieDecoderVolume(MovieDecoder* decoder, int32_t millibels) {
-  if (decoder && decoder->ring) SetAudioBufferVolume(decoder->ring, millibels);
+  if (!decoder) return;
+  decoder->volume = millibels;
+  if (decoder->ring) SetAudioBufferVolume(decoder->ring, millibels);
 }
 
 bool TakeDueMovieFrame(MovieDecoder* decoder, uint64_t* serial, MovieFrameSink deliver, void* context) {

@@ -20,9 +20,18 @@ struct MovieInput {
   int64_t size = 0;
   // Called once when the decoder is done with the input (also when opening fails).
   void (*close)(void* context) = nullptr;
+  // What stderr calls the movie when it is refused (or its sound is); copied; may be null.
+  const char* name = nullptr;
 };
 
 struct MovieDecoder;
+
+// What a movie can carry: larger or stranger claims come from damaged files,
+// and setting them up would cost seconds and gigabytes.
+inline constexpr int kMaxMoviePictureSide = 8192;
+inline constexpr int kMinMovieSoundRate = 4000;
+inline constexpr int kMaxMovieSoundRate = 384000;
+inline constexpr int kMaxMovieSoundChannels = 8;
 
 struct MovieStreamInfo {
   int width = 0;
@@ -33,7 +42,10 @@ struct MovieStreamInfo {
 };
 
 // Null when the bytes hold no picture stream that decodes (the first picture
-// is decoded before this returns). The clock stands at 0, stopped.
+// is decoded before this returns). The clock stands at 0, stopped. A picture
+// or a sound whose header claims what no movie carries (kMaxMoviePictureSide,
+// the sound limits) is refused before anything is set up for it, with one
+// line on stderr: the movie, or its sound (the pictures then play silent).
 MovieDecoder* OpenMovieDecoder(const MovieInput& input);
 // Joins the decoding thread, frees the sound buffer and closes the input.
 void CloseMovieDecoder(MovieDecoder* decoder);

@@ -6,8 +6,10 @@
 // "MovieThreads" for a thread-checking build).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -307,6 +309,58 @@ TEST_F(MovieThreadsOnScreen, MovieCutShortEndsWhereItsDataEnds) {
   EXPECT_GT(finishedAt, 0u) << "never finished";
   EXPECT_LT(finishedAt, 1000u);
   CloseFullscreenMovie();
+}
+
+// The clip with the sound header of its AVI file ("auds" stream, then its
+// WAVEFORMATEX) claiming another rate and channel count.
+std::vector<uint8_t> WithSoundHeader(std::vector<uint8_t> avi, uint32_t rate, uint16_t channels) {
+  const auto find = [&avi](const char* tag, size_t from) {
+    return std::search(avi.begin() + static_cast<std::ptrdiff_t>(from), avi.end(), tag, tag + 4) - avi.begin();
+  };
+  const size_t format = static_cast<size_t>(find("strf", static_cast<size_t>(find("auds", 0)))) + 8;
+  if (format + 8 > avi.size()) return {};
+  std::memcpy(&avi[format + 2], &channels, 2);
+  std::memcpy(&avi[format + 4], &rate, 4);
+  return avi;
+}
+
+// A clip whose sound claims what no movie carries (a damaged header) opens at
+// once and plays its pictures without the sound, saying so once; setting a
+// billion samples a second up used to hold the window for seconds.
+TEST_F(MovieThreadsOnScreen, SoundClaimingWhatNoMovieCarriesIsLeftOut) {
+  const struct {
+    const char* what;
+    uint32_t rate;
+    uint16_t channels;
+  } cases[] = {
+      {"a billion samples a second", 1040187423u, 1},
+      {"one sample a second", 1, 1},
+      {"forty channels", 44100, 40},
+  };
+  g_MovieVolume = 10000;
+  for (const auto& c : cases) {
+    std::vector<uint8_t> bytes = WithSoundHeader(colours_, c.rate, c.channels);
+    ASSERT_FALSE(bytes.empty());
+    game_.WriteFile("movie/odd.avi", bytes);
+    platform::SetManualTime(kStart);
+    testing::internal::CaptureStderr();
+    const auto begun = std::chrono::steady_clock::now();
+    CMoviePlayer* p = PlayFullscreenMovie("odd.avi", 0);
+    EXPECT_NE(p, nullptr) << c.what;
+    if (p) {
+      ExpectFullscreenColours();
+      std::vector<int16_t> out(4410 * 2);
+      ASSERT_EQ(platform::PullAudioOutput(out.data(), 4410), 1);
+      EXPECT_EQ(testing_support::MeanLevel(out, 0, 0, 4410), 0) << c.what;
+      CloseFullscreenMovie();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_LT(seconds, 1.0) << c.what;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.what << ": " << said;
+    EXPECT_NE(said.find("movie/odd.avi"), std::string::npos) << said;
+    EXPECT_NE(said.find(std::to_string(c.rate) + " Hz"), std::string::npos) << said;
+  }
 }
 
 // The tone of the movie reaches the mixer's output at the movie volume.
