@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -203,6 +207,16 @@ class SamplePlay : public layertest::LayerSceneTest {
   // A settings row's chosen mark: the frame around the button of column
   // 0-3 of the row whose buttons start at y top.
   bool Marked(int column, int top) { return Near(Pixel(556 + 160 * column, top + 22), kSampleChosen, 8); }
+  // Plays another built game folder in place of the sample.
+  void PlayFolder(const std::string& folder) {
+    ShutdownArchives();
+    std::snprintf(g_BaseDir, sizeof g_BaseDir, "%s", folder.c_str());
+    ASSERT_EQ(InitArchives(), 1);
+    ASSERT_TRUE(harness_->Install(GameFolderScenario(folder)));
+    ASSERT_TRUE(AllocateSystemData(harness_->Counts()));
+    ASSERT_EQ(harness_->Run(), 0);
+  }
+
   RenderHooks savedHooks_{};
   ObjectOwnedHooks savedOwned_{};
   std::string folder_;
@@ -796,6 +810,176 @@ TEST_F(SamplePlay, CaptionSaysWhatTheGameIs) {
   GameIniData ini{};
   ASSERT_EQ(LoadGameIni(&ini), 1);
   EXPECT_EQ(platform::MultibyteToUtf8(ini.caption), "A Day on the Hill 山丘上的一天");
+}
+
+// The README's two example games, made from the README's own text as an
+// author would: its files written out, its ffmpeg and shell lines run in a
+// work folder, kesto-build run on the result; then played here.
+class ReadmeGame {
+ public:
+  explicit ReadmeGame(const std::string& work) : work_(work) {}
+
+  // Follows the README's section under the heading: each code block whose
+  // paragraph starts with a `file` name goes to that file of game, a block
+  // of commands is run line by line (kesto-build from this build, the
+  // engine's own start left to the test). False with the reason in error().
+  bool Make(const std::string& heading, const std::string& game) {
+    std::ifstream in(SourceTreeFolder() + "README.md");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string readme = text.str();
+    const size_t start = readme.find("### " + heading);
+    if (start == std::string::npos) return Fail("no section " + heading);
+    const size_t end = readme.find("\n### ", start + 4);
+    std::istringstream section(readme.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    // paragraph: the first line of the text before the block.
+    std::string line, paragraph;
+    bool after_blank = true;
+    while (std::getline(section, line)) {
+      if (line != "```") {
+        if (!line.empty() && after_blank) paragraph = line;
+        after_blank = line.empty();
+        continue;
+      }
+      std::vector<std::string> block;
+      while (std::getline(section, line) && line != "```") block.push_back(line);
+      if (!Take(paragraph, block, game)) return false;
+      paragraph.clear();
+      after_blank = true;
+    }
+    return true;
+  }
+  const std::string& error() const { return error_; }
+
+ private:
+  bool Fail(const std::string& why) {
+    error_ = why;
+    return false;
+  }
+  static bool StartsWith(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
+
+  bool Take(const std::string& paragraph, const std::vector<std::string>& block, const std::string& game) {
+    if (block.empty()) return true;
+    const std::string& first = block.front();
+    if (StartsWith(first, "mkdir ") || StartsWith(first, "cp ") || StartsWith(first, "ffmpeg ") ||
+        StartsWith(first, "build/release/")) {
+      for (const std::string& command : block) {
+        if (!Run(command)) return false;
+      }
+      return true;
+    }
+    // `name`, `name` (...) or `name`, ...: a file of the game.
+    if (paragraph.size() < 3 || paragraph[0] != '`') return true;
+    const size_t close = paragraph.find('`', 1);
+    const std::string name = paragraph.substr(1, close - 1);
+    if (close == std::string::npos || name.empty() || name.back() == '/' || name.find(' ') != std::string::npos) {
+      return true;
+    }
+    const std::filesystem::path path = std::filesystem::path(work_) / game / name;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    for (const std::string& l : block) out << l << "\n";
+    return out.good() || Fail("cannot write " + path.string());
+  }
+
+  bool Run(std::string command) {
+    if (StartsWith(command, "build/release/kesto ")) return true;  // playing is the test's part
+    if (StartsWith(command, "build/release/kesto-build ")) {
+      command = BuildFolder() + "kesto-build " + command.substr(std::strlen("build/release/kesto-build "));
+    } else if (StartsWith(command, "ffmpeg ")) {
+      command = "ffmpeg -v error -y " + command.substr(7);
+    }
+    const std::string line = "cd '" + work_ + "' && " + command;
+    return std::system(line.c_str()) == 0 || Fail("failed: " + command);
+  }
+
+  std::string work_, error_;
+};
+
+// The smallest game works as written: Mia's line under her name plate, the
+// music, a click on the hovered answer, and the branch it leads to.
+TEST_F(SamplePlay, ReadmeSmallestGamePlaysAsWritten) {
+  testing_support::TempGameFolder work;
+  ReadmeGame readme(work.Path());
+  ASSERT_TRUE(readme.Make("The smallest game", "mygame")) << readme.error();
+  PlayFolder(work.Path() + "/mygame-out/");
+
+  Draw();
+  EXPECT_GT(Level(), 500) << "the music";
+  EXPECT_TRUE(Near(Pixel(640, 100), 0xFF87CEEBu, 8)) << "the sky: " << std::hex << Pixel(640, 100);
+  ASSERT_EQ(g_WaitState, kWaitRevealThenClick);
+  ClickOn();
+  ASSERT_EQ(g_WaitState, kWaitClick);
+  Draw();
+  EXPECT_GT(LitPixels(100, 600, 400, 30), 50) << "Hello there.";
+  EXPECT_GT(PixelsNear(100, 556, 160, 36, 0xFF000080u, 12), 2000) << "her name plate";
+  EXPECT_GT(LitPixels(100, 556, 160, 36), 20) << "Mia on it";
+  ClickOn();
+  ASSERT_EQ(g_WaitState, kWaitChoice);
+  harness_->MoveTo(410, 270);
+  Draw();
+  EXPECT_TRUE(Near(Pixel(410, 278), 0xFF4169E1u, 8)) << "the second answer under the pointer: " << std::hex
+                                                    << Pixel(410, 278);
+  harness_->Click(410, 270);
+  harness_->StepUntilRunning(10);
+  ASSERT_EQ(g_WaitState, kWaitRevealThenClick) << "a line after the choice";
+  FinishLine();
+  const CTextWindow* message = FindTextWindow(2);
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(message->text.data()), 7), "See you") << "Go home's line";
+  ClickOn();
+  EXPECT_EQ(g_WaitState, kWaitEnd);
+}
+
+// The second game: the menu saves and loads, the sky fades to dusk, the
+// second line has its voice, the wheel opens the history.
+TEST_F(SamplePlay, ReadmeSecondGamePlaysAsWritten) {
+  testing_support::TempGameFolder work;
+  ReadmeGame readme(work.Path());
+  ASSERT_TRUE(readme.Make("The smallest game", "mygame")) << readme.error();
+  ASSERT_TRUE(readme.Make("A second game", "mygame2")) << readme.error();
+  PlayFolder(work.Path() + "/mygame2-out/");
+
+  Draw();
+  ClickOn();
+  ASSERT_EQ(g_WaitState, kWaitClick);
+  // Save from the menu at the first line.
+  OpenMenu();
+  ASSERT_TRUE(Near(Pixel(545, 265), 0xFF191970u, 8)) << "the menu: " << std::hex << Pixel(545, 265);
+  EXPECT_GT(LitPixels(550, 270, 180, 40), 20) << "Save";
+  Pick(640, 290);
+  EXPECT_EQ(g_WaitState, kWaitClick);
+  EXPECT_EQ(SaveSlotExists(1), 1);
+  EXPECT_FALSE(Near(Pixel(545, 265), 0xFF191970u, 8)) << "the menu closed";
+  // The second line comes after the cross-fade to dusk, with its voice.
+  ClickOn();
+  harness_->StepFrames(24);
+  EXPECT_TRUE(Between(Pixel(640, 100), 0xFF87CEEBu, 0xFFFF8C00u)) << "halfway: " << std::hex << Pixel(640, 100);
+  EXPECT_FALSE(Near(Pixel(640, 100), 0xFF87CEEBu, 20)) << std::hex << Pixel(640, 100);
+  harness_->StepFrames(40);
+  EXPECT_EQ(IsAnyVoicePlaying(), 1) << "her voice";
+  FinishLine();
+  ASSERT_EQ(g_WaitState, kWaitClick);
+  Draw();
+  EXPECT_TRUE(Near(Pixel(640, 100), 0xFFFF8C00u, 8)) << "dusk: " << std::hex << Pixel(640, 100);
+  // The history: the first line; a right click closes it.
+  harness_->Wheel(120);
+  harness_->StepFrames(3);
+  ASSERT_EQ(g_InMenuContext, 1);
+  EXPECT_GT(LitPixels(0, 65, 1280, 60), 100) << "Hello there.";
+  harness_->RightClick();
+  harness_->StepFrames(2);
+  EXPECT_EQ(g_InMenuContext, 0);
+  // Load goes back to the first line, under the sky.
+  OpenMenu();
+  Pick(640, 340);
+  EXPECT_EQ(g_WaitState, kWaitRevealThenClick);
+  FinishLine();
+  Draw();
+  EXPECT_TRUE(Near(Pixel(640, 100), 0xFF87CEEBu, 8)) << "the sky again: " << std::hex << Pixel(640, 100);
+  const CTextWindow* message = FindTextWindow(2);
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(message->text.data()), 5), "Hello");
 }
 
 }  // namespace

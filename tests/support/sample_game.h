@@ -51,5 +51,11 @@ constexpr uint32_t kSampleScrollThumb = 0xFFC0D0F0u;
 std::string SampleGameFolder();
 // Its "scenario.dat", "filename.dat" and "textdata.bin".
 ScenarioFiles SampleGameScenario();
+// The same three files of any game folder (with its trailing "/").
+ScenarioFiles GameFolderScenario(const std::string& folder);
+// The source tree (README.md, samples/) and the build folder (kesto-build),
+// each with a trailing "/".
+std::string SourceTreeFolder();
+std::string BuildFolder();
 
 }  // namespace testing_support
