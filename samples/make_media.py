@@ -132,17 +132,46 @@ def hollow(edge, w, h, width):
     return framed(0, edge, w, h, width)
 
 
-def label_mask(ffmpeg, text, w, h, size):
-    """The coverage (0-255 a pixel, rows top-down) of a text centred in a
-    w x h box, drawn by ffmpeg's text filter with the system's sans face."""
-    escaped = text.replace("\\", "\\\\").replace("'", "\\'").replace(":", "\\:")
-    args = [ffmpeg, "-v", "error", "-f", "lavfi", "-i", "color=c=black:s=%dx%d" % (w, h),
-            "-vf", "drawtext=font=Sans:expansion=none:text='%s':fontsize=%d:fontcolor=white:x=(w-text_w)/2:y=(h-text_h)/2"
-            % (escaped, size), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "gray", "-"]
-    out = subprocess.run(args, check=True, stdout=subprocess.PIPE).stdout
-    if len(out) != w * h:
-        raise SystemExit("make_media.py: ffmpeg drew no label for %r" % text)
-    return out
+class LabelMasks:
+    """The coverage (0-255 a pixel, rows top-down) of texts, each centred in
+    a w x h box, drawn by ffmpeg's text filter with the system's sans face.
+    Every label is drawn in one run of ffmpeg, each box on a canvas of its
+    own rows (starting a font costs about a second a run)."""
+    GAP = 8
+
+    def __init__(self, ffmpeg):
+        self.ffmpeg = ffmpeg
+        self.wanted = []
+        self.masks = {}
+
+    def want(self, text, w, h, size):
+        key = (text, w, h, size)
+        if key not in self.wanted:
+            self.wanted.append(key)
+        return key
+
+    def render(self):
+        if not self.wanted:
+            return
+        width = max(w for _, w, _, _ in self.wanted)
+        filters, tops, top = [], [], 0
+        for text, w, h, size in self.wanted:
+            escaped = text.replace("\\", "\\\\").replace("'", "\\'").replace(":", "\\:")
+            filters.append("drawtext=font=Sans:expansion=none:text='%s':fontsize=%d:fontcolor=white"
+                           ":x=(%d-text_w)/2:y=%d+(%d-text_h)/2" % (escaped, size, w, top, h))
+            tops.append(top)
+            top += h + self.GAP
+        args = [self.ffmpeg, "-v", "error", "-f", "lavfi", "-i", "color=c=black:s=%dx%d" % (width, top),
+                "-vf", ",".join(filters), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "gray", "-"]
+        out = subprocess.run(args, check=True, stdout=subprocess.PIPE).stdout
+        if len(out) != width * top:
+            raise SystemExit("make_media.py: ffmpeg drew no labels")
+        for key, y in zip(self.wanted, tops):
+            _, w, h, _ = key
+            self.masks[key] = b"".join(out[(y + row) * width:(y + row) * width + w] for row in range(h))
+
+    def get(self, key):
+        return self.masks[key]
 
 
 def labelled(base, mask, colour, w):
@@ -329,16 +358,23 @@ def main(out, ffmpeg):
     write_tga(os.path.join(graph, "frame.tga"), 1120, 130, framed(FRAME_FILL, FRAME_EDGE, 1120, 130, 3))
     write_tga(os.path.join(graph, "mark.tga"), 24, 20, click_mark(24, 20))
 
+    # Labelled pictures are written once every label has been drawn.
+    masks = LabelMasks(ffmpeg)
+    jobs = []
+
     def label(name, w, h, base, text, size, colour=WHITE):
-        write_tga(os.path.join(graph, name + ".tga"), w, h,
-                  labelled(base, label_mask(ffmpeg, text, w, h, size), colour, w))
+        key = masks.want(text, w, h, size)
+        jobs.append(lambda: write_tga(os.path.join(graph, name + ".tga"), w, h,
+                                      labelled(base, masks.get(key), colour, w)))
 
     # A control with a look under the pointer: NAME.tga and NAME_hover.tga,
     # the label drawn on both (look.anm swaps them).
     def control(name, w, h, base, hover, text, size):
-        mask = label_mask(ffmpeg, text, w, h, size)
-        write_tga(os.path.join(graph, name + ".tga"), w, h, labelled(base, mask, WHITE, w))
-        write_tga(os.path.join(graph, name + "_hover.tga"), w, h, labelled(hover, mask, WHITE, w))
+        key = masks.want(text, w, h, size)
+        jobs.append(lambda: write_tga(os.path.join(graph, name + ".tga"), w, h,
+                                      labelled(base, masks.get(key), WHITE, w)))
+        jobs.append(lambda: write_tga(os.path.join(graph, name + "_hover.tga"), w, h,
+                                      labelled(hover, masks.get(key), WHITE, w)))
     write_look_anm(os.path.join(graph, "look.anm"))
 
     label("aki_plate", 160, 36, framed(PLATE, FRAME_EDGE, 160, 36, 2), "Aki", 24)
@@ -375,6 +411,9 @@ def main(out, ffmpeg):
         control(name, 150, 44, framed(BUTTON, SLOT_EDGE, 150, 44, 2),
                 framed(CHOICE_BUTTON_HOVER, WHITE, 150, 44, 2), text, 20)
     write_tga(os.path.join(graph, "chosen.tga"), 160, 54, hollow(CHOSEN, 160, 54, 3))
+    masks.render()
+    for job in jobs:
+        job()
     # Her memory of the day: the sky at noon, at dusk and at night.
     write_movie(os.path.join(out, "movie", "memory.avi"), ffmpeg, [SKY_BOTTOM, DUSK_BOTTOM, NIGHT_BOTTOM], 0.4)
 
