@@ -4,7 +4,9 @@ like its sources (graph/, archive/sample.arc/, bgm/, voice/, movie/), for
 kesto-build --media.
 
 Pictures are 32-bit TGA (rows bottom-up, BGRA); sounds are 16-bit mono WAV.
-They are computed in Python itself; the movie is made by ffmpeg.
+They are computed in Python itself; the movie is made by ffmpeg. Her
+picture is drawn as a PNG with a soft transparent edge and turned into a
+32-bit BMP by the ffmpeg command that the README gives an author.
 """
 import math
 import os
@@ -13,6 +15,7 @@ import struct
 import subprocess
 import sys
 import wave
+import zlib
 
 # Colours the sample game's test looks for (0xAARRGGBB).
 SKY_TOP = 0xFF2850A0
@@ -41,6 +44,18 @@ SLOT = 0xFF283C64
 SLOT_EDGE = 0xFF6080C0
 BUTTON = 0xFF3A5A9A
 WHITE = 0xFFFFFFFF
+# The looks under the pointer, and a control that cannot be used.
+CHOICE_BUTTON_HOVER = 0xFF5A8AD8
+MENU_ITEM_HOVER = 0xFF80A8E8
+JUMP_HOVER = 0xFFFFF0A0
+TITLE_BUTTON = 0xFF203C70
+TITLE_BUTTON_HOVER = 0xFF4070C0
+DISABLED = 0xFF404048
+DISABLED_TEXT = 0xFF8C8C94
+CHOSEN = 0xFFFFD040
+DIALOG = 0xFF182440
+SCROLL_BAR = 0xFF304060
+SCROLL_THUMB = 0xFFC0D0F0
 
 
 def mix(a, b, num, den):
@@ -112,17 +127,51 @@ def framed(fill, edge, w, h, width):
     return pixel
 
 
-def label_mask(ffmpeg, text, w, h, size):
-    """The coverage (0-255 a pixel, rows top-down) of a text centred in a
-    w x h box, drawn by ffmpeg's text filter with the system's sans face."""
-    escaped = text.replace("\\", "\\\\").replace("'", "\\'").replace(":", "\\:")
-    args = [ffmpeg, "-v", "error", "-f", "lavfi", "-i", "color=c=black:s=%dx%d" % (w, h),
-            "-vf", "drawtext=font=Sans:text='%s':fontsize=%d:fontcolor=white:x=(w-text_w)/2:y=(h-text_h)/2"
-            % (escaped, size), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "gray", "-"]
-    out = subprocess.run(args, check=True, stdout=subprocess.PIPE).stdout
-    if len(out) != w * h:
-        raise SystemExit("make_media.py: ffmpeg drew no label for %r" % text)
-    return out
+def hollow(edge, w, h, width):
+    """A frame with nothing inside: the mark around a chosen button."""
+    return framed(0, edge, w, h, width)
+
+
+class LabelMasks:
+    """The coverage (0-255 a pixel, rows top-down) of texts, each centred in
+    a w x h box, drawn by ffmpeg's text filter with the system's sans face.
+    Every label is drawn in one run of ffmpeg, each box on a canvas of its
+    own rows (starting a font costs about a second a run)."""
+    GAP = 8
+
+    def __init__(self, ffmpeg):
+        self.ffmpeg = ffmpeg
+        self.wanted = []
+        self.masks = {}
+
+    def want(self, text, w, h, size):
+        key = (text, w, h, size)
+        if key not in self.wanted:
+            self.wanted.append(key)
+        return key
+
+    def render(self):
+        if not self.wanted:
+            return
+        width = max(w for _, w, _, _ in self.wanted)
+        filters, tops, top = [], [], 0
+        for text, w, h, size in self.wanted:
+            escaped = text.replace("\\", "\\\\").replace("'", "\\'").replace(":", "\\:")
+            filters.append("drawtext=font=Sans:expansion=none:text='%s':fontsize=%d:fontcolor=white"
+                           ":x=(%d-text_w)/2:y=%d+(%d-text_h)/2" % (escaped, size, w, top, h))
+            tops.append(top)
+            top += h + self.GAP
+        args = [self.ffmpeg, "-v", "error", "-f", "lavfi", "-i", "color=c=black:s=%dx%d" % (width, top),
+                "-vf", ",".join(filters), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "gray", "-"]
+        out = subprocess.run(args, check=True, stdout=subprocess.PIPE).stdout
+        if len(out) != width * top:
+            raise SystemExit("make_media.py: ffmpeg drew no labels")
+        for key, y in zip(self.wanted, tops):
+            _, w, h, _ = key
+            self.masks[key] = b"".join(out[(y + row) * width:(y + row) * width + w] for row in range(h))
+
+    def get(self, key):
+        return self.masks[key]
 
 
 def labelled(base, mask, colour, w):
@@ -182,6 +231,77 @@ def flake(size):
     return pixel
 
 
+def soft_figure(body, w, h, soft):
+    """Her figure as figure() draws it, in straight (not premultiplied)
+    colour, with an alpha that falls to 0 over `soft` pixels at the sides
+    of her dress: the edge a painter's brush leaves."""
+    hard = figure(body, w, h)
+    cx = w // 2
+
+    def pixel(x, y):
+        c = hard(x, y)
+        if c != body:
+            return c
+        half = 18 + (y - 70) * 40 // 160
+        inside = half - abs(x - cx)
+        if inside >= soft:
+            return c
+        alpha = 255 * (inside + 1) // (soft + 1)
+        return (alpha << 24) | (c & 0xFFFFFF)
+    return pixel
+
+
+def write_png(path, width, height, pixel):
+    """An 8-bit RGBA PNG, as a paint program saves a picture with
+    transparency."""
+    raw = bytearray()
+    for y in range(height):
+        raw.append(0)
+        for x in range(width):
+            c = pixel(x, y)
+            raw += bytes(((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF, (c >> 24) & 0xFF))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
+                chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
+
+
+def png_to_bmp(ffmpeg, png, bmp):
+    """The README's recipe for a picture with transparency: ffmpeg keeps the
+    alpha channel in a 32-bit BMP, whose rows are stored bottom-up."""
+    os.makedirs(os.path.dirname(bmp), exist_ok=True)
+    subprocess.run([ffmpeg, "-v", "error", "-y", "-i", png, "-pix_fmt", "bgra", bmp], check=True)
+
+
+def write_look_anm(path):
+    """The look of a button or menu item under the pointer, shared by every
+    control whose definition names it: stream 2 (the pointer comes) copies
+    the picture NAME_hover.tga over the control's own, the others (appear,
+    normal, leave) copy NAME.tga back, and a press keeps the hover look.
+    NAME is the control's definition name (%DEF%)."""
+    def copy(slot):
+        return [6, slot, 0, 0, 4096, 4096, 0, 0, 0]
+    streams = [copy(0), copy(0), copy(1), copy(0), copy(1), [0]]
+    records = [(0, "%DEF%.tga"), (1, "%DEF%_hover.tga")]
+    at = 8 + 4 * len(streams) + 32 * len(records)
+    offsets = []
+    for words in streams:
+        offsets.append(at)
+        at += 4 * len(words)
+    data = b"ANM2" + struct.pack("<I", len(records)) + struct.pack("<%dI" % len(offsets), *offsets)
+    for slot, name in records:
+        data += bytes([slot]) + name.encode("ascii").ljust(31, b"\0")
+    for words in streams:
+        data += struct.pack("<%di" % len(words), *words)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
 def write_wav(path, seconds, notes, rate=22050):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     frames = bytearray()
@@ -211,42 +331,89 @@ def write_movie(path, ffmpeg, colours, seconds):
 
 
 def main(out, ffmpeg):
-    write_tga(os.path.join(out, "graph", "sky.tga"), 320, 180, sky(SKY_TOP, SKY_BOTTOM, 320, 180))
-    write_tga(os.path.join(out, "graph", "dusk.tga"), 320, 180, sky(DUSK_TOP, DUSK_BOTTOM, 320, 180))
-    write_tga(os.path.join(out, "archive", "sample.arc", "girl.tga"), 120, 300, figure(DRESS, 120, 300))
-    write_tga(os.path.join(out, "archive", "sample.arc", "friend.tga"), 120, 300, figure(COAT, 120, 300))
-    write_tga(os.path.join(out, "graph", "night.tga"), 320, 180, sky(NIGHT_TOP, NIGHT_BOTTOM, 320, 180))
+    graph = os.path.join(out, "graph")
+    write_tga(os.path.join(graph, "sky.tga"), 320, 180, sky(SKY_TOP, SKY_BOTTOM, 320, 180))
+    write_tga(os.path.join(graph, "dusk.tga"), 320, 180, sky(DUSK_TOP, DUSK_BOTTOM, 320, 180))
+    write_tga(os.path.join(graph, "night.tga"), 320, 180, sky(NIGHT_TOP, NIGHT_BOTTOM, 320, 180))
+    # Her picture goes the way an author's would: a PNG with transparency,
+    # then the README's ffmpeg command. Her friend is drawn straight to TGA.
+    arc = os.path.join(out, "archive", "sample.arc")
+    png = os.path.join(out, "work", "girl.png")
+    write_png(png, 120, 300, soft_figure(DRESS, 120, 300, 6))
+    png_to_bmp(ffmpeg, png, os.path.join(arc, "girl.bmp"))
+    shutil.rmtree(os.path.join(out, "work"))
+    write_tga(os.path.join(arc, "friend.tga"), 120, 300, figure(COAT, 120, 300))
     # The snow's flake: the weather loads "snow.epa" by that name.
-    write_epa(os.path.join(out, "graph", "snow.epa"), 32, 32, flake(32))
+    write_epa(os.path.join(graph, "snow.epa"), 32, 32, flake(32))
     write_wav(os.path.join(out, "bgm", "theme.wav"), 2.0, [262, 330, 392, 523])
     write_wav(os.path.join(out, "voice", "hello.wav"), 0.4, [440, 660])
-    # The answers of the choice, the history's jump-back button and the
-    # right-click menu.
+    # The answers of the choice, the right-click menu's background and the
+    # screens' panel; the history's scroll bar and its thumb.
     for name, w, h, colour in (("choice", 480, 40, CHOICE), ("choice_hover", 480, 40, CHOICE_HOVER),
-                               ("jump", 100, 40, JUMP), ("menu_bg", 200, 206, MENU),
-                               ("panel", 1280, 720, PANEL)):
-        write_tga(os.path.join(out, "graph", name + ".tga"), w, h, plain(colour))
+                               ("menu_bg", 200, 206, MENU), ("panel", 1280, 720, PANEL),
+                               ("history_bar", 12, 600, SCROLL_BAR), ("history_thumb", 12, 48, SCROLL_THUMB)):
+        write_tga(os.path.join(graph, name + ".tga"), w, h, plain(colour))
     # The message window's frame, its click mark that shows while the game
     # waits, and her name plate; her name as the history shows it.
-    graph = os.path.join(out, "graph")
     write_tga(os.path.join(graph, "frame.tga"), 1120, 130, framed(FRAME_FILL, FRAME_EDGE, 1120, 130, 3))
     write_tga(os.path.join(graph, "mark.tga"), 24, 20, click_mark(24, 20))
 
+    # Labelled pictures are written once every label has been drawn.
+    masks = LabelMasks(ffmpeg)
+    jobs = []
+
     def label(name, w, h, base, text, size, colour=WHITE):
-        write_tga(os.path.join(graph, name + ".tga"), w, h,
-                  labelled(base, label_mask(ffmpeg, text, w, h, size), colour, w))
+        key = masks.want(text, w, h, size)
+        jobs.append(lambda: write_tga(os.path.join(graph, name + ".tga"), w, h,
+                                      labelled(base, masks.get(key), colour, w)))
+
+    # A control with a look under the pointer: NAME.tga and NAME_hover.tga,
+    # the label drawn on both (look.anm swaps them).
+    def control(name, w, h, base, hover, text, size):
+        key = masks.want(text, w, h, size)
+        jobs.append(lambda: write_tga(os.path.join(graph, name + ".tga"), w, h,
+                                      labelled(base, masks.get(key), WHITE, w)))
+        jobs.append(lambda: write_tga(os.path.join(graph, name + "_hover.tga"), w, h,
+                                      labelled(hover, masks.get(key), WHITE, w)))
+    write_look_anm(os.path.join(graph, "look.anm"))
+
     label("aki_plate", 160, 36, framed(PLATE, FRAME_EDGE, 160, 36, 2), "Aki", 24)
     label("aki_name", 100, 36, plain(0), "Aki", 28, HISTORY_NAME)
+    # The title screen: its sky, the title and five buttons; Continue has a
+    # look of its own while there is no save to continue from.
+    write_tga(os.path.join(graph, "title_bg.tga"), 320, 180, sky(DUSK_TOP, SKY_BOTTOM, 320, 180))
+    label("title_name", 900, 120, plain(0), "A Day on the Hill", 80)
+    for name, text in (("t_new", "New game"), ("t_continue", "Continue"), ("t_load", "Load"),
+                       ("t_settings", "Settings"), ("t_quit", "Quit")):
+        control(name, 300, 50, framed(TITLE_BUTTON, FRAME_EDGE, 300, 50, 2),
+                framed(TITLE_BUTTON_HOVER, WHITE, 300, 50, 2), text, 26)
+    label("t_continue_off", 300, 50, framed(DISABLED, DISABLED_TEXT, 300, 50, 2), "Continue", 26, DISABLED_TEXT)
+    # The quit question.
+    write_tga(os.path.join(graph, "dialog.tga"), 600, 240, framed(DIALOG, FRAME_EDGE, 600, 240, 3))
+    for name, text in (("q_yes", "Quit"), ("q_no", "Stay")):
+        control(name, 150, 44, framed(BUTTON, SLOT_EDGE, 150, 44, 2),
+                framed(CHOICE_BUTTON_HOVER, WHITE, 150, 44, 2), text, 20)
+    # The history's jump-back button.
+    control("jump", 100, 40, plain(JUMP), plain(JUMP_HOVER), "Go back", 18)
     # The right-click menu's items, and the buttons of the save, load and
-    # settings screens.
+    # settings screens; the mark of a setting's chosen value.
     for name, text in (("menu_save", "Save"), ("menu_load", "Load"), ("menu_settings", "Settings"),
                        ("menu_continue", "Continue")):
-        label(name, 180, 38, plain(MENU_ITEM), text, 22)
-    write_tga(os.path.join(graph, "slot_row.tga"), 1000, 170, framed(SLOT, SLOT_EDGE, 1000, 170, 2))
-    for name, text in (("b_back", "Back"), ("b_slow", "Slow"), ("b_normal", "Normal"), ("b_fast", "Fast"),
-                       ("b_instant", "Instant"), ("b_off", "Off"), ("b_quiet", "Quiet"), ("b_half", "Half"),
-                       ("b_full", "Full"), ("b_window", "Window"), ("b_fullscreen", "Full screen")):
-        label(name, 150, 44, framed(BUTTON, SLOT_EDGE, 150, 44, 2), text, 20)
+        control(name, 180, 38, plain(MENU_ITEM), plain(MENU_ITEM_HOVER), text, 22)
+    for name in ("slot1", "slot2", "slot3"):
+        for suffix, edge in (("", SLOT_EDGE), ("_hover", WHITE)):
+            write_tga(os.path.join(graph, name + suffix + ".tga"), 1000, 170, framed(SLOT, edge, 1000, 170, 2))
+    for name, text in (("back", "Back"), ("ts_slow", "Slow"), ("ts_normal", "Normal"), ("ts_fast", "Fast"),
+                       ("ts_instant", "Instant"), ("bgm_off", "Off"), ("bgm_quiet", "25%"),
+                       ("bgm_half", "50%"), ("bgm_full", "100%"), ("voice_off", "Off"),
+                       ("voice_quiet", "25%"), ("voice_half", "50%"), ("voice_full", "100%"),
+                       ("fs_window", "Window"), ("fs_full", "Full screen")):
+        control(name, 150, 44, framed(BUTTON, SLOT_EDGE, 150, 44, 2),
+                framed(CHOICE_BUTTON_HOVER, WHITE, 150, 44, 2), text, 20)
+    write_tga(os.path.join(graph, "chosen.tga"), 160, 54, hollow(CHOSEN, 160, 54, 3))
+    masks.render()
+    for job in jobs:
+        job()
     # Her memory of the day: the sky at noon, at dusk and at night.
     write_movie(os.path.join(out, "movie", "memory.avi"), ffmpeg, [SKY_BOTTOM, DUSK_BOTTOM, NIGHT_BOTTOM], 0.4)
 

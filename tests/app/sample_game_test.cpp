@@ -7,7 +7,12 @@
 
 #include <chrono>
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,17 +21,22 @@
 #include <vector>
 
 #include "base/archives.h"
+#include "base/game_ini.h"
+#include "effects/transitions.h"
 #include "core/capacities.h"
 #include "base/base_paths.h"
 #include "graphics/image_worker.h"
+#include "graphics/render_hooks.h"
 #include "graphics/object_properties.h"
 #include "graphics/object_table.h"
 #include "movie/movie_playback.h"
 #include "platform/audio_mixer.h"
 #include "platform/clock.h"
+#include "platform/codepage.h"
 #include "platform/window.h"
 #include "save/save_slots.h"
 #include "script/menu_context.h"
+#include "ui/scroll_bar.h"
 #include "sound/sound_requests.h"
 #include "support/gl_test_support.h"
 #include "support/layer_fixtures.h"
@@ -35,6 +45,7 @@
 #include "support/temp_game_folder.h"
 #include "system_data/settings.h"
 #include "system_data/system_data.h"
+#include "system_data/system_data_file.h"
 #include "system_data/system_data_state.h"
 #include "system_data/system_variables.h"
 #include "text/message_history.h"
@@ -57,6 +68,11 @@ bool Near(uint32_t got, uint32_t want, int tolerance) {
 class SamplePlay : public layertest::LayerSceneTest {
  protected:
   void SetUp() override {
+    // The engine's transitions and frame bars reach the renderer through its
+    // hooks, filled before the graphics start, as the engine's start does.
+    savedHooks_ = g_RenderHooks;
+    savedOwned_ = g_ObjectOwnedHooks;
+    RegisterEffectsRenderHooks();
     layertest::LayerSceneTest::SetUp();
     folder_ = SampleGameFolder();
     ASSERT_FALSE(folder_.empty()) << "no built sample game at " << SampleGameFolder();
@@ -87,6 +103,8 @@ class SamplePlay : public layertest::LayerSceneTest {
     harness_.reset();
     ShutdownArchives();
     layertest::LayerSceneTest::TearDown();
+    g_RenderHooks = savedHooks_;
+    g_ObjectOwnedHooks = savedOwned_;
   }
 
   // The frame the scene shows now.
@@ -154,15 +172,104 @@ class SamplePlay : public layertest::LayerSceneTest {
     return n;
   }
 
+  // Starts the game from its first instruction: the title screen.
+  void StartAtTitle() {
+    ASSERT_TRUE(harness_->Install(SampleGameScenario()));
+    ASSERT_TRUE(AllocateSystemData(harness_->Counts()));
+    ASSERT_EQ(harness_->Run(), 0);
+    harness_->StepFrames(2);
+  }
+  // The title's buttons, 300 x 50 from (490, 330), 60 apart: New game,
+  // Continue, Load, Settings, Quit. A button's look is read inside its
+  // frame, left of its label.
+  static constexpr int kTitleNew = 0, kTitleContinue = 1, kTitleLoad = 2, kTitleSettings = 3, kTitleQuit = 4;
+  uint32_t TitleLook(int button) { return Pixel(496, 340 + 60 * button); }
+  void PickTitle(int button) { Pick(640, 355 + 60 * button); }
+  bool AtTitle() {
+    return g_WaitState == kWaitButtonGroup && FindObjectById(kSampleTitleBackgroundId) != nullptr;
+  }
+  // Pixels of the white snow in the sky above the hill.
+  int SnowPixels() {
+    int white = 0;
+    for (uint32_t p : gltest::ReadBack(0, 0, 1280, 400)) {
+      if ((p & 0xFF) > 0xC0 && ((p >> 8) & 0xFF) > 0xC0 && ((p >> 16) & 0xFF) > 0xC0) ++white;
+    }
+    return white;
+  }
+  // Each channel of got lies between those of a and b (with a little room).
+  static bool Between(uint32_t got, uint32_t a, uint32_t b) {
+    for (int shift : {0, 8, 16}) {
+      const int g = (got >> shift) & 0xFF, x = (a >> shift) & 0xFF, y = (b >> shift) & 0xFF;
+      if (g < std::min(x, y) - 3 || g > std::max(x, y) + 3) return false;
+    }
+    return true;
+  }
+  // A settings row's chosen mark: the frame around the button of column
+  // 0-3 of the row whose buttons start at y top.
+  bool Marked(int column, int top) { return Near(Pixel(556 + 160 * column, top + 22), kSampleChosen, 8); }
+  // Plays another built game folder in place of the sample.
+  void PlayFolder(const std::string& folder) {
+    ShutdownArchives();
+    std::snprintf(g_BaseDir, sizeof g_BaseDir, "%s", folder.c_str());
+    ASSERT_EQ(InitArchives(), 1);
+    ASSERT_TRUE(harness_->Install(GameFolderScenario(folder)));
+    ASSERT_TRUE(AllocateSystemData(harness_->Counts()));
+    ASSERT_EQ(harness_->Run(), 0);
+  }
+
+  RenderHooks savedHooks_{};
+  ObjectOwnedHooks savedOwned_{};
   std::string folder_;
   testing_support::TempGameFolder saves_;
   std::unique_ptr<ScriptHarness> harness_;
 };
 
-TEST_F(SamplePlay, EachSceneShowsItsPicturesUntilTheEnd) {
-  ASSERT_TRUE(harness_->Install(SampleGameScenario()));
-  ASSERT_TRUE(AllocateSystemData(harness_->Counts()));
-  ASSERT_EQ(harness_->Run(), 0);
+TEST_F(SamplePlay, FromTheTitleThroughEachSceneToTheEndingAndBack) {
+  StartAtTitle();
+
+  // The title screen: its sky, the title in English and Chinese and five
+  // buttons; there is no save yet, so Continue is greyed. No music, no
+  // message window.
+  ASSERT_TRUE(AtTitle());
+  Draw();
+  EXPECT_TRUE(Near(Pixel(1200, 2), kSampleDuskTop, 3)) << std::hex << Pixel(1200, 2);
+  EXPECT_GT(LitPixels(190, 100, 900, 120), 3000) << "the title";
+  EXPECT_GT(LitPixels(544, 240, 300, 40), 150) << "its Chinese line";
+  for (int button : {kTitleNew, kTitleLoad, kTitleSettings, kTitleQuit}) {
+    EXPECT_TRUE(Near(TitleLook(button), kSampleTitleButton, 3)) << button << ": " << std::hex << TitleLook(button);
+    EXPECT_GT(LitPixels(490, 330 + 60 * button, 300, 50), 100) << "the label of button " << button;
+  }
+  EXPECT_TRUE(Near(TitleLook(kTitleContinue), kSampleDisabled, 3)) << std::hex << TitleLook(kTitleContinue);
+  for (const auto& [x, y] : {std::pair{81, 650}, std::pair{1198, 650}, std::pair{200, 581}, std::pair{200, 708}}) {
+    EXPECT_FALSE(Near(Pixel(x, y), kSampleFrameEdge, 3)) << "no message window at " << x << "," << y;
+  }
+  EXPECT_LT(Level(), 50) << "no music";
+  // Each button takes its look under the pointer and gives it back when the
+  // pointer leaves; the greyed Continue keeps its look.
+  harness_->MoveTo(640, 355);
+  harness_->StepFrames(2);
+  EXPECT_TRUE(Near(TitleLook(kTitleNew), kSampleTitleButtonHover, 3)) << std::hex << TitleLook(kTitleNew);
+  harness_->MoveTo(640, 475);
+  harness_->StepFrames(2);
+  EXPECT_TRUE(Near(TitleLook(kTitleNew), kSampleTitleButton, 3)) << std::hex << TitleLook(kTitleNew);
+  EXPECT_TRUE(Near(TitleLook(kTitleLoad), kSampleTitleButtonHover, 3)) << std::hex << TitleLook(kTitleLoad);
+  harness_->MoveTo(640, 415);
+  harness_->StepFrames(2);
+  EXPECT_TRUE(Near(TitleLook(kTitleContinue), kSampleDisabled, 3)) << std::hex << TitleLook(kTitleContinue);
+  EXPECT_TRUE(Near(TitleLook(kTitleLoad), kSampleTitleButton, 3));
+  // A click on it does nothing, nor do the right click and the wheel here.
+  PickTitle(kTitleContinue);
+  EXPECT_TRUE(AtTitle());
+  OpenMenu();
+  EXPECT_FALSE(Near(Pixel(545, 245), kSampleMenu, 3)) << "no menu on the title";
+  harness_->Wheel(120);
+  harness_->StepFrames(2);
+  EXPECT_EQ(g_InMenuContext, 0) << "no history on the title";
+  EXPECT_TRUE(AtTitle());
+
+  // New game.
+  PickTitle(kTitleNew);
+  EXPECT_EQ(FindObjectById(kSampleTitleBackgroundId), nullptr);
 
   // Scene 1: the sky alone, the music, and the first line, revealed in the
   // framed message window. Nobody speaks it: no name plate.
@@ -193,10 +300,39 @@ TEST_F(SamplePlay, EachSceneShowsItsPicturesUntilTheEnd) {
     }
     ASSERT_LT(markTop, 682) << "the mark, frame " << frame;
   }
+  // The menu on the first line: a right click opens it; an item takes its
+  // look under the pointer; Continue closes it.
+  OpenMenu();
+  ASSERT_TRUE(Near(Pixel(545, 245), kSampleMenu, 3)) << std::hex << Pixel(545, 245);
+  harness_->MoveTo(640, 269);
+  harness_->StepFrames(2);
+  EXPECT_TRUE(Near(Pixel(554, 254), kSampleMenuItemHover, 3)) << std::hex << Pixel(554, 254);
+  EXPECT_TRUE(Near(Pixel(554, 302), kSampleMenuItem, 3)) << std::hex << Pixel(554, 302);
+  harness_->MoveTo(640, 317);
+  harness_->StepFrames(2);
+  EXPECT_TRUE(Near(Pixel(554, 254), kSampleMenuItem, 3)) << std::hex << Pixel(554, 254);
+  EXPECT_TRUE(Near(Pixel(554, 302), kSampleMenuItemHover, 3)) << std::hex << Pixel(554, 302);
+  Pick(640, 413);
+  EXPECT_EQ(g_WaitState, kWaitClick);
+  EXPECT_FALSE(Near(Pixel(545, 245), kSampleMenu, 3));
+  // The history on the first line: the wheel is bound, but no line is
+  // finished yet, so nothing opens and the line waits on.
+  harness_->Wheel(120);
+  harness_->StepFrames(2);
+  EXPECT_EQ(g_InMenuContext, 0);
+  EXPECT_EQ(g_WaitState, kWaitClick);
 
-  // Scene 2: she stands in the middle, drawn from the archive, and speaks
-  // under her name plate.
-  NextLine();
+  // Scene 2: she comes in a cross-fade and stands in the middle, drawn from
+  // the archive, and speaks under her name plate. Halfway she is faint over
+  // the sky.
+  ClickOn();
+  harness_->StepFrames(18);
+  EXPECT_TRUE(Between(Pixel(640, 550), skyAtMiddle, kSampleDress)) << std::hex << Pixel(640, 550);
+  EXPECT_FALSE(Near(Pixel(640, 550), skyAtMiddle, 20)) << std::hex << Pixel(640, 550);
+  EXPECT_FALSE(Near(Pixel(640, 550), kSampleDress, 20)) << std::hex << Pixel(640, 550);
+  harness_->StepFrames(40);
+  FinishLine();
+  ASSERT_EQ(g_WaitState, kWaitClick);
   Draw();
   const GraphicObject* girl = FindObjectById(kSampleCharacterId);
   ASSERT_NE(girl, nullptr);
@@ -204,9 +340,31 @@ TEST_F(SamplePlay, EachSceneShowsItsPicturesUntilTheEnd) {
   EXPECT_TRUE(Near(Pixel(640, 550), kSampleDress, 2)) << std::hex << Pixel(640, 550);
   EXPECT_TRUE(Near(Pixel(520, 550), Pixel(480, 550), 2));  // the sky around her
   EXPECT_FALSE(Near(skyAtMiddle, kSampleDress, 20));
+  // Her picture's edge is soft: a few pixels from the side of her dress the
+  // sky shows through it, and just beyond it the sky is untouched.
+  for (int x : {605, 675}) {
+    EXPECT_TRUE(Between(Pixel(x, 550), skyAtMiddle, kSampleDress)) << x << ": " << std::hex << Pixel(x, 550);
+    EXPECT_FALSE(Near(Pixel(x, 550), kSampleDress, 20)) << x << ": " << std::hex << Pixel(x, 550);
+    EXPECT_FALSE(Near(Pixel(x, 550), skyAtMiddle, 20)) << x << ": " << std::hex << Pixel(x, 550);
+  }
+  for (int x : {598, 682}) EXPECT_TRUE(Near(Pixel(x, 550), skyAtMiddle, 2)) << x << ": " << std::hex << Pixel(x, 550);
   EXPECT_TRUE(Near(Pixel(97, 558), kSampleFrameEdge, 3)) << std::hex << Pixel(97, 558);
   EXPECT_TRUE(Near(Pixel(104, 545), kSamplePlate, 3)) << std::hex << Pixel(104, 545);
   EXPECT_GT(LitPixels(96, 540, 160, 36), 20) << "Aki";
+  // The history on the second line: the first line at the bottom of the
+  // page (a short page starts at the top), with its jump-back button; too short for its scroll bar. A right
+  // click closes it.
+  harness_->Wheel(120);
+  harness_->StepFrames(3);
+  ASSERT_EQ(g_InMenuContext, 1);
+  EXPECT_EQ(CountBacklogEntries(), 1);
+  EXPECT_GT(LitPixels(120, 81, 980, 32), 100) << "the first line";
+  EXPECT_GT(PixelsNear(1160, 65, 100, 40, kSampleJump, 3), 1500) << "its jump-back button";
+  EXPECT_EQ(g_BacklogScrollBar, nullptr);
+  harness_->RightClick();
+  harness_->StepFrames(2);
+  EXPECT_EQ(g_InMenuContext, 0);
+  EXPECT_EQ(g_WaitState, kWaitClick);
 
   // Scene 3: she steps to the left and her friend stands on the right.
   NextLine();
@@ -230,6 +388,7 @@ TEST_F(SamplePlay, EachSceneShowsItsPicturesUntilTheEnd) {
   const uint32_t halfway = Pixel(1200, 2);
   EXPECT_FALSE(Near(halfway, kSampleDuskTop, 8)) << std::hex << halfway;
   EXPECT_FALSE(Near(halfway, kSampleNightTop, 8)) << std::hex << halfway;
+  EXPECT_TRUE(Between(halfway, kSampleDuskTop, kSampleNightTop)) << std::hex << halfway;
   harness_->StepFrames(40);
   FinishLine();
   EXPECT_EQ(g_WaitState, kWaitClick);
@@ -240,24 +399,22 @@ TEST_F(SamplePlay, EachSceneShowsItsPicturesUntilTheEnd) {
   ClickOn();
   harness_->StepFrames(90);
   FinishLine();
-  const std::vector<uint32_t> sky = gltest::ReadBack(0, 0, 1280, 400);
-  int white = 0;
-  for (uint32_t p : sky) {
-    if ((p & 0xFF) > 0xC0 && ((p >> 8) & 0xFF) > 0xC0 && ((p >> 16) & 0xFF) > 0xC0) ++white;
-  }
-  EXPECT_GT(white, 50);
+  EXPECT_GT(SnowPixels(), 50);
 
   // Scene 7: her first line with her voice is revealed; her name is also
-  // printed into the hidden name window, for the history. A click completes
-  // it, the next goes on to the second line.
+  // printed into the hidden name window, for the history. The snow goes on
+  // falling while she says it is snowing. A click completes it, the next
+  // goes on to the second line, when the snow stops.
   ClickOn();
   EXPECT_EQ(g_WaitState, kWaitRevealThenClick);
   EXPECT_EQ(IsAnyVoicePlaying(), 1) << "her voice with the first line";
   harness_->StepFrames(2);
   const int early = LitPixels(100, 600, 400, 30);
+  EXPECT_GT(SnowPixels(), 50) << "snow as her line begins";
   ClickOn();
   EXPECT_EQ(g_WaitState, kWaitClick);
-  Draw();
+  for (int frame = 0; frame < 60; ++frame) Draw();
+  EXPECT_GT(SnowPixels(), 50) << "and a second later, while it waits";
   const CTextWindow* name = FindTextWindow(1);
   ASSERT_NE(name, nullptr);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(name->text.data()), 3), "Aki");
@@ -267,6 +424,8 @@ TEST_F(SamplePlay, EachSceneShowsItsPicturesUntilTheEnd) {
   EXPECT_GT(whole, early);
   ClickOn();
   EXPECT_EQ(g_WaitState, kWaitRevealThenClick);
+  harness_->StepFrames(2);
+  EXPECT_LT(SnowPixels(), 5) << "the snow has stopped";
   ClickOn();
   EXPECT_EQ(g_WaitState, kWaitClick);
 
@@ -324,15 +483,19 @@ TEST_F(SamplePlay, EachSceneShowsItsPicturesUntilTheEnd) {
   harness_->Wheel(120);
   harness_->StepFrames(3);
   ASSERT_EQ(g_InMenuContext, 1);
-  EXPECT_TRUE(Near(Pixel(1200, 502), kSampleJump, 3)) << std::hex << Pixel(1200, 502);
-  EXPECT_TRUE(Near(Pixel(1200, 554), kSampleJump, 3)) << std::hex << Pixel(1200, 554);
-  EXPECT_FALSE(Near(Pixel(1200, 450), kSampleJump, 3)) << "no copy, no button";
-  EXPECT_GT(LitPixels(120, 544, 980, 30), 100) << "her answer's line";
-  EXPECT_GT(PixelsNear(0, 534, 120, 50, kSampleHistoryName, 40), 30) << "with her name beside it";
-  EXPECT_EQ(PixelsNear(0, 274, 120, 50, kSampleHistoryName, 40), 0) << "a line nobody says has no name";
-  harness_->MoveTo(1200, 554);
-  Draw();
-  harness_->Click(1200, 554);
+  EXPECT_TRUE(Near(Pixel(1163, 547), kSampleJump, 3)) << std::hex << Pixel(1163, 547);
+  EXPECT_TRUE(Near(Pixel(1163, 611), kSampleJump, 3)) << std::hex << Pixel(1163, 611);
+  EXPECT_GT(LitPixels(1160, 591, 100, 40), 20) << "the button's label";
+  EXPECT_FALSE(Near(Pixel(1163, 483), kSampleJump, 3)) << "no copy, no button";
+  EXPECT_GT(LitPixels(120, 607, 980, 32), 100) << "her answer's line";
+  EXPECT_GT(PixelsNear(0, 597, 120, 50, kSampleHistoryName, 40), 30) << "with her name beside it";
+  EXPECT_EQ(PixelsNear(0, 341, 120, 50, kSampleHistoryName, 40), 0) << "a line nobody says has no name";
+  // A jump-back button takes its look under the pointer.
+  harness_->MoveTo(1200, 611);
+  harness_->StepFrames(2);
+  EXPECT_TRUE(Near(Pixel(1163, 611), kSampleJumpHover, 3)) << std::hex << Pixel(1163, 611);
+  EXPECT_TRUE(Near(Pixel(1163, 547), kSampleJump, 3)) << std::hex << Pixel(1163, 547);
+  harness_->Click(1200, 611);
   harness_->StepUntilRunning(10);
   // Back at that line: the menu is gone, her answer is said again with the
   // banks of that moment, and the history ends before it.
@@ -415,6 +578,17 @@ TEST_F(SamplePlay, EachSceneShowsItsPicturesUntilTheEnd) {
   Draw();
   EXPECT_FALSE(Near(Pixel(40, 400), kSamplePanel, 3));
   EXPECT_GT(LitPixels(100, 600, 600, 30), 100);
+  // A load deletes every scroll bar; the history makes its own again as it
+  // opens, its thumb at the bottom.
+  harness_->Wheel(120);
+  harness_->StepFrames(3);
+  ASSERT_EQ(g_InMenuContext, 1);
+  ASSERT_NE(g_BacklogScrollBar, nullptr) << CountBacklogEntries() << " lines";
+  EXPECT_GT(PixelsNear(1264, 600, 12, 60, kSampleScrollThumb, 3), 300) << "the thumb at the bottom";
+  harness_->RightClick();
+  harness_->StepFrames(2);
+  EXPECT_EQ(g_InMenuContext, 0);
+  EXPECT_EQ(g_WaitState, kWaitClick);
 
   // Settings: each choice applies at once and the screen shows the new
   // value; the music gets quieter and loud again, the text speed changes.
@@ -423,11 +597,23 @@ TEST_F(SamplePlay, EachSceneShowsItsPicturesUntilTheEnd) {
   Pick(640, 365);
   ASSERT_EQ(g_WaitState, kWaitButtonGroup);
   EXPECT_GT(LitPixels(80, 40, 200, 40), 40) << "its title";
+  // Each row's value is marked on its button: normal speed, both volumes
+  // full, a window.
+  for (const auto& [column, top] : {std::pair{1, 140}, std::pair{3, 240}, std::pair{3, 340}, std::pair{0, 440}}) {
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(Marked(c, top), c == column) << "row " << top << ", button " << c;
+  }
   const int speedLabel = LitPixels(120, 150, 420, 30);
   EXPECT_GT(speedLabel, 100);
+  // The buttons take their look under the pointer.
+  harness_->MoveTo(795, 262);
+  harness_->StepFrames(2);
+  EXPECT_TRUE(Near(Pixel(724, 244), kSampleButtonHover, 3)) << std::hex << Pixel(724, 244);
+  EXPECT_TRUE(Near(Pixel(884, 244), kSampleButton, 3)) << std::hex << Pixel(884, 244);
   Pick(795, 262);
   EXPECT_EQ(g_BgmVolume, 2500);
   EXPECT_EQ(g_WaitState, kWaitButtonGroup);
+  EXPECT_TRUE(Marked(1, 240));
+  EXPECT_FALSE(Marked(3, 240));
   EXPECT_LT(Level(), loud * 0.7) << "quieter music";
   Pick(1115, 262);
   EXPECT_EQ(g_BgmVolume, 10000);
@@ -436,8 +622,11 @@ TEST_F(SamplePlay, EachSceneShowsItsPicturesUntilTheEnd) {
   EXPECT_EQ(g_TextSpeed, 0);
   Draw();
   EXPECT_NE(LitPixels(120, 150, 420, 30), speedLabel) << "the new value";
+  EXPECT_TRUE(Marked(3, 140));
+  EXPECT_FALSE(Marked(1, 140));
   Pick(795, 162);
   EXPECT_EQ(g_TextSpeed, 50);
+  EXPECT_EQ(LitPixels(120, 150, 420, 30), speedLabel) << "normal again";
   Pick(795, 362);
   EXPECT_EQ(g_VoiceVolume, 2500);
   Pick(1115, 362);
@@ -470,14 +659,327 @@ TEST_F(SamplePlay, EachSceneShowsItsPicturesUntilTheEnd) {
   platform::SetManualTime(start + 1400);
   harness_->StepUntilRunning(10);
 
-  // Scene 13: the ending's line; the next click ends the game.
+  // Scene 13: the ending's line.
   EXPECT_EQ(g_WaitState, kWaitRevealThenClick);
   ClickOn();
   EXPECT_EQ(g_WaitState, kWaitClick);
   Draw();
   EXPECT_GT(LitPixels(100, 600, 400, 30), 20) << "The End";
+  // The history on the last line, after a load and a jump back: taller than
+  // the screen now, with its scroll bar, whose thumb stands at the bottom
+  // (the newest line); the wheel moves the page and the thumb up.
+  const int entries = CountBacklogEntries();
+  harness_->Wheel(120);
+  harness_->StepFrames(3);
+  ASSERT_EQ(g_InMenuContext, 1);
+  ASSERT_NE(g_BacklogScrollBar, nullptr) << entries << " lines";
+  EXPECT_GT(PixelsNear(1264, 600, 12, 60, kSampleScrollThumb, 3), 300) << "the thumb at the bottom";
+  const std::vector<uint32_t> page = gltest::ReadBack(120, 65, 980, 590);
+  harness_->Wheel(120);
+  harness_->StepFrames(2);
+  EXPECT_GT(g_BacklogScrollBar->value, 0);
+  EXPECT_LT(PixelsNear(1264, 600, 12, 60, kSampleScrollThumb, 3), 300) << "the thumb moved up";
+  EXPECT_NE(gltest::ReadBack(120, 65, 980, 590), page) << "the page moved";
+  harness_->RightClick();
+  harness_->StepFrames(2);
+  EXPECT_EQ(g_InMenuContext, 0);
+  // The menu on the last line.
+  OpenMenu();
+  EXPECT_TRUE(Near(Pixel(545, 245), kSampleMenu, 3)) << std::hex << Pixel(545, 245);
+  Pick(640, 413);
+  EXPECT_EQ(g_WaitState, kWaitClick);
+
+  // The next click goes back to the title, where Continue now has a save to
+  // load: the newest, slot 1 (the scene's own save of slot 0 is older).
+  ClickOn();
+  Draw();  // the message window hides in one redraw
+  ASSERT_TRUE(AtTitle());
+  EXPECT_EQ(FindObjectById(kSampleBackgroundId), nullptr);
+  EXPECT_EQ(FindObjectById(kSampleCharacterId), nullptr);
+  Draw();
+  EXPECT_FALSE(Near(Pixel(81, 650), kSampleFrameEdge, 3)) << "no message window";
+  EXPECT_TRUE(Near(TitleLook(kTitleContinue), kSampleTitleButton, 3)) << std::hex << TitleLook(kTitleContinue);
+  harness_->MoveTo(640, 415);
+  harness_->StepFrames(2);
+  EXPECT_TRUE(Near(TitleLook(kTitleContinue), kSampleTitleButtonHover, 3)) << std::hex << TitleLook(kTitleContinue);
+  OpenMenu();
+  EXPECT_FALSE(Near(Pixel(545, 245), kSampleMenu, 3)) << "no menu on the title";
+  const auto older = std::filesystem::last_write_time(saves_.Path() + "/save001.sav") - std::chrono::hours(1);
+  std::filesystem::last_write_time(saves_.Path() + "/save000.sav", older);
+  PickTitle(kTitleContinue);
+  EXPECT_EQ(g_WaitState, kWaitRevealThenClick) << "her line about the menu, from its start";
+  FinishLine();
+  EXPECT_EQ(g_WaitState, kWaitClick);
+  Draw();
+  EXPECT_EQ(FindObjectById(kSampleTitleBackgroundId), nullptr);
+  EXPECT_TRUE(Near(Pixel(1200, 2), kSampleNightTop, 3)) << std::hex << Pixel(1200, 2);
+  EXPECT_GT(LitPixels(100, 600, 600, 30), 100) << "the line";
+  OpenMenu();
+  EXPECT_TRUE(Near(Pixel(545, 245), kSampleMenu, 3)) << "the menu is bound again";
+}
+
+// The settings as a player reads them: each row's value in words or a
+// percentage, its button marked; the same after Back, from the title, and
+// after a new start that reads the system data again.
+TEST_F(SamplePlay, SettingsReadAsWordsAndKeepTheirMarks) {
+  StartAtTitle();
+  const auto marks = [this](std::array<int, 4> columns) {
+    const int tops[4] = {140, 240, 340, 440};
+    for (int row = 0; row < 4; ++row) {
+      for (int c = 0; c < 4; ++c) {
+        EXPECT_EQ(Marked(c, tops[row]), c == columns[row]) << "row " << row << ", button " << c;
+      }
+    }
+  };
+  PickTitle(kTitleSettings);
+  ASSERT_EQ(g_WaitState, kWaitButtonGroup);
+  Draw();
+  EXPECT_TRUE(Near(Pixel(40, 400), kSamplePanel, 3)) << std::hex << Pixel(40, 400);
+  // New settings: normal speed, both volumes full, a window.
+  marks({1, 3, 3, 0});
+  // Each value follows its row's name in half-width letters: "normal",
+  // "100%" (four cells, not the five wide digits of 10000), "window".
+  EXPECT_GT(LitPixels(264, 150, 80, 30), 30) << "normal";
+  EXPECT_GT(LitPixels(288, 250, 48, 30), 30) << "100%";
+  EXPECT_EQ(LitPixels(338, 250, 200, 30), 0) << "nothing after 100%";
+  EXPECT_GT(LitPixels(228, 450, 72, 30), 30) << "window";
+  const int fullVolume = LitPixels(288, 250, 48, 30);
+  Pick(955, 162);
+  Pick(795, 262);
+  Pick(635, 362);
+  EXPECT_EQ(g_TextSpeed, 20);
+  EXPECT_EQ(g_BgmVolume, 2500);
+  EXPECT_EQ(g_VoiceVolume, 0);
+  Draw();
+  marks({2, 1, 0, 0});
+  EXPECT_NE(LitPixels(288, 250, 48, 30), fullVolume) << "25%";
+  EXPECT_GT(LitPixels(288, 250, 36, 30), 30) << "25%";
+  EXPECT_EQ(LitPixels(326, 250, 200, 30), 0) << "nothing after 25%";
+  // Back goes to the title, where the screen opens again with the same marks.
+  Pick(1115, 682);
+  Draw();
+  ASSERT_TRUE(AtTitle());
+  EXPECT_FALSE(Near(Pixel(40, 400), kSamplePanel, 3));
+  PickTitle(kTitleSettings);
+  ASSERT_EQ(g_WaitState, kWaitButtonGroup);
+  Draw();
+  marks({2, 1, 0, 0});
+  Pick(1115, 682);
+  Draw();
+  ASSERT_TRUE(AtTitle());
+
+  // A new start: the settings come back from the system data file.
+  ReleaseSystemData();
+  ResetSettings();
+  ASSERT_EQ(LoadSystemData(harness_->Counts()), 1);
+  EXPECT_EQ(g_TextSpeed, 20);
+  StartAtTitle();
+  ASSERT_TRUE(AtTitle());
+  PickTitle(kTitleSettings);
+  ASSERT_EQ(g_WaitState, kWaitButtonGroup);
+  Draw();
+  marks({2, 1, 0, 0});
+}
+
+// Quit asks first, over the title: Stay goes back to it, Quit ends the game.
+TEST_F(SamplePlay, QuitAsksFirst) {
+  StartAtTitle();
+  PickTitle(kTitleQuit);
+  ASSERT_EQ(g_WaitState, kWaitButtonGroup);
+  Draw();
+  EXPECT_TRUE(Near(Pixel(350, 310), kSampleDialog, 3)) << std::hex << Pixel(350, 310);
+  EXPECT_GT(LitPixels(380, 340, 520, 40), 100) << "the question";
+  EXPECT_GT(LitPixels(460, 440, 150, 44), 40) << "Quit";
+  EXPECT_GT(LitPixels(670, 440, 150, 44), 40) << "Stay";
+  harness_->MoveTo(745, 462);
+  harness_->StepFrames(2);
+  EXPECT_TRUE(Near(Pixel(674, 444), kSampleButtonHover, 3)) << std::hex << Pixel(674, 444);
+  EXPECT_TRUE(Near(Pixel(464, 444), kSampleButton, 3)) << std::hex << Pixel(464, 444);
+  Pick(745, 462);
+  ASSERT_TRUE(AtTitle());
+  EXPECT_FALSE(Near(Pixel(350, 310), kSampleDialog, 3));
+  EXPECT_TRUE(Near(TitleLook(kTitleNew), kSampleTitleButton, 3)) << std::hex << TitleLook(kTitleNew);
+  PickTitle(kTitleQuit);
+  ASSERT_EQ(g_WaitState, kWaitButtonGroup);
+  Pick(535, 462);
+  EXPECT_EQ(g_WaitState, kWaitEnd);
+}
+
+// The window's caption names the game in English and Chinese.
+TEST_F(SamplePlay, CaptionSaysWhatTheGameIs) {
+  GameIniData ini{};
+  ASSERT_EQ(LoadGameIni(&ini), 1);
+  EXPECT_EQ(platform::MultibyteToUtf8(ini.caption), "A Day on the Hill 山丘上的一天");
+}
+
+// The README's two example games, made from the README's own text as an
+// author would: its files written out, its ffmpeg and shell lines run in a
+// work folder, kesto-build run on the result; then played here.
+class ReadmeGame {
+ public:
+  explicit ReadmeGame(const std::string& work) : work_(work) {}
+
+  // Follows the README's section under the heading: each code block whose
+  // paragraph starts with a `file` name goes to that file of game, a block
+  // of commands is run line by line (kesto-build from this build, the
+  // engine's own start left to the test). False with the reason in error().
+  bool Make(const std::string& heading, const std::string& game) {
+    std::ifstream in(SourceTreeFolder() + "README.md");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string readme = text.str();
+    const size_t start = readme.find("### " + heading);
+    if (start == std::string::npos) return Fail("no section " + heading);
+    const size_t end = readme.find("\n### ", start + 4);
+    std::istringstream section(readme.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    // paragraph: the first line of the text before the block.
+    std::string line, paragraph;
+    bool after_blank = true;
+    while (std::getline(section, line)) {
+      if (line != "```") {
+        if (!line.empty() && after_blank) paragraph = line;
+        after_blank = line.empty();
+        continue;
+      }
+      std::vector<std::string> block;
+      while (std::getline(section, line) && line != "```") block.push_back(line);
+      if (!Take(paragraph, block, game)) return false;
+      paragraph.clear();
+      after_blank = true;
+    }
+    return true;
+  }
+  const std::string& error() const { return error_; }
+
+ private:
+  bool Fail(const std::string& why) {
+    error_ = why;
+    return false;
+  }
+  static bool StartsWith(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
+
+  bool Take(const std::string& paragraph, const std::vector<std::string>& block, const std::string& game) {
+    if (block.empty()) return true;
+    const std::string& first = block.front();
+    if (StartsWith(first, "mkdir ") || StartsWith(first, "cp ") || StartsWith(first, "ffmpeg ") ||
+        StartsWith(first, "build/release/")) {
+      for (const std::string& command : block) {
+        if (!Run(command)) return false;
+      }
+      return true;
+    }
+    // `name`, `name` (...) or `name`, ...: a file of the game.
+    if (paragraph.size() < 3 || paragraph[0] != '`') return true;
+    const size_t close = paragraph.find('`', 1);
+    const std::string name = paragraph.substr(1, close - 1);
+    if (close == std::string::npos || name.empty() || name.back() == '/' || name.find(' ') != std::string::npos) {
+      return true;
+    }
+    const std::filesystem::path path = std::filesystem::path(work_) / game / name;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    for (const std::string& l : block) out << l << "\n";
+    return out.good() || Fail("cannot write " + path.string());
+  }
+
+  bool Run(std::string command) {
+    if (StartsWith(command, "build/release/kesto ")) return true;  // playing is the test's part
+    if (StartsWith(command, "build/release/kesto-build ")) {
+      command = BuildFolder() + "kesto-build " + command.substr(std::strlen("build/release/kesto-build "));
+    } else if (StartsWith(command, "ffmpeg ")) {
+      command = "ffmpeg -v error -y " + command.substr(7);
+    }
+    const std::string line = "cd '" + work_ + "' && " + command;
+    return std::system(line.c_str()) == 0 || Fail("failed: " + command);
+  }
+
+  std::string work_, error_;
+};
+
+// The smallest game works as written: Mia's line under her name plate, the
+// music, a click on the hovered answer, and the branch it leads to.
+TEST_F(SamplePlay, ReadmeSmallestGamePlaysAsWritten) {
+  testing_support::TempGameFolder work;
+  ReadmeGame readme(work.Path());
+  ASSERT_TRUE(readme.Make("The smallest game", "mygame")) << readme.error();
+  PlayFolder(work.Path() + "/mygame-out/");
+
+  Draw();
+  EXPECT_GT(Level(), 500) << "the music";
+  EXPECT_TRUE(Near(Pixel(640, 100), 0xFF87CEEBu, 8)) << "the sky: " << std::hex << Pixel(640, 100);
+  ASSERT_EQ(g_WaitState, kWaitRevealThenClick);
+  ClickOn();
+  ASSERT_EQ(g_WaitState, kWaitClick);
+  Draw();
+  EXPECT_GT(LitPixels(100, 600, 400, 30), 50) << "Hello there.";
+  EXPECT_GT(PixelsNear(100, 556, 160, 36, 0xFF000080u, 12), 2000) << "her name plate";
+  EXPECT_GT(LitPixels(100, 556, 160, 36), 20) << "Mia on it";
+  ClickOn();
+  ASSERT_EQ(g_WaitState, kWaitChoice);
+  harness_->MoveTo(410, 270);
+  Draw();
+  EXPECT_TRUE(Near(Pixel(410, 278), 0xFF4169E1u, 8)) << "the second answer under the pointer: " << std::hex
+                                                    << Pixel(410, 278);
+  harness_->Click(410, 270);
+  harness_->StepUntilRunning(10);
+  ASSERT_EQ(g_WaitState, kWaitRevealThenClick) << "a line after the choice";
+  FinishLine();
+  const CTextWindow* message = FindTextWindow(2);
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(message->text.data()), 7), "See you") << "Go home's line";
   ClickOn();
   EXPECT_EQ(g_WaitState, kWaitEnd);
+}
+
+// The second game: the menu saves and loads, the sky fades to dusk, the
+// second line has its voice, the wheel opens the history.
+TEST_F(SamplePlay, ReadmeSecondGamePlaysAsWritten) {
+  testing_support::TempGameFolder work;
+  ReadmeGame readme(work.Path());
+  ASSERT_TRUE(readme.Make("The smallest game", "mygame")) << readme.error();
+  ASSERT_TRUE(readme.Make("A second game", "mygame2")) << readme.error();
+  PlayFolder(work.Path() + "/mygame2-out/");
+
+  Draw();
+  ClickOn();
+  ASSERT_EQ(g_WaitState, kWaitClick);
+  // Save from the menu at the first line.
+  OpenMenu();
+  ASSERT_TRUE(Near(Pixel(545, 265), 0xFF191970u, 8)) << "the menu: " << std::hex << Pixel(545, 265);
+  EXPECT_GT(LitPixels(550, 270, 180, 40), 20) << "Save";
+  Pick(640, 290);
+  EXPECT_EQ(g_WaitState, kWaitClick);
+  EXPECT_EQ(SaveSlotExists(1), 1);
+  EXPECT_FALSE(Near(Pixel(545, 265), 0xFF191970u, 8)) << "the menu closed";
+  // The second line comes after the cross-fade to dusk, with its voice.
+  ClickOn();
+  harness_->StepFrames(24);
+  EXPECT_TRUE(Between(Pixel(640, 100), 0xFF87CEEBu, 0xFFFF8C00u)) << "halfway: " << std::hex << Pixel(640, 100);
+  EXPECT_FALSE(Near(Pixel(640, 100), 0xFF87CEEBu, 20)) << std::hex << Pixel(640, 100);
+  harness_->StepFrames(40);
+  EXPECT_EQ(IsAnyVoicePlaying(), 1) << "her voice";
+  FinishLine();
+  ASSERT_EQ(g_WaitState, kWaitClick);
+  Draw();
+  EXPECT_TRUE(Near(Pixel(640, 100), 0xFFFF8C00u, 8)) << "dusk: " << std::hex << Pixel(640, 100);
+  // The history: the first line; a right click closes it.
+  harness_->Wheel(120);
+  harness_->StepFrames(3);
+  ASSERT_EQ(g_InMenuContext, 1);
+  EXPECT_GT(LitPixels(0, 65, 1280, 60), 100) << "Hello there.";
+  harness_->RightClick();
+  harness_->StepFrames(2);
+  EXPECT_EQ(g_InMenuContext, 0);
+  // Load goes back to the first line, under the sky.
+  OpenMenu();
+  Pick(640, 340);
+  EXPECT_EQ(g_WaitState, kWaitRevealThenClick);
+  FinishLine();
+  Draw();
+  EXPECT_TRUE(Near(Pixel(640, 100), 0xFF87CEEBu, 8)) << "the sky again: " << std::hex << Pixel(640, 100);
+  const CTextWindow* message = FindTextWindow(2);
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(message->text.data()), 5), "Hello");
 }
 
 }  // namespace

@@ -23,13 +23,26 @@ std::string SampleGameFolder() {
   return std::filesystem::weakly_canonical(folder).string() + "/";
 }
 
-ScenarioFiles SampleGameScenario() {
-  const std::string folder = SampleGameFolder();
+ScenarioFiles SampleGameScenario() { return GameFolderScenario(SampleGameFolder()); }
+
+ScenarioFiles GameFolderScenario(const std::string& folder) {
   ScenarioFiles files;
   files.scenario = ReadAll(folder + "scenario.dat");
   files.filenames = ReadAll(folder + "filename.dat");
   files.textdata = ReadAll(folder + "textdata.bin");
   return files;
+}
+
+std::string BuildFolder() {
+  return std::filesystem::path(KESTO_SAMPLE_GAME_DIR).parent_path().string() + "/";
+}
+
+// This file's name is relative to the build folder when the compiler was
+// given a relative path (as ccache's base folder has it).
+std::string SourceTreeFolder() {
+  std::filesystem::path file(__FILE__);
+  if (file.is_relative()) file = std::filesystem::path(BuildFolder()) / file;
+  return std::filesystem::weakly_canonical(file.parent_path() / ".." / "..").string() + "/";
 }
 
 }  // namespace testing_support

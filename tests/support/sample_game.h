@@ -15,6 +15,7 @@ namespace testing_support {
 constexpr int32_t kSampleBackgroundId = 1;
 constexpr int32_t kSampleCharacterId = 2;
 constexpr int32_t kSampleFriendId = 3;
+constexpr int32_t kSampleTitleBackgroundId = 60;
 // Colours that samples/make_media.py paints.
 constexpr uint32_t kSampleSkyTop = 0xFF2850A0u;
 constexpr uint32_t kSampleDuskTop = 0xFF402050u;
@@ -35,10 +36,26 @@ constexpr uint32_t kSamplePlate = 0xFF284878u;
 constexpr uint32_t kSampleHistoryName = 0xFFFFD080u;
 constexpr uint32_t kSamplePanel = 0xFF101830u;
 constexpr uint32_t kSampleSlotEdge = 0xFF6080C0u;
+constexpr uint32_t kSampleButton = 0xFF3A5A9Au;
+constexpr uint32_t kSampleButtonHover = 0xFF5A8AD8u;
+constexpr uint32_t kSampleMenuItemHover = 0xFF80A8E8u;
+constexpr uint32_t kSampleJumpHover = 0xFFFFF0A0u;
+constexpr uint32_t kSampleTitleButton = 0xFF203C70u;
+constexpr uint32_t kSampleTitleButtonHover = 0xFF4070C0u;
+constexpr uint32_t kSampleDisabled = 0xFF404048u;
+constexpr uint32_t kSampleChosen = 0xFFFFD040u;
+constexpr uint32_t kSampleDialog = 0xFF182440u;
+constexpr uint32_t kSampleScrollThumb = 0xFFC0D0F0u;
 
 // The built game folder, with a trailing "/"; empty when the build made none.
 std::string SampleGameFolder();
 // Its "scenario.dat", "filename.dat" and "textdata.bin".
 ScenarioFiles SampleGameScenario();
+// The same three files of any game folder (with its trailing "/").
+ScenarioFiles GameFolderScenario(const std::string& folder);
+// The source tree (README.md, samples/) and the build folder (kesto-build),
+// each with a trailing "/".
+std::string SourceTreeFolder();
+std::string BuildFolder();
 
 }  // namespace testing_support
