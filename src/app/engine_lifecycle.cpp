@@ -46,6 +46,9 @@ int StartGraphics(platform::WindowHandle window) {
   if (!fullscreen) return 0;
   SetFullScreenSetting(false);
   platform::SetWindowFullscreen(window, false, kScreenWidth, kScreenHeight);
+  // Full screen may have been placed over the desktop by hand: back where
+  // the window was.
+  platform::SetWindowPosition(window, WindowPosX(g_WindowPos), WindowPosY(g_WindowPos));
   return InitGraphics(window, g_GameIni.caption, kGraphicsModeDevice);
 }
 

@@ -90,14 +90,24 @@ void RunKeyAction(platform::WindowHandle window, KeyAction action, uint32_t key)
   }
 }
 
+// Full screen the desktop did not grant: the window stays a window of the
+// game's size at its place, and the setting says so, as when the display
+// cannot draw full screen; a desktop-sized picture is never squeezed into it.
+void StayWindowed(platform::WindowHandle window) {
+  SetFullScreenSetting(false);
+  platform::SetWindowFullscreen(window, false, kScreenWidth, kScreenHeight);
+  platform::SetWindowPosition(window, WindowPosX(g_WindowPos), WindowPosY(g_WindowPos));
+}
+
 void OnCreate(platform::WindowHandle window) {
   SetMainWindowHandle(window);
   ResetMainWindowMarks();
   // No input method until a part of the game asks for text.
   platform::SetTextInputEnabled(false);
   if (IsFullScreenSetting()) {
-    platform::SetWindowFullscreen(window, true, kScreenWidth, kScreenHeight);
+    // Shown first: what the window became is known once it is on the screen.
     platform::ShowWindow(window, true);
+    if (!platform::SetWindowFullscreen(window, true, kScreenWidth, kScreenHeight)) StayWindowed(window);
   }
   // The display draws into this window from its first frame on.
   platform::gpu::SetMainWindow(window);
@@ -271,8 +281,11 @@ void ToggleFullscreen(platform::WindowHandle window) {
   if (platform::GetWindowPosition(window, &x, &y)) g_WindowPos = PackWindowPos(x, y);
   SetFullScreenSetting(true);
   // Every full-screen mode is the desktop-sized window; the picture is scaled
-  // into it, so the desktop is never filled by hand.
-  platform::SetWindowFullscreen(window, true, kScreenWidth, kScreenHeight);
+  // into it. The device is still the window's when the desktop refuses.
+  if (!platform::SetWindowFullscreen(window, true, kScreenWidth, kScreenHeight)) {
+    StayWindowed(window);
+    return;
+  }
   platform::SetForegroundWindow(window);
   if (!ResetDisplayDevice(1)) {
     RestoreDisplayMode();

@@ -81,6 +81,8 @@ GlContext* OpenContext(SDL_Window* window) {
     return nullptr;
   }
   SDL_GL_SetSwapInterval(g_Gl.ownWindow ? 0 : 1);
+  int windowWidth = 0, windowHeight = 0;
+  GetShownSize(window, &windowWidth, &windowHeight, &g_Gl.knownWidth, &g_Gl.knownHeight);
   SDL_AddEventWatch(WatchWindowEvents, nullptr);
   g_Gl.thread = std::this_thread::get_id();
   return &g_Gl;
@@ -160,6 +162,16 @@ int32_t Present() {
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glDisable(GL_SCISSOR_TEST);
   SetAlphaWrites(true);
+  // A window the server resized since the last present (a full screen
+  // fitted by hand): the software drivers learn the new size only at a
+  // swap, and would show this frame cut to the old one. One black swap
+  // first; the window goes black for that moment anyway.
+  if (p.drawableWidth != g_Gl.knownWidth || p.drawableHeight != g_Gl.knownHeight) {
+    glViewport(0, 0, p.drawableWidth, p.drawableHeight);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    SDL_GL_SwapWindow(g_Gl.window);
+  }
   glViewport(0, 0, p.drawableWidth, p.drawableHeight);
   // Only the bars of a letterboxed picture need clearing: a picture that
   // fills the drawable covers every pixel the clear would.
@@ -179,6 +191,8 @@ int32_t Present() {
   }
   g_Dev.boundDrawFbo = ~0u;
   SDL_GL_SwapWindow(g_Gl.window);
+  g_Gl.knownWidth = p.drawableWidth;
+  g_Gl.knownHeight = p.drawableHeight;
   NotePresented(p.drawableWidth, p.drawableHeight);
   return kOk;
 }

@@ -112,6 +112,9 @@ struct GlContext {
   void* context = nullptr;  // SDL_GLContext
   bool ownWindow = false;
   std::thread::id thread;
+  // The window's drawable size when the driver last learnt it: at the
+  // context's start and at each swap.
+  int knownWidth = 0, knownHeight = 0;
 };
 
 struct GlDevice {

@@ -271,16 +271,117 @@ bool GetWindowPosition(WindowHandle window, int32_t* x, int32_t* y) {
   return true;
 }
 
-void SetWindowFullscreen(WindowHandle window, bool fullscreen, int32_t clientWidth,
+namespace {
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+struct ServerWindow {
+  Display* display = nullptr;
+  ::Window window = 0;
+};
+
+bool ServerWindowOf(SDL_Window* w, ServerWindow* out) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(w, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11 ||
+      info.info.x11.display == nullptr) {
+    return false;
+  }
+  out->display = info.info.x11.display;
+  out->window = info.info.x11.window;
+  return true;
+}
+
+// Where the window is on the screen and how big, as the server has it.
+bool ServerPlace(const ServerWindow& x, SDL_Rect* out) {
+  ::Window root = 0, child = 0;
+  int px = 0, py = 0;
+  unsigned int gw = 0, gh = 0, border = 0, depth = 0;
+  if (XGetGeometry(x.display, x.window, &root, &px, &py, &gw, &gh, &border, &depth) == 0) return false;
+  if (XTranslateCoordinates(x.display, x.window, root, 0, 0, &px, &py, &child) == 0) return false;
+  *out = SDL_Rect{px, py, static_cast<int>(gw), static_cast<int>(gh)};
+  return true;
+}
+
+bool ServerPlaceIs(const ServerWindow& x, const SDL_Rect& want, bool withPosition) {
+  SDL_Rect r;
+  XSync(x.display, False);
+  if (!ServerPlace(x, &r) || r.w != want.w || r.h != want.h) return false;
+  return !withPosition || (r.x == want.x && r.y == want.y);
+}
+
+// A window manager is the client that redirects the root's children.
+bool HasWindowManager(Display* display) {
+  XWindowAttributes a;
+  return XGetWindowAttributes(display, DefaultRootWindow(display), &a) != 0 &&
+         (a.all_event_masks & SubstructureRedirectMask) != 0;
+}
+
+// A window manager answers requests in its own time, but not in more than this.
+constexpr uint32_t kWindowManagerWaitMs = 500;
+
+// Waits a while for a window manager to carry a request out.
+bool AwaitServerPlace(const ServerWindow& x, const SDL_Rect& want, bool withPosition) {
+  const uint32_t start = SDL_GetTicks();
+  for (;;) {
+    if (ServerPlaceIs(x, want, withPosition)) return true;
+    if (SDL_GetTicks() - start >= kWindowManagerWaitMs) return false;
+    SDL_Delay(10);
+  }
+}
+#endif
+
+// SDL takes a full-screen request as done; the server may not have done it.
+// Without a window manager nobody carries the request out and the window
+// keeps its old size: it is then placed over its display by hand. A
+// manager is given a while to do it, and then asked for the place too.
+bool FitOverDisplay(SDL_Window* w) {
+  SDL_Rect bounds;
+  if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(w)), &bounds) != 0) return true;
+#if defined(SDL_VIDEO_DRIVER_X11)
+  ServerWindow x;
+  if (!ServerWindowOf(w, &x)) return true;  // not on X: SDL's word stands
+  const bool managed = HasWindowManager(x.display);
+  if (managed && AwaitServerPlace(x, bounds, true)) return true;
+  if (!managed && ServerPlaceIs(x, bounds, true)) return true;
+  XMoveResizeWindow(x.display, x.window, bounds.x, bounds.y, static_cast<unsigned>(bounds.w),
+                    static_cast<unsigned>(bounds.h));
+  return managed ? AwaitServerPlace(x, bounds, true) : ServerPlaceIs(x, bounds, true);
+#else
+  return true;
+#endif
+}
+
+// The window back at the client size asked for, where a full screen fitted
+// by hand left it larger.
+void FitClientSize(SDL_Window* w, int32_t clientWidth, int32_t clientHeight) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  ServerWindow x;
+  if (!ServerWindowOf(w, &x) || HasWindowManager(x.display)) return;
+  const SDL_Rect want{0, 0, clientWidth, clientHeight};
+  if (ServerPlaceIs(x, want, false)) return;
+  XResizeWindow(x.display, x.window, static_cast<unsigned>(clientWidth), static_cast<unsigned>(clientHeight));
+  XSync(x.display, False);
+#else
+  (void)w;
+  (void)clientWidth;
+  (void)clientHeight;
+#endif
+}
+
+}  // namespace
+
+bool SetWindowFullscreen(WindowHandle window, bool fullscreen, int32_t clientWidth,
                          int32_t clientHeight) {
   SDL_Window* w = SdlOf(window);
-  if (w == nullptr) return;
+  if (w == nullptr) return false;
   if (fullscreen) {
-    SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
-  } else {
-    SDL_SetWindowFullscreen(w, 0);
-    SDL_SetWindowSize(w, clientWidth, clientHeight);
+    if (SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
+    return FitOverDisplay(w);
   }
+  SDL_SetWindowFullscreen(w, 0);
+  SDL_SetWindowSize(w, clientWidth, clientHeight);
+  FitClientSize(w, clientWidth, clientHeight);
+  return true;
 }
 
 bool IsWindowFullscreen(WindowHandle window) {

@@ -48,8 +48,11 @@ bool IsWindowShown(WindowHandle window);
 void SetWindowPosition(WindowHandle window, int32_t x, int32_t y);
 bool GetWindowPosition(WindowHandle window, int32_t* x, int32_t* y);
 // Desktop full screen on the window's own display, or back to a window of
-// the given client size.
-void SetWindowFullscreen(WindowHandle window, bool fullscreen, int32_t clientWidth,
+// the given client size. Full screen is true only once the window really
+// covers its display (placed there by hand when no window manager does it);
+// false leaves the window full screen in SDL's eyes only, for the caller to
+// take back.
+bool SetWindowFullscreen(WindowHandle window, bool fullscreen, int32_t clientWidth,
                          int32_t clientHeight);
 bool IsWindowFullscreen(WindowHandle window);
 void MinimiseWindow(WindowHandle window);

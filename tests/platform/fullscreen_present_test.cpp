@@ -1,21 +1,32 @@
 // Full screen as the X server shows it. Under a desktop with no window
-// manager (the test display) a full-screen request leaves the window at its
-// old size while SDL reports the desktop's; the picture must still be shown
-// whole, letterboxed in the window it really has, and the pointer must land
-// where the picture shows the spot. What a window shows is read back from
+// manager (the test display) nobody carries SDL's full-screen request out:
+// the window must still come to cover the desktop, the picture must be
+// shown whole, letterboxed in the window it really has, and the pointer
+// must land where the picture shows the spot. What a window shows is read back from
 // the server, so this program runs on a server of its own: another
 // program's window mapped over the one read would hide it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
+#include "app/main_window.h"
+#include "core/capacities.h"
+#include "graphics/frame_renderer.h"
+#include "graphics/object_creation.h"
+#include "graphics/object_properties.h"
+#include "platform/clock.h"
 #include "platform/gl_context.h"
 #include "platform/gl_device.h"
 #include "platform/gl_textures.h"
+#include "platform/message_box.h"
 #include "platform/pixel_present.h"
+#include "platform/platform_state.h"
 #include "platform/window.h"
 #include "platform/window_sdl.h"
+#include "support/script_harness.h"
+#include "system_data/settings.h"
 
 // Last: the X headers define short macros (None, Bool, Status).
 #include <SDL_syswm.h>
@@ -55,6 +66,13 @@ bool ServerSize(const XWindow& x, int* width, int* height) {
   *width = static_cast<int>(w);
   *height = static_cast<int>(h);
   return true;
+}
+
+// The window's place on the screen as the server has it.
+bool ServerPlace(const XWindow& x, int* left, int* top, int* width, int* height) {
+  ::Window child = 0;
+  if (!ServerSize(x, width, height)) return false;
+  return XTranslateCoordinates(x.display, x.window, DefaultRootWindow(x.display), 0, 0, left, top, &child) != 0;
 }
 
 // Lets the server and SDL settle after a change of the window.
@@ -271,6 +289,184 @@ TEST(FullScreenPixelPresent, TheFrameStaysWholeInTheWindowItReallyHas) {
   platform::SetWindowFullscreen(w, false, 1280, 720);
   platform::DestroyWindow(w);
   platform::ShutdownWindowSystem();
+}
+
+// Full screen on a desktop with no window manager (the test display): the
+// window really covers the desktop, so a desktop-sized picture is shown at
+// its own size, pixel for pixel, not shrunk into the old window.
+TEST(FullScreenWindow, ARequestNoWindowManagerCarriesOutStillCoversTheDesktop) {
+  ASSERT_TRUE(platform::InitWindowSystem());
+  for (bool atStart : {false, true}) {
+    // A window going full screen, or one made full screen and then shown.
+    const platform::WindowHandle w =
+        platform::CreateMainWindow("full screen", 200, 150, 1280, 720, atStart, &Quiet);
+    ASSERT_NE(w, 0u);
+    platform::ShowWindow(w, true);
+    Settle();
+    const XWindow x = XOf(w);
+    ASSERT_NE(x.display, nullptr);
+    const platform::WindowRect desktop = platform::GetDesktopRect(w);
+    const int dw = desktop.right - desktop.left, dh = desktop.bottom - desktop.top;
+    ASSERT_GT(dw, 1280) << "the test display is larger than the game";
+    EXPECT_TRUE(platform::SetWindowFullscreen(w, true, 1280, 720)) << atStart;
+    Settle();
+    int left = -1, top = -1, width = 0, height = 0;
+    ASSERT_TRUE(ServerPlace(x, &left, &top, &width, &height));
+    EXPECT_EQ(left, desktop.left) << atStart;
+    EXPECT_EQ(top, desktop.top) << atStart;
+    EXPECT_EQ(width, dw) << atStart;
+    EXPECT_EQ(height, dh) << atStart;
+
+    gpu::SetMainWindow(w);
+    ASSERT_NE(gpu::OpenContext(nullptr), nullptr);
+    ASSERT_TRUE(gpu::CreateDevice(dw, dh));
+    gpu::Surface* back = gpu::GetBackBuffer();
+    ASSERT_TRUE(gpu::ColorFill(back, nullptr, kRed));
+    const gpu::GpuRect topLeft{0, 0, 96, 96}, bottomRight{dw - 96, dh - 96, dw, dh};
+    ASSERT_TRUE(gpu::ColorFill(back, &topLeft, kBlue));
+    ASSERT_TRUE(gpu::ColorFill(back, &bottomRight, kGreen));
+    XRaiseWindow(x.display, x.window);
+    XSync(x.display, False);
+    ASSERT_EQ(gpu::Present(), gpu::kOk);
+    XSync(x.display, False);
+    XImage* image = XGetImage(x.display, DefaultRootWindow(x.display), 0, 0, static_cast<unsigned>(dw),
+                              static_cast<unsigned>(dh), AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    struct Spot {
+      int x, y;
+      uint32_t colour;
+    };
+    // The blocks' edges where the picture puts them: shown at its own size.
+    const Spot spots[] = {{0, 0, kBlue},           {95, 95, kBlue},           {96, 96, kRed},
+                          {dw / 2, dh / 2, kRed},  {dw - 97, dh - 97, kRed},  {dw - 96, dh - 96, kGreen},
+                          {dw - 1, dh - 1, kGreen}};
+    for (const Spot& spot : spots) {
+      EXPECT_EQ(ShownPixel(x, image, spot.x, spot.y), spot.colour)
+          << "at " << spot.x << "," << spot.y << (atStart ? ", full screen from the start" : "");
+    }
+    XDestroyImage(image);
+    gpu::CloseContext();
+    gpu::SetMainWindow(0);
+
+    // Back to a window of the game's size.
+    EXPECT_TRUE(platform::SetWindowFullscreen(w, false, 1280, 720));
+    Settle();
+    ASSERT_TRUE(ServerSize(x, &width, &height));
+    EXPECT_EQ(width, 1280) << atStart;
+    EXPECT_EQ(height, 720) << atStart;
+    platform::DestroyWindow(w);
+  }
+  platform::ShutdownWindowSystem();
+}
+
+// The game in full screen, by Alt+Enter and from a start with the setting
+// saved: the whole desktop shows the whole picture, scaled 1.5 times.
+class FullScreenGame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("LP_NUM_THREADS", "0", 0);
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+    platform::ResetPlatformState();
+    platform::UseManualClock(true, 0);
+    platform::UseRecordingMessageBoxes(true);
+    ASSERT_TRUE(harness_.Install(testing_support::ScenarioAssembler().ClickWait(testing_support::Imm(0)).End()));
+    mode_ = g_FullscreenMode;
+    g_FullscreenMode = 2;
+  }
+  void TearDown() override {
+    if (platform::IsWindow(window_)) platform::DestroyWindow(window_);
+    SetFullScreenSetting(false);
+    g_FullscreenMode = mode_;
+    platform::ShutdownWindowSystem();
+    platform::ResetPlatformState();
+  }
+  void Start() {
+    window_ = platform::CreateMainWindow("KESTO", 200, 150, kScreenWidth, kScreenHeight, IsFullScreenSetting(),
+                                         &MainWindowProc);
+    ASSERT_NE(window_, 0u);
+    platform::ShowWindow(window_, true);
+    Settle();
+  }
+  // A scene of the game's size: red, a blue block at its top-left corner and
+  // a green one at its bottom-right corner, drawn and presented.
+  void ShowMarkedScene() {
+    std::vector<uint32_t> scene(static_cast<size_t>(kScreenWidth * kScreenHeight), kRed);
+    for (int y = 0; y < 64; ++y) {
+      for (int i = 0; i < 64; ++i) {
+        scene[static_cast<size_t>(y * kScreenWidth + i)] = kBlue;
+        scene[static_cast<size_t>((kScreenHeight - 1 - y) * kScreenWidth + kScreenWidth - 1 - i)] = kGreen;
+      }
+    }
+    ASSERT_NE(CreatePixelObject(scene.data(), kScreenWidth, kScreenHeight, 5, 7), 0u);
+    GraphicObject* layer = FindObjectById(7);
+    ASSERT_NE(layer, nullptr);
+    SetObjectPosition(layer, 0, 0, 0);
+    const XWindow x = XOf(window_);
+    XRaiseWindow(x.display, x.window);
+    XSync(x.display, False);
+    RedrawScreen(0);
+    PresentScreen(window_);
+    XSync(x.display, False);
+  }
+  void ExpectTheDesktopShowsTheWholePicture(const char* how) {
+    const XWindow x = XOf(window_);
+    ASSERT_NE(x.display, nullptr);
+    const platform::WindowRect desktop = platform::GetDesktopRect(window_);
+    const int dw = desktop.right - desktop.left, dh = desktop.bottom - desktop.top;
+    int left = -1, top = -1, width = 0, height = 0;
+    ASSERT_TRUE(ServerPlace(x, &left, &top, &width, &height));
+    EXPECT_EQ(width, dw) << how;
+    EXPECT_EQ(height, dh) << how;
+    ShowMarkedScene();
+    XImage* image = XGetImage(x.display, DefaultRootWindow(x.display), 0, 0, static_cast<unsigned>(dw),
+                              static_cast<unsigned>(dh), AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    // 1280x720 scaled to fill 1920x1080: the 64-pixel blocks are 96 wide.
+    const float scale = static_cast<float>(dw) / kScreenWidth;
+    const int block = static_cast<int>(64 * scale);
+    struct Spot {
+      int x, y;
+      uint32_t colour;
+    };
+    const Spot spots[] = {{2, 2, kBlue},
+                          {block - 3, block - 3, kBlue},
+                          {block + 3, block + 3, kRed},
+                          {dw / 2, dh / 2, kRed},
+                          {dw - block - 3, dh - block - 3, kRed},
+                          {dw - block + 3, dh - block + 3, kGreen},
+                          {dw - 3, dh - 3, kGreen}};
+    for (const Spot& s : spots) {
+      const uint32_t seen = ShownPixel(x, image, s.x, s.y);
+      EXPECT_EQ(seen, s.colour) << how << " at " << s.x << "," << s.y;
+    }
+    XDestroyImage(image);
+  }
+  testing_support::ScriptHarness harness_;
+  platform::WindowHandle window_ = 0;
+  int32_t mode_ = 0;
+};
+
+TEST_F(FullScreenGame, AltEnterFillsTheDesktop) {
+  Start();
+  MainWindowProc(window_, WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
+  Settle();
+  ASSERT_TRUE(IsFullScreenSetting());
+  ExpectTheDesktopShowsTheWholePicture("after Alt+Enter");
+  // And back: a window of the game's size again.
+  MainWindowProc(window_, WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
+  Settle();
+  ASSERT_FALSE(IsFullScreenSetting());
+  int width = 0, height = 0;
+  ASSERT_TRUE(ServerSize(XOf(window_), &width, &height));
+  EXPECT_EQ(width, kScreenWidth);
+  EXPECT_EQ(height, kScreenHeight);
+}
+
+TEST_F(FullScreenGame, AStartWithTheSettingSavedFillsTheDesktop) {
+  SetFullScreenSetting(true);
+  Start();
+  ASSERT_TRUE(IsFullScreenSetting());
+  ExpectTheDesktopShowsTheWholePicture("from the start");
 }
 
 }  // namespace
