@@ -125,7 +125,7 @@ bool ReadLayout(const WavPayloadFormat& f, uint32_t payloadBytes, Layout* out, c
     }
     // Other codecs: the byte rate tells the length, near enough.
     if (f.averageBytes == 0) return Refused(why, "compressed format without a byte rate");
-    out->feed = f.blockAlign > 0 ? Feed::kBlocks : Feed::kParsed;
+    out->feed = Feed::kParsed;  // through the codec's parser when it has one (Open decides)
     out->frames = static_cast<uint64_t>(payloadBytes) * f.rate / f.averageBytes;
   }
   if (out->frames == 0) return Refused(why, "no whole frame of sound in its data");
@@ -382,7 +382,8 @@ bool WavStreamDecoder::Open(const WavPayloadFormat& format, uint32_t payloadByte
     d.ctx->extradata_size = static_cast<int>(d.layout.extraSize);
   }
   if (avcodec_open2(d.ctx, codec, nullptr) < 0) return fail("the decoder does not take this format");
-  // Coded streams without blocks of their own are cut into packets by the parser.
+  // Coded streams are cut into packets by their parser; a codec without one
+  // takes the header's blocks.
   if (d.layout.feed == Feed::kParsed) {
     d.parser = av_parser_init(d.codec);
     if (d.parser == nullptr) {

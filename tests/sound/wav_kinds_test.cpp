@@ -342,6 +342,40 @@ TEST_F(SoundThreadTest, EveryDecodedKindStreamsWithExactLoopPoints) {
   }
 }
 
+// MP3 inside a WAV plays as an effect, and as music it has no fixed blocks:
+// a loop point is found by its share of the data, decoding from a little
+// before it, and the tone goes on across every loop without a gap or noise.
+TEST_F(SoundThreadTest, Mp3InAWavPlaysAndLoopsWithoutAGap) {
+  const std::vector<uint8_t> bytes = TestDataFile("sound/tone_1k_44k_mp3.wav");
+  ByteReader r(bytes);
+  WavHeader h;
+  ASSERT_TRUE(ParseWavHeader(r, &h));
+  folder_.WriteFile("bgm/m.wav", bytes);
+  folder_.WriteFile("se/m.wav", bytes);
+  folder_.WriteText("BGM.ini", "[m]\nsrc = \"m.wav\"\nloop = " + std::to_string(h.dataStart + h.dataSize / 4) +
+                                   "\nend = " + std::to_string(h.dataStart + h.dataSize * 3 / 4) + "\n");
+  g_SeVolume = 10000;
+  StartThread();
+  const uint32_t window = 4410;
+  // The encoder's delay is silence at the very start: the first window is left out.
+  auto expectTone = [&](const std::vector<int16_t>& out, const char* as) {
+    for (uint32_t at = window; at + window <= out.size() / 2; at += window) {
+      std::vector<int16_t> part(out.begin() + 2 * at, out.begin() + 2 * (at + window));
+      EXPECT_NEAR(CrossingsPerSecond(part, 0, 44100), 2000.0, 40.0) << as << " from frame " << at;
+      EXPECT_NEAR(Peak(part, 1), 16384, 16384 * 0.1) << as << " from frame " << at;
+    }
+  };
+  int32_t id = LoadSoundEffect("m", -1, 3, 0);
+  ASSERT_EQ(PlaySoundEffect(id, 0), 1);
+  Sync();
+  expectTone(Pull(44100), "an effect");
+  UnloadSoundEffect(id, 0);
+  LoadBgm("m", 1);
+  PlayBgm();
+  Sync();
+  expectTone(Pull(5 * 44100), "music");
+}
+
 // A WAV file of the given length whose first second is a tone and the rest
 // silence, written sparse: ten minutes cost a few kilobytes on disk.
 void WriteLongWav(const std::string& path, Sample kind, uint32_t rate, uint32_t seconds) {
