@@ -10,12 +10,15 @@
 
 #include "app/app_state.h"
 #include "base/base_paths.h"
+#include "core/byte_io.h"
 #include "fuzz_folder.h"
 #include "fuzz_glyphs.h"
+#include "gamedata/scenario_assembler.h"
 #include "graphics/frame_renderer.h"
 #include "graphics/object_table.h"
 #include "save/save_slots.h"
 #include "vm/call_stack.h"
+#include "vm/scenario.h"
 
 namespace {
 
@@ -29,6 +32,16 @@ void UseFolder(const FuzzFolder& folder) {
   if (save.size() >= sizeof g_SaveFolder) __builtin_trap();
   std::memset(g_SaveFolder, 0, sizeof g_SaveFolder);
   std::memcpy(g_SaveFolder, save.data(), save.size());
+}
+
+// A scenario that holds the resume points of the seeds (3 and 4), so that
+// their images pass the check and reach the restore.
+void InstallScenarioOfTheSeeds() {
+  gamedata::ScenarioAssembler a;
+  a.SavePoint(3).SavePoint(4).End();
+  const gamedata::ScenarioFiles files = a.Build();
+  ByteReader s(files.scenario), f(files.filenames), t(files.textdata);
+  if (!InstallScenarioFiles(s, f, t, nullptr)) __builtin_trap();
 }
 
 // The tables start from their reset; a failed load must leave them so.
@@ -45,7 +58,7 @@ void StartTables(const FuzzFolder& folder) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const FuzzFolder& folder = Folder();
-  static const bool started = (StartTables(folder), true);
+  static const bool started = (InstallScenarioOfTheSeeds(), StartTables(folder), true);
   (void)started;
   folder.Write("save001.sav", data, size);
   if (LoadSaveSlot(1)) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "app/app_state.h"
 #include "core/byte_io.h"
 #include "script/opcode_groups.h"
 #include "vm/call_stack.h"
@@ -19,6 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The command tables, so that random code reaches the handlers.
   static const int registered = InitOpcodeRegistry();
   (void)registered;
+  // Every input starts from the game's start state: what one run left in
+  // the banks, lists, tables and windows must not decide how the next one
+  // runs (a crash would then need its predecessors to show again).
+  ResetEngineState();
   if (size < 2) return 0;
   const size_t body = size - 2;
   size_t a = data[0] * body / 255, b = data[1] * body / 255;

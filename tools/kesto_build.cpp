@@ -16,6 +16,7 @@
 #include "gamedata/opcode_names.h"
 #include "gamedata/scenario_disassembler.h"
 #include "vm/opcode_registry.h"
+#include "vm/scenario.h"
 
 namespace {
 
@@ -36,11 +37,22 @@ bool ReadAll(const std::string& path, std::vector<uint8_t>* out) {
   return true;
 }
 
+// The engine takes no scenario file larger than its image limit; a larger
+// one is refused before anything is read.
 int Disassemble(const std::string& game) {
   gamedata::ScenarioFiles files;
   for (auto [name, bytes] : {std::pair{"scenario.dat", &files.scenario}, std::pair{"filename.dat", &files.filenames},
                              std::pair{"textdata.bin", &files.textdata}}) {
-    if (!ReadAll((std::filesystem::path(game) / name).string(), bytes)) {
+    const std::string path = (std::filesystem::path(game) / name).string();
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    if (!error && size > kMaxScenarioImageBytes) {
+      std::fprintf(stderr, "%s: %ju bytes, more than the engine takes (%u)\n", path.c_str(), size,
+                   static_cast<unsigned>(kMaxScenarioImageBytes));
+      return 1;
+    }
+    if (!error) bytes->reserve(static_cast<size_t>(size));
+    if (!ReadAll(path, bytes)) {
       std::fprintf(stderr, "%s/%s: cannot read the file\n", game.c_str(), name);
       return 1;
     }

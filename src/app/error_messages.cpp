@@ -117,7 +117,7 @@ std::string FormatScriptStopMessage(const ScriptStop& stop) {
 void ReportScriptStop(const ScriptStop& stop) {
   if (stop.kind == ScriptStopKind::kNone) return;
   std::fprintf(stderr, "kesto: the script stopped at offset %s of %s (opcode %s): %s\n", Hex32(stop.offset).c_str(),
-               kScenarioFileName, Hex32(stop.opcode).c_str(), StopReason(stop.kind));
+               kScenarioFileName, Hex32(stop.opcode).c_str(), stop.reason ? stop.reason : StopReason(stop.kind));
   g_QuitExitCode = kExitScriptStopped;
   std::string text = FormatScriptStopMessage(stop);
   platform::ShowCursor(true);

@@ -3,6 +3,7 @@
 // restore that follows it.
 #include "save/save_image.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -27,6 +28,7 @@
 #include "vm/call_stack.h"
 #include "vm/context_levels.h"
 #include "vm/interpreter.h"
+#include "vm/scenario.h"
 #include "vm/variable_banks.h"
 
 int32_t g_ResumeMarkerId;
@@ -36,6 +38,20 @@ SaveBlockProvider g_SaveBlockProviders[kSaveBlockCount];
 SaveImageHooks g_SaveImageHooks;
 
 namespace {
+
+// Set once a capture or a load has given g_ResumeMarkerId a resume point.
+bool g_HaveResumePoint;
+
+// Why the last check refused an image, for the one line its load prints.
+char g_Refusal[128];
+
+[[gnu::format(printf, 1, 2)]] bool Refuse(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(g_Refusal, sizeof g_Refusal, format, args);
+  va_end(args);
+  return false;
+}
 
 // --- the information block's fields ----------------------------------------
 
@@ -109,22 +125,29 @@ bool IsSavedMessageButtonGroup(uint32_t group) {
 }
 
 bool CheckInfo(const uint8_t* info) {
-  if (InfoWord(info, kInfoMagic) != kSaveInfoMagic) return false;
-  if (!IsSavedMessageButtonGroup(InfoWord(info, kInfoMessageButtonGroup))) return false;
+  if (InfoWord(info, kInfoMagic) != kSaveInfoMagic) return Refuse("it is no save image");
+  if (!IsSavedMessageButtonGroup(InfoWord(info, kInfoMessageButtonGroup))) {
+    return Refuse("its message window button group is out of range");
+  }
   if (const InfoField* format = FindInfoField(kInfoFormat)) {
-    if (InfoWord(info, kInfoFormat) != static_cast<uint32_t>(format->words[0])) return false;
+    if (InfoWord(info, kInfoFormat) != static_cast<uint32_t>(format->words[0])) {
+      return Refuse("it was saved by a scenario of another format");
+    }
   }
   for (uint32_t k = 0; k < static_cast<uint32_t>(kContextLevels * kEventHandlerSlots); ++k) {
     const int32_t offset = static_cast<int32_t>(InfoWord(info, kInfoHandlers + k));
-    if (offset != 0 && !IsValidJumpTarget(offset)) return false;
+    if (offset != 0 && !IsValidJumpTarget(offset)) return Refuse("an event handler is outside the code");
   }
   // The default glyph font: a set type needs a size a glyph can have.
   const int32_t glyphFontType = static_cast<int32_t>(InfoWord(info, kInfoChoiceStyle + 8));
   const int32_t glyphFontSize = static_cast<int32_t>(InfoWord(info, kInfoChoiceStyle + 9));
   if (glyphFontType != 0 && !IsGlyphFontSizeInRange(glyphFontSize)) {
-    std::fprintf(stderr, "save image: default glyph font size %d out of range\n", glyphFontSize);
-    return false;
+    return Refuse("its default glyph font size %d is out of range", glyphFontSize);
   }
+  // A load resumes at the saved message or save point: a save made before
+  // the scenario was changed may name one it no longer has.
+  const int32_t marker = static_cast<int32_t>(InfoWord(info, kInfoResumeMarker));
+  if (FindScenarioMarker(marker) == 0) return Refuse("its resume point %d is not in the scenario", marker);
   return true;
 }
 
@@ -325,6 +348,7 @@ class ImageWalk {
       : in_(image, size), apply_(apply), historyRequired_(historyRequired) {}
 
   bool Run() {
+    if (!apply_) Refuse("it is cut short or damaged");
     uint32_t sizeA = 0, sizeB = 0;
     ByteReader objects, windows, info;
     if (!in_.U32(sizeA) || !in_.U32(sizeB) || !in_.Sub(sizeA, objects) || !in_.Sub(sizeB, windows) ||
@@ -337,6 +361,7 @@ class ImageWalk {
     if (apply_) {
       UnpackInfo(infoBytes);
       ApplySavedGlyphFont(infoBytes);
+      g_HaveResumePoint = true;
     }
     if (!Block(kBlockTextWindows, windows)) return false;
     for (SaveBlockId id : {kBlockCallStack, kBlockBankSnapshots, kBlockSpriteField, kBlockHoverAreas,
@@ -438,6 +463,7 @@ int BuildSaveImage(int32_t markerId) {
   // No object block means graphics are not running: nothing to capture.
   if (sizes[kBlockObjects] == 0) return 0;
   g_ResumeMarkerId = markerId;
+  g_HaveResumePoint = true;
   size_t total = 8 + kSaveInfoBytes + 4 + 4;
   for (int id = 0; id < kBlockHistory; ++id) total += sizes[id];
 
@@ -477,9 +503,13 @@ int BuildSaveImage(int32_t markerId) {
 }
 
 bool CheckSaveImage(const uint8_t* image, size_t size, bool historyRequired) {
-  if (!image) return false;
+  if (!image) return Refuse("it is empty");
   return ImageWalk(image, size, false, historyRequired).Run();
 }
+
+const char* SaveImageRefusal() { return g_Refusal; }
+
+bool HasResumePoint() { return g_HaveResumePoint; }
 
 int RestoreSaveImage(const uint8_t* image, size_t size) {
   if (!CheckSaveImage(image, size)) return 0;
@@ -507,6 +537,8 @@ void RegisterSaveImageHooks() {
 void ResetSaveBuffers() {
   FreeSaveBuffers();
   g_ResumeMarkerId = 0;
+  g_HaveResumePoint = false;
+  g_Refusal[0] = 0;
   g_ThumbnailSize = ThumbnailSize{160, 90};
   g_SaveImageHooks = SaveImageHooks{};
   ResetSaveBlockProviders();

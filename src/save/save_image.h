@@ -63,6 +63,9 @@ struct ThumbnailSize {
 };
 // Where a load resumes: the id of the message or save point last captured.
 extern int32_t g_ResumeMarkerId;
+// False until a capture or a load has set the resume point: before the
+// script passes its first message or save point there is none.
+bool HasResumePoint();
 extern ThumbnailSize g_ThumbnailSize;
 
 // The last capture and its history part. Both only grow, in 1024-byte steps,
@@ -121,9 +124,12 @@ int BuildSaveImage(int32_t markerId);
 // True when the image (and the history block after it, if any) is whole and
 // consistent: every size and count fits the bytes and the tables, word 0 is
 // 4400, word 1 the scenario's format and every saved script offset a jump
-// target. With historyRequired (a numbered slot's file) the history block
+// target, and the resume point one the scenario holds. With historyRequired (a numbered slot's file) the history block
 // must follow whole. Nothing is touched.
 bool CheckSaveImage(const uint8_t* image, size_t size, bool historyRequired = false);
+// Why the last check refused an image ("its resume point 5 is not in the
+// scenario"), for the one line a load prints about it.
+const char* SaveImageRefusal();
 // Checks, then tears the scene down and rebuilds it from the image; 0 with
 // the game as it was when the check fails.
 int RestoreSaveImage(const uint8_t* image, size_t size);

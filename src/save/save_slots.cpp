@@ -63,23 +63,35 @@ bool Replace(const char* what, int32_t slot, const std::string& path, const std:
 // What a read of a slot found.
 enum class SlotSource { kRead, kMissing, kDamaged };
 
+// Why the slot's file and its backup were refused; empty for a file that is
+// missing or was read.
+struct SlotRefusals {
+  std::string main, backup;
+};
+
 // The bytes a load of the slot reads: its file when it is whole, else its
-// backup (a write cut short, a damaged file). `used` gets the file read and
-// `mainDamaged` whether the slot's own file was there but refused.
-SlotSource ReadSlotSource(int32_t slot, std::vector<uint8_t>* bytes, std::string* used, bool* mainDamaged) {
+// backup (a write cut short, a damaged file, a save whose resume point the
+// scenario no longer holds). `used` gets the file read and `refused` why the
+// files that are there were not. Nothing is said here: the queries of a save
+// screen read every slot again and again, and only a load names a refusal.
+SlotSource ReadSlotSource(int32_t slot, std::vector<uint8_t>* bytes, std::string* used, SlotRefusals* refused) {
   const std::string path = SlotPath(slot);
   bool damaged = false;
-  if (mainDamaged) *mainDamaged = false;
   if (path.empty() || !bytes) return SlotSource::kMissing;
   // A numbered slot holds its history whole; only the quick save has none.
   const bool historyRequired = slot <= kLastNumberedSlot;
   for (const std::string& p : {path, platform::BackupName(path)}) {
     if (!platform::IsFile(p)) continue;
-    if (ReadWhole(p, bytes) && CheckSaveImage(bytes->data(), bytes->size(), historyRequired)) {
+    std::string why;
+    if (!ReadWhole(p, bytes)) {
+      why = "it cannot be read";
+    } else if (!CheckSaveImage(bytes->data(), bytes->size(), historyRequired)) {
+      why = SaveImageRefusal();
+    } else {
       if (used) *used = p;
       return SlotSource::kRead;
     }
-    if (mainDamaged && p == path) *mainDamaged = true;
+    if (refused) (p == path ? refused->main : refused->backup) = why;
     damaged = true;
   }
   bytes->clear();
@@ -215,24 +227,26 @@ bool ReadSlotImage(int32_t slot, std::vector<uint8_t>* bytes) {
 int LoadSaveSlot(int32_t slot) {
   std::vector<uint8_t> bytes;
   std::string used;
-  bool mainDamaged = false;
-  const SlotSource source = ReadSlotSource(slot, &bytes, &used, &mainDamaged);
+  SlotRefusals refused;
+  const SlotSource source = ReadSlotSource(slot, &bytes, &used, &refused);
   const std::string name = GetSaveSlotFileName(slot);
   const int n = static_cast<int>(slot);
   if (source != SlotSource::kRead) {
-    const char* why = "it has no file";
+    std::string why = "it has no file";
     if (name.empty()) {
       why = "no such slot";
-    } else if (source == SlotSource::kDamaged && !mainDamaged) {
-      why = "its file is missing and its backup is damaged";
+    } else if (source == SlotSource::kDamaged && refused.main.empty()) {
+      why = "its file is missing and its backup is refused: " + refused.backup;
     } else if (source == SlotSource::kDamaged) {
-      why = platform::IsFile(platform::BackupName(SlotPath(slot))) ? "its file and its backup are damaged"
-                                                                    : "its file is damaged and it has no backup";
+      why = refused.main + (refused.backup.empty() ? "; it has no backup" : "; its backup too: " + refused.backup);
     }
-    std::fprintf(stderr, "save: slot %d (%s) not loaded: %s\n", n, name.c_str(), why);
+    std::fprintf(stderr, "save: slot %d (%s) not loaded: %s\n", n, name.c_str(), why.c_str());
     return 0;
   }
-  if (mainDamaged) std::fprintf(stderr, "save: slot %d: %s is damaged; its backup is loaded\n", n, name.c_str());
+  if (!refused.main.empty()) {
+    std::fprintf(stderr, "save: slot %d: %s refused (%s); its backup is loaded\n", n, name.c_str(),
+                 refused.main.c_str());
+  }
   if (RestoreSaveImage(bytes.data(), bytes.size())) return 1;
   std::fprintf(stderr, "save: slot %d (%s) failed while the scene was rebuilt\n", n, used.c_str());
   return 0;

@@ -154,9 +154,12 @@ bool Op_ReturnFromLevel(ScriptInstruction& in) {
 bool Op_LevelCall(ScriptInstruction& in) {
   int32_t target;
   if (!in.args.Int(target)) return false;
-  if (g_ContextLevel + 1 >= kContextLevels || !IsValidJumpTarget(target)) return false;
+  if (g_ContextLevel + 1 >= kContextLevels) {
+    return FailInstruction("a call into the next context level at the highest one");
+  }
+  if (!IsValidJumpTarget(target)) return false;
   if (!PushCallFrame(static_cast<int32_t>(in.next), *in.waitState, g_SelectedButtonGroup, g_ContextLevel)) {
-    return false;
+    return FailInstruction("a call into the next context level with the call stack full");
   }
   in.JumpTo(target);
   ClearAllHovers();

@@ -96,19 +96,25 @@ bool Op_WriteSaveSlot(ScriptInstruction& in) {
   return true;
 }
 
-// Scripts never run past a load: a refused one leaves the game as it was
-// (its pair list too) and still restarts the sound and resumes at the
-// current marker. No marker stops the script.
-bool LoadAndResume(ScriptInstruction& in, int32_t slot) {
-  if (LoadSaveSlot(slot)) AddOrClearPairList(0, 0);
-  ResumeAfterLoad(in.pendingFx);
+enum class Resumed { kStopped, kAtMarker, kNext };
+
+// A loaded slot resumes at its marker. A refused one leaves the game as it
+// was (its pair list too) and still restarts the sound and resumes at the
+// current marker; before the script has passed any (a title screen's load
+// with no save) there is none to go back to, and the script goes on with the
+// next instruction, everything as it was.
+Resumed LoadAndResume(ScriptInstruction& in, int32_t slot) {
+  const bool loaded = LoadSaveSlot(slot) != 0;
+  if (!loaded && (!HasResumePoint() || FindScenarioMarker(g_ResumeMarkerId) == 0)) return Resumed::kNext;
+  if (loaded) AddOrClearPairList(0, 0);
+  ResumeAfterLoad(in.pendingFx, loaded);
   const uint32_t marker = FindScenarioMarker(g_ResumeMarkerId);
-  return marker != 0 && in.JumpTo(marker);
+  return marker != 0 && in.JumpTo(marker) ? Resumed::kAtMarker : Resumed::kStopped;
 }
 
 bool Op_LoadSaveSlot(ScriptInstruction& in) {
   int32_t slot;
-  return in.args.Int(slot) && LoadAndResume(in, slot);
+  return in.args.Int(slot) && LoadAndResume(in, slot) != Resumed::kStopped;
 }
 
 // After the load, a call to the offset that returns to the marker (a full
@@ -117,7 +123,8 @@ bool Op_LoadSaveSlotAndCall(ScriptInstruction& in) {
   int32_t slot;
   if (!in.args.Int(slot)) return false;
   const int32_t offset = in.args.RawInt();
-  if (!LoadAndResume(in, slot)) return false;
+  const Resumed resumed = LoadAndResume(in, slot);
+  if (resumed != Resumed::kAtMarker) return resumed == Resumed::kNext;
   if (offset == 0) return true;
   if (!IsValidJumpTarget(offset)) return in.RefuseJump(offset);
   if (!PushCallFrame(static_cast<int32_t>(in.next), 0, 0, g_ContextLevel)) return true;
@@ -486,9 +493,12 @@ const OpcodeDef kSaveOps[] = {
 
 }  // namespace
 
-void ResumeAfterLoad(uint32_t* pendingFx) {
+void ResumeAfterLoad(uint32_t* pendingFx, bool loaded) {
   g_ContextLevel = 0;
-  uint32_t pending = pendingFx ? *pendingFx : 0;
+  // A load cleared the weather and the group motions: the pending word starts
+  // empty and gains what the saved settings start again. A refused load kept
+  // the scene and so what its word says runs.
+  uint32_t pending = pendingFx && !loaded ? *pendingFx : 0;
   pending = RestoreSceneEffects(-1, pending);
   pending = ReplaySavedWeather(pending);
   if (pendingFx) *pendingFx = pending;

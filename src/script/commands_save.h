@@ -9,7 +9,8 @@
 // Registers the script's words of the save image and its teardown; no
 // resume marker, thumbnails of 160 x 90.
 void ResetSaveCommands();
-// What a load does after the image is in place: the music and looping
-// effects restart, the group motion and weather come back and the script
-// leaves the menu context.
-void ResumeAfterLoad(uint32_t* pendingFx);
+// What a load does after the image is in place (loaded) or after a refused
+// one: the music and looping effects restart, the group motion and weather
+// come back, the pending-effect word names what runs, and the script leaves
+// the menu context.
+void ResumeAfterLoad(uint32_t* pendingFx, bool loaded);

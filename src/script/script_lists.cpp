@@ -134,7 +134,7 @@ void ClearAutoReleaseTable() {
 int RegisterAutoRelease(int32_t layerId, int32_t modeA, int32_t modeB, int32_t key) {
   for (AutoReleaseEntry& e : g_AutoReleaseTable) {
     if (e.used) continue;
-    e = AutoReleaseEntry{1, layerId, modeA, modeB, key};
+    e = AutoReleaseEntry{1, layerId, modeA, modeB, key, GetObjectHandle(FindObjectById(layerId))};
     return 1;
   }
   return 0;
@@ -144,7 +144,8 @@ void ReleaseAutoReleaseObjects(int32_t key) {
   for (AutoReleaseEntry& e : g_AutoReleaseTable) {
     if (!e.used || e.key != key) continue;
     if (e.modeA == 1 && e.modeB == 1) {
-      if (GraphicObject* layer = FindObjectById(e.layerId)) DeleteObject(layer);
+      GraphicObject* layer = ResolveObjectHandle(e.layer);
+      if (layer && static_cast<int32_t>(layer->id) == e.layerId) DeleteObject(layer);
     }
     e = AutoReleaseEntry{};
   }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "graphics/graphic_object.h"
+
 constexpr int kScriptListNameSize = 128;
 constexpr int kAutoReleaseEntries = 16;
 
@@ -30,6 +32,10 @@ struct AutoReleaseEntry {
   int32_t modeA;  // modes (1, 1): the layer is deleted on release
   int32_t modeB;
   int32_t key;
+  // The layer the entry was made for: its id may name another layer by the
+  // time the page ends (faces are deleted by every message, and a new layer
+  // may take the id), and that one is not the entry's to delete.
+  ObjectHandle layer;
 };
 
 extern AutoReleaseEntry g_AutoReleaseTable[kAutoReleaseEntries];
@@ -63,8 +69,9 @@ int AddOrClearPairList(int32_t a, int32_t b);
 void UnlinkListNode(ScriptListNode* node);
 
 void ClearAutoReleaseTable();
-// Fills the first free entry: 1, or 0 when all are in use.
+// Fills the first free entry for the layer that has the id now: 1, or 0 when
+// all are in use.
 int RegisterAutoRelease(int32_t layerId, int32_t modeA, int32_t modeB, int32_t key);
 // Clears every entry with the key, deleting the layers of those with modes
-// (1, 1).
+// (1, 1) when they still exist.
 void ReleaseAutoReleaseObjects(int32_t key);

@@ -25,6 +25,7 @@ void InvalidateDecodedCode() {
   g_DecodedCode.words = 0;
   g_DecodedCode.code = g_ScenarioData.code.data();
   g_DecodedCode.end = static_cast<uint32_t>(g_ScenarioData.code.size());
+  g_DecodedCode.imageEnd = ScenarioImageEnd(g_ScenarioData);
 }
 
 bool EnsureDecodedTable() {

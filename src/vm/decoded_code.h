@@ -26,6 +26,7 @@ struct DecodedCode {
   DecodedInstruction* at = nullptr;  // one entry per word of the code space
   const uint8_t* code = nullptr;     // the installed code space
   uint32_t end = 0;                  // its size in bytes, table or not
+  uint32_t imageEnd = 0;             // where the scenario's own words end: its zero word
   uint32_t words = 0;                // entries of the table; 0 while there is none
 };
 extern DecodedCode g_DecodedCode;

@@ -24,6 +24,9 @@ ScriptStop g_ScriptStop;
 
 namespace {
 
+// The reason the handler running now gave for its failure.
+const char* g_FailureReason;
+
 #ifdef NDEBUG
 constexpr bool kDebugBuild = false;
 #else
@@ -64,6 +67,12 @@ void ResetInterpreterState() {
   g_SkipMarkShown = 0;
   g_AutoMarkShown = 0;
   g_ScriptStop = ScriptStop{};
+  g_FailureReason = nullptr;
+}
+
+bool FailInstruction(const char* reason) {
+  g_FailureReason = reason;
+  return false;
 }
 
 bool IsValidJumpTarget(int64_t offset) {
@@ -121,8 +130,12 @@ DecodedInstruction DecodeAt(uint32_t ip) {
   const uint32_t opcode = CodeWordAt(g_DecodedCode.code + ip);
   const uint32_t len = opcode & 0xFF;
   // Every instruction continues at its start plus its length, whatever its
-  // command reads; one that would run past the code ends the script.
-  if (opcode == 0 || len > (end - ip) / 4) return DecodedInstruction{&StopAtEndOfCode, opcode, ip + 4};
+  // command reads; one that would run past the code ends the script. An
+  // instruction of the scenario must end inside the image's own words: one
+  // that took the zero word after them would go on into the menu's idle
+  // program, which only the menu context enters.
+  const uint32_t limit = ip < g_DecodedCode.imageEnd ? g_DecodedCode.imageEnd : end;
+  if (opcode == 0 || len > (limit - ip) / 4) return DecodedInstruction{&StopAtEndOfCode, opcode, ip + 4};
   if (len == 0) return DecodedInstruction{&StopAtUnknownCommand, opcode, ip + 4};
   const OpcodeDef* def = FindOpcode(opcode);
   const OpcodeHandler handler = def && def->handler ? def->handler : &SkipCommand;
@@ -139,7 +152,8 @@ DecodedInstruction DecodeAt(uint32_t ip) {
 // A handler refused its instruction: the script stops there.
 [[gnu::cold, gnu::noinline]] uint32_t StopFailed(const ScriptInstruction& in) {
   ReportOnce("stopped by", FindOpcode(in.opcode), in.opcode, in.ip);
-  g_ScriptStop = ScriptStop{ScriptStopKind::kFailed, in.ip, in.opcode};
+  g_ScriptStop = ScriptStop{ScriptStopKind::kFailed, in.ip, in.opcode, g_FailureReason};
+  g_FailureReason = nullptr;
   return 0;
 }
 

@@ -62,10 +62,15 @@ struct ScriptStop {
   ScriptStopKind kind = ScriptStopKind::kNone;
   uint32_t offset = 0;  // of the instruction where the script stopped
   uint32_t opcode = 0;  // its opcode word (0 when none could be read)
+  const char* reason = nullptr;  // a failed instruction's own reason, or null
 };
 // Written when an instruction stops the script; RunScript clears it each time
 // it starts running.
 extern ScriptStop g_ScriptStop;
+// For a handler that fails for a reason of its own (a static text, such as
+// "every context level is in use"): notes it for the stop report and
+// returns false, the failure.
+bool FailInstruction(const char* reason);
 
 // No script position, no wait, level 0, every timer at 0 and effects
 // skippable, no stop recorded: the interpreter before a scenario runs.

@@ -22,10 +22,11 @@ char g_FileNameVariant[64];
 
 // Calls visit(offset, opcode, length) for every instruction of the image, from
 // the first one up to a zero word, a length of 0 or an instruction that would
-// run past the code space. visit returns false to stop.
+// run past the image's own words (as the interpreter stops there too). visit
+// returns false to stop.
 template <typename Visit>
 void WalkInstructions(const ScenarioImage& image, Visit visit) {
-  const uint32_t end = image.idleProgramOffset;
+  const uint32_t end = ScenarioImageEnd(image);
   uint32_t ip = kScenarioCodeStart;
   while (ip + 4 <= end) {
     uint32_t op = CodeWordAt(&image.code[ip]);
@@ -70,7 +71,7 @@ bool ParseScenarioImage(ByteReader& in, ScenarioImage* out) {
   size_t size = in.Remaining();
   // The image must hold its header, and offsets must fit 32 bits with room for
   // the pad and the idle program.
-  if (size < kScenarioHeaderSize || size > 0x7FFF0000u) return false;
+  if (size < kScenarioHeaderSize || size > kMaxScenarioImageBytes) return false;
   ScenarioImage image;
   image.imageSize = static_cast<uint32_t>(size);
   uint32_t aligned = (image.imageSize + 3) & ~3u;

@@ -17,6 +17,9 @@
 constexpr char kScenarioFileName[] = "scenario.dat";
 constexpr uint32_t kScenarioHeaderSize = 32;
 constexpr uint32_t kScenarioCodeStart = 32;
+// The largest "scenario.dat" taken: offsets must fit 32 bits with room for the
+// pad and the idle program.
+constexpr uint32_t kMaxScenarioImageBytes = 0x7FFF0000u;
 constexpr uint32_t kFileNameHeaderSize = 16;
 constexpr uint32_t kFileNameEntrySize = 32;
 constexpr int32_t kSystemVariableCount = 2000;
@@ -55,6 +58,13 @@ struct TextData {
   std::vector<char> bytes;
   uint32_t size = 0;  // bytes of the file
 };
+
+// The end of the image's own words (the file rounded up to a word): the zero
+// word that ends the code starts here, and every instruction of the scenario
+// ends at or before it.
+inline uint32_t ScenarioImageEnd(const ScenarioImage& image) {
+  return image.idleProgramOffset >= 4 ? image.idleProgramOffset - 4 : 0;
+}
 
 // Instruction words appended after the image's zero pad.
 constexpr int kMenuIdleProgramWords = 6;

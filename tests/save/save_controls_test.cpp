@@ -34,6 +34,7 @@ class SavedControls : public ::testing::Test {
   void SetUp() override {
     ScenarioAssembler a;
     a.End();
+    a.SavePoint(3);  // where the captures resume
     ASSERT_TRUE(h_.Install(a));
     g_GraphicsReady = 1;
     AddLayer(20);

@@ -137,6 +137,7 @@ class SaveImageCheck : public ::testing::Test {
     ScenarioAssembler a;
     for (int i = 0; i < 8; ++i) a.Op(0x01000201, {});  // code to jump to
     a.End();
+    a.SavePoint(7);  // where the capture resumes
     ASSERT_TRUE(h_.Install(a));
     g_GraphicsReady = 1;
     Add(5, 10);
@@ -226,6 +227,7 @@ TEST_F(SaveImageCheck, AnImageOfAnotherKindOrWithAStrayHandlerIsRefused) {
       {"handler past the code", kInfoHandlers + 94, 0x7FFFFFF0},
       {"message window's button group", kInfoMessageButtonGroup, 32},
       {"message window's button group below -1", kInfoMessageButtonGroup, 0x80000000u},
+      {"a resume point the scenario lacks", kInfoResumeMarker, 8},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> bad = image_;

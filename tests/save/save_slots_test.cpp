@@ -33,6 +33,8 @@ class SaveSlots : public ::testing::Test {
   void SetUp() override {
     ScenarioAssembler a;
     a.End();
+    // The points the captures below resume at.
+    for (int32_t mark : {1, 2, 3, 5, 11, 22}) a.SavePoint(mark);
     ASSERT_TRUE(h_.Install(a));
     std::snprintf(g_SaveFolder, sizeof g_SaveFolder, "%s/save/", folder_.Path().c_str());
     g_GraphicsReady = 1;  // an empty scene, no device
@@ -274,6 +276,34 @@ TEST_F(SaveSlots, DeletedSavesAndThumbnailsAreGoneWithTheirBackups) {
   folder_.WriteText("save/thumb009.gra", "THUM");
   EXPECT_TRUE(DeleteThumbnailFile(9));
   EXPECT_FALSE(DeleteThumbnailFile(9));
+}
+
+// A slot whose default glyph font size no glyph can have: the save screen's
+// queries pass over it in silence, and its load names the file and why, once.
+TEST_F(SaveSlots, ARefusedSlotIsNamedOnceByItsLoad) {
+  Capture(1);
+  ASSERT_EQ(WriteSaveSlot(4), 1);
+  std::vector<uint8_t> bytes = folder_.ReadFile("save/save004.sav");
+  const size_t info = 8 + LoadU32LE(bytes.data()) + LoadU32LE(bytes.data() + 4);
+  StoreU32LE(bytes.data() + info + 4 * (kInfoChoiceStyle + 8), 2);
+  StoreU32LE(bytes.data() + info + 4 * (kInfoChoiceStyle + 9), 999);
+  folder_.WriteFile("save/save004.sav", bytes);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(SaveSlotExists(4), 0);
+  int32_t title[64];
+  EXPECT_EQ(ReadSaveSlotField(4, title, 1), 0);
+  SlotTime t{};
+  EXPECT_EQ(GetSaveSlotTime(4, &t), 0);
+  EXPECT_EQ(FindNewestSave(), -1);
+  EXPECT_EQ(LoadSaveSlot(4), 0);
+  const std::string said = testing::internal::GetCapturedStderr();
+  size_t lines = 0;
+  for (char c : said) lines += c == '\n';
+  EXPECT_EQ(lines, 1u) << said;
+  EXPECT_NE(said.find("slot 4 (save004.sav) not loaded: its default glyph font size 999 is out of range; it has no "
+                      "backup"),
+            std::string::npos)
+      << said;
 }
 
 TEST_F(SaveSlots, SlotFieldsReadTheTitleTheValuesTheMarkerAndTheBank) {

@@ -676,6 +676,7 @@ TEST_F(GlyphFontSaves, AnOutOfRangeSizeIsRefused) {
   a.Op(0x03001003, {Imm(2), Imm(257)});
   a.Op(0x03001003, {Imm(2), Imm(0)});
   a.End();
+  a.SavePoint(1);  // the resume point of the capture below
   Run(h, a);
   EXPECT_EQ(g_DefaultGlyphFontSize, 20);
   EXPECT_EQ(g_DefaultGlyphFont.size, 20);

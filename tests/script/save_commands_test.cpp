@@ -157,6 +157,110 @@ TEST_F(SaveCommands, ARefusedLoadResumesAtTheCurrentMarkerWithTheGamesOwnState) 
   }
 }
 
+// How many times the part occurs in the text.
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// A layer the script did not make, so that a load that tears the scene down
+// takes it away.
+void AddSceneLayer() {
+  GraphicObject* o = AllocGraphicObject();
+  o->priority = 5;
+  o->current.zoomX = o->current.zoomY = 100.0f;
+  o->current.alpha = 255;
+  o->current.bits = 7;
+  std::strcpy(o->block.name, "COLORff000000");
+  ASSERT_NE(RegisterObject(o, 10), 0u);
+}
+
+// Slot 2 saved at point 5 (and, with a backup, at point 3 before that) by a
+// game whose next version has no point 5. The new version passes point 6 and
+// loads slot 2: the save at 5 is refused before anything goes, so without a
+// good backup the game keeps its own state and scene and resumes at 6; with
+// one it resumes at 3 with what was saved there.
+TEST_F(SaveCommands, ASaveOfAPointTheChangedScenarioLacksIsRefused) {
+  for (bool backup : {false, true}) {
+    SCOPED_TRACE(backup ? "with a good backup" : "without a backup");
+    platform::RemoveFile(folder_.PathOf("save002.sav"));
+    platform::RemoveFile(folder_.PathOf("save002.sav.BAK"));
+    ScenarioAssembler before;
+    before.Set(Var(1, 0), Imm(30)).SavePoint(3);
+    if (backup) before.Op(kWriteSlot, {Imm(2)});
+    before.Set(Var(1, 0), Imm(50)).SavePoint(5).Op(kWriteSlot, {Imm(2)}).End();
+    Run(before);
+    ASSERT_TRUE(folder_.Exists("save002.sav"));
+    ASSERT_EQ(folder_.Exists("save002.sav.BAK"), backup);
+
+    ScenarioAssembler after;
+    Label end = after.NewLabel();
+    after.SavePoint(6);
+    after.Inc(Var(2, 1));
+    after.Set(Var(1, 5), Var(2, 1)).Sub(Var(1, 5), Imm(2)).JumpIfZero(Var(1, 5), end);
+    after.Set(Var(1, 0), Imm(99)).Op(kLoadSlot, {Imm(2)});
+    after.Set(Var(1, 0), Imm(-1));  // never reached
+    after.SavePoint(3).Inc(Var(1, 2)).Halt();
+    after.Bind(end).Halt();
+    testing::internal::CaptureStderr();
+    Run(after, [] {
+      g_VarBank2[1] = 0;
+      g_VarBank1[2] = 0;
+      AddSceneLayer();
+    });
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(g_WaitState, kWaitHalt);
+    EXPECT_EQ(Occurrences(said, "its resume point 5 is not in the scenario"), 1u) << said;
+    if (backup) {
+      EXPECT_EQ(g_VarBank1[0], 30);
+      EXPECT_EQ(g_VarBank1[2], 1);
+      EXPECT_EQ(g_ResumeMarkerId, 3);
+      EXPECT_EQ(g_VarBank2[1], 1);
+    } else {
+      EXPECT_EQ(g_VarBank1[0], 99);
+      EXPECT_EQ(g_VarBank1[2], 0);
+      EXPECT_EQ(g_ResumeMarkerId, 6);
+      EXPECT_EQ(g_VarBank2[1], 2);  // point 6 ran again
+      EXPECT_NE(FindObjectById(10), nullptr) << "the scene was torn down";
+    }
+    DestroyAllObjects();
+  }
+}
+
+// A title screen's "Continue" before any save exists, at the start of the
+// scenario: there is no resume point yet, so the refused load goes on with
+// the next instruction and changes nothing, even where the scenario holds a
+// point whose id is 0.
+TEST_F(SaveCommands, ALoadBeforeAnyResumePointGoesOnWithTheNextInstruction) {
+  for (bool call : {false, true}) {
+    SCOPED_TRACE(call ? "load and call" : "load");
+    ScenarioAssembler a;
+    Label sub = a.NewLabel();
+    a.Set(Var(1, 0), Imm(1));
+    if (call) {
+      a.Op(kLoadSlotAndCall, {Imm(1), At(sub)});
+    } else {
+      a.Op(kLoadSlot, {Imm(1)});
+    }
+    a.Set(Var(1, 1), Imm(2)).Halt();
+    a.SavePoint(0).Set(Var(1, 2), Imm(3)).Halt();
+    a.Bind(sub).Set(Var(1, 3), Imm(4)).Return();
+    Run(a, [] {
+      for (int i = 0; i < 4; ++i) g_VarBank1[i] = 0;
+      AddOrClearPairList(3, 4);
+    });
+    EXPECT_FALSE(h_.Ended()) << "the script stopped";
+    EXPECT_EQ(g_WaitState, kWaitHalt);
+    EXPECT_EQ(g_VarBank1[0], 1);
+    EXPECT_EQ(g_VarBank1[1], 2);
+    EXPECT_EQ(g_VarBank1[2], 0);
+    EXPECT_EQ(g_VarBank1[3], 0);
+    ASSERT_NE(g_PlainList, nullptr);
+    AddOrClearPairList(0, 0);
+  }
+}
+
 TEST_F(SaveCommands, SlotQueriesAnswerInTheRegister) {
   ScenarioAssembler a;
   a.SavePoint(1).Op(kWriteSlot, {Imm(4)});

@@ -4,11 +4,18 @@
 
 #include <string>
 
-#include "vm/interpreter.h"
+#include "graphics/object_creation.h"
+#include "graphics/object_properties.h"
+#include "graphics/object_table.h"
 #include "script/script_lists.h"
-#include "vm/variable_banks.h"
+#include "support/gl_test_support.h"
+#include "support/layer_fixtures.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
+#include "system_data/system_data.h"
+#include "system_data/system_data_file.h"
+#include "vm/interpreter.h"
+#include "vm/variable_banks.h"
 
 using namespace testing_support;
 
@@ -154,6 +161,91 @@ TEST_F(ScriptLists, LayerByKeyWithoutAFileDoesNothing) {
   EXPECT_EQ(h.RunOne(0x06000104, {Imm(3), Imm(9), Imm(0)}), kWaitEnd);
   EXPECT_EQ(g_ScriptRegister, 55);
   EXPECT_EQ(h.RunOne(0x06000104, {Imm(3), BadSource(7), Imm(0)}), ScriptHarness::kInstructionFailed);
+}
+
+// Auto-release entries against layers on the device: an entry releases the
+// layer it was made for, and never another one that took its id after it
+// was deleted.
+class AutoReleasedLayers : public layertest::LayerSceneTest {
+ protected:
+  void SetUp() override {
+    LayerSceneTest::SetUp();
+    WriteImage("face.epa", 40, 40, 0xFF00FF00);
+    WriteDef("face", "src = face.epa\r\n");
+    WriteImage("red.epa", 64, 64, 0xFFFF0000);
+    WriteDef("red", "src = red.epa\r\n");
+    ClearAutoReleaseTable();
+  }
+  void TearDown() override {
+    ClearAutoReleaseTable();
+    FreeSystemData();
+    LayerSceneTest::TearDown();
+  }
+  static bool Live(int32_t id) {
+    const GraphicObject* o = FindObjectById(id);
+    return o != nullptr && IsObjectLive(o);
+  }
+  ScriptHarness h_;
+};
+
+// A face made to go with the page is deleted with the other faces before
+// the page ends, and a red layer takes its id: the click that ends the page
+// leaves the red layer on the screen.
+TEST_F(AutoReleasedLayers, APageEndKeepsALayerThatReusesTheIdOfADeletedFace) {
+  ScenarioAssembler a;
+  const int32_t face = a.File("face");
+  const int32_t red = a.File("red");
+  a.Op(0x80060504, {Imm(5), face, Imm(0)});  // a face released with the page
+  a.Op(0x80060401);                            // every face deleted
+  a.Op(0x04000004, {Imm(5), red, Imm(3)});
+  a.ClickWait(Imm(-1)).TimedWait(Imm(5000)).End();
+  ASSERT_TRUE(h_.Install(a));
+  LoadSystemData(h_.Counts());
+  h_.Run();
+  ASSERT_EQ(g_WaitState, kWaitClick);
+  ASSERT_TRUE(Live(5));
+  h_.Click();
+  h_.StepFrames(3);
+  ASSERT_EQ(g_WaitState, kWaitTimed) << "the click did not end the page";
+  EXPECT_TRUE(Live(5)) << "the red layer went with the face's entry";
+  for (const AutoReleaseEntry& e : g_AutoReleaseTable) EXPECT_EQ(e.used, 0);
+  RenderFrame(0, 1, 1);
+  int reds = 0;
+  for (uint32_t p : gltest::ReadBack(0, 0, 1280, 720)) {
+    if ((p & 0xFFFFFF) == 0xFF0000) ++reds;
+  }
+  EXPECT_GE(reds, 64 * 64 / 2);
+}
+
+// Modes (1, 1) delete the entry's own layer; (1, 0) never delete; a layer
+// that took the id of the entry's deleted layer stays in both.
+TEST_F(AutoReleasedLayers, AnEntryReleasesOnlyItsOwnLayer) {
+  struct Case {
+    int32_t modeB;
+    bool idReused;
+    bool stays;
+  };
+  const Case cases[] = {
+      {1, false, false},
+      {0, false, true},
+      {1, true, true},
+      {0, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("modes (1, ") + std::to_string(c.modeB) + (c.idReused ? "), id reused" : ")"));
+    ASSERT_EQ(CreateNamedObjectWithDef("face", -1, 18, 7, nullptr), 7u);
+    ASSERT_EQ(RegisterAutoRelease(7, 1, c.modeB, 1), 1);
+    if (c.idReused) {
+      DeleteObject(FindObjectById(7));
+      CollectDeletedObjects();
+      ASSERT_FALSE(Live(7));
+      ASSERT_EQ(CreateNamedObjectWithDef("red", -1, 5, 7, nullptr), 7u);
+    }
+    ReleaseAutoReleaseObjects(1);
+    EXPECT_EQ(Live(7), c.stays);
+    EXPECT_EQ(g_AutoReleaseTable[0].used, 0);
+    DestroyAllObjects();
+  }
 }
 
 }  // namespace

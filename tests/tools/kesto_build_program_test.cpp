@@ -73,6 +73,19 @@ TEST_F(KestoBuild, WrongArgumentsPrintTheUsage) {
   EXPECT_NE(Log().find("usage: kesto-build SRC OUT"), std::string::npos);
 }
 
+// A scenario larger than the engine takes is refused before it is read (the
+// file is sparse: it costs no disk), with one line naming it.
+TEST_F(KestoBuild, DisassemblyRefusesAScenarioLargerThanTheEngineTakes) {
+  work_.WriteText("game/filename.dat", std::string(16, '\0'));
+  work_.WriteText("game/textdata.bin", "x");
+  work_.WriteText("game/scenario.dat", "");
+  fs::resize_file(work_.PathOf("game/scenario.dat"), uintmax_t{0x7FFF0000u} + 4);
+  EXPECT_EQ(RunTool("--disassemble " + work_.PathOf("game"), work_.PathOf("log.txt")), 1);
+  EXPECT_NE(Log().find(work_.PathOf("game/scenario.dat") + ": 2147418116 bytes, more than the engine takes"),
+            std::string::npos)
+      << Log();
+}
+
 // The sample game: built with its media, disassembled, and the disassembly
 // built again gives the same scenario files.
 TEST_F(KestoBuild, SampleGameReadsBackThroughItsDisassembly) {

@@ -154,6 +154,35 @@ TEST(ScenarioSource, EveryErrorNamesItsFileAndLine) {
   }
 }
 
+// A zero byte would end a name or a text early, in "filename.dat" and in the
+// engine's texts: a source that holds one in either is refused at its line,
+// whether the byte is written as such or as an escape.
+TEST(ScenarioSource, ANulInANameOrATextIsRefusedAtItsLine) {
+  using namespace std::string_literals;
+  const struct {
+    std::string line;
+    const char* message;
+  } cases[] = {
+      {"CreateLayer 1 <s\0ky> 3"s, "file name holds a NUL byte"},
+      {".file \"s\0ky\""s, "holds a NUL byte"},
+      {".text \"a\0b\""s, "text holds a NUL byte"},
+      {".text \"a\\x00b\""s, "text holds a NUL byte"},
+      {"SetSaveTitle \"\\x00\""s, "text holds a NUL byte"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const std::string source = "start:\n  Nop\n" + c.line + "\n  End\n";
+    ScenarioFiles files;
+    SourceErrors errors;
+    EXPECT_FALSE(AssembleScenarioSource("game/scenario.txt", source, &files, &errors));
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(gamedata::FormatSourceError(errors[0]).rfind("game/scenario.txt:3: ", 0), 0u)
+        << gamedata::FormatSourceError(errors[0]);
+    EXPECT_NE(errors[0].message.find(c.message), std::string::npos) << errors[0].message;
+    EXPECT_TRUE(files.scenario.empty());
+  }
+}
+
 // Every error of a source is reported, not only the first.
 TEST(ScenarioSource, ReportsEveryBadLine) {
   ScenarioFiles files;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "vm/call_stack.h"
 #include "vm/interpreter.h"
@@ -283,13 +284,15 @@ TEST(Interpreter, LevelCallAndReturnFromLevel) {
   EXPECT_EQ(g_CallStack.count, 0);
 }
 
+// The stop names its true reason, not an invalid operand.
 TEST(Interpreter, LevelCallThatCannotRaiseTheLevelStops) {
   struct Case {
     const char* what;
     int32_t level;
     int frames;
+    const char* reason;
   };
-  const Case cases[] = {{"top level", 4, 0}, {"full stack", 0, 255}};
+  const Case cases[] = {{"top level", 4, 0, "at the highest one"}, {"full stack", 0, 255, "call stack full"}};
   for (const Case& c : cases) {
     ScriptHarness h;
     ScenarioAssembler a;
@@ -301,6 +304,42 @@ TEST(Interpreter, LevelCallThatCannotRaiseTheLevelStops) {
     for (int i = 0; i < c.frames; ++i) PushCallFrame(32, 0, 0, 0);
     EXPECT_EQ(h.Run(), 1) << c.what;
     EXPECT_EQ(g_ContextLevel, c.level) << c.what;
+    EXPECT_EQ(g_ScriptStop.kind, ScriptStopKind::kFailed) << c.what;
+    ASSERT_NE(g_ScriptStop.reason, nullptr) << c.what;
+    EXPECT_NE(std::string(g_ScriptStop.reason).find(c.reason), std::string::npos) << g_ScriptStop.reason;
+  }
+}
+
+// The scenario's last instruction counts more words than the image holds:
+// it would take the zero word after the image as an operand and go on into
+// the menu's idle program. It stops the script with the end-of-code report
+// instead, however often the frame steps run.
+TEST(Interpreter, AnInstructionRunningIntoThePadStopsAtTheEndOfTheCode) {
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> words;  // after a first Nop at 32
+    uint32_t stopOffset;
+  };
+  const Case cases[] = {
+      {"a command one word short", {kOpSetRegister}, 36},
+      {"an unknown opcode two words short", {0x7F000004, 1}, 36},
+      {"a command ending with the image", {kOpSetRegister, 5}, 44},
+  };
+  for (const Case& c : cases) {
+    ScriptHarness h;
+    ScenarioAssembler a;
+    a.Nop();
+    for (uint32_t w : c.words) a.Word(w);
+    a.OmitTerminator();
+    ASSERT_TRUE(h.Install(a)) << c.what;
+    g_ScriptRegister = 0;
+    EXPECT_EQ(h.Run(), 1) << c.what;
+    for (int i = 0; i < 5 && !h.Ended(); ++i) h.Step();
+    EXPECT_TRUE(h.Ended()) << c.what;
+    EXPECT_EQ(g_ScriptStop.kind, ScriptStopKind::kEndOfCode) << c.what;
+    EXPECT_EQ(g_ScriptStop.offset, c.stopOffset) << c.what;
+    EXPECT_EQ(g_WaitState, kWaitRun) << c.what;
+    EXPECT_EQ(g_ScriptRegister, c.words.size() == 2 && c.words[0] == kOpSetRegister ? 5 : 0) << c.what;
   }
 }
 

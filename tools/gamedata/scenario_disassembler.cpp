@@ -1,8 +1,9 @@
 #include "gamedata/scenario_disassembler.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
-#include <set>
+#include <string_view>
 
 #include "core/byte_io.h"
 #include "gamedata/game_text.h"
@@ -31,10 +32,26 @@ int32_t SignExtend28(uint32_t w) {
   return static_cast<int32_t>(w << 4) >> 4;
 }
 
+// The texts of "textdata.bin" in offset order, as views into the
+// unscrambled bytes: a few words per text, whatever their number.
 struct Texts {
-  std::vector<std::pair<uint32_t, std::string>> list;  // offset, bytes
-  std::map<uint32_t, std::string> byOffset;
-  std::map<std::string, uint32_t> first;
+  std::vector<uint8_t> plain;
+  struct Entry {
+    uint32_t offset;
+    uint32_t length;
+    bool first;  // no text before it has the same bytes
+  };
+  std::vector<Entry> list;
+
+  std::string_view Bytes(const Entry& e) const {
+    return std::string_view(reinterpret_cast<const char*>(plain.data()) + e.offset, e.length);
+  }
+  // The text that starts at the offset, or null.
+  const Entry* At(uint32_t offset) const {
+    auto it = std::lower_bound(list.begin(), list.end(), offset,
+                               [](const Entry& e, uint32_t o) { return e.offset < o; });
+    return it != list.end() && it->offset == offset ? &*it : nullptr;
+  }
 };
 
 bool ReadHeader(const std::vector<uint8_t>& s, std::vector<uint32_t>* words, uint32_t* lastId, std::string* error) {
@@ -86,21 +103,29 @@ bool ReadFileNames(const std::vector<uint8_t>& f, std::vector<std::string>* name
 }
 
 bool ReadTexts(const std::vector<uint8_t>& data, Texts* texts, std::string* error) {
-  std::vector<uint8_t> plain = data;
+  std::vector<uint8_t>& plain = texts->plain;
+  plain = data;
   XorDescramble(plain.data(), plain.size(), kTextDataSeed);
   if (plain.empty() || plain[0] != 0 || plain.back() != 0) {
     *error = "textdata.bin does not start with the empty text and end with a zero";
     return false;
   }
-  texts->first[std::string()] = 0;
   for (size_t pos = 1; pos < plain.size();) {
     size_t end = pos;
     while (plain[end] != 0) ++end;
-    std::string bytes(reinterpret_cast<const char*>(plain.data() + pos), end - pos);
-    texts->list.emplace_back(static_cast<uint32_t>(pos), bytes);
-    texts->byOffset[static_cast<uint32_t>(pos)] = bytes;
-    texts->first.emplace(bytes, static_cast<uint32_t>(pos));
+    texts->list.push_back({static_cast<uint32_t>(pos), static_cast<uint32_t>(end - pos), false});
     pos = end + 1;
+  }
+  // The first text of each bytes; an empty one is never first, the empty
+  // text at offset 0 coming before it.
+  std::vector<uint32_t> order(texts->list.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    return texts->Bytes(texts->list[a]) < texts->Bytes(texts->list[b]);
+  });
+  for (size_t k = 0; k < order.size(); ++k) {
+    Texts::Entry& e = texts->list[order[k]];
+    e.first = e.length != 0 && (k == 0 || texts->Bytes(texts->list[order[k - 1]]) != texts->Bytes(e));
   }
   return true;
 }
@@ -132,6 +157,10 @@ class Disassembler {
   };
 
   static uint32_t OffsetOf(size_t word) { return kScenarioCodeStart + 4 * static_cast<uint32_t>(word); }
+  // The line that starts at word i.
+  Line LineAt(size_t i) const;
+  // The line's text; its labels are marked on the way.
+  std::string LineText(const Line& line);
   void FindLines();
   bool LabelTarget(int64_t offset, size_t* word) const;
   std::string LabelName(size_t word) const;
@@ -141,31 +170,33 @@ class Disassembler {
   const std::vector<uint32_t>& code_;
   const std::vector<std::string>& files_;
   const Texts& texts_;
-  std::vector<Line> lines_;
-  std::set<size_t> starts_;
-  std::set<size_t> labels_;
+  // One bit per word (and one past the last) for the starts of lines and
+  // the targets of labels, so that what the tool keeps grows with the code
+  // by a small factor, whatever the words are.
+  std::vector<bool> starts_;
+  std::vector<bool> labels_;
   std::map<std::string, int32_t> firstFile_;
 };
 
+Disassembler::Line Disassembler::LineAt(size_t i) const {
+  const uint32_t w = code_[i];
+  const size_t len = OpcodeLength(w);
+  const char* name = OpcodeNames::Engine().NameOf(w);
+  if (len >= 1 && i + len <= code_.size() && (name || len <= 16)) return Line{i, len, name ? name : ""};
+  return Line{i, 1, nullptr};
+}
+
 void Disassembler::FindLines() {
-  const OpcodeNames& names = OpcodeNames::Engine();
-  for (size_t i = 0; i < code_.size();) {
-    const uint32_t w = code_[i];
-    const size_t len = OpcodeLength(w);
-    const char* name = names.NameOf(w);
-    Line line{i, 1, nullptr};
-    if (len >= 1 && i + len <= code_.size() && (name || len <= 16)) line = Line{i, len, name ? name : ""};
-    lines_.push_back(line);
-    starts_.insert(i);
-    i += line.words;
-  }
-  starts_.insert(code_.size());  // a label may stand after the last instruction
+  starts_.assign(code_.size() + 1, false);
+  labels_.assign(code_.size() + 1, false);
+  for (size_t i = 0; i < code_.size(); i += LineAt(i).words) starts_[i] = true;
+  starts_[code_.size()] = true;  // a label may stand after the last instruction
 }
 
 bool Disassembler::LabelTarget(int64_t offset, size_t* word) const {
   if (offset < kScenarioCodeStart || (offset - kScenarioCodeStart) % 4 != 0) return false;
-  const size_t w = static_cast<size_t>((offset - kScenarioCodeStart) / 4);
-  if (!starts_.count(w)) return false;
+  const uint64_t w = static_cast<uint64_t>((offset - kScenarioCodeStart) / 4);
+  if (w >= starts_.size() || !starts_[w]) return false;
   *word = w;
   return true;
 }
@@ -190,14 +221,14 @@ std::string Disassembler::OperandText(uint32_t opcode, size_t operand, size_t in
   switch (OpcodeNames::Engine().KindOf(opcode, operand)) {
     case OperandKind::kPosition:
       if (LabelTarget(w, &target)) {
-        labels_.insert(target);
+        labels_[target] = true;
         return Prefixed('@', LabelName(target));
       }
       break;
     case OperandKind::kRelative:
       if (LabelTarget(static_cast<int64_t>(OffsetOf(instructionEnd)) + 4 * int64_t{static_cast<int32_t>(w)},
                       &target)) {
-        labels_.insert(target);
+        labels_[target] = true;
         return Prefixed('@', LabelName(target));
       }
       return Prefixed('$', Hex(w));  // a plain number would read back as an immediate
@@ -209,9 +240,9 @@ std::string Disassembler::OperandText(uint32_t opcode, size_t operand, size_t in
       break;
     }
     case OperandKind::kText: {
-      auto it = texts_.byOffset.find(w);
       if (w == 0) return "\"\"";
-      if (it != texts_.byOffset.end() && texts_.first.at(it->second) == w) return QuoteGameText(it->second);
+      const Texts::Entry* text = texts_.At(w);
+      if (text && text->first) return QuoteGameText(texts_.Bytes(*text));
       break;
     }
     case OperandKind::kRaw:
@@ -222,45 +253,56 @@ std::string Disassembler::OperandText(uint32_t opcode, size_t operand, size_t in
   return Number(w);
 }
 
+std::string Disassembler::LineText(const Line& line) {
+  const uint32_t opcode = code_[line.at];
+  if (!line.name) return ".word " + Hex(opcode);
+  std::string text = *line.name ? line.name : Hex(opcode);
+  for (size_t k = 1; k < line.words; ++k) {
+    text += Prefixed(' ', OperandText(opcode, k - 1, line.at + line.words, code_[line.at + k]));
+  }
+  return text;
+}
+
 std::string Disassembler::Run(uint32_t headerLastId, bool terminator) {
   for (size_t i = 0; i < files_.size(); ++i) firstFile_.emplace(files_[i], static_cast<int32_t>(i + 1));
   FindLines();
-  // Operands first, so that every label is known before the lines are written.
-  std::vector<std::string> body;
+  // The operands once for their labels, so that every label is known before
+  // the lines are written; the lines themselves are made again then rather
+  // than kept.
   uint32_t computedLastId = 0;
-  for (const Line& line : lines_) {
-    const uint32_t opcode = code_[line.at];
-    if (!line.name) {
-      body.push_back(".word " + Hex(opcode));
-      continue;
+  for (size_t i = 0; i < code_.size();) {
+    const Line line = LineAt(i);
+    LineText(line);
+    if (line.name && code_[i] == kOpMessage && line.words >= 5 && code_[i + 4] > computedLastId) {
+      computedLastId = code_[i + 4];
     }
-    std::string text = *line.name ? line.name : Hex(opcode);
-    for (size_t k = 1; k < line.words; ++k) {
-      text += Prefixed(' ', OperandText(opcode, k - 1, line.at + line.words, code_[line.at + k]));
-    }
-    if (opcode == kOpMessage && line.words >= 5 && code_[line.at + 4] > computedLastId) {
-      computedLastId = code_[line.at + 4];
-    }
-    body.push_back(text);
+    i += line.words;
   }
   std::string out = "; scenario disassembled by kesto-build\n";
   if (headerLastId != computedLastId) out += ".last-message-id " + std::to_string(headerLastId) + "\n";
   if (!terminator) out += ".no-terminator\n";
   for (const std::string& name : files_) out += ".file " + QuoteGameText(name) + "\n";
-  for (const auto& [offset, bytes] : texts_.list) out += ".text " + QuoteGameText(bytes) + "\n";
+  for (const Texts::Entry& text : texts_.list) out += ".text " + QuoteGameText(texts_.Bytes(text)) + "\n";
   out += "\n";
-  for (size_t i = 0; i < lines_.size(); ++i) {
-    if (labels_.count(lines_[i].at)) out += LabelName(lines_[i].at) + ":\n";
-    out += "  " + body[i] + "\n";
+  for (size_t i = 0; i < code_.size();) {
+    const Line line = LineAt(i);
+    if (labels_[i]) out += LabelName(i) + ":\n";
+    out += "  " + LineText(line) + "\n";
+    i += line.words;
   }
-  if (labels_.count(code_.size())) out += LabelName(code_.size()) + ":\n";
+  if (labels_[code_.size()]) out += LabelName(code_.size()) + ":\n";
   return out;
 }
 
 }  // namespace
 
 bool DisassembleScenario(const ScenarioFiles& files, std::string* out, std::string* error) {
+  if (files.scenario.size() > kMaxScenarioImageBytes) {
+    *error = "scenario.dat is larger than the engine takes";
+    return false;
+  }
   std::vector<uint32_t> code;
+  code.reserve(files.scenario.size() / 4);
   uint32_t lastId = 0;
   std::vector<std::string> names;
   Texts texts;

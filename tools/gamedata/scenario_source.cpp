@@ -120,6 +120,11 @@ bool SourceAssembler::Tokenize(const std::string& line, std::vector<Token>* out)
         Error(why);
         return false;
       }
+      // The engine reads a text up to its first zero byte.
+      if (t.text.find('\0') != std::string::npos) {
+        Error("text holds a NUL byte, which would end it there");
+        return false;
+      }
     } else if (c == '<') {
       const size_t end = line.find('>', i);
       if (end == std::string::npos) {
@@ -130,6 +135,11 @@ bool SourceAssembler::Tokenize(const std::string& line, std::vector<Token>* out)
       std::string why;
       if (!Utf8ToGameText(line.substr(i + 1, end - i - 1), &t.text, &why)) {
         Error("file name: " + why);
+        return false;
+      }
+      // A name ends at its first zero byte in "filename.dat".
+      if (t.text.find('\0') != std::string::npos) {
+        Error("file name holds a NUL byte");
         return false;
       }
       i = end + 1;
