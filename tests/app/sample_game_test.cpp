@@ -1,20 +1,22 @@
 // The bundled sample game as the build makes it from its sources, played from
-// its start to its end with clicks for each scene and its menu's screens, its
-// sound pulled from the mixer and its movie decoded on the decoder's thread.
+// its title screen through each scene to its ending and back, with the
+// pointer, clicks, the wheel and the right button as a player uses them, its
+// sound pulled from the mixer and its movie decoded on the decoder's thread;
+// and the README's example games, made from the README's own text.
 #include "support/sample_game.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -176,6 +178,16 @@ class SamplePlay : public layertest::LayerSceneTest {
   void StartAtTitle() {
     ASSERT_TRUE(harness_->Install(SampleGameScenario()));
     ASSERT_TRUE(AllocateSystemData(harness_->Counts()));
+    ASSERT_EQ(harness_->Run(), 0);
+    harness_->StepFrames(2);
+  }
+  // The game started again, as the program starts: the system data read
+  // back from its file, the scenario from its first instruction.
+  void Restart() {
+    ReleaseSystemData();
+    ResetSettings();
+    LoadSystemData(harness_->Counts());  // the defaults when nothing wrote the file yet
+    ASSERT_TRUE(harness_->Install(SampleGameScenario()));
     ASSERT_EQ(harness_->Run(), 0);
     harness_->StepFrames(2);
   }
@@ -769,16 +781,64 @@ TEST_F(SamplePlay, SettingsReadAsWordsAndKeepTheirMarks) {
   ASSERT_TRUE(AtTitle());
 
   // A new start: the settings come back from the system data file.
-  ReleaseSystemData();
-  ResetSettings();
-  ASSERT_EQ(LoadSystemData(harness_->Counts()), 1);
+  Restart();
   EXPECT_EQ(g_TextSpeed, 20);
-  StartAtTitle();
   ASSERT_TRUE(AtTitle());
   PickTitle(kTitleSettings);
   ASSERT_EQ(g_WaitState, kWaitButtonGroup);
   Draw();
   marks({2, 1, 0, 0});
+}
+
+// Load from the title: an empty slot leaves the screen as it is, Back goes
+// to the title; after a save (and a new start) its slot loads the game at
+// the line it was saved at, with the menu bound again.
+TEST_F(SamplePlay, LoadFromTheTitle) {
+  StartAtTitle();
+  PickTitle(kTitleLoad);
+  ASSERT_EQ(g_WaitState, kWaitButtonGroup);
+  Draw();
+  EXPECT_TRUE(Near(Pixel(40, 400), kSamplePanel, 3)) << std::hex << Pixel(40, 400);
+  for (int slot = 0; slot < 3; ++slot) EXPECT_GT(LitPixels(430, 126 + 190 * slot, 200, 30), 40) << "Empty";
+  // The slots take their look under the pointer.
+  harness_->MoveTo(640, 195);
+  harness_->StepFrames(2);
+  EXPECT_TRUE(Near(Pixel(141, 190), 0xFFFFFFFFu, 3)) << std::hex << Pixel(141, 190);
+  EXPECT_TRUE(Near(Pixel(141, 380), kSampleSlotEdge, 3)) << std::hex << Pixel(141, 380);
+  Pick(640, 195);
+  ASSERT_EQ(g_WaitState, kWaitButtonGroup) << "nothing to load";
+  EXPECT_TRUE(Near(Pixel(40, 400), kSamplePanel, 3));
+  Pick(1115, 682);
+  Draw();
+  ASSERT_TRUE(AtTitle());
+
+  // A game saved into slot 2 on its first line.
+  PickTitle(kTitleNew);
+  FinishLine();
+  ASSERT_EQ(g_WaitState, kWaitClick);
+  OpenMenu();
+  Pick(640, 269);
+  ASSERT_EQ(g_WaitState, kWaitButtonGroup);
+  Pick(640, 385);
+  ASSERT_EQ(g_WaitState, kWaitClick);
+  ASSERT_EQ(SaveSlotExists(2), 1);
+
+  // The next start: the title's Load screen shows the slot and loads it.
+  Restart();
+  ASSERT_TRUE(AtTitle());
+  PickTitle(kTitleLoad);
+  ASSERT_EQ(g_WaitState, kWaitButtonGroup);
+  Draw();
+  EXPECT_GT(LitPixels(430, 384, 700, 30), 150) << "the line it was saved at";
+  Pick(640, 385);
+  EXPECT_EQ(g_WaitState, kWaitRevealThenClick) << "the first line again";
+  FinishLine();
+  Draw();
+  EXPECT_EQ(FindObjectById(kSampleTitleBackgroundId), nullptr);
+  EXPECT_TRUE(Near(Pixel(1200, 2), kSampleSkyTop, 3)) << std::hex << Pixel(1200, 2);
+  EXPECT_GT(LitPixels(100, 600, 600, 30), 100) << "the line";
+  OpenMenu();
+  EXPECT_TRUE(Near(Pixel(545, 245), kSampleMenu, 3)) << "the menu is bound";
 }
 
 // Quit asks first, over the title: Stay goes back to it, Quit ends the game.
