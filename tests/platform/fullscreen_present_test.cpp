@@ -469,4 +469,42 @@ TEST_F(FullScreenGame, AStartWithTheSettingSavedFillsTheDesktop) {
   ExpectTheDesktopShowsTheWholePicture("from the start");
 }
 
+// A desktop that grants no full screen (a window manager that answers no
+// request: this test holds the manager's place on the root and does
+// nothing): Alt+Enter leaves the game a window of its own size with the
+// setting cleared, and the window shows the whole picture unscaled.
+TEST_F(FullScreenGame, ADesktopThatRefusesFullScreenKeepsTheGameInAWindow) {
+  Start();
+  // Closed on every way out: a later case's windows would never be mapped.
+  struct Manager {
+    Display* display = XOpenDisplay(nullptr);
+    ~Manager() {
+      if (display) XCloseDisplay(display);
+    }
+  } manager;
+  ASSERT_NE(manager.display, nullptr);
+  XSelectInput(manager.display, DefaultRootWindow(manager.display), SubstructureRedirectMask);
+  XSync(manager.display, False);
+  MainWindowProc(window_, WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
+  Settle();
+  EXPECT_FALSE(IsFullScreenSetting());
+  EXPECT_EQ(gpu::BackBufferWidth(), kScreenWidth);
+  const XWindow x = XOf(window_);
+  int left = 0, top = 0, width = 0, height = 0;
+  ASSERT_TRUE(ServerPlace(x, &left, &top, &width, &height));
+  EXPECT_EQ(width, kScreenWidth);
+  EXPECT_EQ(height, kScreenHeight);
+  ShowMarkedScene();
+  XImage* image = XGetImage(x.display, x.window, 0, 0, static_cast<unsigned>(kScreenWidth),
+                            static_cast<unsigned>(kScreenHeight), AllPlanes, ZPixmap);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(ShownPixel(x, image, 2, 2), kBlue);
+  EXPECT_EQ(ShownPixel(x, image, 63, 63), kBlue);
+  EXPECT_EQ(ShownPixel(x, image, 64, 64), kRed);
+  EXPECT_EQ(ShownPixel(x, image, kScreenWidth - 65, kScreenHeight - 65), kRed);
+  EXPECT_EQ(ShownPixel(x, image, kScreenWidth - 64, kScreenHeight - 64), kGreen);
+  EXPECT_EQ(ShownPixel(x, image, kScreenWidth - 1, kScreenHeight - 1), kGreen);
+  XDestroyImage(image);
+}
+
 }  // namespace
