@@ -24,6 +24,9 @@ constexpr uint32_t kParsedPieceBytes = 4096;
 // Such a stream starts again this far before a place it moves to, so that
 // what its frames borrow from earlier ones is decoded and dropped first.
 constexpr uint32_t kParsedLeadBytes = 16384;
+// The payload is read this much at a time, whatever the size of its pieces:
+// ADPCM blocks are a few hundred bytes.
+constexpr uint32_t kReadBytes = 128 * 1024;
 // Pieces in a row that give no sound before the data counts as damaged.
 constexpr int kMaxSilentPieces = 64;
 // An extensible format's sub-format is a format tag in the first two bytes
@@ -157,7 +160,9 @@ struct WavStreamDecoder::State {
   int mixFormat = -1;         // what the first frame brought
   int inChannels = 0;
   int outChannels = 0;
-  std::vector<uint8_t> input;    // one piece of the payload
+  std::vector<uint8_t> input;    // the payload from inputAtRead on, as last read
+  uint64_t inputAtRead = 0;
+  size_t inputHeld = 0;
   std::vector<int16_t> pending;  // decoded, not yet read
   size_t pendingAt = 0;          // in samples
   uint64_t inputAt = 0;          // payload offset of the next piece
@@ -245,6 +250,19 @@ struct WavStreamDecoder::State {
     return true;
   }
 
+  // Up to want bytes of the payload at inputAt, from what was read last or
+  // from a new read of kReadBytes there; the count at *bytes.
+  uint32_t Take(uint32_t want, const uint8_t** bytes) {
+    if (inputAt < inputAtRead || inputAt + want > inputAtRead + inputHeld) {
+      const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(std::max(want, kReadBytes), payloadBytes - inputAt));
+      input.resize(n);
+      inputHeld = read(context, inputAt, input.data(), n);
+      inputAtRead = inputAt;
+    }
+    *bytes = input.data() + (inputAt - inputAtRead);
+    return static_cast<uint32_t>(std::min<uint64_t>(want, inputAtRead + inputHeld - inputAt));
+  }
+
   // Decodes the next piece of the payload; the frames it gave, -1 on damage.
   int64_t DecodePiece() {
     if (inputAt >= payloadBytes) {
@@ -256,8 +274,8 @@ struct WavStreamDecoder::State {
                     : layout.feed == Feed::kBlocks ? format.blockAlign
                                                    : kParsedPieceBytes;
     want = static_cast<uint32_t>(std::min<uint64_t>(want, payloadBytes - inputAt));
-    input.resize(want);
-    uint32_t got = read(context, inputAt, input.data(), want);
+    const uint8_t* piece = nullptr;
+    uint32_t got = Take(want, &piece);
     if (layout.feed == Feed::kRaw) got -= got % layout.frameBytes;
     if (got == 0) {
       inputAt = payloadBytes;  // a file that no longer reads ends here
@@ -266,13 +284,13 @@ struct WavStreamDecoder::State {
     inputAt += got;
     int64_t decoded = 0;
     if (parser == nullptr) {
-      if (!Send(input.data(), static_cast<int>(got))) return -1;
+      if (!Send(piece, static_cast<int>(got))) return -1;
       return Drain();
     }
     for (uint32_t at = 0; at < got;) {
       uint8_t* out = nullptr;
       int outSize = 0;
-      const int used = av_parser_parse2(parser, ctx, &out, &outSize, input.data() + at, static_cast<int>(got - at),
+      const int used = av_parser_parse2(parser, ctx, &out, &outSize, piece + at, static_cast<int>(got - at),
                                         AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
       if (used < 0) break;
       at += static_cast<uint32_t>(used);

@@ -1,6 +1,7 @@
 #include "sound/audio_sources.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -120,7 +121,7 @@ bool PrepareDecodedSource(CSoundStream* c, const WavHeader& h, uint32_t fileSize
   if (!platform::DescribeWavPayload(format, size, &shape, &why)) return RefuseSource(c, path, why);
   const uint32_t frameBytes = static_cast<uint32_t>(shape.channels) * 2;
   if (shape.frames * frameBytes > 0x7FFFFFFFu - h.dataStart - 2 * frameBytes) {
-    return RefuseSource(c, path, "too long: more than 2 GB of sound");
+    return RefuseSource(c, path, "longer than a stream may be: its header claims more than 2 GB of sound");
   }
   const uint32_t pcmBytes = static_cast<uint32_t>(shape.frames * frameBytes);
   WavHeader converted;
@@ -178,8 +179,12 @@ uint32_t ReadDecoded(CSoundStream* c, uint8_t* out, uint32_t want) {
   const uint32_t frameBytes = c->decodedFrameBytes;
   const uint64_t frame = (c->decodedAt - c->decodedBase) / frameBytes;
   if (c->decoder->Position() != frame) c->decoder->Seek(frame);
-  // Whole frames of 16-bit samples at a frame boundary of the block.
+  // Whole frames of 16-bit samples at a frame boundary of the block, kept
+  // little-endian as the file's own samples are.
   const uint32_t got = c->decoder->Read(reinterpret_cast<int16_t*>(out), want / frameBytes);
+  if constexpr (std::endian::native == std::endian::big) {
+    for (uint32_t i = 0; i < got * frameBytes; i += 2) std::swap(out[i], out[i + 1]);
+  }
   if (got < want / frameBytes && c->decoder->Damage() != nullptr && !c->damageSaid) {
     c->damageSaid = true;  // once, not at every pass of a loop
     std::fprintf(stderr, "kesto: sound \"%s\" ends early: %s\n", Printed(c->sourcePath).c_str(), c->decoder->Damage());
@@ -312,6 +317,13 @@ void ToStreamFormat(const uint8_t* src, uint32_t srcFrames, bool mono, uint32_t 
     const uint8_t* at = src + 2 * (frame * channels + ch);
     return static_cast<int16_t>(at[0] | (at[1] << 8));
   };
+  if constexpr (std::endian::native == std::endian::little) {
+    // The stream format itself: the block is the source's bytes.
+    if (rate == 44100 && !mono) {
+      std::memcpy(block, src, kStreamBlockBytes);
+      return;
+    }
+  }
   if (rate == 44100 || rate == 22050) {
     uint32_t repeat = rate == 44100 ? 1 : 2;
     const uint32_t right = mono ? 0 : 1;
