@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/clock.h"
+
 namespace platform {
 
 namespace {
@@ -59,6 +61,7 @@ struct MixBuffer {
   bool playing = false;
   bool looping = false;
   uint64_t position = 0;  // frame index in the high 32 bits, fraction below
+  uint32_t mixedAtMs = 0;  // clock time of the mix that last moved the cursor
   uint32_t frequency = kMixerRate;
   int32_t volume = 0;
   int32_t pan = 0;
@@ -217,6 +220,10 @@ void MixOne(MixBuffer& b, int32_t* acc, uint32_t frames, std::vector<EventHandle
 
 void MixLocked(int16_t* out, uint32_t frames, std::vector<EventHandle>* fired) {
   MixerState& m = Mixer();
+  const uint32_t now = TickMs();
+  for (MixBuffer& b : m.buffers) {
+    if (b.used && b.playing) b.mixedAtMs = now;
+  }
   int32_t acc[kChunkFrames * 2];
   while (frames > 0) {
     uint32_t n = std::min(frames, kChunkFrames);
@@ -427,6 +434,15 @@ int GetAudioBufferCursor(AudioBuffer buffer, uint32_t* offset) {
   MixBuffer* b = Find(buffer);
   if (b == nullptr || offset == nullptr) return 0;
   *offset = static_cast<uint32_t>(b->position >> 32) * b->blockAlign;
+  return 1;
+}
+
+int GetAudioBufferCursorTime(AudioBuffer buffer, uint32_t* offset, uint32_t* mixedAtMs) {
+  std::lock_guard<std::mutex> guard(Mixer().lock);
+  MixBuffer* b = Find(buffer);
+  if (b == nullptr || offset == nullptr || mixedAtMs == nullptr) return 0;
+  *offset = static_cast<uint32_t>(b->position >> 32) * b->blockAlign;
+  *mixedAtMs = b->mixedAtMs;
   return 1;
 }
 

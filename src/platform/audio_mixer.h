@@ -49,6 +49,9 @@ int IsAudioBufferPlaying(AudioBuffer buffer);
 // The cursor as a byte offset, frame aligned.
 int SetAudioBufferCursor(AudioBuffer buffer, uint32_t offset);
 int GetAudioBufferCursor(AudioBuffer buffer, uint32_t* offset);
+// The cursor and the clock time (TickMs) of the mix that last moved it:
+// what a player timing pictures by the sound played needs.
+int GetAudioBufferCursorTime(AudioBuffer buffer, uint32_t* offset, uint32_t* mixedAtMs);
 // Attenuation, kSilentMillibels..0 (clamped).
 int SetAudioBufferVolume(AudioBuffer buffer, int32_t millibels);
 int GetAudioBufferVolume(AudioBuffer buffer, int32_t* millibels);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -35,10 +36,22 @@ constexpr int64_t kThreadedPicturePixels = 320 * 240;
 // needs more (kShortWaitMs when it is low), but never longer than kIdleWaitMs.
 constexpr int kShortWaitMs = 5;
 constexpr int kIdleWaitMs = 250;
+// Sound anchors kept: where in the ring a stretch of the movie's sound
+// begins and at what movie time.
+constexpr int kSoundAnchors = 8;
+// A sound frame this far from where the sound before it ended starts a new stretch.
+constexpr double kSoundGapSeconds = 0.1;
 
 std::atomic<int> g_RunningDecoderThreads{0};
 
 enum SlotState { kSlotFree, kSlotReady, kSlotReading };
+
+struct SoundAnchor {
+  uint64_t frame = 0;  // ring frame counted from the start
+  double time = 0;     // movie time of that frame
+  uint64_t generation = 0;
+  bool used = false;
+};
 
 struct FrameSlot {
   std::vector<uint8_t> pixels;
@@ -83,8 +96,17 @@ struct MovieDecoder {
   double decodedEnd = -1;  // where the decoded pictures and sound end, once both have
   bool quit = false;
   bool playing = false;
-  double basePosition = 0;
-  uint32_t startTick = 0;
+  double basePosition = 0;  // the clock while stopped
+  // While playing the clock runs on from clockAt, set at clockTick: by the
+  // wall clock alone, or, with sound, set again to the movie time of the
+  // sound played each time the mixer's cursor has moved on.
+  double clockAt = 0;
+  uint32_t clockTick = 0;
+  double lastPosition = 0;  // the clock never goes back but by a seek
+  uint64_t played = 0;      // sound frames the mixer has taken from the ring
+  uint32_t lastCursor = 0;
+  uint64_t generation = 0;  // counts seeks: anchors of older sound do not count
+  SoundAnchor anchors[kSoundAnchors];
   bool seekPending = false;
   double seekTarget = 0;
   uint64_t freedSlots = 0;  // counts the window thread's takes, which free slots
@@ -111,8 +133,10 @@ struct MovieDecoder {
   bool fresh = true;           // the window thread's: neither played nor moved since it opened
 
   AudioBuffer ring = 0;
-  uint64_t written = 0, played = 0;  // sound frames
-  uint32_t lastCursor = 0;
+  uint64_t written = 0;      // sound frames put in the ring
+  double nextSoundTime = 0;  // movie time of the next frame put in the ring
+  bool needAnchor = true;    // what is put next starts a new stretch of sound
+  uint64_t workGeneration = 0;
 };
 
 namespace {
@@ -176,9 +200,64 @@ void SaySoundLeftOut(MovieDecoder* d, int rate, int channels) {
                NameOf(d), rate, channels, kMinMovieSoundRate, kMaxMovieSoundRate, kMaxMovieSoundChannels);
 }
 
-double PositionLocked(const MovieDecoder* d) {
+// The movie time of a frame of the ring, from the newest stretch of sound
+// that it lies in; false before any has reached it.
+bool SoundTimeLocked(const MovieDecoder* d, uint64_t frame, double* time) {
+  const SoundAnchor* best = nullptr;
+  for (const SoundAnchor& a : d->anchors) {
+    if (a.used && a.generation == d->generation && a.frame <= frame && (!best || a.frame > best->frame)) best = &a;
+  }
+  if (!best) return false;
+  *time = best->time + static_cast<double>(frame - best->frame) / kMixerRate;
+  return true;
+}
+
+void PushAnchorLocked(MovieDecoder* d, uint64_t frame, double time, uint64_t generation) {
+  SoundAnchor* slot = &d->anchors[0];
+  for (SoundAnchor& a : d->anchors) {
+    if (!a.used || a.generation != d->generation) {
+      slot = &a;
+      break;
+    }
+    if (a.frame < slot->frame) slot = &a;
+  }
+  *slot = SoundAnchor{frame, time, generation, true};
+}
+
+// Follows the mixer's play cursor round the ring; while playing, the clock
+// takes the time of the sound played whenever the cursor has moved.
+void FollowCursorLocked(MovieDecoder* d) {
+  uint32_t cursor = 0, mixedAt = 0;
+  if (!d->ring || !GetAudioBufferCursorTime(d->ring, &cursor, &mixedAt)) return;
+  const uint32_t ringBytes = kSoundRingFrames * kBytesPerSoundFrame;
+  const uint32_t moved = (cursor + ringBytes - d->lastCursor) % ringBytes / kBytesPerSoundFrame;
+  if (moved == 0) return;
+  d->lastCursor = cursor;
+  d->played += moved;
+  double time = 0;
+  // The clock runs on from when the mixer took the sound, not from when it is looked at.
+  if (d->playing && SoundTimeLocked(d, d->played, &time)) {
+    d->clockAt = time;
+    d->clockTick = mixedAt;
+  }
+}
+
+// The wall clock carries the time between the cursor's moves (the mixer
+// takes sound a block at a time) and for a movie without sound.
+double PositionLocked(MovieDecoder* d) {
   if (!d->playing) return d->basePosition;
-  return d->basePosition + static_cast<uint32_t>(TickMs() - d->startTick) / 1000.0;
+  FollowCursorLocked(d);
+  const int32_t sinceTick = static_cast<int32_t>(TickMs() - d->clockTick);
+  double position = d->clockAt + (sinceTick > 0 ? sinceTick : 0) / 1000.0;
+  // A sound played a little slower than the wall clock holds the pictures a moment.
+  if (position < d->lastPosition) position = d->lastPosition;
+  d->lastPosition = position;
+  return position;
+}
+
+void StartClockLocked(MovieDecoder* d, double at) {
+  d->basePosition = d->clockAt = d->lastPosition = at;
+  d->clockTick = TickMs();
 }
 
 // Reads one packet into the queue of its stream; false at the end of the input.
@@ -312,21 +391,31 @@ bool StepVideo(MovieDecoder* d) {
   return true;
 }
 
-// Follows the mixer's play cursor round the ring.
-void TrackSoundCursor(MovieDecoder* d) {
-  uint32_t cursor = 0;
-  if (!GetAudioBufferCursor(d->ring, &cursor)) return;
-  const uint32_t ringBytes = kSoundRingFrames * kBytesPerSoundFrame;
-  const uint32_t moved = (cursor + ringBytes - d->lastCursor) % ringBytes;
-  d->lastCursor = cursor;
-  d->played += moved / kBytesPerSoundFrame;
-  if (d->played > d->written) d->written = d->played;  // ran dry: write on at the cursor
+// The sound frames the mixer has taken so far.
+uint64_t TrackSoundCursor(MovieDecoder* d) {
+  uint64_t played;
+  {
+    std::lock_guard<std::mutex> g(d->lock);
+    FollowCursorLocked(d);
+    played = d->played;
+  }
+  if (played > d->written) {  // ran dry: write on at the cursor
+    d->written = played;
+    d->needAnchor = true;
+  }
+  return played;
 }
 
 void WriteSound(MovieDecoder* d, const int16_t* samples, uint32_t frames) {
+  if (d->needAnchor) {
+    std::lock_guard<std::mutex> g(d->lock);
+    PushAnchorLocked(d, d->written, d->nextSoundTime, d->workGeneration);
+    d->needAnchor = false;
+  }
   const uint32_t at = static_cast<uint32_t>(d->written % kSoundRingFrames) * kBytesPerSoundFrame;
   WriteAudioBuffer(d->ring, at, samples, frames * kBytesPerSoundFrame);
   d->written += frames;
+  d->nextSoundTime += static_cast<double>(frames) / kMixerRate;
 }
 
 bool SameLayout(const AVChannelLayout& a, const AVChannelLayout& b) {
@@ -387,6 +476,11 @@ bool DecodeSound(MovieDecoder* d) {
     av_frame_unref(d->frame);
     return true;
   }
+  // The first sound, or sound after a gap, is timed by its own stamp.
+  if (d->needAnchor || std::fabs(pts - d->nextSoundTime) > kSoundGapSeconds) {
+    d->nextSoundTime = pts;
+    d->needAnchor = true;
+  }
   const int capacity = swr_get_out_samples(d->resampler, d->frame->nb_samples);
   d->soundPending.resize(static_cast<size_t>(capacity > 0 ? capacity : 0) * 2);
   d->soundPendingAt = 0;
@@ -402,10 +496,10 @@ bool DecodeSound(MovieDecoder* d) {
 // Keeps the ring filled up to a second ahead of the cursor; silence after the end.
 bool StepSound(MovieDecoder* d) {
   if (!d->ring) return false;
-  TrackSoundCursor(d);
+  const uint64_t played = TrackSoundCursor(d);
   bool progress = false;
   for (;;) {
-    const uint64_t space = kSoundRingFrames - (d->written - d->played);
+    const uint64_t space = kSoundRingFrames - (d->written - played);
     if (space < 256) return progress;
     const uint32_t untilWrap = kSoundRingFrames - static_cast<uint32_t>(d->written % kSoundRingFrames);
     uint32_t chunk = static_cast<uint32_t>(space < untilWrap ? space : untilWrap);
@@ -422,7 +516,7 @@ bool StepSound(MovieDecoder* d) {
       continue;
     }
     // After the end, silence goes where old sound would loop round again.
-    if (d->written - d->played >= kSoundRingFrames / 2) return progress;
+    if (d->written - played >= kSoundRingFrames / 2) return progress;
     static const std::vector<int16_t> silence(static_cast<size_t>(kSoundRingFrames) * 2, 0);
     WriteSound(d, silence.data(), chunk > kSoundRingFrames / 4 ? kSoundRingFrames / 4 : chunk);
     return true;
@@ -431,15 +525,16 @@ bool StepSound(MovieDecoder* d) {
 
 void ClearSoundRing(MovieDecoder* d) {
   if (!d->ring) return;
-  TrackSoundCursor(d);
   std::vector<int16_t> silence(static_cast<size_t>(kSoundRingFrames) * 2, 0);
   WriteAudioBuffer(d->ring, 0, silence.data(), kSoundRingFrames * kBytesPerSoundFrame);
-  d->written = d->played;
+  d->written = TrackSoundCursor(d);
+  d->needAnchor = true;
   d->soundPending.clear();
   d->soundPendingAt = 0;
 }
 
-void DoSeek(MovieDecoder* d, double target) {
+void DoSeek(MovieDecoder* d, double target, uint64_t generation) {
+  d->workGeneration = generation;
   const int64_t ts = static_cast<int64_t>((target + d->videoStart) * AV_TIME_BASE);
   av_seek_frame(d->format, -1, ts, AVSEEK_FLAG_BACKWARD);
   FreePackets(d->videoPackets);
@@ -449,6 +544,7 @@ void DoSeek(MovieDecoder* d, double target) {
   d->demuxEnded = d->videoFlushed = d->videoEnded = false;
   d->soundFlushed = d->soundEnded = false;
   d->soundDropBefore = target;
+  d->nextSoundTime = target;  // silence, when no sound is left, goes on from there
   d->lastPts = target - d->frameSeconds;
   ClearSoundRing(d);
   std::lock_guard<std::mutex> g(d->lock);
@@ -458,7 +554,7 @@ void DoSeek(MovieDecoder* d, double target) {
 }
 
 // How long the sound ring lasts before it is down to half its second.
-int SoundWaitMs(const MovieDecoder* d) {
+int SoundWaitMs(const MovieDecoder* d) {  // under the lock
   if (!d->ring) return kIdleWaitMs;
   const uint64_t queued = d->written - d->played;
   if (queued <= kSoundRingFrames / 2) return kShortWaitMs;
@@ -470,16 +566,18 @@ void DecodeLoop(MovieDecoder* d) {
   for (;;) {
     bool seek = false;
     double target = 0;
+    uint64_t seekGeneration = 0;
     {
       std::lock_guard<std::mutex> g(d->lock);
       if (d->quit) return;
       if (d->seekPending) {
         seek = true;
         target = d->seekTarget;
+        seekGeneration = d->generation;
         d->seekPending = false;
       }
     }
-    if (seek) DoSeek(d, target);
+    if (seek) DoSeek(d, target, seekGeneration);
     const bool video = StepVideo(d);
     const bool sound = StepSound(d);
     if (video || sound) continue;
@@ -671,7 +769,7 @@ void PlayMovieDecoder(MovieDecoder* decoder) {
   std::lock_guard<std::mutex> g(decoder->lock);
   decoder->fresh = false;
   if (decoder->playing) return;
-  decoder->startTick = TickMs();
+  StartClockLocked(decoder, decoder->basePosition);
   decoder->playing = true;
   if (decoder->ring) PlayAudioBuffer(decoder->ring, true);
 }
@@ -711,8 +809,8 @@ void SeekMovieDecoder(MovieDecoder* decoder, double seconds) {
   {
     std::lock_guard<std::mutex> g(decoder->lock);
     decoder->fresh = false;
-    decoder->basePosition = seconds < 0 ? 0 : seconds;
-    decoder->startTick = TickMs();
+    StartClockLocked(decoder, seconds < 0 ? 0 : seconds);
+    ++decoder->generation;
     decoder->seekTarget = decoder->basePosition;
     decoder->seekPending = true;
     for (FrameSlot& s : decoder->slots) {

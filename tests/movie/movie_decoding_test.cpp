@@ -363,6 +363,76 @@ TEST_F(MovieThreadsOnScreen, SoundClaimingWhatNoMovieCarriesIsLeftOut) {
   }
 }
 
+// The pictures keep to the sound the mixer has played, not to the wall
+// clock: a movie whose grey counts its pictures, with a beep at the start of
+// every 30th, pulled from the output 10 ms at a time while the wall clock
+// runs 10% faster than the sound (an output a little slow, as devices are).
+// After every pull the picture shown is the one due at the sound played, and
+// every 30th picture first shows where its beep begins in the output.
+TEST_F(MovieThreadsOnScreen, PicturesKeepToTheSoundPlayed) {
+  game_.WriteFile("movie/beeps.avi", MovieBytes("beeps.avi"));
+  g_MovieVolume = 10000;
+  ASSERT_NE(PlayFullscreenMovie("beeps.avi", 0), nullptr);
+  constexpr uint32_t kChunk = 441;
+  constexpr uint64_t kRate = 44100;
+  // Grey 16 + 7n in luma: n pictures after the last 30th.
+  auto shownPicture = [] {
+    const uint32_t pixel = gltest::ReadPixel(640, 360);
+    return static_cast<int>(std::lround(static_cast<double>((pixel >> 16) & 0xFF) / 8.15));
+  };
+  // Steps until every picture due is shown: the next one decoded is still to come.
+  auto showDue = [] {
+    for (int i = 0; i < 200; ++i) {
+      const uint32_t wait = FullscreenMovieWaitMs(1000);
+      if (wait > 0 && wait < 1000) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  };
+  std::vector<int16_t> out(kChunk * 2);
+  std::vector<uint64_t> beeps, thirtieths;  // output frames where each began
+  uint64_t pulled = 0;
+  uint32_t wall = 0;
+  int64_t lastLoud = -100000;
+  int previous = -1, mismatches = 0;
+  showDue();
+  while (pulled + kChunk <= kRate * 2 + kRate / 20) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the decoder fills its ring meanwhile
+    wall += 11;
+    At(wall);
+    ASSERT_EQ(platform::PullAudioOutput(out.data(), kChunk), 1);
+    // A beep begins with a loud sample after 20 ms of quiet.
+    for (uint32_t i = 0; i < kChunk; ++i) {
+      if (std::abs(out[i * 2]) <= 8000) continue;
+      const int64_t at = static_cast<int64_t>(pulled + i);
+      if (at - lastLoud > 882) beeps.push_back(static_cast<uint64_t>(at));
+      lastLoud = at;
+    }
+    pulled += kChunk;
+    showDue();
+    const int shown = shownPicture();
+    // The picture due at the sound played (a millisecond of slack at its edges).
+    const int early = static_cast<int>((static_cast<double>(pulled) / kRate - 0.001) * 30) % 30;
+    const int late = static_cast<int>((static_cast<double>(pulled) / kRate + 0.001) * 30) % 30;
+    if (shown != early && shown != late && ++mismatches <= 3) {
+      ADD_FAILURE() << "after " << pulled << " frames of sound picture " << shown << " shows, not " << late;
+    }
+    if (shown == 0 && previous != 0) thirtieths.push_back(pulled);
+    previous = shown;
+  }
+  EXPECT_EQ(mismatches, 0);
+  ASSERT_EQ(beeps.size(), 3u);
+  ASSERT_EQ(thirtieths.size(), 3u);
+  // The sound starts as the decoder gets to it, within a pull or two.
+  EXPECT_LT(beeps[0], 2 * kChunk);
+  for (size_t k = 0; k < beeps.size(); ++k) {
+    EXPECT_NEAR(static_cast<double>(beeps[k] - beeps[0]), static_cast<double>(k * kRate), 100.0) << k;
+    // Pictures are looked at after every pull: a 30th shows by the end of the pull its beep begins in.
+    EXPECT_LE(thirtieths[k], beeps[k] + kChunk) << k;
+    EXPECT_GE(thirtieths[k] + kChunk, beeps[k]) << k;
+  }
+  CloseFullscreenMovie();
+}
+
 // The tone of the movie reaches the mixer's output at the movie volume.
 TEST_F(MovieThreadsOnScreen, SoundPlaysThroughTheMixer) {
   game_.WriteFile("movie/colours.avi", colours_);
