@@ -186,11 +186,12 @@ TEST_F(GameBuilder, MeaningMistakesAreNamed) {
   };
   const Case cases[] = {
       {"a text in the voice's place", {{"scenario.txt", "Message \"Mia\" \"Hello there.\" 0 0 0 0\nEnd\n"}},
-       "scenario.txt", 1, "operand 1 of Message (voice) is a file, not a text: write <name>"},
+       "scenario.txt", 1, "operand 1 of Message (voice) is a text: write a voice as <name> (or 0 for none)"},
       {"a file in a text's place", {{"scenario.txt", "ClickWait 0\nMessage 0 <sky> \"Hi.\" 0 0 0\n"}},
-       "scenario.txt", 2, "operand 2 of Message (name) is a text, not a file"},
+       "scenario.txt", 2, "operand 2 of Message (name) is the file <sky>: write a text as \"...\""},
       {"a variable in a raw word", {{"scenario.txt", "Message 0 \"A\" \"B\" b1[0] 0 0\n"}}, "scenario.txt", 1,
-       "operand 4 of Message (message-id) is a raw word, not a variable"},
+       "operand 4 of Message (message-id) is the variable b1[0]: write a number or a $word (a variable is not "
+       "read there)"},
       {"a picture that names nothing", {{"scenario.txt", "CreateLayer 1 <sky> 3\nCreateLayer 2 <sea> 3\n"}},
        "scenario.txt", 2, "<sea> names no file the engine would find: it looks for graph/sea.def, graph/sea.epa"},
       {"music that names nothing", {{"scenario.txt", "PlayBgm <theme> 0\nPlayBgm <storm> 0\n"}}, "scenario.txt",

@@ -411,48 +411,43 @@ void Builder::CheckDataNames(const GameFiles& out) {
   for (const auto& [name, archive] : archives_) {
     for (const auto& [bare, f] : archive.entries) haveEntries_.insert(Upper(bare));
   }
-  enum Kind { kPicture, kMusic, kEffect, kVoice, kMovie };
-  auto kindOf = [](uint32_t opcode) {
-    const uint32_t group = opcode >> 16;
-    if (group == 0x0500) return kMusic;
-    if (group == 0x0501 || group == 0x0505 || group == 0x0506) return kEffect;
-    if (group == 0x0502 || group == 0x0504 || group == 0x8000) return kVoice;  // 0x8000: a message's voice
-    if (group == 0x0503) return kMovie;
-    return kPicture;
-  };
   auto sound = [this](const std::string& folder, const std::string& name) {
     return Has(folder, name) || Has(folder, name + ".ogg") || Has(folder, name + ".wav");
   };
   std::set<std::string> reported;
   for (const FileUse& use : fileUses_) {
-    const Kind kind = kindOf(use.opcode);
+    const FileKind kind = use.kind;
     const std::string& n = use.name;
     bool found = false;
     std::string looked;
     switch (kind) {
-      case kMusic:
+      case FileKind::kMusic:
         found = musicSections_.count(Upper(n)) || sound("bgm/", n);
         looked = "a [" + n + "] entry of BGM.ini, bgm/" + n + ".ogg or bgm/" + n + ".wav";
         break;
-      case kEffect:
+      case FileKind::kSoundEffect:
         found = sound("se/", n);
         looked = "se/" + n + ".ogg or se/" + n + ".wav";
         break;
-      case kVoice:
+      case FileKind::kVoice:
         found = sound("voice/", n);
         looked = "voice/" + n + ".ogg or voice/" + n + ".wav";
         break;
-      case kMovie:
+      case FileKind::kMovie:
         found = Has("movie/", n) || Has("", n);
         looked = "movie/" + n;
         break;
-      case kPicture:
+      case FileKind::kName:
+      case FileKind::kNone:
+        found = true;  // a program, a folder or a prefix: not a file the game folder holds
+        break;
+      case FileKind::kPicture:
         found = Has("graph/", n + ".def") || Has("graph/", n) || Has("graph/", n + ".epa") ||
                 Has("graph/", n + ".tga") || Has("graph/", n + ".bmp") || Has("", n) || Has("graph/", n + ".anm");
         looked = "graph/" + n + ".def, graph/" + n + ".epa, graph/" + n + ".tga or graph/" + n + ".bmp";
         break;
     }
-    if (found || !reported.insert(n + "/" + std::to_string(kind)).second) continue;
+    if (found || !reported.insert(n + "/" + std::to_string(static_cast<int>(kind))).second) continue;
     Error(scenarioShown_, use.line, "<" + n + "> names no file the engine would find: it looks for " + looked +
                                         " (in the folder or an archive)");
   }
