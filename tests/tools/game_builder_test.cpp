@@ -128,6 +128,7 @@ TEST_F(GameBuilder, EveryErrorNamesItsFileAndLine) {
       {"archive/wide.arc/X.TGA", "", "archive/wide.arc/x.tga", 0, "a second entry of that name"},
       {"archive/wide.arc/sub/y.tga", "", "archive/wide.arc/sub/y.tga", 0, "files without subfolders"},
       {"scenario.dat", "", "scenario.dat", 0, "the tool writes scenario.dat itself"},
+      {"GAME.ini", "title = 漢字\n", "GAME.ini", 1, "character U+6F22 (漢) is not in GB2312"},
   };
   for (const FolderErrorCase& c : cases) {
     SCOPED_TRACE(std::string(c.file) + ": " + c.message);

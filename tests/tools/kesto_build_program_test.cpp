@@ -78,6 +78,7 @@ TEST_F(KestoBuild, AuthorMistakesAreNamed) {
        "/scenario.txt:1: operand 2 of Message (name) is the number 9999: write a text as \"...\" (or 0 for none)"},
       {"scenario.txt", "PlayBgm \"theme\" 1\n", 1,
        "/scenario.txt:1: operand 1 of PlayBgm (file) is a text: write music as <name>"},
+      {"scenario.txt", "PrintText 1 \"漢\"\n", 1, "/scenario.txt:1: character U+6F22 (漢) is not in GB2312"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

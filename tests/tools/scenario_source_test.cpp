@@ -129,8 +129,12 @@ TEST(ScenarioSource, EveryErrorNamesItsFileAndLine) {
       {".text \"open", "text has no closing quote"},
       {".text \"\\q\"", "unknown escape \\q"},
       {".text \"\\x4\"", "\\x needs two hexadecimal digits"},
-      {".text \"\xF0\x9F\x98\x80\"", "character U+1F600 cannot be stored as GB2312"},
+      {".text \"\xF0\x9F\x98\x80\"", "character U+1F600 (\xF0\x9F\x98\x80) is not in GB2312"},
       {".text \"\xFF\xFE\"", "text is not valid UTF-8"},
+      // Wider code pages store this as 9D 68, which the engine reads as two characters.
+      {".text \"漢\"", "character U+6F22 (漢) is not in GB2312"},
+      {"CreateLayer 1 <漢字> 3", "file name: character U+6F22 (漢) is not in GB2312"},
+      {"PrintText 1 \"\xE2\x82\xAC\"", "character U+20AC (\xE2\x82\xAC) is not in GB2312"},
       {".text 5", ".text takes one quoted text"},
       {"CreateLayer 1 <sky 3", "file name has no closing '>'"},
       {".file \"a-name-that-is-far-too-long-for-its-field\"", "file name longer than 31 bytes"},
