@@ -40,6 +40,7 @@ class KestoBuild : public ::testing::Test {
 
 TEST_F(KestoBuild, BuildsAGameFolder) {
   work_.WriteText("src/scenario.txt", "CreateLayer 1 <sky> 3\nEnd\n");
+  work_.WriteText("src/GAME.ini", "title = Sky\n");
   work_.WriteText("src/graph/sky.def", "src = sky.tga\n");
   work_.WriteText("src/graph/sky.tga", "pixels");
   ASSERT_EQ(RunTool(work_.PathOf("src") + " " + work_.PathOf("out"), work_.PathOf("log.txt")), 0) << Log();
@@ -59,7 +60,7 @@ TEST_F(KestoBuild, ABadSourceWritesNothing) {
 }
 
 // Mistakes a new author makes, through the program as the README runs it:
-// each is named with its file and line, and nothing is written.
+// each is named with its file and line, and only warnings let the build on.
 TEST_F(KestoBuild, AuthorMistakesAreNamed) {
   struct Case {
     const char* file;  // written over a good source
@@ -79,6 +80,15 @@ TEST_F(KestoBuild, AuthorMistakesAreNamed) {
       {"scenario.txt", "PlayBgm \"theme\" 1\n", 1,
        "/scenario.txt:1: operand 1 of PlayBgm (file) is a text: write music as <name>"},
       {"scenario.txt", "PrintText 1 \"漢\"\n", 1, "/scenario.txt:1: character U+6F22 (漢) is not in GB2312"},
+      {"GAME.ini", "title =\n", 1, "/GAME.ini:1: not a line of GAME.ini: title = ('title' has no value"},
+      {"GAME.ini", "module = nosuch\n", 1, "/GAME.ini:1: not a line of GAME.ini: module = nosuch ('nosuch' does not"},
+      {"graph/sky.def", "src = sky.tga\ntype = charcter\n", 1,
+       "/graph/sky.def:2: not a line of a graphic definition: type = charcter ('charcter' is no number nor named "
+       "value: 'type' takes a number or one of background,"},
+      {"GAME.ini", "tittle = Sky\n", 0,
+       "/GAME.ini:1: warning: unknown key 'tittle', which the engine skips: did you mean 'title'?"},
+      {"graph/sky.def", "src = sky.tga\nxpoz = 10\n", 0,
+       "/graph/sky.def:2: warning: unknown key 'xpoz', which the engine skips: did you mean 'xpos'?"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -93,6 +103,10 @@ TEST_F(KestoBuild, AuthorMistakesAreNamed) {
     EXPECT_NE(log.find(work.PathOf("src") + c.says), std::string::npos) << log;
     EXPECT_EQ(work.Exists("out"), c.exitCode == 0);
   }
+  // Without GAME.ini nothing is written.
+  work_.WriteText("src/scenario.txt", "End\n");
+  EXPECT_EQ(RunTool(work_.PathOf("src") + " " + work_.PathOf("out"), work_.PathOf("log.txt")), 1);
+  EXPECT_NE(Log().find("GAME.ini: the source folder has no GAME.ini"), std::string::npos) << Log();
 }
 
 // Each command with its operands by name and kind.
