@@ -10,21 +10,20 @@ struct KindWord {
   const char* word;
   OperandKind kind;
   FileKind file;
-  const char* shown;
 };
 constexpr KindWord kKindWords[] = {
-    {"raw", OperandKind::kRaw, FileKind::kNone, "raw word"},
-    {"var", OperandKind::kVariable, FileKind::kNone, "variable"},
-    {"bank", OperandKind::kBank, FileKind::kNone, "bank word"},
-    {"label", OperandKind::kPosition, FileKind::kNone, "label"},
-    {"rel", OperandKind::kRelative, FileKind::kNone, "relative label"},
-    {"text", OperandKind::kText, FileKind::kNone, "text"},
-    {"pic", OperandKind::kFile, FileKind::kPicture, "picture"},
-    {"se", OperandKind::kFile, FileKind::kSoundEffect, "sound effect"},
-    {"voice", OperandKind::kFile, FileKind::kVoice, "voice"},
-    {"bgm", OperandKind::kFile, FileKind::kMusic, "music"},
-    {"movie", OperandKind::kFile, FileKind::kMovie, "movie"},
-    {"name", OperandKind::kFile, FileKind::kName, "file name"},
+    {"raw", OperandKind::kRaw, FileKind::kNone},
+    {"var", OperandKind::kVariable, FileKind::kNone},
+    {"bank", OperandKind::kBank, FileKind::kNone},
+    {"label", OperandKind::kPosition, FileKind::kNone},
+    {"rel", OperandKind::kRelative, FileKind::kNone},
+    {"text", OperandKind::kText, FileKind::kNone},
+    {"pic", OperandKind::kFile, FileKind::kPicture},
+    {"se", OperandKind::kFile, FileKind::kSoundEffect},
+    {"voice", OperandKind::kFile, FileKind::kVoice},
+    {"bgm", OperandKind::kFile, FileKind::kMusic},
+    {"movie", OperandKind::kFile, FileKind::kMovie},
+    {"name", OperandKind::kFile, FileKind::kName},
 };
 
 const KindWord* WordOf(const OperandSpec& spec) {
@@ -89,11 +88,6 @@ bool ParseOperandSignature(const char* signature, std::vector<OperandSpec>* out,
     out->push_back(spec);
   }
   return true;
-}
-
-const char* OperandKindName(const OperandSpec& spec) {
-  const KindWord* k = WordOf(spec);
-  return k ? k->shown : "number";
 }
 
 std::string OperandKindWord(const OperandSpec& spec) {

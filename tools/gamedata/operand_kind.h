@@ -43,10 +43,6 @@ struct OperandSpec {
 // mark, or a name that is not lower-case words joined by '-'.
 bool ParseOperandSignature(const char* signature, std::vector<OperandSpec>* out, std::string* error);
 
-// What the kind is called in listings and errors: "number", "raw word",
-// "variable", "bank word", "label", "relative label", "text", "picture",
-// "sound effect", "voice", "music", "movie", "file name".
-const char* OperandKindName(const OperandSpec& spec);
 // The signature's own kind word ("number" for a plain name), with its marks.
 std::string OperandKindWord(const OperandSpec& spec);
 
