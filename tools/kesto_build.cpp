@@ -67,16 +67,17 @@ int Disassemble(const std::string& game) {
 }
 
 int ListCommands() {
+  std::printf(
+      "# opcode name operand:kind... (the kinds: number, raw, var, bank, label, rel, text, and the files pic, se,\n"
+      "# voice, bgm, movie, name; \"?\": 0 or -1 means none; \"*\": a variable may give it)\n");
   const gamedata::OpcodeNames& names = gamedata::OpcodeNames::Engine();
   for (size_t i = 0; i < RegisteredOpcodeCount(); ++i) {
     const OpcodeDef* def = RegisteredOpcodeAt(i);
     if (!def || !names.NameOf(def->opcode)) continue;
     std::string operands;
-    for (int k = 0; k < def->operandCount; ++k) {
-      operands += ' ';
-      operands += names.OperandName(def->opcode, static_cast<size_t>(k));
-      operands += ':';
-      operands += gamedata::OperandKindName(names.KindOf(def->opcode, static_cast<size_t>(k)));
+    for (int k = 0; k < def->OperandCount(); ++k) {
+      const gamedata::OperandSpec spec = names.Operand(def->opcode, static_cast<size_t>(k));
+      operands += ' ' + spec.name + ':' + gamedata::OperandKindWord(spec);
     }
     std::printf("0x%08X %s%s%s\n", def->opcode, def->name, operands.c_str(), def->handler ? "" : "  (not built)");
   }

@@ -73,17 +73,17 @@ bool Op_PlayTimeView(ScriptInstruction& in) {
 }
 
 const OpcodeDef kLocalTimeOps[] = {
-    {0x00400001, "LocalYear", 0, &Op_LocalTime},
-    {0x00400101, "LocalMonth", 0, &Op_LocalTime},
-    {0x00400201, "LocalDay", 0, &Op_LocalTime},
-    {0x00400301, "LocalHour", 0, &Op_LocalTime},
-    {0x00400401, "LocalMinute", 0, &Op_LocalTime},
-    {0x00400501, "LocalSecond", 0, &Op_LocalTime},
+    {0x00400001, "LocalYear", "", &Op_LocalTime},
+    {0x00400101, "LocalMonth", "", &Op_LocalTime},
+    {0x00400201, "LocalDay", "", &Op_LocalTime},
+    {0x00400301, "LocalHour", "", &Op_LocalTime},
+    {0x00400401, "LocalMinute", "", &Op_LocalTime},
+    {0x00400501, "LocalSecond", "", &Op_LocalTime},
 };
 
 const OpcodeDef kPlayTimeOps[] = {
-    {0x00410002, "SetPlayTime", 1, &Op_SetPlayTime},
-    {0x00410103, "PlayTimeView", 2, &Op_PlayTimeView},
+    {0x00410002, "SetPlayTime", "v", &Op_SetPlayTime},
+    {0x00410103, "PlayTimeView", "unit part", &Op_PlayTimeView},
 };
 
 }  // namespace

@@ -221,35 +221,35 @@ bool Op_JumpBackToEntry(ScriptInstruction& in) {
 }
 
 const OpcodeDef kHistoryOps[] = {
-    {0x80030005, "SetBacklogScreen", 4, &Op_SetBacklogScreen<4>},
-    {0x80030006, "SetBacklogScreenWithFrame", 5, &Op_SetBacklogScreen<5>},
-    {0x80030007, "SetBacklogScreenWithFrames", 6, &Op_SetBacklogScreen<6>},
-    {0x80030101, "EnterMenuContext", 0, &Op_EnterMenuContext},
-    {0x80030201, "BacklogLineBack", 0, &Op_HistoryStep<kWaitHistoryBack>},
-    {0x80030301, "BacklogLineForward", 0, &Op_HistoryStep<kWaitHistoryForward>},
-    {0x80030401, "ReplayBacklogVoice", 0, &Op_ReplayCursorVoice},
-    {0x80030501, "LeaveMenuContext", 0, &Op_LeaveMenuContext},
-    {0x80030801, "LeaveMenuContextAlias", 0, &Op_LeaveMenuContext},
-    {0x80030602, "CreateBacklogLayer", 1, &Op_CreateBacklogLayer},
-    {0x80030701, "DeleteBacklogLayers", 0, &Op_DeleteBacklogLayers},
-    {0x80030901, "IsInMenuContext", 0, &Op_IsInMenuContext},
-    {0x80030A01, "InitBacklog", 0, &Op_InitBacklog},
+    {0x80030005, "SetBacklogScreen", "mode second-word frame-opacity control-index", &Op_SetBacklogScreen<4>},
+    {0x80030006, "SetBacklogScreenWithFrame", "mode second-word frame-opacity control-index frame-image-a:pic?*", &Op_SetBacklogScreen<5>},
+    {0x80030007, "SetBacklogScreenWithFrames", "mode second-word frame-opacity control-index frame-image-a:pic?* frame-image-b:pic?*", &Op_SetBacklogScreen<6>},
+    {0x80030101, "EnterMenuContext", "", &Op_EnterMenuContext},
+    {0x80030201, "BacklogLineBack", "", &Op_HistoryStep<kWaitHistoryBack>},
+    {0x80030301, "BacklogLineForward", "", &Op_HistoryStep<kWaitHistoryForward>},
+    {0x80030401, "ReplayBacklogVoice", "", &Op_ReplayCursorVoice},
+    {0x80030501, "LeaveMenuContext", "", &Op_LeaveMenuContext},
+    {0x80030801, "LeaveMenuContextAlias", "", &Op_LeaveMenuContext},
+    {0x80030602, "CreateBacklogLayer", "image:pic", &Op_CreateBacklogLayer},
+    {0x80030701, "DeleteBacklogLayers", "", &Op_DeleteBacklogLayers},
+    {0x80030901, "IsInMenuContext", "", &Op_IsInMenuContext},
+    {0x80030A01, "InitBacklog", "", &Op_InitBacklog},
     // Twenty words in both forms; the short form's last word reads as 0.
-    {0x80030B14, "SetBacklogLayoutShort", 19, &Op_SetBacklogLayout},
-    {0x80030B15, "SetBacklogLayout", 20, &Op_SetBacklogLayout},
-    {0x80030C05, "SetBacklogFrameImage", 4, &Op_SetBacklogFrameImage},
-    {0x80030D07, "SetBacklogEntryLayout", 6, &Op_SetLayoutWords<20, 6>},
+    {0x80030B14, "SetBacklogLayoutShort", "left-x width text-pitch text-line-pitch text-font-size text-font-type text-colour text-hover-colour name-pitch name-line-pitch name-font-size name-font-type name-colour name-hover-colour left-margin top-margin right-margin bottom-margin name-flags", &Op_SetBacklogLayout},
+    {0x80030B15, "SetBacklogLayout", "left-x width text-pitch text-line-pitch text-font-size text-font-type text-colour text-hover-colour name-pitch name-line-pitch name-font-size name-font-type name-colour name-hover-colour left-margin top-margin right-margin bottom-margin name-flags text-flags", &Op_SetBacklogLayout},
+    {0x80030C05, "SetBacklogFrameImage", "image:pic mode x y", &Op_SetBacklogFrameImage},
+    {0x80030D07, "SetBacklogEntryLayout", "word-20 entry-height name-x name-y text-x text-y", &Op_SetLayoutWords<20, 6>},
     // Two words; the second reads as 0.
-    {0x80030E02, "SetBacklogLayoutTail", 1, &Op_SetLayoutWords<26, 2>},
+    {0x80030E02, "SetBacklogLayoutTail", "word-26", &Op_SetLayoutWords<26, 2>},
 };
 
 const OpcodeDef kHistoryLayoutOps[] = {
-    {0xF002000F, "SetBacklogLayoutHead", 14, &Op_SetLayoutWords<0, 14>},
-    {0xF0020101, "ClearBacklogButtons", 0, &Op_ClearBacklogButtons},
-    {0xF0020209, "AddBacklogButton", 8, &Op_AddBacklogButton},
-    {0xF0020302, "JumpBackToEntry", 1, &Op_JumpBackToEntry},
-    {0xF0020401, "ReplaySelectedBacklogVoice", 0, &Op_ReplaySelectedVoice},
-    {0xF0020505, "SetBacklogClipRect", 4, &Op_SetLayoutWords<28, 4>},
+    {0xF002000F, "SetBacklogLayoutHead", "left-x width text-pitch text-line-pitch text-font-size text-font-type text-colour text-hover-colour name-pitch name-line-pitch name-font-size name-font-type name-colour name-hover-colour", &Op_SetLayoutWords<0, 14>},
+    {0xF0020101, "ClearBacklogButtons", "", &Op_ClearBacklogButtons},
+    {0xF0020209, "AddBacklogButton", "x y w h flags image:pic disabled-image:pic? data:raw", &Op_AddBacklogButton},
+    {0xF0020302, "JumpBackToEntry", "routine:label?", &Op_JumpBackToEntry},
+    {0xF0020401, "ReplaySelectedBacklogVoice", "", &Op_ReplaySelectedVoice},
+    {0xF0020505, "SetBacklogClipRect", "clip-left clip-top clip-right clip-bottom", &Op_SetLayoutWords<28, 4>},
 };
 
 }  // namespace

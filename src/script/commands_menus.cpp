@@ -215,31 +215,31 @@ bool Op_MoveHoverArea(ScriptInstruction& in) {
 }
 
 const OpcodeDef kMouseCursorOps[] = {
-    {0x01050001, "CreateMouseCursor", 0, &Op_CreateMouseCursor},
-    {0x01050102, "SkipCursorWord", 1, &Op_SkipCursorWord},
-    {0x01050202, "SetCursorIdleFrames", 1, &Op_SetCursorIdleFrames},
-    {0x01050301, "GetCursorIdleFrames", 0, &Op_GetCursorIdleFrames},
-    {0x01050402, "SetCursorGlideSpeed", 1, &Op_SetCursorGlideSpeed},
-    {0x01050504, "SetCursorWaitIcon", 3, &Op_SetCursorWaitIcon},
-    {0x01051102, "SetSystemCursor", 1, &Op_SetSystemCursor},
+    {0x01050001, "CreateMouseCursor", "", &Op_CreateMouseCursor},
+    {0x01050102, "SkipCursorWord", "word:raw", &Op_SkipCursorWord},
+    {0x01050202, "SetCursorIdleFrames", "frames", &Op_SetCursorIdleFrames},
+    {0x01050301, "GetCursorIdleFrames", "", &Op_GetCursorIdleFrames},
+    {0x01050402, "SetCursorGlideSpeed", "value", &Op_SetCursorGlideSpeed},
+    {0x01050504, "SetCursorWaitIcon", "file:pic delay flags", &Op_SetCursorWaitIcon},
+    {0x01051102, "SetSystemCursor", "kind:raw", &Op_SetSystemCursor},
 };
 
 const OpcodeDef kPopupMenuOps[] = {
-    {0x01060002, "ResetPopupMenu", 1, &Op_ResetPopupMenu},
-    {0x01060107, "SetPopupMenuBackground", 6, &Op_SetPopupMenuBackground},
-    {0x0106020B, "AddPopupCommandItem", 10, &Op_AddPopupCommandItem},
-    {0x0106030C, "AddPopupToggleItem", 11, &Op_AddPopupToggleItem},
-    {0x0106040A, "AddPopupSubMenuItem", 9, &Op_AddPopupSubMenuItem},
-    {0x01060502, "OpenPopupMenu", 1, &Op_OpenPopupMenu},
-    {0x01060602, "ClosePopupMenu", 1, &Op_ClosePopupMenu},
-    {0x01060703, "SuspendPopupMenu", 2, &Op_SuspendPopupMenu},
-    {0x01060804, "SetPopupItemEnabled", 3, &Op_SetPopupItemEnabled},
+    {0x01060002, "ResetPopupMenu", "id", &Op_ResetPopupMenu},
+    {0x01060107, "SetPopupMenuBackground", "id file:pic mode edge-word trigger-line slide-back-line", &Op_SetPopupMenuBackground},
+    {0x0106020B, "AddPopupCommandItem", "id index x y width height visibility-mask file:pic? hot-key label:label?", &Op_AddPopupCommandItem},
+    {0x0106030C, "AddPopupToggleItem", "id index x y width height visibility-mask file:pic? hot-key label-on:label? label-off:label?", &Op_AddPopupToggleItem},
+    {0x0106040A, "AddPopupSubMenuItem", "id index x y width height file:pic? hot-key sub-menu-id", &Op_AddPopupSubMenuItem},
+    {0x01060502, "OpenPopupMenu", "id", &Op_OpenPopupMenu},
+    {0x01060602, "ClosePopupMenu", "id", &Op_ClosePopupMenu},
+    {0x01060703, "SuspendPopupMenu", "id on", &Op_SuspendPopupMenu},
+    {0x01060804, "SetPopupItemEnabled", "id index on", &Op_SetPopupItemEnabled},
 };
 
 const OpcodeDef kHoverAreaOps[] = {
-    {0x01070008, "SetHoverArea", 7, &Op_SetHoverArea},
-    {0x01070102, "DeleteHoverArea", 1, &Op_DeleteHoverArea},
-    {0x01070204, "MoveHoverArea", 3, &Op_MoveHoverArea},
+    {0x01070008, "SetHoverArea", "key x y width height enter-label:label? leave-label:label?", &Op_SetHoverArea},
+    {0x01070102, "DeleteHoverArea", "key", &Op_DeleteHoverArea},
+    {0x01070204, "MoveHoverArea", "key dx dy", &Op_MoveHoverArea},
 };
 
 }  // namespace

@@ -340,40 +340,40 @@ bool Op_DeleteFaces(ScriptInstruction&) {
 }
 
 const OpcodeDef kMessageWindowOps[] = {
-    {0x80020002, "CreateWindowPart", 1, &Op_CreateWindowPart},
-    {0x80020003, "CreateWindowPartForSlot", 2, &Op_CreateWindowPartForSlot},
-    {0x80020C03, "CreateWindowPartWithoutAlpha", 2, &Op_CreateWindowPartWithoutAlpha},
-    {0x80020602, "CreateWindowExtraA", 1, &Op_CreateExtra<kExtraA>},
-    {0x80020802, "CreateWindowExtraB", 1, &Op_CreateExtra<kExtraB>},
-    {0x80021303, "CreateReadMarkLayer", 2, &Op_CreateAuxWindow},
-    {0x80020701, "DeleteWindowExtraA", 0, &Op_DeleteExtra<kExtraA>},
-    {0x80020901, "DeleteWindowExtraB", 0, &Op_DeleteExtra<kExtraB>},
-    {0x80021401, "DeleteReadMarkLayers", 0, &Op_DeleteAuxWindows},
-    {0x80020501, "DeleteMessageWindow", 0, &Op_DeleteMessageWindow},
-    {0x80020101, "ShowMessageWindow", 0, &Op_ShowMessageWindow},
-    {0x80020201, "HideMessageWindow", 0, &Op_HideMessageWindow},
-    {0x80020102, "ShowMessageWindowFaded", 1, &Op_ShowMessageWindowFaded},
-    {0x80020A02, "HideMessageWindowFaded", 1, &Op_HideMessageWindowFaded},
-    {0x80021202, "HideMessageWindowFadedNoCut", 1, &Op_HideMessageWindowFadedNoCut},
-    {0x80020B02, "SetMessageWindowAlpha", 1, &Op_SetMessageWindowAlpha},
-    {0x80020D01, "GetMessageWindowAlpha", 0, &Op_GetMessageWindowAlpha},
-    {0x80020302, "SetClickMarkFile", 1, &Op_SetClickMarkFile},
-    {0x80020E02, "SetAutoClickMarkFile", 1, &Op_SetAutoClickMarkFile},
-    {0x80020402, "SetMessageWindowButtonGroup", 1, &Op_SetMessageWindowButtonGroup},
+    {0x80020002, "CreateWindowPart", "file:pic", &Op_CreateWindowPart},
+    {0x80020003, "CreateWindowPartForSlot", "file:pic slot-kind", &Op_CreateWindowPartForSlot},
+    {0x80020C03, "CreateWindowPartWithoutAlpha", "file:pic slot-kind", &Op_CreateWindowPartWithoutAlpha},
+    {0x80020602, "CreateWindowExtraA", "file:pic", &Op_CreateExtra<kExtraA>},
+    {0x80020802, "CreateWindowExtraB", "file:pic", &Op_CreateExtra<kExtraB>},
+    {0x80021303, "CreateReadMarkLayer", "file:pic which", &Op_CreateAuxWindow},
+    {0x80020701, "DeleteWindowExtraA", "", &Op_DeleteExtra<kExtraA>},
+    {0x80020901, "DeleteWindowExtraB", "", &Op_DeleteExtra<kExtraB>},
+    {0x80021401, "DeleteReadMarkLayers", "", &Op_DeleteAuxWindows},
+    {0x80020501, "DeleteMessageWindow", "", &Op_DeleteMessageWindow},
+    {0x80020101, "ShowMessageWindow", "", &Op_ShowMessageWindow},
+    {0x80020201, "HideMessageWindow", "", &Op_HideMessageWindow},
+    {0x80020102, "ShowMessageWindowFaded", "ms", &Op_ShowMessageWindowFaded},
+    {0x80020A02, "HideMessageWindowFaded", "ms", &Op_HideMessageWindowFaded},
+    {0x80021202, "HideMessageWindowFadedNoCut", "ms", &Op_HideMessageWindowFadedNoCut},
+    {0x80020B02, "SetMessageWindowAlpha", "alpha", &Op_SetMessageWindowAlpha},
+    {0x80020D01, "GetMessageWindowAlpha", "", &Op_GetMessageWindowAlpha},
+    {0x80020302, "SetClickMarkFile", "file-index:pic?*", &Op_SetClickMarkFile},
+    {0x80020E02, "SetAutoClickMarkFile", "file-index:pic?*", &Op_SetAutoClickMarkFile},
+    {0x80020402, "SetMessageWindowButtonGroup", "group-number", &Op_SetMessageWindowButtonGroup},
 };
 
 const OpcodeDef kAppendModeOps[] = {
-    {0x80040101, "AppendModeOn", 0, &Op_AppendModeOn},
-    {0x80040201, "AppendModeOff", 0, &Op_AppendModeOff},
-    {0x80040301, "ClearPages", 0, &Op_ClearPages},
+    {0x80040101, "AppendModeOn", "", &Op_AppendModeOn},
+    {0x80040201, "AppendModeOff", "", &Op_AppendModeOff},
+    {0x80040301, "ClearPages", "", &Op_ClearPages},
 };
 
 const OpcodeDef kFaceOps[] = {
-    {0x80060104, "CreateFace", 3, &Op_CreateFace<0>},
-    {0x80060504, "CreateFaceAutoRelease", 3, &Op_CreateFace<1>},
-    {0x80060201, "ShowFaces", 0, &Op_ShowFaces},
-    {0x80060301, "HideFaces", 0, &Op_HideFaces},
-    {0x80060401, "DeleteFaces", 0, &Op_DeleteFaces},
+    {0x80060104, "CreateFace", "id file:pic position", &Op_CreateFace<0>},
+    {0x80060504, "CreateFaceAutoRelease", "id file:pic position", &Op_CreateFace<1>},
+    {0x80060201, "ShowFaces", "", &Op_ShowFaces},
+    {0x80060301, "HideFaces", "", &Op_HideFaces},
+    {0x80060401, "DeleteFaces", "", &Op_DeleteFaces},
 };
 
 }  // namespace

@@ -79,18 +79,18 @@ bool Op_RemoveNamed(ScriptInstruction& in) {
 }
 
 const OpcodeDef kKeyListOps[] = {
-    {0x06000003, "AddKeyFile", 2, &Op_AddKeyFile},
-    {0x06000104, "CreateLayerByKey", 3, &Op_CreateLayerByKey},
+    {0x06000003, "AddKeyFile", "file:pic key", &Op_AddKeyFile},
+    {0x06000104, "CreateLayerByKey", "id key position", &Op_CreateLayerByKey},
 };
 
 // 0x06010003 and 0x06010001 share a command number; the length tells them apart.
 const OpcodeDef kNamedListOps[] = {
-    {0x06010003, "AddKeyFileAlso", 2, &Op_AddKeyFile},
-    {0x06010001, "ClearNamedList", 0, &Op_ClearNamedList},
-    {0x06010103, "AddNamedPairShort", 2, &Op_AddNamedPair},
-    {0x06010104, "AddNamedPair", 3, &Op_AddNamedPair},
-    {0x06010106, "AddNamedRecord", 5, &Op_AddNamedRecord},
-    {0x06010202, "RemoveNamed", 1, &Op_RemoveNamed},
+    {0x06010003, "AddKeyFileAlso", "file:pic key", &Op_AddKeyFile},
+    {0x06010001, "ClearNamedList", "", &Op_ClearNamedList},
+    {0x06010103, "AddNamedPairShort", "name:text v1:pic?", &Op_AddNamedPair},
+    {0x06010104, "AddNamedPair", "name:text v1:pic? v2:pic?", &Op_AddNamedPair},
+    {0x06010106, "AddNamedRecord", "name:text v1:pic? v2:pic? v3:pic? v4:pic?", &Op_AddNamedRecord},
+    {0x06010202, "RemoveNamed", "name:text", &Op_RemoveNamed},
 };
 
 }  // namespace

@@ -423,58 +423,58 @@ bool Op_PlaySystemSoundEffect(ScriptInstruction& in) {
 }
 
 const OpcodeDef kMusicOps[] = {
-    {0x05000003, "PlayBgm", 2, &Op_PlayBgm},
-    {0x05000102, "StopBgm", 1, &Op_StopBgm},
-    {0x05000201, "ToggleBgmPause", 0, &Op_ToggleBgmPause},
-    {0x05000302, "SetBgmDuckRatio", 1, &Op_SetBgmDuckRatio},
-    {0x05000402, "ClearBgmDuckRatio", 1, &Op_ClearBgmDuckRatio},
-    {0x05000504, "CrossfadeBgm", 3, &Op_CrossfadeBgm},
+    {0x05000003, "PlayBgm", "file:bgm* loop", &Op_PlayBgm},
+    {0x05000102, "StopBgm", "ms", &Op_StopBgm},
+    {0x05000201, "ToggleBgmPause", "", &Op_ToggleBgmPause},
+    {0x05000302, "SetBgmDuckRatio", "ratio", &Op_SetBgmDuckRatio},
+    {0x05000402, "ClearBgmDuckRatio", "unused:raw", &Op_ClearBgmDuckRatio},
+    {0x05000504, "CrossfadeBgm", "file:bgm* ms loop", &Op_CrossfadeBgm},
 };
 
 const OpcodeDef kSoundEffectOps[] = {
-    {0x05010004, "PlaySoundEffect", 3, &Op_PlaySoundEffect},
-    {0x05010101, "UnloadSoundEffects", 0, &Op_UnloadSoundEffects},
-    {0x05010102, "FadeOutSoundEffects", 1, &Op_FadeOutSoundEffects},
-    {0x05010103, "UnloadSoundEffect", 2, &Op_UnloadSoundEffect},
+    {0x05010004, "PlaySoundEffect", "file:se* loop pan-index", &Op_PlaySoundEffect},
+    {0x05010101, "UnloadSoundEffects", "", &Op_UnloadSoundEffects},
+    {0x05010102, "FadeOutSoundEffects", "ms", &Op_FadeOutSoundEffects},
+    {0x05010103, "UnloadSoundEffect", "id ms", &Op_UnloadSoundEffect},
 };
 
 const OpcodeDef kVoiceOps[] = {
-    {0x05020003, "PlayVoice", 2, &Op_PlayVoice},
-    {0x05020005, "PlayVoiceWithId", 4, &Op_PlayVoiceWithId},
-    {0x05020101, "StopVoices", 0, &Op_StopVoices},
-    {0x05020102, "FadeOutVoices", 1, &Op_FadeOutVoices},
-    {0x05020201, "ToggleVoicePause", 0, &Op_ToggleVoicePause},
-    {0x05020301, "ClearVoiceTable", 0, &Op_ClearVoiceTable},
-    {0x05020403, "SetVoiceTableEntry", 2, &Op_SetVoiceTableEntry},
-    {0x05020404, "SetVoiceTableEntryWithId", 3, &Op_SetVoiceTableEntryWithId},
-    {0x05020501, "ReplayMessageVoices", 0, &Op_ReplayMessageVoices},
-    {0x05020502, "GetVoiceTableVolume", 1, &Op_GetVoiceTableVolume},
-    {0x05020602, "IsVoicePlaying", 1, &Op_IsVoicePlaying},
+    {0x05020003, "PlayVoice", "voice-file:voice?* pan-index", &Op_PlayVoice},
+    {0x05020005, "PlayVoiceWithId", "id voice-file:voice? pan-index no-history", &Op_PlayVoiceWithId},
+    {0x05020101, "StopVoices", "", &Op_StopVoices},
+    {0x05020102, "FadeOutVoices", "ms", &Op_FadeOutVoices},
+    {0x05020201, "ToggleVoicePause", "", &Op_ToggleVoicePause},
+    {0x05020301, "ClearVoiceTable", "", &Op_ClearVoiceTable},
+    {0x05020403, "SetVoiceTableEntry", "name-file:name volume", &Op_SetVoiceTableEntry},
+    {0x05020404, "SetVoiceTableEntryWithId", "id name-file:name volume", &Op_SetVoiceTableEntryWithId},
+    {0x05020501, "ReplayMessageVoices", "", &Op_ReplayMessageVoices},
+    {0x05020502, "GetVoiceTableVolume", "name-file:name", &Op_GetVoiceTableVolume},
+    {0x05020602, "IsVoicePlaying", "id", &Op_IsVoicePlaying},
 };
 
 const OpcodeDef kMovieOps[] = {
-    {0x05030002, "PlayMovie", 1, &Op_PlayMovie},
-    {0x05030003, "PlayMovieKeepMusic", 2, &Op_PlayMovieKeepMusic},
-    {0x05030101, "CloseMovie", 0, &Op_CloseMovie},
+    {0x05030002, "PlayMovie", "movie-file:movie", &Op_PlayMovie},
+    {0x05030003, "PlayMovieKeepMusic", "movie-file:movie keep-music", &Op_PlayMovieKeepMusic},
+    {0x05030101, "CloseMovie", "", &Op_CloseMovie},
 };
 
 const OpcodeDef kSecondVoiceOps[] = {
-    {0x05040002, "PlaySecondVoice", 1, &Op_PlaySecondVoice},
-    {0x05040102, "StopSecondVoice", 1, &Op_StopSecondVoice},
+    {0x05040002, "PlaySecondVoice", "voice-file:voice?*", &Op_PlaySecondVoice},
+    {0x05040102, "StopSecondVoice", "ms", &Op_StopSecondVoice},
 };
 
 const OpcodeDef kNumberedSoundEffectOps[] = {
-    {0x05050004, "LoadSoundEffectWithId", 3, &Op_LoadSoundEffectWithId},
-    {0x05050102, "UnloadSoundEffectById", 1, &Op_UnloadSoundEffectById},
-    {0x05050204, "PlaySoundEffectById", 3, &Op_PlaySoundEffectById},
-    {0x05050303, "StopSoundEffect", 2, &Op_StopSoundEffect},
+    {0x05050004, "LoadSoundEffectWithId", "id file:se pan-index", &Op_LoadSoundEffectWithId},
+    {0x05050102, "UnloadSoundEffectById", "id", &Op_UnloadSoundEffectById},
+    {0x05050204, "PlaySoundEffectById", "id loop one-not-used", &Op_PlaySoundEffectById},
+    {0x05050303, "StopSoundEffect", "id ms", &Op_StopSoundEffect},
 };
 
 const OpcodeDef kSystemSoundEffectOps[] = {
-    {0x05060004, "LoadSystemSoundEffect", 3, &Op_LoadSystemSoundEffect},
-    {0x05060102, "UnloadSystemSoundEffect", 1, &Op_UnloadSystemSoundEffect},
-    {0x05060204, "PlaySystemSoundEffectById", 3, &Op_PlaySystemSoundEffectById},
-    {0x05060404, "PlaySystemSoundEffect", 3, &Op_PlaySystemSoundEffect},
+    {0x05060004, "LoadSystemSoundEffect", "id file:se pan-index", &Op_LoadSystemSoundEffect},
+    {0x05060102, "UnloadSystemSoundEffect", "id", &Op_UnloadSystemSoundEffect},
+    {0x05060204, "PlaySystemSoundEffectById", "id loop one-not-used", &Op_PlaySystemSoundEffectById},
+    {0x05060404, "PlaySystemSoundEffect", "file:se loop pan-index", &Op_PlaySystemSoundEffect},
 };
 
 }  // namespace

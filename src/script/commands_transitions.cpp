@@ -278,32 +278,32 @@ bool Op_ShowFrameBars(ScriptInstruction& in) {
 }
 
 const OpcodeDef kTransitionOps[] = {
-    {0x80010004, "Transition", 3, &Op_Transition},
-    {0x80010B04, "TransitionAlias", 3, &Op_Transition},
-    {0x80010102, "ShowBackground", 1, &Op_ShowBackground},
-    {0x80010104, "ShowBackgroundWithId", 3, &Op_ShowBackgroundWithId},
-    {0x80010204, "ShowCharacter", 3, &Op_ShowCharacter},
-    {0x80010304, "MoveCharacters", 3, &Op_MoveCharacters},
-    {0x80010404, "FadeFromColor", 3, &Op_ColourFade<&BeginFadeFromColor>},
-    {0x80010504, "FadeToColor", 3, &Op_ColourFade<&BeginFadeToColor>},
-    {0x80010604, "RuleTransition", 3, &Op_RuleTransition},
-    {0x80010C04, "RuleTransitionAlias", 3, &Op_RuleTransition},
-    {0x80010705, "ShowCharacterAtPivot", 4, &Op_ShowCharacterAtPivot},
-    {0x80010804, "StarWipe", 3, &Op_StarWipe<kTransitionStarWipe>},
-    {0x80010906, "ScreenEffect", 5, &Op_ScreenEffect},
-    {0x80010A04, "StarWipeAlt", 3, &Op_StarWipe<kTransitionStarWipeBack>},
-    {0x80010D04, "PluginTransition", 3, &Op_PluginTransition},
+    {0x80010004, "Transition", "kind duration-ms flags", &Op_Transition},
+    {0x80010B04, "TransitionAlias", "kind duration-ms flags", &Op_Transition},
+    {0x80010102, "ShowBackground", "file-index:pic", &Op_ShowBackground},
+    {0x80010104, "ShowBackgroundWithId", "id file-index:pic part", &Op_ShowBackgroundWithId},
+    {0x80010204, "ShowCharacter", "id file-index:pic part", &Op_ShowCharacter},
+    {0x80010304, "MoveCharacters", "layer-id position-code duration-ms", &Op_MoveCharacters},
+    {0x80010404, "FadeFromColor", "type duration-ms colour", &Op_ColourFade<&BeginFadeFromColor>},
+    {0x80010504, "FadeToColor", "type duration-ms colour", &Op_ColourFade<&BeginFadeToColor>},
+    {0x80010604, "RuleTransition", "mask-file-index:pic? duration-ms flags", &Op_RuleTransition},
+    {0x80010C04, "RuleTransitionAlias", "mask-file-index:pic? duration-ms flags", &Op_RuleTransition},
+    {0x80010705, "ShowCharacterAtPivot", "id file-index:pic x y", &Op_ShowCharacterAtPivot},
+    {0x80010804, "StarWipe", "colour duration-ms flags", &Op_StarWipe<kTransitionStarWipe>},
+    {0x80010906, "ScreenEffect", "in-kind out-kind first-duration-ms second-duration-ms flags", &Op_ScreenEffect},
+    {0x80010A04, "StarWipeAlt", "colour duration-ms flags", &Op_StarWipe<kTransitionStarWipeBack>},
+    {0x80010D04, "PluginTransition", "plug-in-slot duration-ms flags", &Op_PluginTransition},
 };
 
 const OpcodeDef kFrameBarOps[] = {
-    {0x80050005, "SetUpFrameBars", 4, &Op_SetUpFrameBars},
-    {0x80050102, "SetFrameBarsMode", 1, &Op_SetFrameBarsMode},
-    {0x80050202, "ShowFrameBars", 1, &Op_ShowFrameBars<1>},
-    {0x80050302, "HideFrameBars", 1, &Op_ShowFrameBars<0>},
+    {0x80050005, "SetUpFrameBars", "file-index-1:pic? file-index-2:pic? file-index-3:pic? file-index-4:pic?", &Op_SetUpFrameBars},
+    {0x80050102, "SetFrameBarsMode", "mode", &Op_SetFrameBarsMode},
+    {0x80050202, "ShowFrameBars", "duration-ms", &Op_ShowFrameBars<1>},
+    {0x80050302, "HideFrameBars", "duration-ms", &Op_ShowFrameBars<0>},
 };
 
 const OpcodeDef kTransitionAliasOps[] = {
-    {0xFF010004, "TransitionAlias2", 3, &Op_Transition},
+    {0xFF010004, "TransitionAlias2", "kind duration-ms flags", &Op_Transition},
 };
 
 }  // namespace

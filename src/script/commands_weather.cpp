@@ -334,22 +334,22 @@ bool Op_StartConfetti(ScriptInstruction& in) {
 }
 
 const OpcodeDef kSceneEffectOps[] = {
-    {0x04020005, "StartSceneEffect", 4, &Op_StartSceneEffect},
-    {0x04020101, "StopSceneEffects", 0, &Op_StopSceneEffects},
-    {0x04020204, "SetColorMode", 3, &Op_SetColorMode},
-    {0x04020305, "StartFallingImages", 4, &Op_StartFallingImages},
-    {0x04020405, "StartRain", 4, &Op_StartRain},
-    {0x04020406, "StartRainSteps", 5, &Op_StartRainSteps},
-    {0x04020408, "StartRainFull", 7, &Op_StartRainFull},
-    {0x04020507, "StartGroupMotion", 6, &Op_StartGroupMotion},
+    {0x04020005, "StartSceneEffect", "kind p q r", &Op_StartSceneEffect},
+    {0x04020101, "StopSceneEffects", "", &Op_StopSceneEffects},
+    {0x04020204, "SetColorMode", "mode layer colour:raw", &Op_SetColorMode},
+    {0x04020305, "StartFallingImages", "kind size speed count", &Op_StartFallingImages},
+    {0x04020405, "StartRain", "tilt count direction spread", &Op_StartRain},
+    {0x04020406, "StartRainSteps", "tilt count direction spread steps", &Op_StartRainSteps},
+    {0x04020408, "StartRainFull", "tilt count direction spread length speed steps", &Op_StartRainFull},
+    {0x04020507, "StartGroupMotion", "group effect p1 p2 p3 p4", &Op_StartGroupMotion},
 };
 
 const OpcodeDef kSceneEffectPresetOps[] = {
-    {0xF0000101, "RainPreset", 0, &Op_RainPreset},
-    {0xF0000201, "FallingImagePreset", 0, &Op_FallingImagePreset},
-    {0xF0000301, "EnableSpriteTrails", 0, &Op_EnableSpriteTrails},
-    {0xF0000308, "StartFallingLeaves", 7, &Op_StartFallingLeaves},
-    {0xF0000408, "StartConfetti", 7, &Op_StartConfetti},
+    {0xF0000101, "RainPreset", "", &Op_RainPreset},
+    {0xF0000201, "FallingImagePreset", "", &Op_FallingImagePreset},
+    {0xF0000301, "EnableSpriteTrails", "", &Op_EnableSpriteTrails},
+    {0xF0000308, "StartFallingLeaves", "tilt size speed drift swing frame-period-base count", &Op_StartFallingLeaves},
+    {0xF0000408, "StartConfetti", "tilt size speed drift swing frame-period-base count", &Op_StartConfetti},
 };
 
 }  // namespace

@@ -59,6 +59,17 @@ void Insert(const OpcodeDef* row) {
 
 }  // namespace
 
+size_t SignatureOperandCount(const char* signature) {
+  if (!signature) return 0;
+  size_t count = 0;
+  bool inWord = false;
+  for (const char* c = signature; *c; ++c) {
+    if (*c != ' ' && !inWord) ++count;
+    inWord = *c != ' ';
+  }
+  return count;
+}
+
 const OpcodeDef* FindOpcodeInChain(const OpcodeCell& first, uint32_t opcode) {
   for (uint32_t more = first.more; more != kNoMore; more = g_Chain[more - 1].more) {
     if (g_Chain[more - 1].opcode == opcode) return g_Chain[more - 1].def;
@@ -70,8 +81,8 @@ int RegisterOpcodeGroup(const char* group, const OpcodeDef* rows, size_t count) 
   EnsureEmptyPage();
   for (size_t i = 0; i < count; ++i) {
     const OpcodeDef& row = rows[i];
-    bool bad = row.opcode == 0 || row.operandCount < 0 ||
-               OpcodeLength(row.opcode) != static_cast<uint32_t>(row.operandCount) + 1 ||
+    bool bad = row.opcode == 0 || !row.operands ||
+               OpcodeLength(row.opcode) != SignatureOperandCount(row.operands) + 1 ||
                FindOpcode(row.opcode) != nullptr;
     for (size_t j = 0; j < i && !bad; ++j) bad = rows[j].opcode == row.opcode;
     if (bad) {

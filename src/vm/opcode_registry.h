@@ -1,5 +1,6 @@
 // The opcode registry: every command group registers one table of rows
-// {opcode, name, operand count, handler}, kept at the end of the group's file.
+// {opcode, name, operand signature, handler}, kept at the end of the group's
+// file.
 // The interpreter looks opcode words up here when it decodes a position; a row
 // without a handler, and an opcode no group knows, is skipped by its length.
 #pragma once
@@ -86,15 +87,24 @@ struct ScriptInstruction {
 // target is a position, so that a loop's jump back costs no operand read.
 bool JumpCommand(ScriptInstruction& in);
 
+// A row's operand signature names its operand words in order, separated by
+// one space: "name" for a value through the operand decoder, "name:kind" for
+// another kind, e.g. "id file-name-index:pic position-code". The engine
+// counts them; the game-data tool reads the kinds.
+size_t SignatureOperandCount(const char* signature);
+
 struct OpcodeDef {
   uint32_t opcode;
   const char* name;
-  int operandCount;
+  const char* operands;   // the operand signature ("" for none)
   OpcodeHandler handler;  // null: recognised, stepped over without effect
+
+  int OperandCount() const { return static_cast<int>(SignatureOperandCount(operands)); }
 };
 
-// Adds a group's rows; 0 (and nothing added) when a row's operand count does
-// not match its length byte or an opcode is already registered.
+// Adds a group's rows; 0 (and nothing added) when a row's signature does not
+// name as many operands as its length byte counts, or an opcode is already
+// registered.
 int RegisterOpcodeGroup(const char* group, const OpcodeDef* rows, size_t count);
 template <size_t N>
 int RegisterOpcodeGroup(const char* group, const OpcodeDef (&rows)[N]) {

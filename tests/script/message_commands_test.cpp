@@ -721,7 +721,7 @@ TEST(MessageOpcodes, EveryCommandOfTheGroupsHasAHandler) {
     const OpcodeDef* row = FindOpcode(w);
     ASSERT_NE(row, nullptr) << std::hex << w;
     EXPECT_NE(row->handler, nullptr) << row->name;
-    EXPECT_EQ(static_cast<uint32_t>(row->operandCount) + 1, w & 0xFF) << row->name;
+    EXPECT_EQ(static_cast<uint32_t>(row->OperandCount()) + 1, w & 0xFF) << row->name;
   }
 }
 

@@ -23,7 +23,7 @@ TEST(OpcodeRegistry, EveryRegisteredOpcodeFitsItsLengthOnce) {
     EXPECT_TRUE(seen.insert(row->opcode).second) << std::hex << row->opcode;
     // The interpreter always moves on by the length byte, so the row's
     // operands are exactly the words that byte counts.
-    EXPECT_EQ(row->opcode & 0xFF, static_cast<uint32_t>(row->operandCount) + 1) << row->name;
+    EXPECT_EQ(row->opcode & 0xFF, static_cast<uint32_t>(row->OperandCount()) + 1) << row->name;
     ASSERT_NE(row->name, nullptr);
     EXPECT_NE(row->name[0], '\0') << std::hex << row->opcode;
     // Aliases are rows of their own with names of their own.
@@ -71,20 +71,25 @@ TEST(OpcodeRegistry, StartsAfreshEachTime) {
 
 TEST(OpcodeRegistry, RefusesBadTablesWhole) {
   ClearOpcodeRegistry();
-  const OpcodeDef good[] = {{0x7E000001, "A", 0, &Handler}, {0x7E000102, "B", 1, nullptr}};
+  const OpcodeDef good[] = {{0x7E000001, "A", "", &Handler}, {0x7E000102, "B", "n", nullptr}};
   ASSERT_EQ(RegisterOpcodeGroup("good", good), 1);
 
-  const OpcodeDef wrongLength[] = {{0x7E000202, "C", 1, &Handler}, {0x7E000303, "D", 1, &Handler}};
+  const OpcodeDef wrongLength[] = {{0x7E000202, "C", "n", &Handler}, {0x7E000303, "D", "n", &Handler}};
   EXPECT_EQ(RegisterOpcodeGroup("wrong length", wrongLength), 0);
   EXPECT_EQ(FindOpcode(0x7E000202), nullptr);
+  // The signature counts its operands by their names, blanks not.
+  const OpcodeDef doubleBlank[] = {{0x7E000503, "F", "a  b", &Handler}, {0x7E000603, "G", " a b", &Handler}};
+  EXPECT_EQ(RegisterOpcodeGroup("blanks", doubleBlank), 1);
+  const OpcodeDef noSignature[] = {{0x7E000701, "H", nullptr, &Handler}};
+  EXPECT_EQ(RegisterOpcodeGroup("no signature", noSignature), 0);
 
-  const OpcodeDef twiceInside[] = {{0x7E000401, "E", 0, &Handler}, {0x7E000401, "E2", 0, &Handler}};
+  const OpcodeDef twiceInside[] = {{0x7E000401, "E", "", &Handler}, {0x7E000401, "E2", "", &Handler}};
   EXPECT_EQ(RegisterOpcodeGroup("twice", twiceInside), 0);
 
-  const OpcodeDef clash[] = {{0x7E000102, "B again", 1, &Handler}};
+  const OpcodeDef clash[] = {{0x7E000102, "B again", "n", &Handler}};
   EXPECT_EQ(RegisterOpcodeGroup("clash", clash), 0);
   EXPECT_EQ(FindOpcode(0x7E000102)->handler, nullptr);
-  EXPECT_EQ(RegisteredOpcodeCount(), 2u);
+  EXPECT_EQ(RegisteredOpcodeCount(), 4u);
 }
 
 }  // namespace

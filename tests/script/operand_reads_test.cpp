@@ -61,7 +61,7 @@ size_t ExpectedReads(const OpcodeDef& row) {
   for (const OtherCount& c : kOtherCounts) {
     if (row.name == std::string(c.name)) return c.read;
   }
-  return static_cast<size_t>(row.operandCount);
+  return static_cast<size_t>(row.OperandCount());
 }
 
 constexpr uint32_t kBadOperand = 0x50000000u;
@@ -73,13 +73,13 @@ size_t WordsRead(const OpcodeDef& row, bool badLastWord) {
   a.Halt().End();
   EXPECT_TRUE(h.Install(a));
   EXPECT_TRUE(AllocateSystemData(h.Counts()));
-  const size_t given = static_cast<size_t>(row.operandCount) + kBeyond;
+  const size_t given = static_cast<size_t>(row.OperandCount()) + kBeyond;
   std::vector<uint8_t> bytes(given * 4, 0);
-  for (size_t i = static_cast<size_t>(row.operandCount); i < given; ++i) {
+  for (size_t i = static_cast<size_t>(row.OperandCount()); i < given; ++i) {
     for (int b = 0; b < 4; ++b) bytes[i * 4 + b] = static_cast<uint8_t>(kBeyondWord >> (8 * b));
   }
-  if (badLastWord && row.operandCount > 0) {
-    const size_t last = static_cast<size_t>(row.operandCount) - 1;
+  if (badLastWord && row.OperandCount() > 0) {
+    const size_t last = static_cast<size_t>(row.OperandCount()) - 1;
     for (int b = 0; b < 4; ++b) bytes[last * 4 + b] = static_cast<uint8_t>(kBadOperand >> (8 * b));
   }
   int32_t wait = 0;
@@ -87,7 +87,7 @@ size_t WordsRead(const OpcodeDef& row, bool badLastWord) {
   ScriptInstruction in;
   in.ip = kScenarioCodeStart;
   in.opcode = row.opcode;
-  in.next = kScenarioCodeStart + 4 * (1 + static_cast<uint32_t>(row.operandCount));
+  in.next = kScenarioCodeStart + 4 * (1 + static_cast<uint32_t>(row.OperandCount()));
   in.args = OperandReader(bytes.data(), given);
   in.waitState = &wait;
   in.pendingFx = &pending;

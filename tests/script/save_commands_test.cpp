@@ -82,7 +82,7 @@ TEST_F(SaveCommands, EveryOpcodeOfTheGroupIsRegisteredWithItsLength) {
     const OpcodeDef* row = FindOpcode(w);
     ASSERT_NE(row, nullptr) << std::hex << w;
     EXPECT_NE(row->handler, nullptr) << row->name;
-    EXPECT_EQ(static_cast<uint32_t>(row->operandCount) + 1, w & 0xFF) << row->name;
+    EXPECT_EQ(static_cast<uint32_t>(row->OperandCount()) + 1, w & 0xFF) << row->name;
   }
 }
 

@@ -73,7 +73,7 @@ TEST_F(WeatherCommands, EveryOpcodeOfTheGroupsIsBuilt) {
   for (uint32_t w : words) {
     const OpcodeDef* row = FindOpcode(w);
     ASSERT_NE(row, nullptr) << std::hex << w;
-    EXPECT_EQ(static_cast<uint32_t>(row->operandCount) + 1, w & 0xFF) << row->name;
+    EXPECT_EQ(static_cast<uint32_t>(row->OperandCount()) + 1, w & 0xFF) << row->name;
     EXPECT_NE(row->handler, nullptr) << row->name;
   }
 }

@@ -1,6 +1,7 @@
 // The scenario assembler of the game-data tool (tools/gamedata), seen from
 // the tests: the same class and operand helpers under testing_support, with
-// every misuse of the assembler failing the test that made it.
+// every misuse of the assembler failing the test that made it, and every
+// scenario built read back through the tool's disassembly.
 //
 //   ScenarioAssembler a;
 //   Label sub = a.NewLabel();
@@ -24,7 +25,8 @@ using gamedata::ScenarioAssembler;
 using gamedata::ScenarioFiles;
 using gamedata::Var;
 
-// Makes assembler misuse a test failure; true once done.
+// Makes assembler misuse a test failure, and a built scenario whose
+// disassembly does not build back into the same bytes; true once done.
 bool ReportAssemblerMisuseAsFailures();
 // Every test program that includes this header reports misuse from its start.
 inline const bool kAssemblerMisuseFails = ReportAssemblerMisuseAsFailures();

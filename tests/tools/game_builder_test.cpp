@@ -128,6 +128,17 @@ TEST_F(GameBuilder, EveryErrorNamesItsFileAndLine) {
       {"archive/wide.arc/X.TGA", "", "archive/wide.arc/x.tga", 0, "a second entry of that name"},
       {"archive/wide.arc/sub/y.tga", "", "archive/wide.arc/sub/y.tga", 0, "files without subfolders"},
       {"scenario.dat", "", "scenario.dat", 0, "the tool writes scenario.dat itself"},
+      // A line the reader refuses says why and what the key takes.
+      {"GAME.ini", "title =\n", "GAME.ini", 1, "not a line of GAME.ini: title = ('title' has no value: it takes a title"},
+      {"GAME.ini", "module = nosuch\n", "GAME.ini", 1,
+       "'nosuch' does not start with a slot number: module takes a slot number 0-31, \",\" and the module's file name"},
+      {"graph/sky.def", "src = sky.tga\ntype = charcter\n", "graph/sky.def", 2,
+       "('charcter' is no number nor named value: 'type' takes a number or one of background, bgfilter, bgcolor, "
+       "character, charactor, normal"},
+      {"graph/sky.def", "src = \"sky.tga\n", "graph/sky.def", 1, "has a '\"' that is not closed: it takes a file name"},
+      {"BGM.ini", "[theme]\nsrc = theme.wav\nloop = lots\n", "BGM.ini", 3,
+       "('lots' is no number nor named value: 'loop' takes a number)"},
+      {"GAME.ini", "title = 漢字\n", "GAME.ini", 1, "character U+6F22 (漢) is not in GB2312"},
   };
   for (const FolderErrorCase& c : cases) {
     SCOPED_TRACE(std::string(c.file) + ": " + c.message);
@@ -152,6 +163,43 @@ TEST_F(GameBuilder, WithoutAScenarioNothingIsBuilt) {
   EXPECT_FALSE(Build(&files, &errors));
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].message.find("no scenario.txt"), std::string::npos);
+}
+
+// Without GAME.ini the engine shows its missing-files box at every start.
+TEST_F(GameBuilder, WithoutGameIniNothingIsBuilt) {
+  WriteGoodSource();
+  std::filesystem::remove(src_.PathOf("GAME.ini"));
+  GameFiles files;
+  SourceErrors errors;
+  EXPECT_FALSE(Build(&files, &errors));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(gamedata::FormatSourceError(errors[0]),
+            "GAME.ini: the source folder has no GAME.ini, without which the engine shows its missing-files box at "
+            "every start: write one with at least title = \"...\"");
+  // In the start-up archive it counts.
+  src_.WriteText("archive/archive.chs/GAME.ini", "title = x\n");
+  src_.WriteText("archive.ini", "file = wide.arc\nfile = narrow.arc\nfile = archive.chs\n");
+  errors.clear();
+  EXPECT_TRUE(Build(&files, &errors)) << gamedata::FormatSourceError(errors[0]);
+}
+
+// A key no reader takes is skipped by the engine without a word: each is
+// warned of with the known key nearest to it, and the build goes on.
+TEST_F(GameBuilder, UnknownKeysAreWarnedOfWithTheNearestKey) {
+  WriteGoodSource();
+  src_.WriteText("GAME.ini", "; a game\ntittle = x\nmodule = 5, \"GOOD.DLL\"\n");
+  src_.WriteText("graph/sky.def", "src = sky.tga\nxpoz = 3\nlabel = sky\n");
+  src_.WriteText("BGM.ini", "[theme]\nsrc = theme.wav\nlop = 100\n");
+  GameFiles files;
+  SourceErrors errors;
+  ASSERT_TRUE(Build(&files, &errors));
+  std::vector<std::string> got;
+  for (const auto& e : errors) got.push_back(gamedata::FormatSourceError(e).substr(src_.Path().size() + 1));
+  EXPECT_EQ(got, (std::vector<std::string>{
+                     "BGM.ini:3: warning: unknown key 'lop', which the engine skips: did you mean 'loop'?",
+                     "GAME.ini:2: warning: unknown key 'tittle', which the engine skips: did you mean 'title'?",
+                     "graph/sky.def:2: warning: unknown key 'xpoz', which the engine skips: did you mean 'xpos'?",
+                 }));
 }
 
 // The built game's scenario disassembles to a source that builds the same bytes.
@@ -186,11 +234,12 @@ TEST_F(GameBuilder, MeaningMistakesAreNamed) {
   };
   const Case cases[] = {
       {"a text in the voice's place", {{"scenario.txt", "Message \"Mia\" \"Hello there.\" 0 0 0 0\nEnd\n"}},
-       "scenario.txt", 1, "operand 1 of Message (voice) is a file, not a text: write <name>"},
+       "scenario.txt", 1, "operand 1 of Message (voice) is a text: write a voice as <name> (or 0 for none)"},
       {"a file in a text's place", {{"scenario.txt", "ClickWait 0\nMessage 0 <sky> \"Hi.\" 0 0 0\n"}},
-       "scenario.txt", 2, "operand 2 of Message (name) is a text, not a file"},
+       "scenario.txt", 2, "operand 2 of Message (name) is the file <sky>: write a text as \"...\""},
       {"a variable in a raw word", {{"scenario.txt", "Message 0 \"A\" \"B\" b1[0] 0 0\n"}}, "scenario.txt", 1,
-       "operand 4 of Message (message-id) is a raw word, not a variable"},
+       "operand 4 of Message (message-id) is the variable b1[0]: write a number or a $word (a variable is not "
+       "read there)"},
       {"a picture that names nothing", {{"scenario.txt", "CreateLayer 1 <sky> 3\nCreateLayer 2 <sea> 3\n"}},
        "scenario.txt", 2, "<sea> names no file the engine would find: it looks for graph/sea.def, graph/sea.epa"},
       {"music that names nothing", {{"scenario.txt", "PlayBgm <theme> 0\nPlayBgm <storm> 0\n"}}, "scenario.txt",
@@ -231,7 +280,7 @@ TEST_F(GameBuilder, MeaningMistakesAreNamed) {
 // A value with a space is read up to the space: the build goes on, warned.
 TEST_F(GameBuilder, UnquotedValuesWithSpacesAreWarnedOf) {
   WriteGoodSource();
-  src_.WriteText("GAME.ini", "title = My Game\n");
+  src_.WriteText("GAME.ini", "title = My Game\nmodule = 4, \"My Plugin.dll\"\n");
   src_.WriteText("graph/hero.def", "src = sky.tga\nxpos = 1 2 3\nlabel = \"a b\"\n");
   GameFiles files;
   SourceErrors errors;
@@ -241,6 +290,14 @@ TEST_F(GameBuilder, UnquotedValuesWithSpacesAreWarnedOf) {
   EXPECT_EQ(gamedata::FormatSourceError(errors[0]),
             src_.Path() + "/GAME.ini:1: warning: the value 'My Game' has a space and is read as 'My': quote it "
                           "(\"My Game\") to keep it whole");
+  // In a list each value is read on its own: the quoting to suggest is the value's.
+  src_.WriteText("GAME.ini", "title = x\nmodule = 4, My Plugin.dll\n");
+  errors.clear();
+  ASSERT_TRUE(Build(&files, &errors));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].line, 2);
+  EXPECT_EQ(errors[0].message,
+            "the value 'My Plugin.dll' has a space and is read as 'My': quote it (\"My Plugin.dll\") to keep it whole");
 }
 
 }  // namespace

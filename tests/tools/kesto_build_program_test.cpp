@@ -40,6 +40,7 @@ class KestoBuild : public ::testing::Test {
 
 TEST_F(KestoBuild, BuildsAGameFolder) {
   work_.WriteText("src/scenario.txt", "CreateLayer 1 <sky> 3\nEnd\n");
+  work_.WriteText("src/GAME.ini", "title = Sky\n");
   work_.WriteText("src/graph/sky.def", "src = sky.tga\n");
   work_.WriteText("src/graph/sky.tga", "pixels");
   ASSERT_EQ(RunTool(work_.PathOf("src") + " " + work_.PathOf("out"), work_.PathOf("log.txt")), 0) << Log();
@@ -58,12 +59,67 @@ TEST_F(KestoBuild, ABadSourceWritesNothing) {
   EXPECT_NE(Log().find("nothing written"), std::string::npos);
 }
 
+// Mistakes a new author makes, through the program as the README runs it:
+// each is named with its file and line, and only warnings let the build on.
+TEST_F(KestoBuild, AuthorMistakesAreNamed) {
+  struct Case {
+    const char* file;  // written over a good source
+    const char* text;
+    int exitCode;
+    const char* says;  // after the source folder's path
+  };
+  const Case cases[] = {
+      {"scenario.txt", "CreateLayer <keeper> 2 3\n", 1,
+       "/scenario.txt:1: operand 1 of CreateLayer (id) is the file <keeper>: write a number or a variable"},
+      {"scenario.txt", "CreateLayer 1 2 3\n", 1,
+       "/scenario.txt:1: operand 2 of CreateLayer (file-name-index) is the number 2: write a picture as <name>"},
+      {"scenario.txt", "PlaySoundEffect 7 0 0\n", 1,
+       "/scenario.txt:1: operand 1 of PlaySoundEffect (file) is the number 7: write a sound effect as <name>"},
+      {"scenario.txt", "Message 0 9999 \"Hello.\" $1 0 0\n", 1,
+       "/scenario.txt:1: operand 2 of Message (name) is the number 9999: write a text as \"...\" (or 0 for none)"},
+      {"scenario.txt", "PlayBgm \"theme\" 1\n", 1,
+       "/scenario.txt:1: operand 1 of PlayBgm (file) is a text: write music as <name>"},
+      {"scenario.txt", "PrintText 1 \"漢\"\n", 1, "/scenario.txt:1: character U+6F22 (漢) is not in GB2312"},
+      {"GAME.ini", "title =\n", 1, "/GAME.ini:1: not a line of GAME.ini: title = ('title' has no value"},
+      {"GAME.ini", "module = nosuch\n", 1, "/GAME.ini:1: not a line of GAME.ini: module = nosuch ('nosuch' does not"},
+      {"graph/sky.def", "src = sky.tga\ntype = charcter\n", 1,
+       "/graph/sky.def:2: not a line of a graphic definition: type = charcter ('charcter' is no number nor named "
+       "value: 'type' takes a number or one of background,"},
+      {"GAME.ini", "tittle = Sky\n", 0,
+       "/GAME.ini:1: warning: unknown key 'tittle', which the engine skips: did you mean 'title'?"},
+      {"graph/sky.def", "src = sky.tga\nxpoz = 10\n", 0,
+       "/graph/sky.def:2: warning: unknown key 'xpoz', which the engine skips: did you mean 'xpos'?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TempGameFolder work;
+    work.WriteText("src/scenario.txt", "CreateLayer 1 <sky> 3\nEnd\n");
+    work.WriteText("src/GAME.ini", "title = Sky\n");
+    work.WriteText("src/graph/sky.def", "src = sky.tga\n");
+    work.WriteText("src/graph/sky.tga", "pixels");
+    work.WriteText(std::string("src/") + c.file, c.text);
+    EXPECT_EQ(RunTool(work.PathOf("src") + " " + work.PathOf("out"), work.PathOf("log.txt")), c.exitCode);
+    const std::string log = ReadText(work.PathOf("log.txt"));
+    EXPECT_NE(log.find(work.PathOf("src") + c.says), std::string::npos) << log;
+    EXPECT_EQ(work.Exists("out"), c.exitCode == 0);
+  }
+  // Without GAME.ini nothing is written.
+  work_.WriteText("src/scenario.txt", "End\n");
+  EXPECT_EQ(RunTool(work_.PathOf("src") + " " + work_.PathOf("out"), work_.PathOf("log.txt")), 1);
+  EXPECT_NE(Log().find("GAME.ini: the source folder has no GAME.ini"), std::string::npos) << Log();
+}
+
 // Each command with its operands by name and kind.
 TEST_F(KestoBuild, CommandsListTheirOperandsByNameAndKind) {
   ASSERT_EQ(RunTool("--commands", work_.PathOf("log.txt")), 0);
-  for (const char* line : {"0x04000004 CreateLayer id:number file-name-index:file position-code:number\n",
-                           "0x80000307 Message voice:file name:text message:text message-id:raw flags:raw slot:number\n",
-                           "0x01000202 Jump target:label\n"}) {
+  for (const char* line :
+       {"0x04000004 CreateLayer id:number file-name-index:pic position-code:number\n",
+        "0x80000307 Message voice:voice? name:text? message:text? message-id:raw flags:raw slot:number\n",
+        "0x01000202 Jump target:label\n",
+        "0x01010006 SetChoiceLookWithHover normal-picture:pic? hover-picture:pic? normal-colour:number "
+        "hover-colour:number decide-colour:number\n",
+        "0x80010004 Transition kind:number duration-ms:number flags:number\n",
+        "0x06010106 AddNamedRecord name:text v1:pic? v2:pic? v3:pic? v4:pic?\n"}) {
     EXPECT_NE(Log().find(line), std::string::npos) << line << Log().substr(0, 2000);
   }
 }

@@ -129,8 +129,12 @@ TEST(ScenarioSource, EveryErrorNamesItsFileAndLine) {
       {".text \"open", "text has no closing quote"},
       {".text \"\\q\"", "unknown escape \\q"},
       {".text \"\\x4\"", "\\x needs two hexadecimal digits"},
-      {".text \"\xF0\x9F\x98\x80\"", "character U+1F600 cannot be stored as GB2312"},
+      {".text \"\xF0\x9F\x98\x80\"", "character U+1F600 (\xF0\x9F\x98\x80) is not in GB2312"},
       {".text \"\xFF\xFE\"", "text is not valid UTF-8"},
+      // Wider code pages store this as 9D 68, which the engine reads as two characters.
+      {".text \"漢\"", "character U+6F22 (漢) is not in GB2312"},
+      {"CreateLayer 1 <漢字> 3", "file name: character U+6F22 (漢) is not in GB2312"},
+      {"PrintText 1 \"\xE2\x82\xAC\"", "character U+20AC (\xE2\x82\xAC) is not in GB2312"},
       {".text 5", ".text takes one quoted text"},
       {"CreateLayer 1 <sky 3", "file name has no closing '>'"},
       {".file \"a-name-that-is-far-too-long-for-its-field\"", "file name longer than 31 bytes"},
@@ -183,6 +187,55 @@ TEST(ScenarioSource, ANulInANameOrATextIsRefusedAtItsLine) {
   }
 }
 
+// Each operand is written as its row's kind says: a file, text or label where
+// a number belongs, and a number where a file, text, label or variable
+// belongs, are named with the operand and what belongs there.
+TEST(ScenarioSource, OperandKindsAreChecked) {
+  const ErrorCase cases[] = {
+      {"CreateLayer <keeper> 2 3", "operand 1 of CreateLayer (id) is the file <keeper>: write a number or a variable"},
+      {"CreateLayer 1 2 3", "operand 2 of CreateLayer (file-name-index) is the number 2: write a picture as <name>"},
+      {"CreateLayer 1 0 3", "operand 2 of CreateLayer (file-name-index) is the number 0: write a picture as <name>"},
+      {"PlaySoundEffect 7 0 0", "operand 1 of PlaySoundEffect (file) is the number 7: write a sound effect as <name>"},
+      {"PlayBgm \"theme\" 1", "operand 1 of PlayBgm (file) is a text: write music as <name>"},
+      {"PlayMovie 3", "operand 1 of PlayMovie (movie-file) is the number 3: write a movie as <name>"},
+      {"Message 0 9999 \"Hi.\" $1 0 0",
+       "operand 2 of Message (name) is the number 9999: write a text as \"...\" (or 0 for none)"},
+      {"Message 0 0 \"Hi.\" $1 0 \"one\"", "operand 6 of Message (slot) is a text: write a number or a variable"},
+      {"SetLayerAlpha 1 <half>", "operand 2 of SetLayerAlpha (alpha) is the file <half>: write a number"},
+      {"Assign 5 1", "operand 1 of Assign (target) is the number 5: write a variable as b1[i]..b3[i] or reg"},
+      {"Increment <sky>", "operand 1 of Increment (target) is the file <sky>: write a variable"},
+      {"Jump 36", "operand 1 of Jump (target) is the number 36: write a label as @name"},
+      {"JumpIfZero b1[0] \"start\"", "operand 2 of JumpIfZero (target) is a text: write a label as @name"},
+      {"Message 0 \"A\" \"B\" b1[0] 0 0", "operand 4 of Message (message-id) is the variable b1[0]: write a number"},
+      {"CreateLayer 1 b1[0] 3", "operand 2 of CreateLayer (file-name-index) is the variable b1[0]: write a picture"},
+      {"PrintText 1 <sky>", "operand 2 of PrintText (text) is the file <sky>: write a text as \"...\" (or 0 for none)"},
+      {"AddChoice 5 1", "operand 1 of AddChoice (text-offset) is the number 5: write a text as \"...\""},
+      {"AddNamedRecord \"Aki\" 3 0 0 0", "operand 2 of AddNamedRecord (v1) is the number 3: write a picture"},
+      {"IndexedAdd <sky> 0 0 0", "operand 1 of IndexedAdd (target-bank) is the file <sky>: write a bank word"},
+  };
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    ScenarioFiles files;
+    SourceErrors errors;
+    EXPECT_FALSE(AssembleScenarioSource("game/scenario.txt", std::string("Nop\n") + c.line + "\n", &files, &errors));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].line, 2);
+    EXPECT_NE(errors[0].message.find(c.message), std::string::npos) << errors[0].message;
+  }
+  // What the rows let stand for none, a variable where the word is decoded,
+  // and a $word anywhere.
+  for (const char* line : {"Message 0 0 0 $1 0 0", "SetClickMarkFile -1", "SetClickMarkFile b1[4]", "PlayBgm reg 1",
+                           "PlayVoice 0 0", "BindHandler 2 0", "LevelCall b1[0]", "AddNamedRecord \"Aki\" 0 0 0 0",
+                           "CreateLayer 1 $2 3", "Jump $0x24", "Assign reg 1", "IndexedAdd b1[0] 3 0 7",
+                           "SetRegister @here", "AddChoice \"Go\" @here", "PrintText 1 \"\""}) {
+    SCOPED_TRACE(line);
+    ScenarioFiles files;
+    SourceErrors errors;
+    EXPECT_TRUE(AssembleScenarioSource("s.txt", std::string("here:\n") + line + "\n", &files, &errors))
+        << (errors.empty() ? "" : errors[0].message);
+  }
+}
+
 // Every error of a source is reported, not only the first.
 TEST(ScenarioSource, ReportsEveryBadLine) {
   ScenarioFiles files;
@@ -204,15 +257,22 @@ TEST(ScenarioSource, DisassemblyReadsBackAsTheSameBytes) {
       "begin:\n"
       "  CreateLayer 1 <bg> 3\n"
       "  CreateLayer 2 <新> 3\n"
-      "  ReplaceLayerGraphic 1 2 0 0\n"
+      "  ReplaceLayerGraphic 1 $2 0 0\n"
       "  Message <voice01> \"Aoi\" \"你好，世界\\n\\x80\\x01!\" $4 0 0\n"
-      "  Message 0 \"\" 6 $2 0 0\n"
+      "  Message 0 \"\" $6 $2 0 0\n"
       "  PrintText 1 \"甲\"\n"
-      "  PrintText 1 7\n"
+      "  PrintText 1 $7\n"
+      "  PrintText 1 \"\\x9Dh\\xB0\"\n"
+      "  SetClickMarkFile -1\n"
+      "  SetClickMarkFile b1[2]\n"
+      "  PlayBgm b1[3] 0\n"
+      "  Assign $0x00000005 1\n"
+      "  IndexedAdd b1[0] 4 0 b2[1]\n"
+      "  BindHandler 2 0\n"
       "  JumpIfZero b1[3] @later\n"
       "  RelativeJump @begin\n"
       "  RelativeJump $0x7FFFFFFF\n"
-      "  Jump 36\n"
+      "  Jump $36\n"
       "  Call @end\n"
       "later:\n"
       "  Assign b2[0] $0x1FFFFFFF\n"

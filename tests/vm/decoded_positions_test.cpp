@@ -309,7 +309,7 @@ TEST(DecodedPositions, AJumpFollowsTheRegistry) {
   EXPECT_EQ(g_VarBank1[0], 1);
 
   ClearOpcodeRegistry();
-  static const OpcodeDef kCountingJump[] = {{kOpJump, "TestCount", 1, &CountIntoV0}};
+  static const OpcodeDef kCountingJump[] = {{kOpJump, "TestCount", "n", &CountIntoV0}};
   ASSERT_EQ(RegisterOpcodeGroup("test", kCountingJump), 1);
   // The operand is counted and the script goes on after the jump, through
   // commands that no group knows now, to the zero word after the code.
@@ -341,7 +341,7 @@ TEST(DecodedPositions, AnOpcodeSkippedUntilItIsRegistered) {
   EXPECT_EQ(g_VarBank1[0], 0);
   EXPECT_EQ(g_VarBank1[1], 2);
 
-  static const OpcodeDef kCounting[] = {{0x7E000102, "TestCount", 1, &CountIntoV0}};
+  static const OpcodeDef kCounting[] = {{0x7E000102, "TestCount", "n", &CountIntoV0}};
   ASSERT_EQ(RegisterOpcodeGroup("test", kCounting), 1);
   EXPECT_EQ(RunFrom(32), 0);
   EXPECT_EQ(g_VarBank1[0], 5);

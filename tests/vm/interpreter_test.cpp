@@ -378,7 +378,7 @@ TEST(Interpreter, NamesEachUnrunnableOpcodeOncePerRun) {
     ~ReportsBackOn() { SetOpcodeReports(true); }
   } restore;
   ScriptHarness h;
-  static const OpcodeDef kUnbuilt[] = {{0x7E000102, "TestUnbuilt", 1, nullptr}};
+  static const OpcodeDef kUnbuilt[] = {{0x7E000102, "TestUnbuilt", "n", nullptr}};
   ASSERT_EQ(RegisterOpcodeGroup("test", kUnbuilt), 1);
   ScenarioAssembler a;
   constexpr uint32_t kUnknownCount = 100;

@@ -12,6 +12,7 @@
 #include "base/graphic_def.h"
 #include "base/sound_def.h"
 #include "gamedata/archive_builder.h"
+#include "gamedata/config_lines.h"
 #include "gamedata/game_text.h"
 #include "gamedata/scenario_source.h"
 
@@ -22,6 +23,9 @@ namespace gamedata {
 namespace {
 
 constexpr char kScenarioSource[] = "scenario.txt";
+constexpr ConfigFile kGameIniFile = ConfigFile::kGameIni;
+constexpr ConfigFile kMusicFile = ConfigFile::kMusic;
+constexpr ConfigFile kGraphicDefFile = ConfigFile::kGraphicDef;
 
 struct SourceFile {
   std::string shown;  // the path errors name
@@ -90,7 +94,9 @@ class Builder {
   bool ConvertText(const SourceFile& f, const std::vector<uint8_t>& bytes, std::string* out);
   void CheckText(const std::string& rel, const SourceFile& f, const std::string& text);
   template <typename Parse>
-  void CheckLines(const SourceFile& f, const std::string& text, int firstLine, Parse parse, const char* what);
+  void CheckLines(const SourceFile& f, const std::string& text, int firstLine, Parse parse, const char* what,
+                  const ConfigFile* file = nullptr);
+  void CheckKeys(const SourceFile& f, const std::string& text, int firstLine, ConfigFile file);
   void CheckMusic(const SourceFile& f, const std::string& text);
   bool FileBytes(const std::string& rel, const SourceFile& f, std::vector<uint8_t>* out);
   void BuildArchives(GameFiles* out);
@@ -100,6 +106,7 @@ class Builder {
   void CheckSpacedValues(const SourceFile& f, const std::string& text);
   void CheckPicture(const std::string& rel, const SourceFile& f, const std::vector<uint8_t>& bytes);
   void CheckDataNames(const GameFiles& out);
+  void CheckGameIni();
   bool Has(const std::string& folder, const std::string& name) const;
 
   std::vector<FileUse> fileUses_;
@@ -189,16 +196,32 @@ bool Builder::ConvertText(const SourceFile& f, const std::vector<uint8_t>& bytes
 // The engine's readers stop at the first line they refuse without saying
 // which; each line alone tells.
 template <typename Parse>
-void Builder::CheckLines(const SourceFile& f, const std::string& text, int firstLine, Parse parse, const char* what) {
+void Builder::CheckLines(const SourceFile& f, const std::string& text, int firstLine, Parse parse, const char* what,
+                         const ConfigFile* file) {
+  if (file) CheckKeys(f, text, firstLine, *file);
   if (parse(text.c_str())) return;
   const std::vector<std::string> lines = SplitLines(text);
   for (size_t i = 0; i < lines.size(); ++i) {
     if (!parse(lines[i].c_str())) {
-      Error(f.shown, firstLine + static_cast<int>(i), std::string("not a line of ") + what + ": " + lines[i]);
+      std::string message = std::string("not a line of ") + what + ": " + lines[i];
+      if (file) message += " (" + WhyConfigLineIsRefused(*file, lines[i]) + ")";
+      Error(f.shown, firstLine + static_cast<int>(i), message);
       return;
     }
   }
   Error(f.shown, firstLine, std::string("does not read as ") + what);
+}
+
+// A key the reader does not know is skipped without a word: a misspelt one
+// would leave its setting unset.
+void Builder::CheckKeys(const SourceFile& f, const std::string& text, int firstLine, ConfigFile file) {
+  const std::vector<std::string> lines = SplitLines(text);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string key = ConfigLineKey(lines[i]);
+    if (key.empty() || IsKnownConfigKey(file, key)) continue;
+    Warn(f.shown, firstLine + static_cast<int>(i),
+         "unknown key '" + key + "', which the engine skips: did you mean '" + NearestConfigKey(file, key) + "'?");
+  }
 }
 
 void Builder::CheckMusic(const SourceFile& f, const std::string& text) {
@@ -231,7 +254,7 @@ void Builder::CheckMusic(const SourceFile& f, const std::string& text) {
                  SoundDef def;
                  return ParseSoundDef(t, &def) != 0;
                },
-               "a music definition");
+               "a music definition", &kMusicFile);
     musicSections_.insert(Upper(name));
     SoundDef def;
     if (ParseSoundDef(section.c_str(), &def)) musicDefs_.emplace_back(SourceFile{f.shown + ": [" + name + "]", f.path}, def);
@@ -246,7 +269,7 @@ void Builder::CheckText(const std::string& rel, const SourceFile& f, const std::
                  static GameIniData data;
                  return ParseGameIni(t, &data) != 0;
                },
-               "GAME.ini");
+               "GAME.ini", &kGameIniFile);
   } else if (upper == "ARCHIVE.INI") {
     CheckLines(f, text, 1,
                [](const char* t) {
@@ -266,14 +289,15 @@ void Builder::CheckText(const std::string& rel, const SourceFile& f, const std::
                  static GraphicDef def;
                  return ParseGraphicDef(t, &def) != 0;
                },
-               "a graphic definition");
+               "a graphic definition", &kGraphicDefFile);
     static GraphicDef def;
     if (ParseGraphicDef(text.c_str(), &def) && def.src[0]) defSources_.emplace_back(f, def.src);
   }
 }
 
 // The definition reader takes a value up to its first space: "title = My
-// Game" reads "My". Quoted, the whole value is read.
+// Game" reads "My". Quoted, the whole value is read. A list ("module = 5,
+// GOOD.DLL") is read value by value after each ",", so each is looked at.
 void Builder::CheckSpacedValues(const SourceFile& f, const std::string& text) {
   const std::vector<std::string> lines = SplitLines(text);
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -282,17 +306,24 @@ void Builder::CheckSpacedValues(const SourceFile& f, const std::string& text) {
     if (comment != std::string::npos) l.erase(comment);
     const size_t eq = l.find('=');
     if (eq == std::string::npos) continue;
-    const size_t start = l.find_first_not_of(" \t\r", eq + 1);
-    if (start == std::string::npos || l[start] == '"') continue;
-    const size_t end = l.find_last_not_of(" \t\r");
-    const std::string value = l.substr(start, end - start + 1);
-    const size_t gap = value.find_first_of(" \t");
-    if (gap == std::string::npos) continue;
+    std::string rest = l.substr(eq + 1);
     // Lists of numbers ("xpos = 1 2 3") are read word by word on purpose.
-    if (value.find_first_not_of("0123456789-+, \t") == std::string::npos) continue;
-    Warn(f.shown, static_cast<int>(i + 1),
-         "the value '" + value + "' has a space and is read as '" + value.substr(0, gap) +
-             "': quote it (\"" + value + "\") to keep it whole");
+    if (rest.find_first_not_of("0123456789-+, \t\r") == std::string::npos) continue;
+    for (size_t start = 0; start <= rest.size();) {
+      size_t end = start;
+      bool quoted = false;
+      while (end < rest.size() && (quoted || rest[end] != ',')) quoted ^= rest[end++] == '"';
+      const std::string part = rest.substr(start, end - start);
+      start = end + 1;
+      const size_t a = part.find_first_not_of(" \t\r");
+      if (a == std::string::npos || part[a] == '"') continue;
+      const std::string value = part.substr(a, part.find_last_not_of(" \t\r") - a + 1);
+      const size_t gap = value.find_first_of(" \t");
+      if (gap == std::string::npos) continue;
+      Warn(f.shown, static_cast<int>(i + 1),
+           "the value '" + value + "' has a space and is read as '" + value.substr(0, gap) + "': quote it (\"" +
+               value + "\") to keep it whole");
+    }
   }
 }
 
@@ -395,6 +426,23 @@ void Builder::Build(GameFiles* out) {
   }
   BuildArchives(out);
   CheckDataNames(*out);
+  CheckGameIni();
+}
+
+// The engine reads its title and plug-ins from "GAME.ini", loose or in
+// "archive.chs", and without it shows the missing-files box at every start.
+void Builder::CheckGameIni() {
+  for (const auto& [rel, f] : loose_) {
+    if (Upper(rel) == "GAME.INI") return;
+  }
+  for (const auto& [name, archive] : archives_) {
+    if (Upper(name) != "ARCHIVE.CHS") continue;
+    for (const auto& [bare, f] : archive.entries) {
+      if (Upper(bare) == "GAME.INI") return;
+    }
+  }
+  Error("GAME.ini", 0, "the source folder has no GAME.ini, without which the engine shows its missing-files box at "
+                       "every start: write one with at least title = \"...\"");
 }
 
 bool Builder::Has(const std::string& folder, const std::string& name) const {
@@ -411,48 +459,43 @@ void Builder::CheckDataNames(const GameFiles& out) {
   for (const auto& [name, archive] : archives_) {
     for (const auto& [bare, f] : archive.entries) haveEntries_.insert(Upper(bare));
   }
-  enum Kind { kPicture, kMusic, kEffect, kVoice, kMovie };
-  auto kindOf = [](uint32_t opcode) {
-    const uint32_t group = opcode >> 16;
-    if (group == 0x0500) return kMusic;
-    if (group == 0x0501 || group == 0x0505 || group == 0x0506) return kEffect;
-    if (group == 0x0502 || group == 0x0504 || group == 0x8000) return kVoice;  // 0x8000: a message's voice
-    if (group == 0x0503) return kMovie;
-    return kPicture;
-  };
   auto sound = [this](const std::string& folder, const std::string& name) {
     return Has(folder, name) || Has(folder, name + ".ogg") || Has(folder, name + ".wav");
   };
   std::set<std::string> reported;
   for (const FileUse& use : fileUses_) {
-    const Kind kind = kindOf(use.opcode);
+    const FileKind kind = use.kind;
     const std::string& n = use.name;
     bool found = false;
     std::string looked;
     switch (kind) {
-      case kMusic:
+      case FileKind::kMusic:
         found = musicSections_.count(Upper(n)) || sound("bgm/", n);
         looked = "a [" + n + "] entry of BGM.ini, bgm/" + n + ".ogg or bgm/" + n + ".wav";
         break;
-      case kEffect:
+      case FileKind::kSoundEffect:
         found = sound("se/", n);
         looked = "se/" + n + ".ogg or se/" + n + ".wav";
         break;
-      case kVoice:
+      case FileKind::kVoice:
         found = sound("voice/", n);
         looked = "voice/" + n + ".ogg or voice/" + n + ".wav";
         break;
-      case kMovie:
+      case FileKind::kMovie:
         found = Has("movie/", n) || Has("", n);
         looked = "movie/" + n;
         break;
-      case kPicture:
+      case FileKind::kName:
+      case FileKind::kNone:
+        found = true;  // a program, a folder or a prefix: not a file the game folder holds
+        break;
+      case FileKind::kPicture:
         found = Has("graph/", n + ".def") || Has("graph/", n) || Has("graph/", n + ".epa") ||
                 Has("graph/", n + ".tga") || Has("graph/", n + ".bmp") || Has("", n) || Has("graph/", n + ".anm");
         looked = "graph/" + n + ".def, graph/" + n + ".epa, graph/" + n + ".tga or graph/" + n + ".bmp";
         break;
     }
-    if (found || !reported.insert(n + "/" + std::to_string(kind)).second) continue;
+    if (found || !reported.insert(n + "/" + std::to_string(static_cast<int>(kind))).second) continue;
     Error(scenarioShown_, use.line, "<" + n + "> names no file the engine would find: it looks for " + looked +
                                         " (in the folder or an archive)");
   }

@@ -15,9 +15,24 @@ int HexDigit(char c) {
   return -1;
 }
 
+// A GB2312 character: rows 0xA1-0xA9 and 0xB0-0xF7, cells 0xA1-0xFE. The
+// code page the tool converts with is wider (its extra pairs start with bytes
+// the engine's lead-byte test reads as single characters), so its answers are
+// held to these.
+bool IsGb2312Pair(unsigned char lead, unsigned char trail) {
+  const bool row = (lead >= 0xA1 && lead <= 0xA9) || (lead >= 0xB0 && lead <= 0xF7);
+  return row && trail >= 0xA1 && trail <= 0xFE;
+}
+
+bool IsGb2312(const std::string& bytes) {
+  if (bytes.size() == 1) return static_cast<unsigned char>(bytes[0]) < 0x80;
+  return bytes.size() == 2 && IsGb2312Pair(static_cast<unsigned char>(bytes[0]), static_cast<unsigned char>(bytes[1]));
+}
+
 // The UTF-8 of one double-byte character when it converts back to the same
 // two bytes; empty otherwise.
 std::string RoundTripPair(std::string_view pair) {
+  if (!IsGb2312(std::string(pair))) return {};
   const std::string utf8 = platform::MultibyteToUtf8(pair, platform::CodePage::kCp936);
   std::u32string chars;
   if (!platform::Utf8ToUtf32(utf8, &chars) || chars.size() != 1 || chars[0] == platform::kReplacementChar) return {};
@@ -39,9 +54,12 @@ bool Utf8ToGameText(std::string_view utf8, std::string* out, std::string* error)
   for (char32_t c : chars) {
     std::string bytes;
     if (!platform::Utf32ToMultibyte(std::u32string_view(&c, 1), platform::CodePage::kCp936, &bytes) ||
-        bytes.empty()) {
-      char buf[64];
-      std::snprintf(buf, sizeof buf, "character U+%04X cannot be stored as GB2312", static_cast<unsigned>(c));
+        !IsGb2312(bytes)) {
+      std::string shown;
+      if (c >= 0x20 && c != 0x7F) shown = platform::Utf32ToUtf8(std::u32string_view(&c, 1));
+      char buf[96];
+      std::snprintf(buf, sizeof buf, "character U+%04X%s%s%s is not in GB2312, the only text the engine reads",
+                    static_cast<unsigned>(c), shown.empty() ? "" : " (", shown.c_str(), shown.empty() ? "" : ")");
       *error = buf;
       out->clear();
       return false;

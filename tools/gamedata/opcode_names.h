@@ -1,8 +1,6 @@
 // The names the game-data tool gives opcode words: every row of the engine's
-// command tables, plus the header records that no group runs, with the name
-// and kind of each operand (script positions, file numbers, text offsets, raw
-// words), so that the tool can check them and the disassembler can print them
-// as labels, file names and texts.
+// command tables, with the names and kinds its signature gives its operands,
+// plus the header records that no group runs.
 #pragma once
 
 #include <cstddef>
@@ -26,20 +24,20 @@ class OpcodeNames {
   // The name of an opcode word; null when no row has that word (or when its
   // row's name is taken by an earlier row).
   const char* NameOf(uint32_t opcode) const;
-  OperandKind KindOf(uint32_t opcode, size_t operand) const;
-  // The operand's name ("id", "file-name-index"...), "operandN" (from 1)
-  // when the tables give none.
-  std::string OperandName(uint32_t opcode, size_t operand) const;
-  // Names of the commands whose operand kinds are listed here, for checks.
-  std::vector<std::string> NamesWithKinds() const;
+  // Operand i of the opcode's row; a number named "operandN" (from 1) for a
+  // word no row names.
+  OperandSpec Operand(uint32_t opcode, size_t i) const;
+  // Rows whose signature does not read, each with the reason (none in the
+  // engine's tables; for checks).
+  const std::vector<std::string>& SignatureErrors() const { return signatureErrors_; }
   size_t Count() const { return byName_.size(); }
 
  private:
   OpcodeNames();
   std::map<std::string, uint32_t> byName_;
   std::map<uint32_t, std::string> byOpcode_;
-  std::map<uint32_t, std::vector<OperandKind>> kinds_;
-  std::map<uint32_t, std::vector<std::string>> operandNames_;
+  std::map<uint32_t, std::vector<OperandSpec>> operands_;
+  std::vector<std::string> signatureErrors_;
 };
 
 }  // namespace gamedata

@@ -12,6 +12,7 @@ namespace {
 void PrintMisuse(const std::string& what) { std::fprintf(stderr, "scenario assembler: %s\n", what.c_str()); }
 
 AssemblerMisuseHandler g_MisuseHandler = &PrintMisuse;
+AssemblerBuildHandler g_BuildHandler = nullptr;
 
 void Report(const std::string& what) { g_MisuseHandler(what); }
 
@@ -26,6 +27,12 @@ std::string Hex(uint32_t v) {
 AssemblerMisuseHandler SetAssemblerMisuseHandler(AssemblerMisuseHandler handler) {
   AssemblerMisuseHandler old = g_MisuseHandler;
   g_MisuseHandler = handler ? handler : &PrintMisuse;
+  return old;
+}
+
+AssemblerBuildHandler SetAssemblerBuildHandler(AssemblerBuildHandler handler) {
+  AssemblerBuildHandler old = g_BuildHandler;
+  g_BuildHandler = handler;
   return old;
 }
 
@@ -152,6 +159,7 @@ ScenarioFiles ScenarioAssembler::Build() const {
 
   out.textdata = text_;
   XorDescramble(out.textdata.data(), out.textdata.size(), kTextDataSeed);
+  if (g_BuildHandler) g_BuildHandler(out);
   return out;
 }
 

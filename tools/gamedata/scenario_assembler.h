@@ -58,6 +58,11 @@ struct ScenarioFiles {
   std::vector<uint8_t> textdata;
 };
 
+// Called with every scenario an assembler builds (the tests read each back
+// through its disassembly); returns the previous handler. Null: none.
+using AssemblerBuildHandler = void (*)(const ScenarioFiles& files);
+AssemblerBuildHandler SetAssemblerBuildHandler(AssemblerBuildHandler handler);
+
 class ScenarioAssembler {
  public:
   ScenarioAssembler();

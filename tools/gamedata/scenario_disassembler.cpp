@@ -216,15 +216,25 @@ std::string Disassembler::Number(uint32_t w) const {
   return Prefixed('$', Hex(w));
 }
 
+// Each word is printed in a form that its operand's kind takes back as the
+// same word; $word when no other form does.
 std::string Disassembler::OperandText(uint32_t opcode, size_t operand, size_t instructionEnd, uint32_t w) {
+  const OperandSpec spec = OpcodeNames::Engine().Operand(opcode, operand);
+  const bool variable = w >> 28 >= 1 && w >> 28 <= 4 && Number(w)[0] != '$';
+  auto none = [&]() -> std::string {
+    if (spec.noneAllowed && w == 0) return "0";
+    if (spec.noneAllowed && w == Imm(-1)) return "-1";
+    if (spec.decoded && variable) return Number(w);
+    return Prefixed('$', Hex(w));
+  };
   size_t target = 0;
-  switch (OpcodeNames::Engine().KindOf(opcode, operand)) {
+  switch (spec.kind) {
     case OperandKind::kPosition:
       if (LabelTarget(w, &target)) {
         labels_[target] = true;
         return Prefixed('@', LabelName(target));
       }
-      break;
+      return none();
     case OperandKind::kRelative:
       if (LabelTarget(static_cast<int64_t>(OffsetOf(instructionEnd)) + 4 * int64_t{static_cast<int32_t>(w)},
                       &target)) {
@@ -233,22 +243,24 @@ std::string Disassembler::OperandText(uint32_t opcode, size_t operand, size_t in
       }
       return Prefixed('$', Hex(w));  // a plain number would read back as an immediate
     case OperandKind::kFile: {
-      if (w == 0 || w > files_.size()) break;
+      if (w == 0 || w > files_.size()) return none();
       const std::string& name = files_[w - 1];
       std::string shown;
       if (firstFile_[name] == static_cast<int32_t>(w) && PlainFileName(name, &shown)) return "<" + shown + ">";
-      break;
+      return none();
     }
     case OperandKind::kText: {
       if (w == 0) return "\"\"";
       const Texts::Entry* text = texts_.At(w);
       if (text && text->first) return QuoteGameText(texts_.Bytes(*text));
-      break;
+      return none();
     }
+    case OperandKind::kVariable: return variable ? Number(w) : Prefixed('$', Hex(w));
     case OperandKind::kRaw:
       if (w >> 28 != 0) return Prefixed('$', Hex(w));  // a raw word reads no variable
       break;
-    case OperandKind::kNumber: break;
+    case OperandKind::kNumber:
+    case OperandKind::kBank: break;
   }
   return Number(w);
 }

@@ -28,6 +28,10 @@ struct Token {
   std::string text;  // the word as written, or the game's bytes of a text or file name
 };
 
+bool IsVariableWord(const std::string& s) {
+  return s == "reg" || (s.size() > 2 && s[0] == 'b' && s[1] >= '1' && s[1] <= '3' && s[2] == '[');
+}
+
 bool IsLabelName(const std::string& s) {
   if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
   for (char c : s) {
@@ -86,7 +90,7 @@ class SourceAssembler {
   int32_t FileNumber(const std::string& name);
   int32_t TextOffset(const std::string& bytes);
   bool DeclareFile(const std::string& name);
-  bool KindFits(const Token& t, OperandKind kind, const std::string& command, uint32_t opcode, size_t operand);
+  bool KindFits(const Token& t, const OperandSpec& spec, const std::string& command, size_t operand);
 
  public:
   std::vector<FileUse> fileUses_;
@@ -258,44 +262,79 @@ bool SourceAssembler::OperandOf(const Token& t, OperandKind kind, Operand* out) 
   return true;
 }
 
-// What the command's row says the operand is, against how it is written: a
-// text where a file is read (or the other way) lands in the wrong table.
-bool SourceAssembler::KindFits(const Token& t, OperandKind kind, const std::string& command, uint32_t opcode,
-                               size_t operand) {
-  const bool variable = t.kind == Token::kWord && (t.text == "reg" || (t.text.size() > 2 && t.text[0] == 'b' &&
-                                                                       t.text[1] >= '1' && t.text[1] <= '3' &&
-                                                                       t.text[2] == '['));
-  const bool label = t.kind == Token::kWord && t.text[0] == '@';
-  const char* wrong = nullptr;
-  const char* write = nullptr;
-  switch (kind) {
-    case OperandKind::kFile:
-      if (t.kind == Token::kText) wrong = "a text";
-      if (label) wrong = "a label";
-      write = "<name> (or 0 for none)";
-      break;
-    case OperandKind::kText:
-      if (t.kind == Token::kFile) wrong = "a file";
-      if (label) wrong = "a label";
-      write = "\"text\" (or 0 for none)";
-      break;
-    case OperandKind::kRaw:
-      if (variable) wrong = "a variable, which is not read there";
-      write = "a number or $word";
-      break;
+// How an operand is written, for the errors that say it.
+std::string WrittenAs(const Token& t) {
+  if (t.kind == Token::kText) return "a text";
+  if (t.kind == Token::kFile) return "the file <" + t.text + ">";
+  if (t.text[0] == '@') return "the label " + t.text;
+  if (IsVariableWord(t.text)) return "the variable " + t.text;
+  return "the number " + t.text;
+}
+
+// What belongs where the row's operand stands, as the error suggests it.
+std::string Expected(const OperandSpec& spec) {
+  const std::string none = spec.noneAllowed ? " (or 0 for none)" : "";
+  switch (spec.kind) {
+    case OperandKind::kNumber: return "a number or a variable";
+    case OperandKind::kRaw: return "a number or a $word (a variable is not read there)";
+    case OperandKind::kVariable: return "a variable as b1[i]..b3[i] or reg";
+    case OperandKind::kBank: return "a bank word as b1[0]..b3[0] or reg";
     case OperandKind::kPosition:
-    case OperandKind::kRelative:
-      if (t.kind == Token::kText) wrong = "a text";
-      if (t.kind == Token::kFile) wrong = "a file";
-      write = "@label";
-      break;
-    case OperandKind::kNumber: break;
+    case OperandKind::kRelative: return "a label as @name" + none;
+    case OperandKind::kText: return "a text as \"...\"" + none;
+    case OperandKind::kFile: break;
   }
-  if (!wrong) return true;
-  Error("operand " + std::to_string(operand + 1) + " of " + command + " (" +
-        OpcodeNames::Engine().OperandName(opcode, operand) + ") is " +
-        (kind == OperandKind::kRaw ? std::string("a raw word") : std::string("a ") + OperandKindName(kind)) +
-        ", not " + wrong + ": write " + write);
+  const char* what = "a file name";
+  switch (spec.file) {
+    case FileKind::kPicture: what = "a picture"; break;
+    case FileKind::kSoundEffect: what = "a sound effect"; break;
+    case FileKind::kVoice: what = "a voice"; break;
+    case FileKind::kMusic: what = "music"; break;
+    case FileKind::kMovie: what = "a movie"; break;
+    case FileKind::kName:
+    case FileKind::kNone: break;
+  }
+  return std::string(what) + " as <name>" + none;
+}
+
+// What the command's row says the operand is, against how it is written: a
+// text where a number is read, or a number where a file is read, lands in
+// the wrong table. A $word is taken anywhere, as it stands.
+bool SourceAssembler::KindFits(const Token& t, const OperandSpec& spec, const std::string& command, size_t operand) {
+  enum { fText, fFile, fLabel, fWord, fVariable, fNumber } form = fNumber;
+  if (t.kind == Token::kText) {
+    form = fText;
+  } else if (t.kind == Token::kFile) {
+    form = fFile;
+  } else if (t.text[0] == '@') {
+    form = fLabel;
+  } else if (t.text[0] == '$') {
+    form = fWord;
+  } else if (IsVariableWord(t.text)) {
+    form = fVariable;
+  }
+  if (form == fWord) return true;
+  bool fits = false;
+  switch (spec.kind) {
+    case OperandKind::kNumber: fits = form == fNumber || form == fVariable || form == fLabel; break;
+    case OperandKind::kRaw: fits = form == fNumber || form == fLabel; break;
+    case OperandKind::kVariable: fits = form == fVariable; break;
+    case OperandKind::kBank: fits = form == fNumber || form == fVariable; break;
+    case OperandKind::kPosition:
+    case OperandKind::kRelative: fits = form == fLabel; break;
+    case OperandKind::kText: fits = form == fText; break;
+    case OperandKind::kFile: fits = form == fFile; break;
+  }
+  if (!fits && form == fVariable && spec.decoded) fits = true;
+  if (!fits && form == fNumber && spec.noneAllowed) {
+    const std::optional<int64_t> v = ParseInteger(t.text);
+    fits = v && (*v == 0 || *v == -1);
+  }
+  // An unreadable word is named by the operand reader.
+  if (!fits && form == fNumber && !ParseInteger(t.text)) fits = true;
+  if (fits) return true;
+  Error("operand " + std::to_string(operand + 1) + " of " + command + " (" + spec.name + ") is " + WrittenAs(t) +
+        ": write " + Expected(spec));
   return false;
 }
 
@@ -374,10 +413,12 @@ void SourceAssembler::Instruction(const std::vector<Token>& tokens) {
   std::vector<Operand> operands;
   for (size_t i = 1; i < tokens.size(); ++i) {
     Operand o(0u);
-    const OperandKind kind = OpcodeNames::Engine().KindOf(opcode, i - 1);
-    if (!KindFits(tokens[i], kind, shown, opcode, i - 1)) return;
-    if (!OperandOf(tokens[i], kind, &o)) return;
-    if (kind == OperandKind::kFile && tokens[i].kind == Token::kFile) fileUses_.push_back({tokens[i].text, opcode, line_});
+    const OperandSpec spec = OpcodeNames::Engine().Operand(opcode, i - 1);
+    if (!KindFits(tokens[i], spec, shown, i - 1)) return;
+    if (!OperandOf(tokens[i], spec.kind, &o)) return;
+    if (spec.kind == OperandKind::kFile && tokens[i].kind == Token::kFile) {
+      fileUses_.push_back({tokens[i].text, opcode, line_, spec.file});
+    }
     operands.push_back(o);
   }
   a_.Op(opcode, operands);

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "gamedata/operand_kind.h"
 #include "gamedata/scenario_assembler.h"
 #include "gamedata/source_error.h"
 
@@ -32,6 +33,7 @@ struct FileUse {
   std::string name;
   uint32_t opcode = 0;
   int line = 0;
+  FileKind kind = FileKind::kPicture;  // what the command reads it as
 };
 
 // Assembles the source text of the named file; false, with every error found

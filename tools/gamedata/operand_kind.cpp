@@ -1,0 +1,102 @@
+#include "gamedata/operand_kind.h"
+
+#include <cstring>
+
+namespace gamedata {
+
+namespace {
+
+struct KindWord {
+  const char* word;
+  OperandKind kind;
+  FileKind file;
+};
+constexpr KindWord kKindWords[] = {
+    {"raw", OperandKind::kRaw, FileKind::kNone},
+    {"var", OperandKind::kVariable, FileKind::kNone},
+    {"bank", OperandKind::kBank, FileKind::kNone},
+    {"label", OperandKind::kPosition, FileKind::kNone},
+    {"rel", OperandKind::kRelative, FileKind::kNone},
+    {"text", OperandKind::kText, FileKind::kNone},
+    {"pic", OperandKind::kFile, FileKind::kPicture},
+    {"se", OperandKind::kFile, FileKind::kSoundEffect},
+    {"voice", OperandKind::kFile, FileKind::kVoice},
+    {"bgm", OperandKind::kFile, FileKind::kMusic},
+    {"movie", OperandKind::kFile, FileKind::kMovie},
+    {"name", OperandKind::kFile, FileKind::kName},
+};
+
+const KindWord* WordOf(const OperandSpec& spec) {
+  for (const KindWord& k : kKindWords) {
+    if (k.kind == spec.kind && k.file == spec.file) return &k;
+  }
+  return nullptr;
+}
+
+bool GoodName(const std::string& name) {
+  if (name.empty() || name.front() == '-' || name.back() == '-') return false;
+  for (char c : name) {
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseOperandSignature(const char* signature, std::vector<OperandSpec>* out, std::string* error) {
+  out->clear();
+  const std::string s = signature ? signature : "";
+  size_t at = 0;
+  while (at < s.size()) {
+    if (s[at] == ' ') {
+      ++at;
+      continue;
+    }
+    size_t end = s.find(' ', at);
+    if (end == std::string::npos) end = s.size();
+    const std::string word = s.substr(at, end - at);
+    at = end;
+    OperandSpec spec;
+    const size_t colon = word.find(':');
+    spec.name = word.substr(0, colon);
+    if (!GoodName(spec.name)) {
+      *error = "operand name '" + spec.name + "' is not lower-case words joined by '-'";
+      return false;
+    }
+    if (colon != std::string::npos) {
+      std::string kind = word.substr(colon + 1);
+      if (!kind.empty() && kind.back() == '*') {
+        spec.decoded = true;
+        kind.pop_back();
+      }
+      if (!kind.empty() && kind.back() == '?') {
+        spec.noneAllowed = true;
+        kind.pop_back();
+      }
+      const KindWord* found = nullptr;
+      for (const KindWord& k : kKindWords) {
+        if (kind == k.word) found = &k;
+      }
+      if (!found) {
+        *error = "operand " + spec.name + " has the unknown kind '" + word.substr(colon + 1) + "'";
+        return false;
+      }
+      spec.kind = found->kind;
+      spec.file = found->file;
+    }
+    if (spec.kind == OperandKind::kNumber) spec.decoded = true;
+    out->push_back(spec);
+  }
+  return true;
+}
+
+std::string OperandKindWord(const OperandSpec& spec) {
+  const KindWord* k = WordOf(spec);
+  if (!k) return "number";
+  std::string word = k->word;
+  if (spec.noneAllowed) word += '?';
+  if (spec.decoded) word += '*';
+  return word;
+}
+
+}  // namespace gamedata
