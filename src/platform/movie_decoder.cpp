@@ -1,5 +1,7 @@
 #include "platform/movie_decoder.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -710,6 +712,7 @@ void StartDecoding(MovieDecoder* d) {
   }
   ++g_RunningDecoderThreads;
   d->thread = std::thread([d] {
+    pthread_setname_np(pthread_self(), "kesto-movie");  // for profilers and top
     DecodeLoop(d);
   });
 }

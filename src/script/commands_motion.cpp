@@ -197,10 +197,13 @@ bool Op_AddMotionSoundCue(ScriptInstruction& in) {
 
 void SetRegisterFor(const ImageBuffer* buffer, int32_t key) { g_ScriptRegister = buffer ? key : 0; }
 
+// A buffer of key 0 is one no script command can name again (the engine's
+// own temporary buffers): the register is 0 whether or not it is made, so
+// the commands make none rather than leave it behind.
 bool Op_CreateBlankBuffer(ScriptInstruction& in) {
   int32_t v[3];
   if (!ReadInts(in, v, 3)) return false;
-  SetRegisterFor(CreateImageBufferFromObject(nullptr, 0, 0, v[1], v[2], v[0]), v[0]);
+  SetRegisterFor(v[0] != 0 ? CreateImageBufferFromObject(nullptr, 0, 0, v[1], v[2], v[0]) : nullptr, v[0]);
   return true;
 }
 
@@ -208,7 +211,7 @@ bool Op_CreateBufferFromFile(ScriptInstruction& in) {
   int32_t key;
   if (!in.args.Int(key)) return false;
   const char* name = GetFileNameEntry(in.args.RawInt());
-  SetRegisterFor(name ? CreateImageBufferFromFile(name, key) : nullptr, key);
+  SetRegisterFor(name && key != 0 ? CreateImageBufferFromFile(name, key) : nullptr, key);
   return true;
 }
 
@@ -216,7 +219,8 @@ bool Op_CreateBufferFromObject(ScriptInstruction& in) {
   int32_t v[6];
   if (!ReadInts(in, v, 6)) return false;
   GraphicObject* object = FindObjectById(v[1]);
-  SetRegisterFor(object ? CreateImageBufferFromObject(object, v[2], v[3], v[4], v[5], v[0]) : nullptr, v[0]);
+  SetRegisterFor(object && v[0] != 0 ? CreateImageBufferFromObject(object, v[2], v[3], v[4], v[5], v[0]) : nullptr,
+                 v[0]);
   return true;
 }
 
