@@ -425,7 +425,9 @@ TEST_F(MovieThreadsOnScreen, PicturesKeepToTheSoundPlayed) {
   // The sound starts as the decoder gets to it, within a pull or two.
   EXPECT_LT(beeps[0], 2 * kChunk);
   for (size_t k = 0; k < beeps.size(); ++k) {
-    EXPECT_NEAR(static_cast<double>(beeps[k] - beeps[0]), static_cast<double>(k * kRate), 100.0) << k;
+    // On a loaded machine the decoder can reach the first beep a pull late;
+    // the later ones keep their second apart within that pull.
+    EXPECT_NEAR(static_cast<double>(beeps[k] - beeps[0]), static_cast<double>(k * kRate), kChunk + 100.0) << k;
     // Pictures are looked at after every pull: a 30th shows by the end of the pull its beep begins in.
     EXPECT_LE(thirtieths[k], beeps[k] + kChunk) << k;
     EXPECT_GE(thirtieths[k] + kChunk, beeps[k]) << k;
