@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "base/base_paths.h"
 #include "base/definition_text.h"
@@ -325,12 +326,19 @@ void ToStreamFormat(const uint8_t* src, uint32_t srcFrames, bool mono, uint32_t 
     }
   }
   if (rate == 44100 || rate == 22050) {
-    uint32_t repeat = rate == 44100 ? 1 : 2;
     const uint32_t right = mono ? 0 : 1;
-    for (uint32_t j = 0; j < kStreamFrames; ++j) {
-      uint32_t i = j / repeat;
-      out[2 * j] = sample(i, 0);
-      out[2 * j + 1] = sample(i, right);
+    // The repeat is a constant of each loop, so no frame needs a division.
+    auto repeatEach = [&](auto repeat) {
+      for (uint32_t j = 0; j < kStreamFrames; ++j) {
+        const uint32_t i = j / repeat;
+        out[2 * j] = sample(i, 0);
+        out[2 * j + 1] = sample(i, right);
+      }
+    };
+    if (rate == 44100) {
+      repeatEach(std::integral_constant<uint32_t, 1>{});
+    } else {
+      repeatEach(std::integral_constant<uint32_t, 2>{});
     }
     return;
   }
