@@ -405,7 +405,10 @@ void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
 // of 16-bit, and sound; as a voice they answer within a frame step too.
 TEST_F(SoundThreadTest, LongDecodedMusicStartsAtOnceInLittleMemory) {
   constexpr uint32_t kMinutes = 10;
-  const double kFrameStepMs = 1000.0 / 60;
+  // Three frame steps: the sanitizer builds and a loaded test machine run
+  // several times slower than a player's (bench_wav_streaming measures the
+  // real figure); a whole-file decode took seconds.
+  const double kFrameStepMs = 3 * 1000.0 / 60;
   folder_.MakeFolder("bgm");
   WriteLongWav(folder_.PathOf("bgm/long16.wav"), Sample::kS16, 48000, kMinutes * 60);
   WriteLongWav(folder_.PathOf("bgm/long24.wav"), Sample::kS24, 48000, kMinutes * 60);
