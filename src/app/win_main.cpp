@@ -121,10 +121,21 @@ std::string WhyDigests() {
 
 std::string WhyScenario() {
   for (const char* name : {kScenarioFileName, "filename.dat", "textdata.bin"}) {
-    if (!GameFileOpens(name, "archive.chs")) return std::string(name) + " is missing from the game folder " + Folder();
+    const std::string path = std::string(g_BaseDir) + name;
+    GameFile* file = OpenGameFile(path.c_str(), "archive.chs");
+    if (!file) {
+      const std::string why = WhyGameFileMissing(path.c_str(), "archive.chs");
+      if (why.empty()) return std::string(name) + " is missing from the game folder " + Folder();
+      return std::string(name) + " " + why;
+    }
+    const uint32_t size = GetGameFileSize(file);
+    CloseGameFile(file);
+    if (size > kMaxScenarioFileSize) {
+      return std::string(name) + " " + WholeReadReason(WholeRead::kTooLarge, size, kMaxScenarioFileSize);
+    }
   }
   return "scenario.dat, filename.dat and textdata.bin in " + Folder() +
-         " are damaged or were not made by kesto-build";
+         " are damaged, too large for the memory, or were not made by kesto-build";
 }
 
 std::string WhyFileLock() { return "the lock of the file index could not be made (out of memory?)"; }

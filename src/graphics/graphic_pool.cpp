@@ -219,7 +219,7 @@ void BlendParts(const GraphicImage& e, int partCount, const AnimSlotRecord* part
     int v[7] = {0, 0, 0, 0, 0, 0, 0};  // x, y, source x, source y, width, height, mode
     for (int k = 0; k < 7 && k < part.valueCount && k < kDefSlotValues; ++k) v[k] = part.values[k];
     std::vector<uint8_t> bytes;
-    if (!ReadGraphFile(file, &bytes)) continue;
+    if (!ReadPictureFile(PictureFolder::kGraph, file, "picture file", &bytes)) continue;
     int pw = 0, ph = 0;
     uint32_t* px = DecodeImageFile(kBorderNone, bytes.data(), bytes.size(), &pw, &ph, nullptr);
     if (!px) continue;
@@ -336,7 +336,9 @@ GraphicImage* LoadGraphicImage(uint32_t flags, const char* name, const ImageLoad
     bpp = source->sourceBpp;
   } else {
     std::vector<uint8_t> bytes;
-    if (!(gra ? ReadSaveFolderFile(name, &bytes) : ReadGraphFile(name, &bytes))) return nullptr;
+    if (!ReadPictureFile(gra ? PictureFolder::kSave : PictureFolder::kGraph, name, "picture file", &bytes)) {
+      return nullptr;
+    }
     const int mode = (flags & (kImageNoBorder | kImageBorderInFile)) ? kBorderNone
                      : (flags & kImageTransparentBorder)             ? kBorderTransparent
                                                                      : kBorderRepeat;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/base_paths.h"
+#include "base/data_warnings.h"
 #include "base/definition_text.h"
 #include "base/sound_def.h"
 #include "platform/audio_convert.h"
@@ -108,7 +109,7 @@ bool ConvertWavSource(CSoundStream* c, const WavHeader& h, uint32_t fileSize, co
   int channels = 0;
   const char* why = "no data";
   if (size == 0 || !platform::ConvertWavPayload(format, data.data(), size, &pcm, &channels, &why)) {
-    std::fprintf(stderr, "kesto: sound \"%s\" refused: %s\n", path.c_str(), why);
+    std::fprintf(stderr, "kesto: sound \"%s\" refused: %s\n", PrintablePath(path).c_str(), why);
     return false;
   }
   const uint32_t frameBytes = static_cast<uint32_t>(channels) * 2;
