@@ -8,6 +8,7 @@
 
 #include "base/archives.h"
 #include "base/base_paths.h"
+#include "base/data_warnings.h"
 #include "base/data_file_digests.h"
 #include "base/game_ini.h"
 #include "core/md5.h"
@@ -88,12 +89,27 @@ TEST_F(StartupConfigTest, SaveFolderFromInstallIni) {
 TEST_F(StartupConfigTest, SaveFolderThatCannotBeMadeFallsBackToTheUserDataFolder) {
   testing_support::TempGameFolder home;
   setenv("XDG_DATA_HOME", home.Path().c_str(), 1);
+  ResetDataWarnings();
   game_.WriteText("save", "a file where the folder should be");
+  testing::internal::CaptureStderr();
   ResolveSaveFolder();
+  const std::string err = testing::internal::GetCapturedStderr();
   std::string game = game_.Path().substr(game_.Path().find_last_of('/') + 1);
   EXPECT_EQ(std::string(g_SaveFolder), home.Path() + "/kesto/" + game + "/save/");
   EXPECT_TRUE(home.Exists("kesto/" + game + "/save"));
+  // The player learns where the saves went, with the paths as they are printed.
+  EXPECT_EQ(err, "kesto: save folder \"" + game_.Path() + "/save/\" cannot be created or written: saves go to \"" +
+                     home.Path() + "/kesto/" + game + "/save/\"\n");
   unsetenv("XDG_DATA_HOME");
+  ResetDataWarnings();
+}
+
+TEST_F(StartupConfigTest, AWritableSaveFolderIsKeptWithoutAWord) {
+  ResetDataWarnings();
+  testing::internal::CaptureStderr();
+  ResolveSaveFolder();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(std::string(g_SaveFolder), game_.Path() + "/save\\");
 }
 
 TEST_F(StartupConfigTest, DigestsOfTheFirst8192Bytes) {
