@@ -92,15 +92,12 @@ void ExplainStartupFailure(const std::string& why) { std::fprintf(stderr, "kesto
 
 std::string Folder() { return std::string("\"") + g_BaseDir + "\""; }
 
-bool GameFileOpens(const std::string& name, const char* archive) {
-  GameFile* file = OpenGameFile((std::string(g_BaseDir) + name).c_str(), archive);
-  if (!file) return false;
-  CloseGameFile(file);
-  return true;
-}
-
 std::string WhyGameIni() {
-  if (!GameFileOpens("GAME.ini", "archive.chs")) return "GAME.ini is missing from the game folder " + Folder();
+  GameFile* file = OpenGameFile((std::string(g_BaseDir) + "GAME.ini").c_str(), "archive.chs");
+  if (!file) return "GAME.ini is missing from the game folder " + Folder();
+  const uint32_t size = GetGameFileSize(file);
+  CloseGameFile(file);
+  if (size > kMaxTextFileSize) return "GAME.ini " + WholeReadReason(WholeRead::kTooLarge, size, kMaxTextFileSize);
   return "GAME.ini in " + Folder() + " has a line that is not key = value; the lines after it are ignored";
 }
 

@@ -1,8 +1,10 @@
 // Reading "GAME.ini", "Install.ini" and the data-file digests from a game folder.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,19 @@ TEST_F(StartupConfigTest, GameIniLooseFirstThenArchive) {
   game_.WriteText("GAME.ini", "title = Kept\r\nicon =\r\ntitle = Lost\r\n");
   EXPECT_EQ(LoadGameIni(&data), 0);
   EXPECT_STREQ(data.caption, "Kept");
+}
+
+// A "GAME.ini" of 2 GB is no configuration: refused before it is read.
+TEST_F(StartupConfigTest, AHugeGameIniIsRefusedWithoutItsMemory) {
+  game_.WriteText("GAME.ini", "title = Big\r\n");
+  std::filesystem::resize_file(game_.PathOf("GAME.ini"), 2147483648ull);
+  rusage use{};
+  getrusage(RUSAGE_SELF, &use);
+  const long before = use.ru_maxrss;
+  GameIniData data;
+  EXPECT_EQ(LoadGameIni(&data), 0);
+  getrusage(RUSAGE_SELF, &use);
+  EXPECT_LT(use.ru_maxrss - before, 64 * 1024) << "kilobytes held at the peak";
 }
 
 TEST_F(StartupConfigTest, SaveFolderFromInstallIni) {
