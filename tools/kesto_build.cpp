@@ -46,9 +46,9 @@ int Disassemble(const std::string& game) {
     const std::string path = (std::filesystem::path(game) / name).string();
     std::error_code error;
     const uintmax_t size = std::filesystem::file_size(path, error);
-    if (!error && size > kMaxScenarioImageBytes) {
+    if (!error && size > kMaxScenarioFileSize) {
       std::fprintf(stderr, "%s: %ju bytes, more than the engine takes (%u)\n", path.c_str(), size,
-                   static_cast<unsigned>(kMaxScenarioImageBytes));
+                   static_cast<unsigned>(kMaxScenarioFileSize));
       return 1;
     }
     if (!error) bytes->reserve(static_cast<size_t>(size));

@@ -92,15 +92,12 @@ void ExplainStartupFailure(const std::string& why) { std::fprintf(stderr, "kesto
 
 std::string Folder() { return std::string("\"") + g_BaseDir + "\""; }
 
-bool GameFileOpens(const std::string& name, const char* archive) {
-  GameFile* file = OpenGameFile((std::string(g_BaseDir) + name).c_str(), archive);
-  if (!file) return false;
-  CloseGameFile(file);
-  return true;
-}
-
 std::string WhyGameIni() {
-  if (!GameFileOpens("GAME.ini", "archive.chs")) return "GAME.ini is missing from the game folder " + Folder();
+  GameFile* file = OpenGameFile((std::string(g_BaseDir) + "GAME.ini").c_str(), "archive.chs");
+  if (!file) return "GAME.ini is missing from the game folder " + Folder();
+  const uint32_t size = GetGameFileSize(file);
+  CloseGameFile(file);
+  if (size > kMaxTextFileSize) return "GAME.ini " + WholeReadReason(WholeRead::kTooLarge, size, kMaxTextFileSize);
   return "GAME.ini in " + Folder() + " has a line that is not key = value; the lines after it are ignored";
 }
 
@@ -121,10 +118,21 @@ std::string WhyDigests() {
 
 std::string WhyScenario() {
   for (const char* name : {kScenarioFileName, "filename.dat", "textdata.bin"}) {
-    if (!GameFileOpens(name, "archive.chs")) return std::string(name) + " is missing from the game folder " + Folder();
+    const std::string path = std::string(g_BaseDir) + name;
+    GameFile* file = OpenGameFile(path.c_str(), "archive.chs");
+    if (!file) {
+      const std::string why = WhyGameFileMissing(path.c_str(), "archive.chs");
+      if (why.empty()) return std::string(name) + " is missing from the game folder " + Folder();
+      return std::string(name) + " " + why;
+    }
+    const uint32_t size = GetGameFileSize(file);
+    CloseGameFile(file);
+    if (size > kMaxScenarioFileSize) {
+      return std::string(name) + " " + WholeReadReason(WholeRead::kTooLarge, size, kMaxScenarioFileSize);
+    }
   }
   return "scenario.dat, filename.dat and textdata.bin in " + Folder() +
-         " are damaged or were not made by kesto-build";
+         " are damaged, too large for the memory, or were not made by kesto-build";
 }
 
 std::string WhyFileLock() { return "the lock of the file index could not be made (out of memory?)"; }

@@ -61,7 +61,7 @@ bool CheckArchiveTables(ByteReader& in, const ArchiveHeader& header, uint64_t fi
 }
 
 bool FindArchiveEntry(ByteReader& in, const ArchiveHeader& header, uint64_t file_size, const char* bare,
-                      ArchiveEntry* out) {
+                      ArchiveEntry* out, bool* outside) {
   ByteReader names;
   ByteReader places;
   if (!SplitTables(in, header, &names, &places)) return false;
@@ -83,7 +83,10 @@ bool FindArchiveEntry(ByteReader& in, const ArchiveHeader& header, uint64_t file
     ArchiveEntry e;
     e.name = std::move(name);
     if (!places.Skip(static_cast<size_t>(i) * 8) || !places.U32(e.offset) || !places.U32(e.size)) return false;
-    if (static_cast<uint64_t>(header.dataBase) + e.offset + e.size > file_size) return false;
+    if (static_cast<uint64_t>(header.dataBase) + e.offset + e.size > file_size) {
+      if (outside) *outside = true;
+      return false;
+    }
     *out = std::move(e);
     return true;
   }

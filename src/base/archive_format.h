@@ -41,9 +41,9 @@ bool CheckArchiveTables(ByteReader& in, const ArchiveHeader& header, uint64_t fi
 
 // Finds the first entry whose name equals bare without regard to ASCII case,
 // reading the tables in place; false when none does or when that entry lies
-// outside a file of file_size bytes.
+// outside a file of file_size bytes (then *outside, when given, is set).
 bool FindArchiveEntry(ByteReader& in, const ArchiveHeader& header, uint64_t file_size, const char* bare,
-                      ArchiveEntry* out);
+                      ArchiveEntry* out, bool* outside = nullptr);
 
 // The part of a request after its last "\" or "/" (trail bytes of double-byte
 // characters are not separators).

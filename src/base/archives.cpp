@@ -9,6 +9,7 @@
 
 #include "base/archive_format.h"
 #include "base/base_paths.h"
+#include "base/data_warnings.h"
 #include "base/definition_text.h"
 #include "base/game_files.h"
 #include "core/multibyte.h"
@@ -199,7 +200,14 @@ int InitArchives() {
   if (read && ParseArchiveList(text.data(), &names)) {
     for (const std::string& name : names) {
       // A listed name is a file of the game folder, never a path out of it.
-      if (platform::IsContainedName(name)) g_ArchiveManager->AddArchive(base + name);
+      if (!platform::IsContainedName(name)) {
+        WarnUnusableData("archive", name.c_str(), "listed in archive.ini is not a file of the game folder");
+      } else if (!g_ArchiveManager->AddArchive(base + name)) {
+        WarnUnusableData("archive", name.c_str(),
+                         platform::IsFile(base + name)
+                             ? "is damaged (its header or tables do not fit the file): none of its files are used"
+                             : "listed in archive.ini is missing from the game folder");
+      }
     }
   }
   return 1;

@@ -5,6 +5,8 @@
 #include <set>
 #include <string>
 
+#include "core/multibyte.h"
+
 namespace {
 
 std::mutex g_WarnedLock;
@@ -18,7 +20,19 @@ void WarnUnusableData(const char* what, const char* name, const char* why) {
   std::lock_guard<std::mutex> lock(g_WarnedLock);
   if (!g_Warned) g_Warned = new std::set<std::string>;
   if (!g_Warned->insert(std::string(what) + ":" + name).second) return;
-  std::fprintf(stderr, "kesto: %s \"%s\" %s\n", what, name, why);
+  std::fprintf(stderr, "kesto: %s \"%s\" %s\n", what, PrintablePath(name).c_str(), why);
+}
+
+std::string PrintablePath(const std::string& path) {
+  std::string out = path;
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (IsLeadByteAt(out.data() + i, out.size() - i)) {
+      ++i;
+    } else if (out[i] == '\\') {
+      out[i] = '/';
+    }
+  }
+  return out;
 }
 
 void ResetDataWarnings() {

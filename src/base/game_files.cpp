@@ -74,23 +74,43 @@ GameFile* OpenGameFileAt(const char* path, const char* archive_path) {
   return file;
 }
 
-uint32_t SeekArchiveEntry(GameFile* file, const char* name) {
-  if (!file || !name) return 0;
+namespace {
+
+enum class EntryFound { kFound, kNoEntry, kOutside, kDamagedTables };
+
+// Finds name's bare name in the archive open on handle, reading its header and
+// tables from the start of the file.
+EntryFound LocateArchiveEntry(platform::FileHandle handle, const char* name, ArchiveHeader* header,
+                              ArchiveEntry* entry) {
   uint32_t file_size = 0;
   uint8_t head[kArchiveHeaderSize];
   uint32_t got = 0;
-  if (!platform::GetFileSize(file->handle, &file_size) || platform::SeekFile(file->handle, 0) != 0 ||
-      !platform::ReadFile(file->handle, head, sizeof head, &got) || got != sizeof head) {
-    return 0;
+  if (!platform::GetFileSize(handle, &file_size) || platform::SeekFile(handle, 0) != 0 ||
+      !platform::ReadFile(handle, head, sizeof head, &got) || got != sizeof head) {
+    return EntryFound::kDamagedTables;
   }
   ByteReader in(head, sizeof head);
-  ArchiveHeader header;
-  if (!ParseArchiveHeader(in, file_size, &header)) return 0;
-  std::vector<uint8_t> tables(header.tableSize);
-  if (!platform::ReadFile(file->handle, tables.data(), header.tableSize, &got) || got != header.tableSize) return 0;
+  if (!ParseArchiveHeader(in, file_size, header)) return EntryFound::kDamagedTables;
+  std::vector<uint8_t> tables;
+  if (!SizeFileBuffer(&tables, header->tableSize)) return EntryFound::kDamagedTables;
+  if (!platform::ReadFile(handle, tables.data(), header->tableSize, &got) || got != header->tableSize) {
+    return EntryFound::kDamagedTables;
+  }
   ByteReader table_reader(tables);
+  bool outside = false;
+  if (FindArchiveEntry(table_reader, *header, file_size, BareFileName(name).c_str(), entry, &outside)) {
+    return EntryFound::kFound;
+  }
+  return outside ? EntryFound::kOutside : EntryFound::kNoEntry;
+}
+
+}  // namespace
+
+uint32_t SeekArchiveEntry(GameFile* file, const char* name) {
+  if (!file || !name) return 0;
+  ArchiveHeader header;
   ArchiveEntry entry;
-  if (!FindArchiveEntry(table_reader, header, file_size, BareFileName(name).c_str(), &entry)) return 0;
+  if (LocateArchiveEntry(file->handle, name, &header, &entry) != EntryFound::kFound) return 0;
   file->baseOffset = header.dataBase + entry.offset;
   file->position = 0;
   if (platform::SeekFile(file->handle, file->baseOffset) < 0) return 0;
@@ -139,14 +159,65 @@ void CloseGameFile(GameFile* file) {
   delete file;
 }
 
-int ReadWholeGameFile(const char* name, const char* archive, std::vector<uint8_t>* out) {
+WholeRead ReadBoundedGameFile(const char* name, const char* archive, uint32_t maxSize, std::vector<uint8_t>* out,
+                              uint32_t* size, uint32_t pad) {
   GameFile* file = OpenGameFile(name, archive);
-  if (!file) return 0;
-  std::vector<uint8_t> bytes(GetGameFileSize(file));
-  int ok = ReadGameFile(file, bytes.data());
+  if (!file) return WholeRead::kMissing;
+  const uint32_t n = GetGameFileSize(file);
+  if (size) *size = n;
+  WholeRead result = WholeRead::kOk;
+  std::vector<uint8_t> bytes;
+  if (n > maxSize) {
+    result = WholeRead::kTooLarge;
+  } else if (!SizeFileBuffer(&bytes, static_cast<size_t>(n) + pad)) {
+    result = WholeRead::kNoMemory;
+  } else if (!ReadGameFile(file, bytes.data())) {
+    result = WholeRead::kShort;
+  }
   CloseGameFile(file);
-  if (ok && out) *out = std::move(bytes);
-  return ok;
+  if (result == WholeRead::kOk && out) *out = std::move(bytes);
+  return result;
+}
+
+std::string WholeReadReason(WholeRead result, uint32_t size, uint32_t maxSize) {
+  switch (result) {
+    case WholeRead::kOk: return "was read";
+    case WholeRead::kMissing: return "is missing";
+    case WholeRead::kTooLarge:
+      return "is too large (" + std::to_string(size) + " bytes; at most " + std::to_string(maxSize) + ")";
+    case WholeRead::kShort: return "could not be read to its end";
+    case WholeRead::kNoMemory: return "cannot be read: out of memory for its " + std::to_string(size) + " bytes";
+  }
+  return "cannot be read";
+}
+
+int ReadWholeGameFile(const char* name, const char* archive, std::vector<uint8_t>* out, uint32_t maxSize) {
+  return ReadBoundedGameFile(name, archive, maxSize, out) == WholeRead::kOk ? 1 : 0;
+}
+
+std::string WhyGameFileMissing(const char* name, const char* archive) {
+  if (!name) return {};
+  // The archive OpenGameFile would have taken the entry from.
+  std::string holder;
+  if (!FindArchiveForFile(name, &holder) && archive && *archive && platform::IsContainedName(archive)) {
+    holder = std::string(g_BaseDir) + archive;
+  }
+  platform::FileHandle handle = holder.empty() ? platform::kNoFile : platform::OpenFileForRead(holder);
+  if (handle == platform::kNoFile) return {};
+  ArchiveHeader header;
+  ArchiveEntry entry;
+  const EntryFound found = LocateArchiveEntry(handle, name, &header, &entry);
+  platform::CloseFile(handle);
+  const std::string shown = "\"" + BareFileName(holder.c_str()) + "\"";
+  switch (found) {
+    case EntryFound::kOutside: return "is in " + shown + ", but its entry there runs past the end of the archive";
+    case EntryFound::kDamagedTables: return "is missing: its archive " + shown + " has a damaged header or name table";
+    case EntryFound::kFound:
+      if (entry.size == 0) return "is an empty entry of " + shown;
+      return "is in " + shown + ", but cannot be opened there";
+    case EntryFound::kNoEntry: break;
+  }
+  return {};
 }
 
 int WriteWholeFile(const char* path, const void* data, uint32_t n) {

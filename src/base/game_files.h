@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <mutex>
+#include <new>
+#include <string>
 #include <vector>
 
 #include "platform/files.h"
@@ -52,8 +54,51 @@ uint32_t GetGameFileSize(GameFile* file);
 int WaitGameFileRead(GameFile* file);
 void CloseGameFile(GameFile* file);
 
-// Opens, reads the whole data and closes: 1 with the bytes in *out.
-int ReadWholeGameFile(const char* name, const char* archive, std::vector<uint8_t>* out);
+// Size limits of whole-file reads: a file larger than its kind's limit is
+// refused before anything is allocated for it. Texts (".ini", ".def") are a
+// few kilobytes; the default serves files of no stated kind.
+constexpr uint32_t kMaxTextFileSize = 4u << 20;
+constexpr uint32_t kMaxDataFileSize = 256u << 20;
+
+// What a bounded whole-file read found.
+enum class WholeRead {
+  kOk,
+  kMissing,   // no loose file, archive entry or indexed file of that name
+  kTooLarge,  // larger than the limit given
+  kShort,     // the read stopped before the end of the data
+  kNoMemory,  // the buffer could not be had
+};
+
+// Sizes a buffer for a file's bytes, zero-filled; false instead of an
+// exception when the memory is not there.
+template <typename T>
+bool SizeFileBuffer(std::vector<T>* buffer, size_t n) {
+  try {
+    buffer->assign(n, T{});
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+// Opens, reads the whole data (at most maxSize bytes, into a buffer of its
+// size plus pad zero bytes) and closes. *size gets the data size when the
+// file opened.
+WholeRead ReadBoundedGameFile(const char* name, const char* archive, uint32_t maxSize, std::vector<uint8_t>* out,
+                              uint32_t* size = nullptr, uint32_t pad = 0);
+// The words that finish "kesto: <what> "name" ..." for a failed read.
+std::string WholeReadReason(WholeRead result, uint32_t size, uint32_t maxSize);
+
+// Opens, reads the whole data and closes: 1 with the bytes in *out, 0 when the
+// file is missing, larger than maxSize, short or too large for the memory.
+int ReadWholeGameFile(const char* name, const char* archive, std::vector<uint8_t>* out,
+                      uint32_t maxSize = kMaxDataFileSize);
+
+// Why a data file that OpenGameFile cannot open is not there, when an archive
+// names it: the words that finish "kesto: <name> ...", e.g. 'is in
+// "archive.chs", but its entry there runs past the end of the archive'. Empty
+// when nothing holds the name at all.
+std::string WhyGameFileMissing(const char* name, const char* archive);
 
 int WriteWholeFile(const char* path, const void* data, uint32_t n);
 int AppendToFile(const char* path, const void* data, uint32_t n);

@@ -60,6 +60,11 @@ int LoadGameIni(GameIniData* data) {
   GameFile* file = OpenGameFile(path.c_str(), "archive.chs");
   if (!file) return 0;
   size_t size = GetGameFileSize(file);
+  // A text larger than any configuration is refused before it is read.
+  if (size > kMaxTextFileSize) {
+    CloseGameFile(file);
+    return 0;
+  }
   // Two zero bytes after the text end its last line and the text.
   std::unique_ptr<char[]> text(new (std::nothrow) char[size + 2]());
   int ok = text && ReadGameFileBytes(file, text.get(), 0, static_cast<uint32_t>(size)) &&

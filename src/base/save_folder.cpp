@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/base_paths.h"
+#include "base/data_warnings.h"
 #include "base/game_files.h"
 #include "platform/folders.h"
 
@@ -57,7 +58,12 @@ int ResolveSaveFolder() {
   // A game folder that is read-only (an installed game) keeps its saves per user.
   if (!UsableFolder(path)) {
     std::string fallback = FallbackSaveFolder(g_BaseDir);
-    if (UsableFolder(fallback)) path = fallback;
+    const bool moved = UsableFolder(fallback);
+    const std::string why = moved ? "cannot be created or written: saves go to \"" + PrintablePath(fallback) + "\""
+                                  : "cannot be created or written, nor can the per-user folder \"" +
+                                        PrintablePath(fallback) + "\": nothing can be saved";
+    WarnUnusableData("save folder", path.c_str(), why.c_str());
+    if (moved) path = fallback;
   }
   std::memset(g_SaveFolder, 0, sizeof g_SaveFolder);
   if (path.size() < sizeof g_SaveFolder) std::memcpy(g_SaveFolder, path.data(), path.size());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/base_paths.h"
+#include "base/data_warnings.h"
 #include "base/game_files.h"
 #include "core/byte_io.h"
 #include "core/multibyte.h"
@@ -65,17 +66,25 @@ bool IsSafeDefName(const char* name) {
   }
 }
 
-// Reads a whole data file into a zero-filled buffer of its size + 8 bytes,
-// at least `minimum` bytes, so that a text always ends in zeros.
-bool ReadWholeDataFile(const char* path, const char* archive, size_t minimum, std::vector<char>* out,
-                       size_t* size) {
-  GameFile* file = OpenGameFile(path, archive);
-  if (!file) return false;
-  *size = GetGameFileSize(file);
-  out->assign(std::max(*size + 8, minimum), 0);
-  const bool ok = ReadGameFile(file, out->data()) == 1;
-  CloseGameFile(file);
-  return ok;
+// "graphic.bin" holds records of 5,752 bytes: this is room for over 46,000
+// definitions, far more than a game has.
+constexpr uint32_t kMaxGraphicBinSize = 256u << 20;
+
+// Reads a whole data file into a zero-filled buffer of at least its size + 8
+// bytes and at least `minimum` bytes, so that a text always ends in zeros. A file over
+// maxSize, or one the memory cannot hold, is refused with one line naming it.
+bool ReadWholeDataFile(const char* path, const char* archive, uint32_t maxSize, size_t minimum, const char* what,
+                       const char* shown, std::vector<uint8_t>* out, uint32_t* size) {
+  *size = 0;
+  // The pad that makes the buffer `minimum` bytes for a short file.
+  const uint32_t pad = 8 + static_cast<uint32_t>(minimum);
+  const WholeRead result = ReadBoundedGameFile(path, archive, maxSize, out, size, pad);
+  if (result == WholeRead::kMissing) return false;
+  if (result != WholeRead::kOk) {
+    WarnUnusableData(what, shown, WholeReadReason(result, *size, maxSize).c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -164,12 +173,19 @@ bool FindGraphicDef(const char* name, GraphicDef* out) {
     return true;
   }
   if (!IsSafeDefName(name)) return false;
-  std::vector<char> text;
-  size_t size = 0;
+  std::vector<uint8_t> text;
+  uint32_t size = 0;
   const std::string path = std::string(g_BaseDir) + "graph\\" + name + ".def";
-  if (!ReadWholeDataFile(path.c_str(), "archive.chs", kMinDefTextBuffer, &text, &size)) return false;
-  const GraphicDef* def = AddGraphicDef(name, text.data());
-  if (!def) return false;
+  if (!ReadWholeDataFile(path.c_str(), "archive.chs", kMaxTextFileSize, kMinDefTextBuffer, "definition", name, &text,
+                         &size)) {
+    return false;
+  }
+  if (size == 0) WarnUnusableData("definition", name, "is an empty file: it names no src picture");
+  const GraphicDef* def = AddGraphicDef(name, reinterpret_cast<const char*>(text.data()));
+  if (!def) {
+    WarnUnusableData("definition", name, "has a line the engine cannot read (a line must be key = value)");
+    return false;
+  }
   std::memcpy(out, def, sizeof *out);
   return true;
 }
@@ -180,13 +196,14 @@ void InitGraphicPool() {
   if (g_GraphicPoolReady) ReleaseAllGraphicPoolEntries();
   ClearGraphicPoolEntries();
   InitGraphicDefCache();
-  std::vector<char> bin;
-  size_t size = 0;
+  std::vector<uint8_t> bin;
+  uint32_t size = 0;
   const std::string path = std::string(g_BaseDir) + "graphic.bin";
   // A missing "graphic.bin" leaves the cache empty; every name then comes
   // from its ".def" text.
-  if (ReadWholeDataFile(path.c_str(), "archive.chs", 0, &bin, &size)) {
-    LoadGraphicDefTable(reinterpret_cast<const uint8_t*>(bin.data()), size);
+  if (ReadWholeDataFile(path.c_str(), "archive.chs", kMaxGraphicBinSize, 0, "definition table", "graphic.bin", &bin,
+                        &size)) {
+    LoadGraphicDefTable(bin.data(), size);
   }
   g_GraphicPoolReady = 1;
 }

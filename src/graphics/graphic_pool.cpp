@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "base/data_warnings.h"
@@ -53,6 +54,44 @@ bool HasGraExtension(const char* name) {
   const char* ext = name + n - 4;
   return ext[0] == '.' && (ext[1] | 0x20) == 'g' && (ext[2] | 0x20) == 'r' &&
          (ext[3] | 0x20) == 'a';
+}
+
+bool HasExtension(const char* name) {
+  const char* base = std::strrchr(name, '\\');
+  const char* slash = std::strrchr(name, '/');
+  if (slash > base) base = slash;
+  return std::strchr(base ? base : name, '.') != nullptr;
+}
+
+// A mask file is found as a picture is: by the name as given when it has an
+// extension, else the first of .epa, .tga and .bmp that is there (a file
+// named exactly so still comes first). A mask that is missing or is no 8-bit
+// picture is said once on stderr.
+uint8_t* ReadMaskFile(const char* name, int* w, int* h) {
+  const bool gra = HasGraExtension(name);
+  const bool given = HasExtension(name);
+  std::vector<uint8_t> bytes;
+  std::string found;
+  for (const char* ext : {"", ".epa", ".tga", ".bmp"}) {
+    if (given && *ext) break;
+    const std::string file = std::string(name) + ext;
+    if (ReadPictureFile(gra ? PictureFolder::kGame : PictureFolder::kGraph, file.c_str(), "mask", &bytes)) {
+      found = file;
+      break;
+    }
+  }
+  if (found.empty()) {
+    WarnUnusableData("mask", name,
+                     given ? (gra ? "is missing from the game folder" : "is missing from graph/ and archive.chs")
+                           : "has no readable .epa, .tga or .bmp file in graph/ or archive.chs");
+    return nullptr;
+  }
+  uint8_t* mask = DecodeMaskImage(bytes.data(), bytes.size(), w, h, nullptr);
+  if (!mask) {
+    WarnUnusableData("mask", found.c_str(),
+                     "cannot be used: a mask is an 8-bit EPA, BMP or TGA whose index bytes are its values");
+  }
+  return mask;
 }
 
 GraphicImage* FirstFree() {
@@ -222,7 +261,7 @@ void BlendParts(const GraphicImage& e, int partCount, const AnimSlotRecord* part
     int v[7] = {0, 0, 0, 0, 0, 0, 0};  // x, y, source x, source y, width, height, mode
     for (int k = 0; k < 7 && k < part.valueCount && k < kDefSlotValues; ++k) v[k] = part.values[k];
     std::vector<uint8_t> bytes;
-    if (!ReadGraphFile(file, &bytes)) continue;
+    if (!ReadPictureFile(PictureFolder::kGraph, file, "picture file", &bytes)) continue;
     int pw = 0, ph = 0;
     uint32_t* px = DecodeImageFile(kBorderNone, bytes.data(), bytes.size(), &pw, &ph, nullptr);
     if (!px) continue;
@@ -339,7 +378,9 @@ GraphicImage* LoadGraphicImage(uint32_t flags, const char* name, const ImageLoad
     bpp = source->sourceBpp;
   } else {
     std::vector<uint8_t> bytes;
-    if (!(gra ? ReadSaveFolderFile(name, &bytes) : ReadGraphFile(name, &bytes))) return nullptr;
+    if (!ReadPictureFile(gra ? PictureFolder::kSave : PictureFolder::kGraph, name, "picture file", &bytes)) {
+      return nullptr;
+    }
     const int mode = (flags & (kImageNoBorder | kImageBorderInFile)) ? kBorderNone
                      : (flags & kImageTransparentBorder)             ? kBorderTransparent
                                                                      : kBorderRepeat;
@@ -536,11 +577,7 @@ uint8_t* LoadMaskImage(uint32_t packedSize, const char* name, int* width, int* h
     std::memset(mask, 255, static_cast<size_t>(w) * h);
   } else {
     if (!name) return nullptr;
-    std::vector<uint8_t> bytes;
-    bool read = HasGraExtension(name) ? ReadGameFolderFile(name, &bytes)
-                                      : ReadGraphFile(name, &bytes);
-    if (!read) return nullptr;
-    mask = DecodeMaskImage(bytes.data(), bytes.size(), &w, &h, nullptr);
+    mask = ReadMaskFile(name, &w, &h);
     if (!mask) return nullptr;
   }
   e->inUse = 1;

@@ -18,6 +18,16 @@ bool ImageSizeAllowed(int64_t width, int64_t height) {
   return static_cast<size_t>(width) * static_cast<size_t>(height) <= kMaxImagePixels;
 }
 
+bool ImageTooLarge(int64_t width, int64_t height) {
+  if (width > kMaxImageSide || height > kMaxImageSide) return true;
+  return width > 0 && height > 0 && static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > kMaxImagePixels;
+}
+
+std::string TooLargeImageText(int64_t width, int64_t height) {
+  return std::to_string(width) + " x " + std::to_string(height) + " pixels; the engine takes at most " +
+         std::to_string(kMaxImagePixels) + " pixels, " + std::to_string(kMaxImageSide) + " a side";
+}
+
 uint32_t* AddImageBorder(const uint32_t* pixels, int width, int height) {
   if (!pixels || !ImageSizeAllowed(width, height)) return nullptr;
   const size_t stride = static_cast<size_t>(width) + 2;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Hard limits of a decoded image: sizes can never overflow a buffer length.
 constexpr int kMaxImageSide = 16384;
@@ -19,6 +20,10 @@ void FreeImagePixels(void* pixels);
 
 // True when width x height lies within the decoder limits (both at least 1).
 bool ImageSizeAllowed(int64_t width, int64_t height);
+// True when width x height is beyond those limits (a side of 0 is not).
+bool ImageTooLarge(int64_t width, int64_t height);
+// "16384 x 16384 pixels; the engine takes at most 67108864 pixels, 16384 a side"
+std::string TooLargeImageText(int64_t width, int64_t height);
 
 // A new (width + 2) x (height + 2) buffer whose border repeats the edge pixels,
 // corners included; null when memory is short or the size is not allowed.

@@ -439,6 +439,37 @@ PixelHolder DecodeAnyImage(const uint8_t* file, size_t size, int* width, int* he
 
 }  // namespace
 
+bool StatedImageSize(const uint8_t* head, size_t size, uint64_t fileSize, int64_t* width, int64_t* height) {
+  if (!head) return false;
+  ByteReader r(head, size);
+  uint32_t w = 0, h = 0;
+  const bool epa = size >= 2 && head[0] == 'E' && head[1] == 'P';
+  const bool bmp = size >= 2 && head[0] == 'B' && head[1] == 'M';
+  const bool thumb = size >= 2 && head[0] == 'T' && head[1] == 'H';
+  if (epa || thumb) {
+    if (!r.Seek(8) || !r.U32(w) || !r.U32(h)) return false;
+    if (thumb) {
+      w &= 0xFFFF;
+      h &= 0xFFFF;
+    }
+  } else if (bmp) {
+    if (!r.Seek(18) || !r.U32(w) || !r.U32(h)) return false;
+  } else {
+    // A TGA has no magic: any file is read as one, so its stated size counts
+    // only when the file is as large as such a picture is.
+    uint16_t w16 = 0, h16 = 0;
+    uint8_t bpp = 0;
+    if (!r.Seek(12) || !r.U16(w16) || !r.U16(h16) || !r.U8(bpp)) return false;
+    if (bpp != 8 && bpp != 24 && bpp != 32) return false;
+    if (fileSize < 18 + static_cast<uint64_t>(w16) * h16 * (bpp / 8)) return false;
+    w = w16;
+    h = h16;
+  }
+  if (width) *width = w;
+  if (height) *height = h;
+  return true;
+}
+
 int ParseEpaHeader(const uint8_t* file, size_t size, EpaInfo* out) {
   ByteReader r(file, size);
   uint8_t magic[2], version, kind, colourType, count1, count2;

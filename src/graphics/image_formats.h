@@ -79,6 +79,14 @@ uint32_t* DecodeImageFile(int borderMode, const uint8_t* file, size_t size, int*
                           int* height, int* bitsPerPixel, uint32_t* destination = nullptr,
                           size_t destinationBytes = 0);
 
+// The bytes at the start of an image file that hold its stated size.
+constexpr size_t kImageHeadBytes = 26;
+// The width and height the header of an EPA, BMP, THUM or TGA file of
+// fileSize bytes states, read as its decoder reads them; false when the head
+// is too short to hold them, or for a file that is no TGA of that size (a TGA
+// has no magic to tell it from other bytes).
+bool StatedImageSize(const uint8_t* head, size_t size, uint64_t fileSize, int64_t* width, int64_t* height);
+
 // The 8-bit index bytes of an indexed EPA, or of an 8-bit BMP or TGA, rows
 // top first: width x height mask bytes, or null. An EPA that is not indexed
 // gives a mask of zeros of its size.

@@ -405,33 +405,56 @@ bool CopyFile(const std::string& from, const std::string& to) {
 
 std::string BackupName(const std::string& path) { return path + ".BAK"; }
 
+namespace {
+
+// Why the last ReplaceFile of this thread failed (an errno value, 0 for none).
+thread_local int g_ReplaceError = 0;
+
+bool FailReplace(int error) {
+  g_ReplaceError = error;
+  return false;
+}
+
+}  // namespace
+
 bool ReplaceFile(const std::string& path, const void* data, uint32_t n, ReplaceInterrupt interrupt) {
+  g_ReplaceError = 0;
   std::string target = ResolvePath(path);
-  if (target.empty() || target.back() == '/') return false;
+  if (target.empty() || target.back() == '/') return FailReplace(EISDIR);
   std::string temp = target + ".tmp";
   std::string backup = BackupName(target);
   int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
+  if (fd < 0) return FailReplace(errno);
   bool written = WriteFile(fd, data, n) && fsync(fd) == 0;
-  if (close(fd) != 0) written = false;
+  int error = written ? 0 : errno;
+  if (close(fd) != 0 && written) {
+    written = false;
+    error = errno;
+  }
   if (!written) {
     unlink(temp.c_str());
-    return false;
+    return FailReplace(error);
   }
   if (interrupt && !interrupt(ReplaceStep::kTempWritten)) return false;
   bool hadOld = Exists(target);
   if (hadOld && rename(target.c_str(), backup.c_str()) != 0) {
+    error = errno;
     unlink(temp.c_str());
-    return false;
+    return FailReplace(error);
   }
   if (interrupt && !interrupt(ReplaceStep::kOldBackedUp)) return false;
   if (rename(temp.c_str(), target.c_str()) != 0) {
+    error = errno;
     if (hadOld) rename(backup.c_str(), target.c_str());
     unlink(temp.c_str());
-    return false;
+    return FailReplace(error);
   }
   SyncFolderOf(target);
   return true;
+}
+
+std::string LastReplaceError() {
+  return g_ReplaceError ? std::strerror(g_ReplaceError) : "the write was stopped";
 }
 
 FileHandle OpenFileOrBackup(const std::string& path) {

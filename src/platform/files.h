@@ -91,6 +91,9 @@ using ReplaceInterrupt = bool (*)(ReplaceStep step);
 // "name.tmp", are synced, the old file becomes "name.BAK", then the new file is
 // renamed into place. The ".BAK" stays as the previous version.
 bool ReplaceFile(const std::string& path, const void* data, uint32_t n, ReplaceInterrupt interrupt = nullptr);
+// The system's reason for the last failed ReplaceFile of this thread, as text
+// ("No space left on device").
+std::string LastReplaceError();
 // Opens a file for reading, or its "name.BAK" when the file cannot be opened.
 FileHandle OpenFileOrBackup(const std::string& path);
 std::string BackupName(const std::string& path);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/base_paths.h"
+#include "base/data_warnings.h"
 #include "base/frame_clock.h"
 #include "graphics/graphic_object.h"
 #include "graphics/graphic_pool.h"
@@ -55,7 +56,7 @@ bool Replace(const char* what, int32_t slot, const std::string& path, const std:
     return true;
   }
   const int error = errno;
-  std::fprintf(stderr, "save: %s of slot %d not written to %s: %s\n", what, static_cast<int>(slot), path.c_str(),
+  std::fprintf(stderr, "save: %s of slot %d not written to %s: %s\n", what, static_cast<int>(slot), PrintablePath(path).c_str(),
                error ? std::strerror(error) : "the write was stopped");
   return false;
 }

@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "base/base_paths.h"
+#include "base/data_warnings.h"
 #include "base/definition_text.h"
 #include "base/sound_def.h"
 #include "platform/audio_convert.h"
@@ -95,15 +96,8 @@ SoundDef MapDefinition(const SoundDef& def, const WavHeader& h, uint32_t size, u
   return m;
 }
 
-// Paths in the lines the engine prints are written with "/".
-std::string Printed(const std::string& path) {
-  std::string p = path;
-  std::replace(p.begin(), p.end(), '\\', '/');
-  return p;
-}
-
 bool RefuseSource(CSoundStream* c, const std::string& path, const char* why) {
-  std::fprintf(stderr, "kesto: sound \"%s\" refused: %s\n", Printed(path).c_str(), why);
+  std::fprintf(stderr, "kesto: sound \"%s\" refused: %s\n", PrintablePath(path).c_str(), why);
   c->refused = true;
   return false;
 }
@@ -188,7 +182,7 @@ uint32_t ReadDecoded(CSoundStream* c, uint8_t* out, uint32_t want) {
   }
   if (got < want / frameBytes && c->decoder->Damage() != nullptr && !c->damageSaid) {
     c->damageSaid = true;  // once, not at every pass of a loop
-    std::fprintf(stderr, "kesto: sound \"%s\" ends early: %s\n", Printed(c->sourcePath).c_str(), c->decoder->Damage());
+    std::fprintf(stderr, "kesto: sound \"%s\" ends early: %s\n", PrintablePath(c->sourcePath).c_str(), c->decoder->Damage());
   }
   c->decodedAt += got * frameBytes;
   return got * frameBytes;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/data_warnings.h"
 #include "base/game_files.h"
 #include "base/shared_routines.h"
 #include "platform/clock.h"
@@ -185,7 +186,7 @@ int LoadSoundEffectData(const char* path, DecodedSound* out) {
   RiffWave wave;
   const char* why = "not a RIFF WAVE with a usable format and data";
   if (!ParseRiffWave(reader, &wave) || !DecodeRiffWave(wave, out, &why)) {
-    std::fprintf(stderr, "kesto: sound effect \"%s\" refused: %s\n", path, why);
+    std::fprintf(stderr, "kesto: sound effect \"%s\" refused: %s\n", PrintablePath(path).c_str(), why);
     *out = DecodedSound{};
     return 0;
   }

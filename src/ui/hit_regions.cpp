@@ -4,7 +4,9 @@
 #include <deque>
 #include <iterator>
 #include <new>
+#include <string>
 
+#include "base/data_warnings.h"
 #include "core/capacities.h"
 #include "graphics/graphic_pool.h"
 
@@ -109,6 +111,9 @@ bool HitRegion::SetType(int32_t newType, const char* maskName) {
       // The hit test reads the map as a screen-sized image; a mask of any
       // other size would be read out of bounds, so it is refused.
       if (map != nullptr && (w != kScreenWidth || h != kScreenHeight)) {
+        const std::string why = "is " + std::to_string(w) + " x " + std::to_string(h) +
+                                " pixels; a button group's mask covers the 1280 x 720 screen";
+        WarnUnusableData("mask", maskName, why.c_str());
         ReleaseGraphicImageByKey(map);
         map = nullptr;
       }

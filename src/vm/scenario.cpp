@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <utility>
 
+#include "base/data_warnings.h"
 #include "vm/decoded_code.h"
 #include "vm/opcodes.h"
 
@@ -71,7 +73,7 @@ bool ParseScenarioImage(ByteReader& in, ScenarioImage* out) {
   size_t size = in.Remaining();
   // The image must hold its header, and offsets must fit 32 bits with room for
   // the pad and the idle program.
-  if (size < kScenarioHeaderSize || size > kMaxScenarioImageBytes) return false;
+  if (size < kScenarioHeaderSize || size > kMaxScenarioFileSize) return false;
   ScenarioImage image;
   image.imageSize = static_cast<uint32_t>(size);
   uint32_t aligned = (image.imageSize + 3) & ~3u;
@@ -199,7 +201,15 @@ const uint8_t* GetScenarioCode() {
 uint32_t GetScenarioCodeEnd() { return static_cast<uint32_t>(g_ScenarioData.code.size()); }
 
 const char* GetFileNameEntry(int32_t n) {
-  if (n < 1 || n > g_FileNameTable.count) return nullptr;
+  if (n > g_FileNameTable.count) {
+    // 0 and negative numbers mean no file; one past the table is a damaged scenario.
+    const std::string number = std::to_string(n);
+    const std::string why = "is past the file-name table of filename.dat (" + std::to_string(g_FileNameTable.count) +
+                            " names): no file is used";
+    WarnUnusableData("file number", number.c_str(), why.c_str());
+    return nullptr;
+  }
+  if (n < 1) return nullptr;
   return g_FileNameTable.entries[static_cast<size_t>(n - 1)].name;
 }
 

@@ -17,11 +17,11 @@
 constexpr char kScenarioFileName[] = "scenario.dat";
 constexpr uint32_t kScenarioHeaderSize = 32;
 constexpr uint32_t kScenarioCodeStart = 32;
-// The largest "scenario.dat" taken: offsets must fit 32 bits with room for the
-// pad and the idle program.
-constexpr uint32_t kMaxScenarioImageBytes = 0x7FFF0000u;
 constexpr uint32_t kFileNameHeaderSize = 16;
 constexpr uint32_t kFileNameEntrySize = 32;
+// The largest of the three scenario files: offsets into the code space must
+// fit 32 bits with room for the pad and the idle program.
+constexpr uint32_t kMaxScenarioFileSize = 0x7FFF0000u;
 constexpr int32_t kSystemVariableCount = 2000;
 constexpr int32_t kMinBranchFlagCount = 1024;
 // The largest number an immediate operand holds, and so the largest flag a

@@ -64,4 +64,19 @@ TEST_F(UnusableData, EachMissingOrUndecodablePictureIsNamedOnce) {
   EXPECT_EQ(Count(err, "\n"), 4u) << err;
 }
 
+// A layer made from a number the file-name table does not reach shows
+// nothing; stderr says which number. Names are printed with "/" between
+// their folders, however the game wrote them.
+TEST_F(UnusableData, AFileNumberPastTheTableAndFoldersAreSaidAsPrinted) {
+  ScenarioAssembler a;
+  const int32_t nested = a.File("sub\\gone");
+  a.Op(kCreateLayer, {Imm(1), 99, Imm(0)});
+  a.Op(kCreateLayer, {Imm(2), nested, Imm(0)});
+  const std::string err = RunCapturingStderr(a.End());
+  EXPECT_EQ(Count(err, "kesto: file number \"99\" is past the file-name table of filename.dat (1 names)"), 1u)
+      << err;
+  EXPECT_EQ(Count(err, "kesto: picture \"sub/gone\" has no readable"), 1u) << err;
+  EXPECT_EQ(Count(err, "\\"), 0u) << err;
+}
+
 }  // namespace

@@ -1,12 +1,14 @@
 #include "app/app_shell.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -26,6 +28,7 @@
 #include "platform/platform_state.h"
 #include "platform/single_instance.h"
 #include "platform/window.h"
+#include "support/archive_writer.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
 #include "support/temp_game_folder.h"
@@ -269,6 +272,48 @@ TEST_F(WinMainTest, DamagedScenarioNamesTheFileAndOffsetAndFails) {
     EXPECT_NE(boxes[1].text.find(c.offset), std::string::npos) << c.what << ": " << boxes[1].text;
     EXPECT_NE(boxes[1].owner, 0u) << c.what;  // over the game's window
     EXPECT_EQ(g_hWnd, 0u) << c.what;
+  }
+}
+
+// Start-up names the scenario file it could not take and why: an archive
+// entry that runs past its archive is there but damaged, not missing, and a
+// file past the scenario's limit is refused before a byte of it is read.
+TEST_F(WinMainTest, AScenarioThatCannotBeTakenIsNamedWithItsReason) {
+  ScenarioFiles good = ScenarioAssembler().TimedWait(Imm(10)).End().Build();
+  {
+    SCOPED_TRACE("entry past the archive");
+    std::vector<uint8_t> archive = testing_support::BuildArchive(
+        {{"filename.dat", good.filenames}, {"textdata.bin", good.textdata}, {"scenario.dat", good.scenario}});
+    archive.resize(archive.size() - 8);
+    folder_.WriteFile("archive.chs", archive);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run(folder_.Path()), kExitStartupFailed);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("kesto: scenario.dat is in \"archive.chs\", but its entry there runs past the end of the "
+                       "archive"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(platform::RecordedMessageBoxes().back().text, kScenarioMissing);
+  }
+  {
+    SCOPED_TRACE("two gigabytes");
+    platform::ClearRecordedMessageBoxes();
+    std::filesystem::remove(folder_.PathOf("archive.chs"));
+    folder_.WriteFile("filename.dat", good.filenames);
+    folder_.WriteFile("textdata.bin", good.textdata);
+    folder_.WriteFile("scenario.dat", good.scenario);
+    std::filesystem::resize_file(folder_.PathOf("scenario.dat"), 2147483648ull);
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    const long before = use.ru_maxrss;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run(folder_.Path()), kExitStartupFailed);
+    const std::string err = testing::internal::GetCapturedStderr();
+    getrusage(RUSAGE_SELF, &use);
+    EXPECT_LT(use.ru_maxrss - before, 200 * 1024) << "kilobytes held at the peak";
+    EXPECT_NE(err.find("kesto: scenario.dat is too large (2147483648 bytes; at most 2147418112)"), std::string::npos)
+        << err;
+    EXPECT_EQ(platform::RecordedMessageBoxes().back().text, kScenarioMissing);
   }
 }
 

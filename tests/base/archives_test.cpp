@@ -1,11 +1,13 @@
 #include "base/archives.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "base/archive_format.h"
+#include "base/data_warnings.h"
 #include "base/game_files.h"
 #include "core/byte_io.h"
 #include "support/game_data_fixture.h"
@@ -179,6 +181,26 @@ TEST_F(ArchivesTest, HostileArchivesAreRefusedWithoutReadingOutside) {
       EXPECT_FALSE(ParseArchiveTables(in, h, bytes->size(), &entries));
     }
   }
+}
+
+// An archive of the list that is cut short, or not there, loses all its
+// files: the start says which one and why, once.
+TEST_F(ArchivesTest, AListedArchiveThatCannotBeUsedIsNamedOnStderr) {
+  ResetDataWarnings();
+  std::vector<uint8_t> cut = BuildArchive({TextEntry("bg01.epa", "picture")});
+  cut.resize(20);  // the header promises tables that are not there
+  game_.WriteFile("cut.dat", cut);
+  WriteArchive(game_, "good.dat", {TextEntry("bg02.epa", "picture")});
+  game_.WriteText("archive.ini", "file = cut.dat\r\nfile = gone.dat\r\nfile = good.dat\r\n");
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(InitArchives(), 1);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("kesto: archive \"cut.dat\" is damaged"), std::string::npos) << err;
+  EXPECT_NE(err.find("kesto: archive \"gone.dat\" listed in archive.ini is missing"), std::string::npos) << err;
+  EXPECT_EQ(err.find("good.dat"), std::string::npos) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+  EXPECT_EQ(HolderOf("bg02.epa"), Base("good.dat"));
+  ResetDataWarnings();
 }
 
 TEST_F(ArchivesTest, NamesFillingTheirFieldAreBoundedByIt) {

@@ -1,13 +1,16 @@
 // Reading "GAME.ini", "Install.ini" and the data-file digests from a game folder.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "base/archives.h"
 #include "base/base_paths.h"
+#include "base/data_warnings.h"
 #include "base/data_file_digests.h"
 #include "base/game_ini.h"
 #include "core/md5.h"
@@ -62,6 +65,19 @@ TEST_F(StartupConfigTest, GameIniLooseFirstThenArchive) {
   EXPECT_STREQ(data.caption, "Kept");
 }
 
+// A "GAME.ini" of 2 GB is no configuration: refused before it is read.
+TEST_F(StartupConfigTest, AHugeGameIniIsRefusedWithoutItsMemory) {
+  game_.WriteText("GAME.ini", "title = Big\r\n");
+  std::filesystem::resize_file(game_.PathOf("GAME.ini"), 2147483648ull);
+  rusage use{};
+  getrusage(RUSAGE_SELF, &use);
+  const long before = use.ru_maxrss;
+  GameIniData data;
+  EXPECT_EQ(LoadGameIni(&data), 0);
+  getrusage(RUSAGE_SELF, &use);
+  EXPECT_LT(use.ru_maxrss - before, 64 * 1024) << "kilobytes held at the peak";
+}
+
 TEST_F(StartupConfigTest, SaveFolderFromInstallIni) {
   const std::string base = g_BaseDir;
   struct Case {
@@ -88,12 +104,27 @@ TEST_F(StartupConfigTest, SaveFolderFromInstallIni) {
 TEST_F(StartupConfigTest, SaveFolderThatCannotBeMadeFallsBackToTheUserDataFolder) {
   testing_support::TempGameFolder home;
   setenv("XDG_DATA_HOME", home.Path().c_str(), 1);
+  ResetDataWarnings();
   game_.WriteText("save", "a file where the folder should be");
+  testing::internal::CaptureStderr();
   ResolveSaveFolder();
+  const std::string err = testing::internal::GetCapturedStderr();
   std::string game = game_.Path().substr(game_.Path().find_last_of('/') + 1);
   EXPECT_EQ(std::string(g_SaveFolder), home.Path() + "/kesto/" + game + "/save/");
   EXPECT_TRUE(home.Exists("kesto/" + game + "/save"));
+  // The player learns where the saves went, with the paths as they are printed.
+  EXPECT_EQ(err, "kesto: save folder \"" + game_.Path() + "/save/\" cannot be created or written: saves go to \"" +
+                     home.Path() + "/kesto/" + game + "/save/\"\n");
   unsetenv("XDG_DATA_HOME");
+  ResetDataWarnings();
+}
+
+TEST_F(StartupConfigTest, AWritableSaveFolderIsKeptWithoutAWord) {
+  ResetDataWarnings();
+  testing::internal::CaptureStderr();
+  ResolveSaveFolder();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(std::string(g_SaveFolder), game_.Path() + "/save\\");
 }
 
 TEST_F(StartupConfigTest, DigestsOfTheFirst8192Bytes) {

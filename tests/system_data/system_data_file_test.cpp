@@ -3,11 +3,15 @@
 // "pconfig.dat".
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "base/base_paths.h"
+#include "base/data_warnings.h"
 #include "platform/files.h"
 #include "system_data/settings.h"
 #include "system_data/system_data.h"
@@ -145,6 +149,59 @@ TEST_F(SystemDataFile, AFailedWriteIsReported) {
   folder_.WriteText("blocked", "x");
   std::strcpy(g_SaveFolder, (folder_.PathOf("blocked") + "/").c_str());
   EXPECT_EQ(WriteSystemData(), 0);
+}
+
+// A full disk while the tenth message is read: the player's settings and
+// read marks would be lost at the end, so stderr says so, once.
+TEST_F(SystemDataFile, AWriteToAFullDiskIsSaidOnceNamingTheFile) {
+  ResetDataWarnings();
+  LoadSystemData(Counts(100));
+  // Every write of the new file goes to a device that is always full.
+  ASSERT_EQ(symlink("/dev/full", folder_.PathOf(kTemp).c_str()), 0);
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 10; ++i) MarkTextRead(i);
+  // The failed write takes its new file away; the next one fails the same way.
+  ASSERT_EQ(symlink("/dev/full", folder_.PathOf(kTemp).c_str()), 0);
+  EXPECT_EQ(WriteSystemData(), 0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(folder_.Exists(kFile));
+  EXPECT_EQ(err, "kesto: system data \"" + folder_.PathOf(kFile) +
+                     "\" could not be written (No space left on device): the settings and read marks since the last "
+                     "write are lost when the game ends\n");
+  ResetDataWarnings();
+}
+
+// Settings that silently went back to their defaults look like a bug; a
+// first run, which has no file at all, says nothing.
+TEST_F(SystemDataFile, ADamagedFileWithoutAUsableBackupIsSaid) {
+  std::vector<uint8_t> flipped = Written(2);
+  flipped[flipped.size() / 2] ^= 0x10;
+  const struct {
+    const char* what;
+    bool main, backup;
+    bool said;
+  } cases[] = {
+      {"first run", false, false, false},
+      {"damaged, no backup", true, false, true},
+      {"damaged, damaged backup", true, true, true},
+      {"missing, damaged backup", false, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetDataWarnings();
+    std::remove(folder_.PathOf(kFile).c_str());
+    std::remove(folder_.PathOf(kBackup).c_str());
+    if (c.main) folder_.WriteFile(kFile, flipped);
+    if (c.backup) folder_.WriteFile(kBackup, flipped);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(LoadedMarker(0), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string line = "kesto: system data \"" + folder_.PathOf(kFile) +
+                             "\" is damaged and has no usable .BAK copy: every setting and read mark starts from its "
+                             "default\n";
+    EXPECT_EQ(err, c.said ? line : "");
+  }
+  ResetDataWarnings();
 }
 
 TEST_F(SystemDataFile, DamagedFilesFallBackToTheBackupOrTheDefaults) {

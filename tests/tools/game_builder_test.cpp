@@ -12,6 +12,7 @@
 #include "core/byte_io.h"
 #include "gamedata/scenario_disassembler.h"
 #include "gamedata/scenario_source.h"
+#include "support/image_writers.h"
 #include "support/temp_game_folder.h"
 
 namespace {
@@ -274,6 +275,43 @@ TEST_F(GameBuilder, MeaningMistakesAreNamed) {
       named |= e.file == src.Path() + "/" + c.file && e.line == c.line && e.message.find(c.says) != std::string::npos;
     }
     EXPECT_TRUE(named) << c.what << ":\n" << all;
+  }
+}
+
+// A button group's mask must be an 8-bit picture of the screen that the
+// engine decodes; found, like any picture, without its extension.
+TEST_F(GameBuilder, ButtonGroupMasksAreCheckedAsTheEngineReadsThem) {
+  const std::vector<uint8_t> areas = testing_support::BuildBmp8(std::vector<uint8_t>(1280 * 720, 0), 1280, 720);
+  const std::vector<uint8_t> colour =
+      testing_support::BuildBmp(std::vector<uint32_t>(1280 * 720, 0xFF808080u), 1280, 720, 24);
+  const std::vector<uint8_t> small = testing_support::BuildBmp8(std::vector<uint8_t>(64 * 36, 0), 64, 36);
+  const struct {
+    const char* what;
+    const char* mask;
+    const char* says;  // null: it builds
+  } cases[] = {
+      {"an 8-bit mask named without its extension", "areas", nullptr},
+      {"a 24-bit mask", "colour.bmp", "graph/colour.bmp is not an 8-bit EPA, BMP or TGA, which a mask must be"},
+      {"a mask of another size", "small", "graph/small.bmp is 64 x 36 pixels; a mask covers the 1280 x 720 screen"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempGameFolder src;
+    WriteGoodSource(src);
+    src.WriteFile("graph/areas.bmp", areas);
+    src.WriteFile("graph/colour.bmp", colour);
+    src.WriteFile("graph/small.bmp", small);
+    src.WriteText("scenario.txt", std::string("ResetButtonGroupWithMask 0 <") + c.mask + ">\nEnd\n");
+    GameFiles files;
+    SourceErrors errors;
+    const bool built = BuildGameFiles(src.Path(), {}, &files, &errors);
+    std::string all;
+    for (const auto& e : errors) all += gamedata::FormatSourceError(e) + "\n";
+    EXPECT_EQ(built, c.says == nullptr) << all;
+    if (c.says) {
+      const std::string line = std::string("scenario.txt:1: <") + c.mask + "> is a button group's mask, but " + c.says;
+      EXPECT_NE(all.find(line), std::string::npos) << all;
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/data_warnings.h"
 #include "core/window_messages.h"
 #include "support/anm_writer.h"
 #include "support/fake_glyph_source.h"
@@ -323,6 +324,47 @@ TEST_F(ButtonOnScreen, AMaskButtonReplacedAtItsIndexStillAnswersThroughTheMask) 
   EXPECT_LT(h.StepUntilRunning(40), 40);
   h.Run();
   EXPECT_EQ(g_VarBank1[0], 2);
+}
+
+// A mask is named as any picture is, without its extension: the button
+// answers through it. One the engine cannot use is named on stderr.
+TEST_F(ButtonOnScreen, AMaskNamedWithoutItsExtensionIsFoundAndABadOneIsSaid) {
+  std::vector<uint8_t> mask(1280 * 720, 255);
+  for (int y = 300; y < 400; ++y) {
+    for (int x = 400; x < 500; ++x) mask[static_cast<size_t>(y) * 1280 + x] = 0;
+  }
+  game_.WriteFile("graph/areas.bmp", testing_support::BuildBmp8(mask, 1280, 720));
+  const std::vector<uint32_t> colour(1280 * 720, kGrey);
+  game_.WriteFile("graph/colour.bmp", testing_support::BuildBmp(colour, 1280, 720, 24));
+  ResetDataWarnings();
+  ScriptHarness h;
+  ScenarioAssembler a;
+  const int32_t button = a.File("button");
+  auto pressed = a.NewLabel();
+  a.Op(0x01020603, {Imm(1), a.File("colour.bmp")});
+  a.Op(0x01020603, {Imm(0), a.File("areas")});
+  a.Op(0x01020705, {Imm(0), Imm(0), button, At(pressed)});
+  a.Op(0x01020203, {Imm(0), Imm(2)});
+  a.Bind(pressed).Set(Var(1, 0), Imm(3)).TimedWait(Imm(100000)).End();
+  ASSERT_TRUE(h.Install(a));
+  ASSERT_TRUE(AllocateSystemData(h.Counts()));
+  StartCursor();
+  testing::internal::CaptureStderr();
+  h.Run();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "kesto: mask \"colour.bmp\" cannot be used: a mask is an 8-bit EPA, BMP or TGA whose index bytes "
+                 "are its values\n");
+  ASSERT_EQ(g_WaitState, kWaitButtonGroup);
+  ASSERT_NE(g_ButtonGroups[0], nullptr);
+  h.StepFrames(2);
+  h.MoveTo(450, 350);
+  h.Step();
+  EXPECT_EQ(g_ButtonGroups[0]->hover, 0);
+  h.Click(450, 350);
+  EXPECT_LT(h.StepUntilRunning(40), 40);
+  h.Run();
+  EXPECT_EQ(g_VarBank1[0], 3);
+  ResetDataWarnings();
 }
 
 class ScrollBarOnScreen : public ControlsOnScreen {

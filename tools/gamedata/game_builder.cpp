@@ -11,6 +11,8 @@
 #include "base/game_ini.h"
 #include "base/graphic_def.h"
 #include "base/sound_def.h"
+#include "graphics/image_border.h"
+#include "graphics/image_formats.h"
 #include "gamedata/archive_builder.h"
 #include "gamedata/config_lines.h"
 #include "gamedata/game_text.h"
@@ -26,6 +28,7 @@ constexpr char kScenarioSource[] = "scenario.txt";
 constexpr ConfigFile kGameIniFile = ConfigFile::kGameIni;
 constexpr ConfigFile kMusicFile = ConfigFile::kMusic;
 constexpr ConfigFile kGraphicDefFile = ConfigFile::kGraphicDef;
+constexpr uint32_t kMaskGroupOpcode = 0x01020603;  // a button group hit through a mask picture
 
 struct SourceFile {
   std::string shown;  // the path errors name
@@ -107,6 +110,8 @@ class Builder {
   void CheckPicture(const std::string& rel, const SourceFile& f, const std::vector<uint8_t>& bytes);
   void CheckDataNames(const GameFiles& out);
   void CheckGameIni();
+  void CheckMask(const GameFiles& out, const FileUse& use);
+  bool MaskBytes(const GameFiles& out, const std::string& file, std::vector<uint8_t>* bytes);
   bool Has(const std::string& folder, const std::string& name) const;
 
   std::vector<FileUse> fileUses_;
@@ -452,6 +457,54 @@ bool Builder::Has(const std::string& folder, const std::string& name) const {
   return haveEntries_.count(slash == std::string::npos ? upper : upper.substr(slash + 1)) != 0;
 }
 
+// The bytes of a file of the game folder, loose or an archive entry.
+bool Builder::MaskBytes(const GameFiles& out, const std::string& file, std::vector<uint8_t>* bytes) {
+  for (const auto& [rel, data] : out) {
+    if (Upper(rel) == Upper(file)) {
+      *bytes = data;
+      return true;
+    }
+  }
+  const std::string bare = Upper(file.substr(file.find_last_of('/') + 1));
+  for (const auto& [name, archive] : archives_) {
+    for (const auto& [entry, f] : archive.entries) {
+      if (Upper(entry) == bare) return Read(f, bytes);
+    }
+  }
+  return false;
+}
+
+// A button group's mask is read as the engine reads it: the name as given
+// when it has an extension, else with .epa, .tga or .bmp; it must decode as an
+// 8-bit mask of the screen's size, or the group can never be answered.
+void Builder::CheckMask(const GameFiles& out, const FileUse& use) {
+  const std::string& n = use.name;
+  const bool gra = Extension(n) == ".GRA";
+  std::vector<uint8_t> bytes;
+  std::string file;
+  for (const char* ext : {"", ".epa", ".tga", ".bmp"}) {
+    if (!Extension(n).empty() && *ext) break;
+    if (MaskBytes(out, (gra ? "" : "graph/") + n + ext, &bytes)) {
+      file = (gra ? "" : "graph/") + n + ext;
+      break;
+    }
+  }
+  if (file.empty()) {
+    Error(scenarioShown_, use.line, "<" + n + "> is a button group's mask, but no graph/" + n + ".epa, .tga or .bmp holds it");
+    return;
+  }
+  int w = 0, h = 0;
+  uint8_t* mask = DecodeMaskImage(bytes.data(), bytes.size(), &w, &h, nullptr);
+  FreeImagePixels(mask);
+  if (!mask) {
+    Error(scenarioShown_, use.line, "<" + n + "> is a button group's mask, but " + file +
+                                        " is not an 8-bit EPA, BMP or TGA, which a mask must be");
+  } else if (w != 1280 || h != 720) {
+    Error(scenarioShown_, use.line, "<" + n + "> is a button group's mask, but " + file + " is " + std::to_string(w) +
+                                        " x " + std::to_string(h) + " pixels; a mask covers the 1280 x 720 screen");
+  }
+}
+
 // Where the engine looks for a name each kind of command reads, with the
 // extensions it tries.
 void Builder::CheckDataNames(const GameFiles& out) {
@@ -495,6 +548,7 @@ void Builder::CheckDataNames(const GameFiles& out) {
         looked = "graph/" + n + ".def, graph/" + n + ".epa, graph/" + n + ".tga or graph/" + n + ".bmp";
         break;
     }
+    if (found && use.opcode == kMaskGroupOpcode && reported.insert(n + "/mask").second) CheckMask(out, use);
     if (found || !reported.insert(n + "/" + std::to_string(static_cast<int>(kind))).second) continue;
     Error(scenarioShown_, use.line, "<" + n + "> names no file the engine would find: it looks for " + looked +
                                         " (in the folder or an archive)");

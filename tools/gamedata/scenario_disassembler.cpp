@@ -309,7 +309,7 @@ std::string Disassembler::Run(uint32_t headerLastId, bool terminator) {
 }  // namespace
 
 bool DisassembleScenario(const ScenarioFiles& files, std::string* out, std::string* error) {
-  if (files.scenario.size() > kMaxScenarioImageBytes) {
+  if (files.scenario.size() > kMaxScenarioFileSize) {
     *error = "scenario.dat is larger than the engine takes";
     return false;
   }
