@@ -1,12 +1,14 @@
 // An idle game's CPU, as whole processes: the engine on a game folder (the
-// sample game that the build makes, or $KESTO_BENCH_GAME) left on its first
-// scene with its music playing and its first line shown, and again left
-// waiting on a later message (Enter pressed through six lines);
-// against a bare SDL + GL window that shows one frame and then takes its
-// events every 17 ms step, measured in the same run. Each child runs its
-// main loop as the program does and writes its process CPU time (every
-// thread: the window, the sound thread, the rasteriser) over the measured
-// seconds; the figure is the share of one core.
+// sample game that the build makes, or $KESTO_BENCH_GAME) started from its
+// title screen as a player starts it (the pointer on New game and a click,
+// through the main window's input path), then left on its first scene with
+// its music playing and its first line shown, and again left waiting on a
+// later message (Enter pressed through three more lines); against a bare
+// SDL + GL window that shows one frame and then takes its events every
+// 17 ms step, measured in the same run. Each child runs its main loop as the
+// program does and writes its process CPU time (every thread: the window,
+// the sound thread, the rasteriser) over the measured seconds; the figure is
+// the share of one core.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,19 +22,21 @@
 #include <vector>
 
 #include "app/main_loop.h"
+#include "core/window_messages.h"
 #include "bench_engine_start.h"
 #include "platform/gl_reference_window.h"
 #include "platform/process.h"
 #include "platform/window.h"
-#include "script/input_handlers.h"
 #include "vm/interpreter.h"
 
 namespace {
 
 constexpr double kWarmUpSeconds = 2.0;
 constexpr double kMeasuredSeconds = 8.0;
-constexpr int kLinesSkipped = 6;
+constexpr int kLinesSkipped = 3;
 constexpr int kSettleLimitSeconds = 60;
+// The title's New game button, 300 x 50 from (490, 330): its middle.
+constexpr int32_t kNewGameX = 640, kNewGameY = 355;
 constexpr double kSettleSeconds = 1.0;
 
 double CpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
@@ -58,27 +62,58 @@ bool RunPasses(platform::WindowHandle window, double seconds) {
   return true;
 }
 
-// The engine as the program starts it; with `onMessage`, Enter goes on
-// through six lines and the next one waits for its click.
+// Passes until the game waits for a click on a shown line (a line still
+// being revealed shows itself whole first); false when it did not.
+bool SettleOnLine(platform::WindowHandle window) {
+  const auto limit = Clock::now() + std::chrono::seconds(kSettleLimitSeconds);
+  while (g_WaitState != kWaitClick && Clock::now() < limit) {
+    if (!RunPasses(window, 0.1)) return false;
+  }
+  return g_WaitState == kWaitClick && RunPasses(window, kSettleSeconds) && g_WaitState == kWaitClick;
+}
+
+// New game on the title: the pointer comes onto the button, then a click,
+// as the window hands them on from a player.
+bool StartNewGame(platform::WindowHandle window) {
+  const auto limit = Clock::now() + std::chrono::seconds(kSettleLimitSeconds);
+  while (g_WaitState != kWaitButtonGroup && Clock::now() < limit) {
+    if (!RunPasses(window, 0.1)) return false;
+  }
+  if (g_WaitState != kWaitButtonGroup) return false;
+  const LPARAM at = MakeLParam(kNewGameX, kNewGameY);
+  platform::WarpPointer(window, kNewGameX, kNewGameY);
+  platform::PostWindowMessage(window, WM_MOUSEMOVE, 0, at);
+  if (!RunPasses(window, 0.2)) return false;
+  platform::PostWindowMessage(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  platform::PostWindowMessage(window, WM_LBUTTONUP, 0, at);
+  while (g_WaitState == kWaitButtonGroup && Clock::now() < limit) {
+    if (!RunPasses(window, 0.1)) return false;
+  }
+  return g_WaitState != kWaitButtonGroup;
+}
+
+// The engine as the program starts it, on the title; New game, then the
+// first scene waits on its line; with `onMessage`, Enter goes on through
+// three more lines and the next one waits for its click.
 int IdleEngine(const char* game, bool onMessage, const char* out) {
   platform::WindowHandle window{};
   if (const int failed = benchsupport::StartEngineWindow(game, &window)) return failed;
-  if (!RunPasses(window, kWarmUpSeconds)) return 6;
-  // A loaded machine may still be showing the first scene and revealing its
-  // line: the figure is of a game that waits, so wait for its click first.
-  if (!onMessage) {
-    const auto limit = Clock::now() + std::chrono::seconds(kSettleLimitSeconds);
-    while (g_WaitState != kWaitClick && Clock::now() < limit) {
-      if (!RunPasses(window, 0.1)) return 6;
-    }
-    if (g_WaitState != kWaitClick || !RunPasses(window, kSettleSeconds)) return 7;
-  }
+  if (!StartNewGame(window)) return 9;
+  // A loaded machine may still be revealing the line: the figure is of a
+  // game that waits, so wait for its click first.
+  if (!SettleOnLine(window)) return 7;
   if (onMessage) {
-    for (int scene = 0; scene < kLinesSkipped; ++scene) {
-      OnEnterKey();
-      if (!RunPasses(window, 1.5)) return 6;
+    for (int line = 0; line < kLinesSkipped; ++line) {
+      platform::PostWindowMessage(window, WM_KEYDOWN, VK_RETURN, 0);
+      const auto limit = Clock::now() + std::chrono::seconds(kSettleLimitSeconds);
+      while (g_WaitState == kWaitClick && Clock::now() < limit) {
+        if (!RunPasses(window, 0.05)) return 6;
+      }
+      if (!SettleOnLine(window)) return 7;
     }
     if (!RunPasses(window, kWarmUpSeconds) || g_WaitState != kWaitClick) return 7;
+  } else if (!RunPasses(window, kWarmUpSeconds) || g_WaitState != kWaitClick) {
+    return 7;
   }
   const double cpu0 = CpuSeconds();
   const auto wall0 = Clock::now();

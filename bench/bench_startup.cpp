@@ -1,6 +1,7 @@
 // Start-up to the first picture, as whole processes: the engine on a game
 // folder (the sample game that the build makes, or $KESTO_BENCH_GAME) up to
-// the first frame its main loop presents, against a bare SDL + GL program
+// the first frame its main loop presents once the game shows its first
+// screen and waits there (the sample's title with its buttons), against a bare SDL + GL program
 // that opens a window and presents one cleared frame. The bare program is
 // its own small executable (bare_window, next to this one), so it loads only
 // SDL and GL; the same window shown by this program, which links the whole
@@ -25,19 +26,35 @@
 #include "platform/gl_reference_window.h"
 #include "platform/process.h"
 #include "platform/window.h"
+#include "vm/interpreter.h"
 
 namespace {
 
-// The program's own start, up to the first frame the main loop presents.
+// The program's own start, up to the first frame the main loop presents
+// after the script has stopped to wait for the player (a halt, a click, a
+// choice or a button group): the first screen whole, not a frame drawn while
+// its script was still setting it up. A present skipped because the window
+// already shows that picture counts too.
+bool WaitsForPlayer() {
+  return g_WaitState == kWaitHalt || g_WaitState == kWaitClick || g_WaitState == kWaitChoice ||
+         g_WaitState == kWaitButtonGroup;
+}
+
 int EngineToFirstPicture(const char* game, const char* out) {
   platform::WindowHandle window{};
   if (const int failed = benchsupport::StartEngineWindow(game, &window)) return failed;
-  const uint64_t presents = platform::gpu::GetFrameStats().presents;
+  uint64_t presents = 0;
+  bool waiting = false;
   for (int pass = 0; pass < 10000; ++pass) {
     int32_t code = 0;
-    platform::PumpMessages(&code);
-    if (!RunFramePass(window)) return 6;
-    if (platform::gpu::GetFrameStats().presents > presents) return benchsupport::ReportChildFigures(out);
+    if (platform::PumpMessages(&code) == 0 || !RunFramePass(window)) return 6;
+    const platform::gpu::FrameStats stats = platform::gpu::GetFrameStats();
+    const uint64_t now = stats.presents + stats.presentsSkipped;
+    if (waiting && now > presents) return benchsupport::ReportChildFigures(out);
+    if (!waiting && WaitsForPlayer()) {
+      waiting = true;
+      presents = now;
+    }
   }
   return 7;
 }

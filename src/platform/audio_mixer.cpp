@@ -287,11 +287,13 @@ bool OpenDevice(MixerState& m) {
   want.freq = static_cast<int>(kMixerRate);
   want.format = AUDIO_S16LSB;
   want.channels = 2;
-  // SDL's thread wakes once a buffer. The dummy driver plays to no one, so
-  // its buffer may be long: a quarter of the wake-ups of an idle game.
+  // SDL's thread wakes once a buffer, and a wake-up costs more than the mix.
+  // The dummy driver plays to no one, so its buffer may be long: 186 ms, an
+  // eighth of the wake-ups, still well inside the second of margin a
+  // streaming block is refilled with.
   const char* driver = SDL_GetCurrentAudioDriver();
   const bool silentDriver = driver != nullptr && std::strcmp(driver, "dummy") == 0;
-  want.samples = silentDriver ? 4096 : 1024;
+  want.samples = silentDriver ? 8192 : 1024;
   want.callback = &SdlCallback;
   m.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (m.device == 0) return false;

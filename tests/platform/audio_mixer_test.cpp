@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/clock.h"
@@ -228,6 +231,40 @@ TEST_F(MixerTest, NullOutputConsumesInRealTime) {
   CloseAudioOutput();
   ChooseAudioOutput(AudioOutputChoice::kFailing);
   EXPECT_EQ(OpenAudioOutput(), 0);
+}
+
+// The dummy driver plays to no one: its thread wakes about five times a
+// second, each time moving the cursor by one device buffer, and never lets
+// it lag more than a quarter of a second behind the time.
+TEST_F(MixerTest, DummyDeviceWakesSeldomAndKeepsTheCursorClose) {
+  const char* driver = std::getenv("SDL_AUDIODRIVER");
+  if (driver == nullptr || std::strcmp(driver, "dummy") != 0) GTEST_SKIP() << "needs SDL_AUDIODRIVER=dummy";
+  CloseAudioOutput();
+  ChooseAudioOutput(AudioOutputChoice::kDevice);
+  ASSERT_EQ(OpenAudioOutput(), 1);
+  bool device = false;
+  ASSERT_EQ(IsAudioOutputOpen(&device), 1);
+  if (!device) GTEST_SKIP() << "no dummy device";
+  AudioBuffer b = Dc(0, 2, kMixerRate, 4 * kMixerRate);
+  PlayAudioBuffer(b, true);
+  uint32_t last = 0, smallest = ~0u, largest = 0;
+  int steps = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+  while (std::chrono::steady_clock::now() < end && steps < 6) {
+    SleepMs(5);
+    uint32_t cursor = 0;
+    ASSERT_TRUE(GetAudioBufferCursor(b, &cursor));
+    const uint32_t frame = cursor / 4;
+    if (frame == last) continue;
+    const uint32_t step = (frame + 4 * kMixerRate - last) % (4 * kMixerRate);
+    smallest = std::min(smallest, step);
+    largest = std::max(largest, step);
+    last = frame;
+    ++steps;
+  }
+  ASSERT_GT(steps, 1) << "the cursor moves";
+  EXPECT_GE(smallest, kMixerRate / 8) << "a step of at least an eighth of a second";
+  EXPECT_LE(largest, kMixerRate / 4) << "a step of at most a quarter of a second";
 }
 
 }  // namespace
