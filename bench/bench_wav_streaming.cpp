@@ -30,6 +30,7 @@
 #include "sound/sound_requests.h"
 #include "sound/sound_stream.h"
 #include "sound/sound_thread.h"
+#include "support/sound_fixture.h"
 #include "support/temp_game_folder.h"
 
 namespace {
@@ -55,16 +56,6 @@ const Kind kKinds[] = {
 };
 constexpr int kKindCount = static_cast<int>(std::size(kKinds));
 
-std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string DataPath(const char* relative) {
-  const std::string here = __FILE__;
-  return here.substr(0, here.rfind('/')) + "/../tests/data/" + relative;
-}
-
 void PutLe(std::vector<uint8_t>& out, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
@@ -74,23 +65,13 @@ void PutLe(std::vector<uint8_t>& out, uint32_t v, int bytes) {
 // coded kinds. Returns the payload that was written, for the library's run.
 std::vector<uint8_t> WriteKind(const Kind& k, const std::string& path) {
   if (k.fixture != nullptr) {
-    const std::vector<uint8_t> f = ReadFile(DataPath(k.fixture));
+    const std::vector<uint8_t> f = testing_support::TestDataFile(k.fixture);
     ByteReader r(f);
     WavHeader h;
-    if (!ParseWavHeader(r, &h)) return {};
-    const uint32_t fmtSize = f[16] | (f[17] << 8);
+    if (!ParseWavHeader(r, &h) || h.dataSize == 0) return {};
     const uint64_t copies = std::max<uint64_t>(1, kMinutes * 60ull * h.averageBytes / h.dataSize);
     std::vector<uint8_t> data;
-    for (uint64_t i = 0; i < copies; ++i) data.insert(data.end(), f.begin() + h.dataStart, f.begin() + h.dataStart + h.dataSize);
-    ByteWriter w;
-    w.Raw("RIFF", 4);
-    w.U32(static_cast<uint32_t>(4 + 8 + fmtSize + 8 + data.size()));
-    w.Raw("WAVE", 4);
-    w.Raw(f.data() + 12, 8 + fmtSize);
-    w.Raw("data", 4);
-    w.U32(static_cast<uint32_t>(data.size()));
-    w.Raw(data.data(), data.size());
-    std::vector<uint8_t> bytes = w.Take();
+    const std::vector<uint8_t> bytes = testing_support::RepeatedWavData(f, copies, &data);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return data;
   }

@@ -216,22 +216,9 @@ TEST_F(SoundThreadTest, ConvertedMusicLoopsAtItsSourceFrames) {
 
 // The fixture's ADPCM blocks again and again: a few seconds of that kind.
 std::vector<uint8_t> RepeatedAdpcm(const char* fixture, int times) {
-  const std::vector<uint8_t> f = TestDataFile(fixture);
-  ByteReader r(f);
-  WavHeader h;
-  EXPECT_TRUE(ParseWavHeader(r, &h)) << fixture;
-  const uint32_t fmtSize = f[16] | (f[17] << 8);  // the fixtures' "fmt " chunk comes first
-  std::vector<uint8_t> data;
-  for (int i = 0; i < times; ++i) data.insert(data.end(), f.begin() + h.dataStart, f.begin() + h.dataStart + h.dataSize);
-  ByteWriter w;
-  w.Raw("RIFF", 4);
-  w.U32(static_cast<uint32_t>(4 + 8 + fmtSize + 8 + data.size()));
-  w.Raw("WAVE", 4);
-  w.Raw(f.data() + 12, 8 + fmtSize);
-  w.Raw("data", 4);
-  w.U32(static_cast<uint32_t>(data.size()));
-  w.Raw(data.data(), data.size());
-  return w.Take();
+  std::vector<uint8_t> bytes = RepeatedWavData(TestDataFile(fixture), times);
+  EXPECT_FALSE(bytes.empty()) << fixture;
+  return bytes;
 }
 
 // The whole payload decoded at once, as effects are: what streaming must give.

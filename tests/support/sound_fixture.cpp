@@ -16,6 +16,7 @@
 #include "core/byte_io.h"
 #include "platform/audio_mixer.h"
 #include "platform/clock.h"
+#include "sound/audio_sources.h"
 #include "sound/sound_requests.h"
 #include "sound/sound_thread.h"
 
@@ -73,6 +74,27 @@ std::vector<uint8_t> TestDataFile(const std::string& relative) {
   const std::string data = root ? std::string(root) : here.substr(0, here.rfind('/')) + "/../data";
   std::ifstream in(data + "/" + relative, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<uint8_t> RepeatedWavData(const std::vector<uint8_t>& fixture, uint64_t times, std::vector<uint8_t>* data) {
+  ByteReader r(fixture);
+  WavHeader h;
+  if (fixture.size() < 20 || !ParseWavHeader(r, &h) || h.dataStart + uint64_t{h.dataSize} > fixture.size()) return {};
+  const uint32_t fmtSize = fixture[16] | (fixture[17] << 8);
+  std::vector<uint8_t> payload;
+  for (uint64_t i = 0; i < times; ++i) {
+    payload.insert(payload.end(), fixture.begin() + h.dataStart, fixture.begin() + h.dataStart + h.dataSize);
+  }
+  ByteWriter w;
+  w.Raw("RIFF", 4);
+  w.U32(static_cast<uint32_t>(4 + 8 + fmtSize + 8 + payload.size()));
+  w.Raw("WAVE", 4);
+  w.Raw(fixture.data() + 12, 8 + fmtSize);
+  w.Raw("data", 4);
+  w.U32(static_cast<uint32_t>(payload.size()));
+  w.Raw(payload.data(), payload.size());
+  if (data) *data = std::move(payload);
+  return w.Take();
 }
 
 double CrossingsPerSecond(const std::vector<int16_t>& stereo, int channel, uint32_t rate) {

@@ -23,6 +23,10 @@ std::vector<int16_t> SineSamples(uint32_t rate, int channels, double hz, uint32_
 std::vector<int16_t> DcSamples(int channels, uint32_t frames, int16_t level);
 // A file of tests/data.
 std::vector<uint8_t> TestDataFile(const std::string& relative);
+// A WAV fixture (its "fmt " chunk first) with its data chunk repeated `times`
+// times; empty when it does not parse. `data` gets the repeated payload.
+std::vector<uint8_t> RepeatedWavData(const std::vector<uint8_t>& fixture, uint64_t times,
+                                     std::vector<uint8_t>* data = nullptr);
 
 // Zero crossings of one channel of interleaved stereo, per second.
 double CrossingsPerSecond(const std::vector<int16_t>& stereo, int channel, uint32_t rate);
