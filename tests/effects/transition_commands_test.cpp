@@ -5,7 +5,9 @@
 
 #include "support/effects_screen.h"
 #include "effects/screen_effect.h"
+#include "core/byte_io.h"
 #include "graphics/object_properties.h"
+#include "graphics/object_save_block.h"
 #include "script/commands_layers.h"
 #include "script/presentation_state.h"
 #include "system_data/settings.h"
@@ -290,6 +292,37 @@ TEST_F(TransitionCommands, MoveCharacters) {
     EXPECT_FLOAT_EQ(x1, x2) << effects;
     DeleteAllObjects();
   }
+}
+
+// A character placed by its pivot stands there in a save too: loaded back,
+// it is where the player saw it, not where its picture starts.
+TEST_F(TransitionCommands, ACharacterShownAtAPivotIsLoadedWhereItStood) {
+  ScenarioAssembler a;
+  const uint32_t file = static_cast<uint32_t>(a.File("old.epa"));
+  a.Op(0x80010705, {Imm(7), file, Imm(400), Imm(300)}).End();
+  ASSERT_TRUE(H().Install(a));
+  H().Run();
+  H().StepUntilRunning(10);
+  auto pivotAt = [](float* x, float* y) {
+    const GraphicObject* o = FindObjectById(7);
+    if (!o) return false;
+    *x = o->current.x + o->current.pivotX;
+    *y = o->current.y + o->current.pivotY;
+    return true;
+  };
+  float x = 0, y = 0;
+  ASSERT_TRUE(pivotAt(&x, &y));
+  EXPECT_FLOAT_EQ(x, 400);
+  EXPECT_FLOAT_EQ(y, 300);
+  std::vector<uint8_t> block;
+  ByteWriter out(&block);
+  ASSERT_GT(SaveObjectList(&out, kSavedPriorityLimit), 4u);
+  ClearObjectsForLoad();
+  ASSERT_EQ(RestoreObjectList(ByteReader(block)), 1);
+  ASSERT_TRUE(pivotAt(&x, &y));
+  EXPECT_FLOAT_EQ(x, 400);
+  EXPECT_FLOAT_EQ(y, 300);
+  DeleteAllObjects();
 }
 
 }  // namespace

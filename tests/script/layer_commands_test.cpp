@@ -209,6 +209,10 @@ TEST_F(LayerCommands, PropertyCommandsChangeTheirLayer) {
     std::vector<Operand> other = c.operands;
     other[0] = Imm(99);
     EXPECT_EQ(h_.RunOne(c.opcode, other), kWaitEnd) << c.what;
+    // Its last operand unreadable: the instruction fails.
+    std::vector<Operand> bad = c.operands;
+    bad.back() = testing_support::BadSource(7);
+    EXPECT_EQ(h_.RunOne(c.opcode, bad), ScriptHarness::kInstructionFailed) << c.what;
   }
 }
 

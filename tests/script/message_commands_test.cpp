@@ -110,7 +110,8 @@ TEST_F(MessageCommands, OneLineRunsItsWholeRoad) {
   ScriptHarness h_;
   ScenarioAssembler a;
   Windows(a);
-  const int32_t name = a.Text("Aki");
+  // A double-byte character in the name: the history reads both its bytes.
+  const int32_t name = a.Text("A\xB0\xA1ki");
   const int32_t text = a.Text("Good morning");
   a.Message(0, name, text, 5, static_cast<int32_t>(WaitMode(3)), Imm(0));
   a.Set(Var(1, 0), Imm(1)).End();
@@ -127,7 +128,7 @@ TEST_F(MessageCommands, OneLineRunsItsWholeRoad) {
   EXPECT_EQ(s_capturedId, 5);
 
   // The windows: cleared and printed, the message shown and revealing.
-  EXPECT_EQ(WindowText(kNameWindow), "Aki");
+  EXPECT_EQ(WindowText(kNameWindow), "A\xB0\xA1ki");
   EXPECT_EQ(WindowText(kMessageWindow), "Good morning");
   // The name is text for the history in its hidden window; names on the
   // screen are plates.
@@ -138,7 +139,7 @@ TEST_F(MessageCommands, OneLineRunsItsWholeRoad) {
   // The history entry, filled but not complete, the read mark, the wait.
   ASSERT_NE(g_BacklogList->Newest(), nullptr);
   EXPECT_EQ(g_BacklogList->Newest()->state, kBacklogFilled);
-  EXPECT_EQ(SnapshotText(g_BacklogList->Newest()->nameSnapshot), "Aki");
+  EXPECT_EQ(SnapshotText(g_BacklogList->Newest()->nameSnapshot), "A\xB0\xA1ki");
   EXPECT_EQ(g_BacklogList->Newest()->saveImage, (std::vector<uint8_t>{5, 0, 0, 0, 0}));
   EXPECT_TRUE(IsTextRead(5));
   EXPECT_EQ(g_UnreadMessageShown, 1);
@@ -328,26 +329,43 @@ TEST_F(MessageCommands, SkipModesPassReadLinesAndStopAtUnreadOnesAsTold) {
 }
 
 TEST_F(MessageCommands, AutoModeTurnsThePageAfterTheCharacterTime) {
-  ScriptHarness h_;
-  ScenarioAssembler a;
-  Windows(a);
-  a.Message(0, 0, a.Text("Four"), 1, static_cast<int32_t>(WaitMode(1)), Imm(0));
-  a.Set(Var(1, 0), Imm(1)).End();
-  Install(h_, a);
-  SetAutoAdvanceUnit(5);  // 50 ms a character: 200 ms for the line
-  g_PlayModeFlags = kPlayModeAuto;
-  const uint32_t start = GetFrameTime();
-  h_.Run();
-  EXPECT_EQ(g_AutoWaitMs, 200);
-  int frames = 0;
-  while (g_VarBank1[0] == 0 && frames < 100) {
-    h_.Step();
-    ++frames;
+  struct Case {
+    const char* what;
+    const char* continuation;  // added to the line without a wait of its own, or none
+    uint32_t wait;             // 50 ms a character
+  };
+  const Case cases[] = {
+      {"a line", nullptr, 200},
+      {"a one-letter continuation adds its letter", "!", 250},
+      {"an empty continuation keeps the wait and its start", "", 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptHarness h_;
+    ScenarioAssembler a;
+    Windows(a);
+    const uint32_t mode = WaitMode(c.continuation ? 0 : 1);
+    a.Message(0, 0, a.Text("Four"), 1, static_cast<int32_t>(mode), Imm(0));
+    if (c.continuation) {
+      a.Op(kContinue, {0, 0, a.Text(c.continuation), static_cast<int32_t>(WaitMode(1)), Imm(0)});
+    }
+    a.Set(Var(1, 0), Imm(1)).End();
+    Install(h_, a);
+    SetAutoAdvanceUnit(5);
+    g_PlayModeFlags = kPlayModeAuto;
+    const uint32_t start = GetFrameTime();
+    h_.Run();
+    int frames = 0;
+    while (g_VarBank1[0] == 0 && frames < 100) {
+      h_.Step();
+      ++frames;
+    }
+    EXPECT_EQ(g_AutoWaitMs, static_cast<int32_t>(c.wait));
+    const uint32_t waited = GetFrameTime() - start;
+    EXPECT_GT(waited, c.wait);
+    EXPECT_LE(waited, c.wait + 2 * kFrameMs);
+    EXPECT_EQ(g_BacklogList->Newest()->state, kBacklogComplete);
   }
-  const uint32_t waited = GetFrameTime() - start;
-  EXPECT_GT(waited, 200u);
-  EXPECT_LE(waited, 200u + 2 * kFrameMs);
-  EXPECT_EQ(g_BacklogList->Newest()->state, kBacklogComplete);
 }
 
 TEST_F(MessageCommands, TheAutoWaitFollowsTheVoiceAsTheSettingsSay) {
@@ -408,7 +426,8 @@ TEST_F(MessageCommands, PlayerNameCommands) {
   Windows(a);
   a.Op(0x03010002, {a.Text("A very long default player name that does not fit")});
   a.Op(0x03010401).Set(Var(1, 0), Reg());
-  a.Op(0x03000303, {Imm(kNameWindow), a.Text("Hana")});
+  a.Op(0x03000303, {Imm(kNameWindow), a.Text("Hanak")});
+  a.Op(0x03000702, {Imm(kNameWindow)});  // the typed name loses its last letter
   a.Op(0x03010302, {Imm(kNameWindow)});
   a.Op(0x03010401).Set(Var(1, 1), Reg());
   a.Op(0x03001B02, {Imm(kMessageWindow)});

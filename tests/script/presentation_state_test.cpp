@@ -124,6 +124,7 @@ TEST_F(Presentation, HidingAndShowingTheMessageWindow) {
   SetAuxWindowVisibility(0, 1);
   EXPECT_EQ(ShowMessageWindow(1, 1, 0), 1);
   EXPECT_TRUE(Shown(frame));
+  EXPECT_TRUE(Shown(part));
   EXPECT_FALSE(Shown(face));
   EXPECT_TRUE(Shown(auxUnread));
   EXPECT_FALSE(Shown(auxRead));

@@ -137,6 +137,27 @@ TEST_F(WeatherCommands, SnowPresetsShowOnlyWithGroupMotionEffectsOn) {
   EXPECT_FLOAT_EQ(g_Snow.nearLimit, 24.0f);
   EXPECT_EQ(g_Snow.tilt, 20);
   EXPECT_EQ(g_PendingFx & 0x2, 0x2u);
+
+  // The density by the preset's last two digits, the first and the last of
+  // the nine included; past them the snow keeps its own.
+  struct Density {
+    int32_t preset, count;
+    float speed, nearLimit;
+  };
+  for (const Density d : {Density{0, 32, 6.0f, 12.0f}, Density{8, 256, 24.0f, 12.0f},
+                          Density{103, 32, 12.0f, 24.0f}, Density{9, 256, 12.0f, 12.0f}}) {
+    ResetEffectsState();
+    ScenarioAssembler b;
+    b.Op(0x04020005, {Imm(3), Imm(d.preset), Imm(0), kDefault}).End();
+    Prepare(b);
+    g_PendingFx = 0;
+    SetGroupMotionOn(true);
+    h_.Run();
+    EXPECT_EQ(g_Snow.running, 1) << d.preset;
+    EXPECT_EQ(g_Snow.count, d.count) << d.preset;
+    EXPECT_FLOAT_EQ(g_Snow.speed, d.speed) << d.preset;
+    EXPECT_FLOAT_EQ(g_Snow.nearLimit, d.nearLimit) << d.preset;
+  }
 }
 
 // The transient group motions shake the scene for their time while the

@@ -153,6 +153,25 @@ TEST_F(MessageHistory, JumpingBackToEntryThreeDeletesItAndEveryNewerOne) {
   EXPECT_EQ(g_BacklogList->count, 2);
   EXPECT_EQ(TextOf(g_BacklogList->Newest()->textSnapshot), "m1");
   EXPECT_EQ(DeleteBacklogFrom(3), 0);
+
+  // The line jumped back to is shown again and read; a save made then and
+  // loaded after more lines holds the history as it stood at the save.
+  Line("", "m2 again");
+  Line("", "still shown", nullptr, false);
+  std::vector<uint8_t> block;
+  ByteWriter out(&block);
+  const uint32_t size = SaveBacklog(&out);
+  ASSERT_EQ(size, block.size());
+  Line("", "after the save");
+  Line("", "and another");
+  ByteReader in(block);
+  ASSERT_EQ(LoadBacklog(in), 1);
+  ASSERT_EQ(CountBacklogEntries(), 3);
+  std::vector<std::string> texts;
+  for (const BacklogEntry* e = g_BacklogList->Oldest(); g_BacklogList->IsEntry(e); e = e->next) {
+    texts.push_back(TextOf(e->textSnapshot));
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"m0", "m1", "m2 again"}));
 }
 
 TEST_F(MessageHistory, ASaveCarriesTheTenNewestCompleteEntries) {

@@ -282,8 +282,11 @@ TEST_F(ButtonGroups, ATruncatedOrForeignSaveBlockIsRefusedWholeAndChangesNothing
     EXPECT_EQ(in.Position(), 0u) << c.what;
     EXPECT_EQ(target.Entry(0), nullptr) << c.what;
   }
-  char name[kButtonNameChars];
-  EXPECT_FALSE(GetSavedButtonGroupName(ByteReader(b.data(), 100), name));
+  // The mask name of a cut block is not read either, wherever the cut falls.
+  for (size_t cut : {size_t{20}, size_t{100}, b.size() - 1}) {
+    char name[kButtonNameChars];
+    EXPECT_FALSE(GetSavedButtonGroupName(ByteReader(b.data(), cut), name)) << cut;
+  }
 }
 
 TEST_F(ButtonGroups, ADeletedLayerTakesItsButtonAlong) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/window_messages.h"
+#include "support/sound_request_recorder.h"
 #include "ui/button_group.h"
 #include "ui/choice_menu.h"
 #include "ui/hit_regions.h"
@@ -102,6 +103,29 @@ TEST_F(ChoiceMenu, HoverAndDecisionFollowTheirIndexRules) {
   EXPECT_EQ(m.HasSelection(), 0);
   EXPECT_EQ(m.DecideChoice(1), 101);  // another index is selected first
   EXPECT_EQ(m.selection, 1);
+}
+
+// The appear, hover and decide sounds of the look, each asked for once; a
+// look without them asks for none.
+TEST_F(ChoiceMenu, TheLooksSoundsAreAskedForOnlyWhenNamed) {
+  struct Case {
+    const char* what;
+    const char* sound;
+    int loads;
+  };
+  const Case cases[] = {{"no sounds", nullptr, 0}, {"empty names", "", 0}, {"one-letter names", "a", 3}};
+  for (const Case& c : cases) {
+    testing_support::SoundRequestRecorder requests;
+    CTextBrunch m;
+    ChoiceStyleDesc look;
+    look.appearSound = look.hoverSound = look.decideSound = c.sound;
+    m.SetChoiceStyles(look, ChoiceStyleDesc{});
+    Fill(m, 2);
+    m.ShowChoices();
+    m.SetHoverChoice(1);
+    EXPECT_EQ(m.DecideChoice(1), 101) << c.what;
+    EXPECT_EQ(requests.Count("LoadSoundEffect"), c.loads) << c.what;
+  }
 }
 
 TEST_F(ChoiceMenu, TheMenuRegionIsEnabledOnlyWhileShownAndGoesWithTheMenu) {
