@@ -76,8 +76,8 @@ int ListCommands() {
     if (!def || !names.NameOf(def->opcode)) continue;
     std::string operands;
     for (int k = 0; k < def->OperandCount(); ++k) {
-      const gamedata::OperandSpec spec = names.Operand(def->opcode, static_cast<size_t>(k));
-      operands += ' ' + spec.name + ':' + gamedata::OperandKindWord(spec);
+      const gamedata::OperandInfo info = names.Operand(def->opcode, static_cast<size_t>(k));
+      operands += ' ' + info.name + ':' + gamedata::OperandKindWord(info);
     }
     std::printf("0x%08X %s%s%s\n", def->opcode, def->name, operands.c_str(), def->handler ? "" : "  (not built)");
   }

@@ -77,15 +77,15 @@ TEST(OpcodeNames, SignaturesGiveNamesAndKinds) {
   for (const Case& c : cases) {
     uint32_t opcode = 0;
     ASSERT_TRUE(names.Find(c.command, &opcode)) << c.command;
-    const gamedata::OperandSpec spec = names.Operand(opcode, c.operand);
-    EXPECT_EQ(spec.name, c.name) << c.command;
-    EXPECT_EQ(spec.kind, c.kind) << c.command;
-    EXPECT_EQ(spec.file, c.file) << c.command;
+    const gamedata::OperandInfo info = names.Operand(opcode, c.operand);
+    EXPECT_EQ(info.name, c.name) << c.command;
+    EXPECT_EQ(info.kind, c.kind) << c.command;
+    EXPECT_EQ(info.file, c.file) << c.command;
   }
 }
 
 TEST(OpcodeNames, BadSignaturesAreRefused) {
-  std::vector<gamedata::OperandSpec> specs;
+  std::vector<gamedata::OperandInfo> specs;
   std::string why;
   EXPECT_TRUE(gamedata::ParseOperandSignature("id file:pic?* slot", &specs, &why)) << why;
   ASSERT_EQ(specs.size(), 3u);

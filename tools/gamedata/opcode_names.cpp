@@ -26,7 +26,7 @@ OpcodeNames::OpcodeNames() {
   if (RegisteredOpcodeCount() == 0) InitOpcodeRegistry();
   auto add = [this](uint32_t opcode, const std::string& name, const char* signature) {
     if (byName_.count(name) || byOpcode_.count(opcode)) return;
-    std::vector<OperandSpec> specs;
+    std::vector<OperandInfo> specs;
     std::string why;
     if (!ParseOperandSignature(signature, &specs, &why)) {
       signatureErrors_.push_back(name + ": " + why);
@@ -45,13 +45,13 @@ OpcodeNames::OpcodeNames() {
   for (const HeaderName& h : kHeaderNames) add(h.opcode, h.name, h.operands);
 }
 
-OperandSpec OpcodeNames::Operand(uint32_t opcode, size_t i) const {
+OperandInfo OpcodeNames::Operand(uint32_t opcode, size_t i) const {
   auto it = operands_.find(opcode);
   if (it != operands_.end() && i < it->second.size()) return it->second[i];
-  OperandSpec spec;
-  spec.name = "operand" + std::to_string(i + 1);
-  spec.decoded = true;
-  return spec;
+  OperandInfo info;
+  info.name = "operand" + std::to_string(i + 1);
+  info.decoded = true;
+  return info;
 }
 
 const OpcodeNames& OpcodeNames::Engine() {

@@ -26,7 +26,7 @@ class OpcodeNames {
   const char* NameOf(uint32_t opcode) const;
   // Operand i of the opcode's row; a number named "operandN" (from 1) for a
   // word no row names.
-  OperandSpec Operand(uint32_t opcode, size_t i) const;
+  OperandInfo Operand(uint32_t opcode, size_t i) const;
   // Rows whose signature does not read, each with the reason (none in the
   // engine's tables; for checks).
   const std::vector<std::string>& SignatureErrors() const { return signatureErrors_; }
@@ -36,7 +36,7 @@ class OpcodeNames {
   OpcodeNames();
   std::map<std::string, uint32_t> byName_;
   std::map<uint32_t, std::string> byOpcode_;
-  std::map<uint32_t, std::vector<OperandSpec>> operands_;
+  std::map<uint32_t, std::vector<OperandInfo>> operands_;
   std::vector<std::string> signatureErrors_;
 };
 

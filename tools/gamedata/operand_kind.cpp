@@ -26,9 +26,9 @@ constexpr KindWord kKindWords[] = {
     {"name", OperandKind::kFile, FileKind::kName},
 };
 
-const KindWord* WordOf(const OperandSpec& spec) {
+const KindWord* WordOf(const OperandInfo& info) {
   for (const KindWord& k : kKindWords) {
-    if (k.kind == spec.kind && k.file == spec.file) return &k;
+    if (k.kind == info.kind && k.file == info.file) return &k;
   }
   return nullptr;
 }
@@ -43,7 +43,7 @@ bool GoodName(const std::string& name) {
 
 }  // namespace
 
-bool ParseOperandSignature(const char* signature, std::vector<OperandSpec>* out, std::string* error) {
+bool ParseOperandSignature(const char* signature, std::vector<OperandInfo>* out, std::string* error) {
   out->clear();
   const std::string s = signature ? signature : "";
   size_t at = 0;
@@ -56,21 +56,21 @@ bool ParseOperandSignature(const char* signature, std::vector<OperandSpec>* out,
     if (end == std::string::npos) end = s.size();
     const std::string word = s.substr(at, end - at);
     at = end;
-    OperandSpec spec;
+    OperandInfo info;
     const size_t colon = word.find(':');
-    spec.name = word.substr(0, colon);
-    if (!GoodName(spec.name)) {
-      *error = "operand name '" + spec.name + "' is not lower-case words joined by '-'";
+    info.name = word.substr(0, colon);
+    if (!GoodName(info.name)) {
+      *error = "operand name '" + info.name + "' is not lower-case words joined by '-'";
       return false;
     }
     if (colon != std::string::npos) {
       std::string kind = word.substr(colon + 1);
       if (!kind.empty() && kind.back() == '*') {
-        spec.decoded = true;
+        info.decoded = true;
         kind.pop_back();
       }
       if (!kind.empty() && kind.back() == '?') {
-        spec.noneAllowed = true;
+        info.noneAllowed = true;
         kind.pop_back();
       }
       const KindWord* found = nullptr;
@@ -78,24 +78,24 @@ bool ParseOperandSignature(const char* signature, std::vector<OperandSpec>* out,
         if (kind == k.word) found = &k;
       }
       if (!found) {
-        *error = "operand " + spec.name + " has the unknown kind '" + word.substr(colon + 1) + "'";
+        *error = "operand " + info.name + " has the unknown kind '" + word.substr(colon + 1) + "'";
         return false;
       }
-      spec.kind = found->kind;
-      spec.file = found->file;
+      info.kind = found->kind;
+      info.file = found->file;
     }
-    if (spec.kind == OperandKind::kNumber) spec.decoded = true;
-    out->push_back(spec);
+    if (info.kind == OperandKind::kNumber) info.decoded = true;
+    out->push_back(info);
   }
   return true;
 }
 
-std::string OperandKindWord(const OperandSpec& spec) {
-  const KindWord* k = WordOf(spec);
+std::string OperandKindWord(const OperandInfo& info) {
+  const KindWord* k = WordOf(info);
   if (!k) return "number";
   std::string word = k->word;
-  if (spec.noneAllowed) word += '?';
-  if (spec.decoded) word += '*';
+  if (info.noneAllowed) word += '?';
+  if (info.decoded) word += '*';
   return word;
 }
 

@@ -31,7 +31,7 @@ enum class OperandKind {
 
 enum class FileKind { kNone, kPicture, kSoundEffect, kVoice, kMusic, kMovie, kName };
 
-struct OperandSpec {
+struct OperandInfo {
   std::string name;
   OperandKind kind = OperandKind::kNumber;
   FileKind file = FileKind::kNone;
@@ -41,9 +41,9 @@ struct OperandSpec {
 
 // The operands of a signature; false (with the reason) for an unknown kind or
 // mark, or a name that is not lower-case words joined by '-'.
-bool ParseOperandSignature(const char* signature, std::vector<OperandSpec>* out, std::string* error);
+bool ParseOperandSignature(const char* signature, std::vector<OperandInfo>* out, std::string* error);
 
 // The signature's own kind word ("number" for a plain name), with its marks.
-std::string OperandKindWord(const OperandSpec& spec);
+std::string OperandKindWord(const OperandInfo& info);
 
 }  // namespace gamedata

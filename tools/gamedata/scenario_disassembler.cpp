@@ -219,16 +219,16 @@ std::string Disassembler::Number(uint32_t w) const {
 // Each word is printed in a form that its operand's kind takes back as the
 // same word; $word when no other form does.
 std::string Disassembler::OperandText(uint32_t opcode, size_t operand, size_t instructionEnd, uint32_t w) {
-  const OperandSpec spec = OpcodeNames::Engine().Operand(opcode, operand);
+  const OperandInfo info = OpcodeNames::Engine().Operand(opcode, operand);
   const bool variable = w >> 28 >= 1 && w >> 28 <= 4 && Number(w)[0] != '$';
   auto none = [&]() -> std::string {
-    if (spec.noneAllowed && w == 0) return "0";
-    if (spec.noneAllowed && w == Imm(-1)) return "-1";
-    if (spec.decoded && variable) return Number(w);
+    if (info.noneAllowed && w == 0) return "0";
+    if (info.noneAllowed && w == Imm(-1)) return "-1";
+    if (info.decoded && variable) return Number(w);
     return Prefixed('$', Hex(w));
   };
   size_t target = 0;
-  switch (spec.kind) {
+  switch (info.kind) {
     case OperandKind::kPosition:
       if (LabelTarget(w, &target)) {
         labels_[target] = true;

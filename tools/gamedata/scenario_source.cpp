@@ -90,7 +90,7 @@ class SourceAssembler {
   int32_t FileNumber(const std::string& name);
   int32_t TextOffset(const std::string& bytes);
   bool DeclareFile(const std::string& name);
-  bool KindFits(const Token& t, const OperandSpec& spec, const std::string& command, size_t operand);
+  bool KindFits(const Token& t, const OperandInfo& info, const std::string& command, size_t operand);
 
  public:
   std::vector<FileUse> fileUses_;
@@ -272,9 +272,9 @@ std::string WrittenAs(const Token& t) {
 }
 
 // What belongs where the row's operand stands, as the error suggests it.
-std::string Expected(const OperandSpec& spec) {
-  const std::string none = spec.noneAllowed ? " (or 0 for none)" : "";
-  switch (spec.kind) {
+std::string Expected(const OperandInfo& info) {
+  const std::string none = info.noneAllowed ? " (or 0 for none)" : "";
+  switch (info.kind) {
     case OperandKind::kNumber: return "a number or a variable";
     case OperandKind::kRaw: return "a number or a $word (a variable is not read there)";
     case OperandKind::kVariable: return "a variable as b1[i]..b3[i] or reg";
@@ -285,7 +285,7 @@ std::string Expected(const OperandSpec& spec) {
     case OperandKind::kFile: break;
   }
   const char* what = "a file name";
-  switch (spec.file) {
+  switch (info.file) {
     case FileKind::kPicture: what = "a picture"; break;
     case FileKind::kSoundEffect: what = "a sound effect"; break;
     case FileKind::kVoice: what = "a voice"; break;
@@ -300,7 +300,7 @@ std::string Expected(const OperandSpec& spec) {
 // What the command's row says the operand is, against how it is written: a
 // text where a number is read, or a number where a file is read, lands in
 // the wrong table. A $word is taken anywhere, as it stands.
-bool SourceAssembler::KindFits(const Token& t, const OperandSpec& spec, const std::string& command, size_t operand) {
+bool SourceAssembler::KindFits(const Token& t, const OperandInfo& info, const std::string& command, size_t operand) {
   enum { fText, fFile, fLabel, fWord, fVariable, fNumber } form = fNumber;
   if (t.kind == Token::kText) {
     form = fText;
@@ -315,7 +315,7 @@ bool SourceAssembler::KindFits(const Token& t, const OperandSpec& spec, const st
   }
   if (form == fWord) return true;
   bool fits = false;
-  switch (spec.kind) {
+  switch (info.kind) {
     case OperandKind::kNumber: fits = form == fNumber || form == fVariable || form == fLabel; break;
     case OperandKind::kRaw: fits = form == fNumber || form == fLabel; break;
     case OperandKind::kVariable: fits = form == fVariable; break;
@@ -325,16 +325,16 @@ bool SourceAssembler::KindFits(const Token& t, const OperandSpec& spec, const st
     case OperandKind::kText: fits = form == fText; break;
     case OperandKind::kFile: fits = form == fFile; break;
   }
-  if (!fits && form == fVariable && spec.decoded) fits = true;
-  if (!fits && form == fNumber && spec.noneAllowed) {
+  if (!fits && form == fVariable && info.decoded) fits = true;
+  if (!fits && form == fNumber && info.noneAllowed) {
     const std::optional<int64_t> v = ParseInteger(t.text);
     fits = v && (*v == 0 || *v == -1);
   }
   // An unreadable word is named by the operand reader.
   if (!fits && form == fNumber && !ParseInteger(t.text)) fits = true;
   if (fits) return true;
-  Error("operand " + std::to_string(operand + 1) + " of " + command + " (" + spec.name + ") is " + WrittenAs(t) +
-        ": write " + Expected(spec));
+  Error("operand " + std::to_string(operand + 1) + " of " + command + " (" + info.name + ") is " + WrittenAs(t) +
+        ": write " + Expected(info));
   return false;
 }
 
@@ -413,11 +413,11 @@ void SourceAssembler::Instruction(const std::vector<Token>& tokens) {
   std::vector<Operand> operands;
   for (size_t i = 1; i < tokens.size(); ++i) {
     Operand o(0u);
-    const OperandSpec spec = OpcodeNames::Engine().Operand(opcode, i - 1);
-    if (!KindFits(tokens[i], spec, shown, i - 1)) return;
-    if (!OperandOf(tokens[i], spec.kind, &o)) return;
-    if (spec.kind == OperandKind::kFile && tokens[i].kind == Token::kFile) {
-      fileUses_.push_back({tokens[i].text, opcode, line_, spec.file});
+    const OperandInfo info = OpcodeNames::Engine().Operand(opcode, i - 1);
+    if (!KindFits(tokens[i], info, shown, i - 1)) return;
+    if (!OperandOf(tokens[i], info.kind, &o)) return;
+    if (info.kind == OperandKind::kFile && tokens[i].kind == Token::kFile) {
+      fileUses_.push_back({tokens[i].text, opcode, line_, info.file});
     }
     operands.push_back(o);
   }
