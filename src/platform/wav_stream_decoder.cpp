@@ -255,8 +255,11 @@ struct WavStreamDecoder::State {
   uint32_t Take(uint32_t want, const uint8_t** bytes) {
     if (inputAt < inputAtRead || inputAt + want > inputAtRead + inputHeld) {
       const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(std::max(want, kReadBytes), payloadBytes - inputAt));
-      input.resize(n);
-      inputHeld = read(context, inputAt, input.data(), n);
+      // The codec's parser and decoders read a little past a packet's end:
+      // the held bytes are followed by zeroed padding.
+      input.resize(n + AV_INPUT_BUFFER_PADDING_SIZE);
+      inputHeld = std::min(read(context, inputAt, input.data(), n), n);
+      std::memset(input.data() + inputHeld, 0, AV_INPUT_BUFFER_PADDING_SIZE);
       inputAtRead = inputAt;
     }
     *bytes = input.data() + (inputAt - inputAtRead);
