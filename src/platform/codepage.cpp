@@ -158,10 +158,15 @@ bool Utf32ToMultibyte(std::u32string_view text, CodePage cp, std::string* out) {
   char* outp = encoded.data();
   size_t outLeft = encoded.size();
   size_t rc = iconv(cd, &in, &inLeft, &outp, &outLeft);
-  if (rc == static_cast<size_t>(-1) || inLeft != 0) return false;
+  // A conversion that is not reversible (a character dropped or replaced) is
+  // no conversion: the text would come back as another.
+  if (rc != 0 || inLeft != 0) return false;
   // Finish any shift sequence (none for these code pages, but cheap).
   if (iconv(cd, nullptr, nullptr, &outp, &outLeft) == static_cast<size_t>(-1)) return false;
   encoded.resize(encoded.size() - outLeft);
+  // The converter drops some characters without a word (tag letters): only
+  // text that reads back as itself counts as converted.
+  if (MultibyteToUtf32(encoded, cp) != text) return false;
   *out = std::move(encoded);
   return true;
 }

@@ -58,6 +58,9 @@ TEST(CodePage, EncodingFailsOnWhatCannotBeRepresented) {
   EXPECT_TRUE(out.empty());
   EXPECT_FALSE(platform::Utf32ToMultibyte(U"a\uAC00", CodePage::kCp936, &out));  // Hangul
   EXPECT_FALSE(platform::Utf32ToMultibyte(U"\uAC00", CodePage::kCp932, &out));
+  // A character the converter would drop without a word (a tag letter): two
+  // names on disk must never come to one game name.
+  EXPECT_FALSE(platform::Utf8ToMultibyte("a\xF3\xA0\x81\x8C", CodePage::kCp936, &out));
   const char* malformed[] = {"\xC0\xAF", "\xE5\x95", "\xED\xA0\x80", "\x80", "\xF4\x90\x80\x80"};
   for (const char* m : malformed) {
     EXPECT_FALSE(platform::Utf8ToMultibyte(m, CodePage::kCp936, &out)) << m;
