@@ -57,6 +57,21 @@ XWindow XOf(platform::WindowHandle w) {
   return x;
 }
 
+// Fills the back buffer red with a blue block at its top-left corner and a
+// green one at its bottom-right corner, and presents it, the window raised
+// above any this program made before it.
+void PresentMarks(const XWindow& x, int width, int height) {
+  gpu::Surface* back = gpu::GetBackBuffer();
+  ASSERT_TRUE(gpu::ColorFill(back, nullptr, kRed));
+  const gpu::GpuRect topLeft{0, 0, 96, 96}, bottomRight{width - 96, height - 96, width, height};
+  ASSERT_TRUE(gpu::ColorFill(back, &topLeft, kBlue));
+  ASSERT_TRUE(gpu::ColorFill(back, &bottomRight, kGreen));
+  XRaiseWindow(x.display, x.window);
+  XSync(x.display, False);
+  ASSERT_EQ(gpu::Present(), gpu::kOk);
+  XSync(x.display, False);
+}
+
 // The window's size as the server has it.
 bool ServerSize(const XWindow& x, int* width, int* height) {
   ::Window root = 0;
@@ -124,16 +139,7 @@ class FullScreenPresent : public ::testing::TestWithParam<int> {
   // at its bottom-right corner, presented.
   void PresentMarkedPicture(int width, int height) {
     ASSERT_TRUE(gpu::ResetDevice(width, height));
-    gpu::Surface* back = gpu::GetBackBuffer();
-    ASSERT_TRUE(gpu::ColorFill(back, nullptr, kRed));
-    const gpu::GpuRect topLeft{0, 0, 96, 96}, bottomRight{width - 96, height - 96, width, height};
-    ASSERT_TRUE(gpu::ColorFill(back, &topLeft, kBlue));
-    ASSERT_TRUE(gpu::ColorFill(back, &bottomRight, kGreen));
-    // Keeps the window read above any this program made before it.
-    XRaiseWindow(x_.display, x_.window);
-    XSync(x_.display, False);
-    ASSERT_EQ(gpu::Present(), gpu::kOk);
-    XSync(x_.display, False);
+    PresentMarks(x_, width, height);
   }
 
   platform::WindowHandle window_ = 0;
@@ -320,15 +326,8 @@ TEST(FullScreenWindow, ARequestNoWindowManagerCarriesOutStillCoversTheDesktop) {
     gpu::SetMainWindow(w);
     ASSERT_NE(gpu::OpenContext(nullptr), nullptr);
     ASSERT_TRUE(gpu::CreateDevice(dw, dh));
-    gpu::Surface* back = gpu::GetBackBuffer();
-    ASSERT_TRUE(gpu::ColorFill(back, nullptr, kRed));
-    const gpu::GpuRect topLeft{0, 0, 96, 96}, bottomRight{dw - 96, dh - 96, dw, dh};
-    ASSERT_TRUE(gpu::ColorFill(back, &topLeft, kBlue));
-    ASSERT_TRUE(gpu::ColorFill(back, &bottomRight, kGreen));
-    XRaiseWindow(x.display, x.window);
-    XSync(x.display, False);
-    ASSERT_EQ(gpu::Present(), gpu::kOk);
-    XSync(x.display, False);
+    PresentMarks(x, dw, dh);
+    if (::testing::Test::HasFatalFailure()) return;
     XImage* image = XGetImage(x.display, DefaultRootWindow(x.display), 0, 0, static_cast<unsigned>(dw),
                               static_cast<unsigned>(dh), AllPlanes, ZPixmap);
     ASSERT_NE(image, nullptr);
