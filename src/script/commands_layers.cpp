@@ -17,7 +17,7 @@
 #include "script/opcode_groups.h"
 #include "vm/opcode_registry.h"
 #include "vm/opcodes.h"
-#include "script/presentation_state.h"
+#include "script/group_motions.h"
 #include "vm/scenario.h"
 
 int32_t g_ReplaceCharacterPending[kContextLevels];

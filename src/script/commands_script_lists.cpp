@@ -8,7 +8,7 @@
 #include "vm/interpreter.h"
 #include "script/opcode_groups.h"
 #include "vm/opcode_registry.h"
-#include "script/presentation_state.h"
+#include "script/group_motions.h"
 #include "vm/scenario.h"
 #include "script/script_lists.h"
 #include "vm/variable_banks.h"

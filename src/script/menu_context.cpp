@@ -3,7 +3,7 @@
 #include "vm/call_stack.h"
 #include "vm/context_levels.h"
 #include "vm/interpreter.h"
-#include "script/presentation_state.h"
+#include "script/message_window_layers.h"
 #include "vm/scenario.h"
 #include "text/message_history.h"
 #include "ui/history_screen.h"
