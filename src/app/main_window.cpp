@@ -344,6 +344,111 @@ LRESULT DefWindowProc(platform::WindowHandle window, uint32_t msg, WPARAM wParam
   return 0;
 }
 
+namespace {
+
+void OnActivateMessage(WPARAM wParam) {
+  uint32_t state = LoWord(wParam);
+  if (state == WA_INACTIVE) {
+    OnActivate(0);
+  } else if (state == WA_ACTIVE || state == WA_CLICKACTIVE) {
+    OnActivate(HiWord(wParam) != 0 ? 0 : 1);
+  }
+}
+
+LRESULT OnMouseActivate(platform::WindowHandle window, WPARAM wParam, LPARAM lParam) {
+  if (wParam == window && LoWord(static_cast<uintptr_t>(lParam)) == platform::kHitClient) {
+    g_ActivationClick = 1;
+    return 1;
+  }
+  return 0;
+}
+
+void OnKeyMessage(platform::WindowHandle window, uint32_t msg, WPARAM wParam, LPARAM lParam) {
+  uint32_t key = static_cast<uint32_t>(wParam);
+  if (msg == WM_KEYDOWN) {
+    RunKeyAction(window, ClassifyKeyDown(key, (lParam & kKeyRepeatBit) != 0), key);
+  } else {
+    RunKeyAction(window,
+                 ClassifySysKeyDown(key, (lParam & kKeyRepeatBit) != 0, IsFullScreenSetting()), key);
+  }
+}
+
+// The pointer's moves, buttons and wheel.
+void OnMouseMessage(platform::WindowHandle window, uint32_t msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_NCMOUSEMOVE:
+      QueueMouseMove(wParam, -1);
+      break;
+    case WM_MOUSEMOVE:
+      QueueMouseMove(wParam, lParam);
+      break;
+    case WM_LBUTTONDOWN:
+      platform::SetCapture(window);
+      OnLeftButtonDown(lParam);
+      break;
+    case WM_LBUTTONUP:
+      platform::ReleaseCapture();
+      if (g_ActivationClick) {
+        OnActivationClickUp();
+        g_ActivationClick = 0;
+      } else {
+        OnLeftButtonUp(wParam, lParam);
+      }
+      break;
+    case WM_RBUTTONDOWN:
+      platform::SetCapture(window);
+      OnRightButtonDown();
+      break;
+    case WM_RBUTTONUP:
+      platform::ReleaseCapture();
+      OnRightButtonUp();
+      break;
+    case WM_MBUTTONUP:
+      OnMiddleButtonUp();
+      break;
+    case WM_PARENTNOTIFY:
+      if (LoWord(wParam) == WM_LBUTTONDOWN || LoWord(wParam) == WM_RBUTTONDOWN) OnMiddleButtonUp();
+      break;
+    case WM_MOUSEWHEEL:
+      OnMouseWheel(wParam, lParam);
+      break;
+    case WM_XBUTTONUP:
+      if (wParam == 0x10000 || wParam == 0x20000) OnXButtonUp(wParam);
+      break;
+    default: break;
+  }
+}
+
+// The engine's own requests to its window, posted from other threads or
+// from the script.
+void OnEngineRequest(platform::WindowHandle window, uint32_t msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_KESTO_CLOSE:
+      platform::DestroyWindow(window);
+      break;
+    case WM_KESTO_TOGGLE_FULLSCREEN:
+      // The request names the state wanted, so two queued requests for the
+      // same state do not cancel each other out.
+      if ((wParam != 0) != IsFullScreenSetting()) ToggleFromKeyboard(window);
+      break;
+    case WM_KESTO_CURSOR_VISIBILITY:
+      SetCursorShown(wParam != 0);
+      break;
+    case WM_KESTO_ABOUT:
+      ShowAboutDialog();
+      break;
+    case WM_KESTO_ERROR:
+      ShowErrorMessage(static_cast<uint32_t>(wParam), reinterpret_cast<const char*>(lParam));
+      break;
+    case platform::kMsgRaiseWindow:
+      platform::RestoreAndRaiseWindow(window);
+      break;
+    default: break;
+  }
+}
+
+}  // namespace
+
 LRESULT MainWindowProc(platform::WindowHandle window, uint32_t msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_CREATE:
@@ -359,15 +464,9 @@ LRESULT MainWindowProc(platform::WindowHandle window, uint32_t msg, WPARAM wPara
     case WM_NCLBUTTONDBLCLK:
     case WM_MBUTTONDOWN:
       return 0;
-    case WM_ACTIVATE: {
-      uint32_t state = LoWord(wParam);
-      if (state == WA_INACTIVE) {
-        OnActivate(0);
-      } else if (state == WA_ACTIVE || state == WA_CLICKACTIVE) {
-        OnActivate(HiWord(wParam) != 0 ? 0 : 1);
-      }
+    case WM_ACTIVATE:
+      OnActivateMessage(wParam);
       return 0;
-    }
     case WM_ACTIVATEAPP:
       OnActivate(static_cast<uint32_t>(wParam));
       return 0;
@@ -380,25 +479,11 @@ LRESULT MainWindowProc(platform::WindowHandle window, uint32_t msg, WPARAM wPara
       ConfirmAndDestroy(window);
       return 0;
     case WM_MOUSEACTIVATE:
-      if (wParam == window && LoWord(static_cast<uintptr_t>(lParam)) == platform::kHitClient) {
-        g_ActivationClick = 1;
-        return 1;
-      }
+      return OnMouseActivate(window, wParam, lParam);
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      OnKeyMessage(window, msg, wParam, lParam);
       return 0;
-    case WM_NCMOUSEMOVE:
-      QueueMouseMove(wParam, -1);
-      return 0;
-    case WM_KEYDOWN: {
-      uint32_t key = static_cast<uint32_t>(wParam);
-      RunKeyAction(window, ClassifyKeyDown(key, (lParam & kKeyRepeatBit) != 0), key);
-      return 0;
-    }
-    case WM_SYSKEYDOWN: {
-      uint32_t key = static_cast<uint32_t>(wParam);
-      RunKeyAction(window,
-                   ClassifySysKeyDown(key, (lParam & kKeyRepeatBit) != 0, IsFullScreenSetting()), key);
-      return 0;
-    }
     case WM_COMMAND:
       if (LoWord(wParam) == kCommandMessageSkip) g_PlayModeFlags |= kPlayModeMessageSkip;
       return 0;
@@ -409,61 +494,25 @@ LRESULT MainWindowProc(platform::WindowHandle window, uint32_t msg, WPARAM wPara
       }
       if (wParam == SC_SCREENSAVE && (g_PlayModeFlags & kPlayModeAuto)) return 0;
       return DefWindowProc(window, msg, wParam, lParam);
+    case WM_NCMOUSEMOVE:
     case WM_MOUSEMOVE:
-      QueueMouseMove(wParam, lParam);
-      return 0;
     case WM_LBUTTONDOWN:
-      platform::SetCapture(window);
-      OnLeftButtonDown(lParam);
-      return 0;
     case WM_LBUTTONUP:
-      platform::ReleaseCapture();
-      if (g_ActivationClick) {
-        OnActivationClickUp();
-        g_ActivationClick = 0;
-      } else {
-        OnLeftButtonUp(wParam, lParam);
-      }
-      return 0;
     case WM_RBUTTONDOWN:
-      platform::SetCapture(window);
-      OnRightButtonDown();
-      return 0;
     case WM_RBUTTONUP:
-      platform::ReleaseCapture();
-      OnRightButtonUp();
-      return 0;
     case WM_MBUTTONUP:
-      OnMiddleButtonUp();
-      return 0;
     case WM_PARENTNOTIFY:
-      if (LoWord(wParam) == WM_LBUTTONDOWN || LoWord(wParam) == WM_RBUTTONDOWN) OnMiddleButtonUp();
-      return 0;
     case WM_MOUSEWHEEL:
-      OnMouseWheel(wParam, lParam);
-      return 0;
     case WM_XBUTTONUP:
-      if (wParam == 0x10000 || wParam == 0x20000) OnXButtonUp(wParam);
+      OnMouseMessage(window, msg, wParam, lParam);
       return 0;
     case WM_KESTO_CLOSE:
-      platform::DestroyWindow(window);
-      return 0;
     case WM_KESTO_TOGGLE_FULLSCREEN:
-      // The request names the state wanted, so two queued requests for the
-      // same state do not cancel each other out.
-      if ((wParam != 0) != IsFullScreenSetting()) ToggleFromKeyboard(window);
-      return 0;
     case WM_KESTO_CURSOR_VISIBILITY:
-      SetCursorShown(wParam != 0);
-      return 0;
     case WM_KESTO_ABOUT:
-      ShowAboutDialog();
-      return 0;
     case WM_KESTO_ERROR:
-      ShowErrorMessage(static_cast<uint32_t>(wParam), reinterpret_cast<const char*>(lParam));
-      return 0;
     case platform::kMsgRaiseWindow:
-      platform::RestoreAndRaiseWindow(window);
+      OnEngineRequest(window, msg, wParam, lParam);
       return 0;
     default:
       return DefWindowProc(window, msg, wParam, lParam);
