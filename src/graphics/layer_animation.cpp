@@ -248,82 +248,188 @@ void ImmediateSet(GraphicObject* o, const int32_t* a) {
   if (flags & 0x40) SetObjectSourceOffset(o, a[12], a[13], 0);
 }
 
-}  // namespace
+// Starts a tween of the type over the time given; the stream goes on after
+// the command once the tween ends.
+AnimStatus BeginTween(CAnimPlayer& pl, const Command& c, uint32_t type, int32_t ms) {
+  pl.command = c.next;
+  pl.length = FramesOf(ms);
+  pl.counter = 0;
+  return type;
+}
 
-uint32_t CAnimPlayer::DecodeAnimCommand() {
-  Command c{};
-  if (!ReadCommand(data, command, &c)) return kAnimStreamEnded;
-  GraphicObject* o = owner ? *owner : nullptr;
+// The zoom tweens belong to the device back-end; the software one passes
+// over them without spending a frame.
+AnimStatus PassDeviceOnly(CAnimPlayer& pl, const Command& c) {
+  pl.command = c.next;
+  return kAnimDecode;
+}
+
+// The stream itself: its end, jumps, forks, the commands that only spend a
+// frame, the hold and the commands that delete.
+bool DecodeFlowCommand(CAnimPlayer& pl, const Command& c, AnimStatus* status) {
   const int32_t* a = c.a;
-  auto tween = [&](uint32_t type, int32_t ms) {
-    command = c.next;
-    length = FramesOf(ms);
-    counter = 0;
-    return type;
-  };
-  // The zoom tweens belong to the device back-end; the software one passes
-  // over them without spending a frame.
-  auto deviceOnly = [&]() {
-    command = c.next;
-    return kAnimDecode;
-  };
   switch (c.op) {
-    case kAnimOpEnd: case kAnimOpEndAlt: case kAnimOpEndAltWord: return kAnimStreamEnded;
+    case kAnimOpEnd: case kAnimOpEndAlt: case kAnimOpEndAltWord: *status = kAnimStreamEnded; return true;
     case kAnimOpJump:
-      command = jumpBase + static_cast<uint32_t>(a[0]);
-      return kAnimFrameDone;
+      pl.command = pl.jumpBase + static_cast<uint32_t>(a[0]);
+      *status = kAnimFrameDone;
+      return true;
     case kAnimOpRestart:
-      command = restart;
-      return kAnimFrameDone;
+      pl.command = pl.restart;
+      *status = kAnimFrameDone;
+      return true;
     case kAnimOpRandomJump:
-      command = RandomInt(100) < a[0] ? jumpBase + static_cast<uint32_t>(a[1]) : c.next;
-      return kAnimFrameDone;
-    case kAnimOpWait: return tween(kAnimTweenWait, a[0]);
+      pl.command = RandomInt(100) < a[0] ? pl.jumpBase + static_cast<uint32_t>(a[1]) : c.next;
+      *status = kAnimFrameDone;
+      return true;
+    case kAnimOpFork:
+    case kAnimOpForkNoFrame:
+      if (pl.controller) pl.controller->Fork(pl.jumpBase, pl.jumpBase + static_cast<uint32_t>(a[0]));
+      pl.command = c.next;
+      *status = c.op == kAnimOpFork ? kAnimFrameDone : kAnimDecode;
+      return true;
+    case kAnimOpNop: case kAnimOpNopB: case kAnimOpNopC: case kAnimOpNopWord: case kAnimOpSkip:
+      pl.command = c.next;
+      *status = kAnimFrameDone;
+      return true;
+    case kAnimOpNopNoFrame:
+      pl.command = c.next;
+      *status = kAnimDecode;
+      return true;
+    case kAnimOpDeleteObject: *status = kAnimDeleteObject; return true;
+    case kAnimOpDeleteChildren:
+      pl.command = c.next;
+      *status = kAnimDeleteChildren;
+      return true;
+    case kAnimOpHold: *status = kAnimHolding; return true;
+    default: return false;
+  }
+}
+
+// The waits: for a time, for the layer to be shown, for the next frame, for
+// a sync flag.
+bool DecodeWaitCommand(CAnimPlayer& pl, const Command& c, const GraphicObject* o, AnimStatus* status) {
+  const int32_t* a = c.a;
+  switch (c.op) {
+    case kAnimOpWait: *status = BeginTween(pl, c, kAnimTweenWait, a[0]); return true;
+    case kAnimOpWaitShown: {
+      pl.command = c.next;
+      const uint32_t shown = kStateBitShown | kStateBitGroupShown;
+      *status = o && (o->current.bits & shown) == shown ? kAnimDecode : kAnimWaitShown;
+      return true;
+    }
+    case kAnimOpFrameWait:
+      pl.frameTime = GetFrameTime();
+      pl.command = c.next;
+      pl.length = 0;
+      pl.counter = 0;
+      *status = kAnimTweenFrameWait;
+      return true;
+    case kAnimOpSyncWait: {
+      pl.command = c.next;
+      pl.applied.syncIndex = a[0];
+      const bool set = static_cast<uint32_t>(a[0]) < kAnimSyncFlags && g_AnimSyncFlags[a[0]] != 0;
+      *status = set ? kAnimDecode : kAnimWaitSync;
+      return true;
+    }
+    default: return false;
+  }
+}
+
+// The changes made to the layer at once: its image, its children, its
+// shown bit, its source offset and the set of values.
+bool DecodeLayerCommand(CAnimPlayer& pl, const Command& c, GraphicObject* o, AnimStatus* status) {
+  const int32_t* a = c.a;
+  switch (c.op) {
     case kAnimOpCopyImage:
     case kAnimOpCopyImageNoFrame:
-      CopyIntoObjectImage(o, a[1], a[2], a[3], a[4], a[5], a[6], SlotImage(data, a[0]));
-      command = c.next;
-      return c.op == kAnimOpCopyImage ? kAnimFrameDone : kAnimDecode;
+      CopyIntoObjectImage(o, a[1], a[2], a[3], a[4], a[5], a[6], SlotImage(pl.data, a[0]));
+      pl.command = c.next;
+      *status = c.op == kAnimOpCopyImage ? kAnimFrameDone : kAnimDecode;
+      return true;
     case kAnimOpBlendImage:
     case kAnimOpBlendImageNoFrame:
-      BlendIntoObjectImage(o, a[1], a[2], a[3], a[4], a[5], a[6], SlotImage(data, a[0]), a[7]);
-      command = c.next;
-      return c.op == kAnimOpBlendImage ? kAnimFrameDone : kAnimDecode;
+      BlendIntoObjectImage(o, a[1], a[2], a[3], a[4], a[5], a[6], SlotImage(pl.data, a[0]), a[7]);
+      pl.command = c.next;
+      *status = c.op == kAnimOpBlendImage ? kAnimFrameDone : kAnimDecode;
+      return true;
+    case kAnimOpCreateChild:
+    case kAnimOpCreateChildNoFrame:
+      if (const char* name = SlotName(pl.data, a[0])) CreateChildObject(o, name, a[1]);
+      pl.command = c.next;
+      *status = c.op == kAnimOpCreateChild ? kAnimFrameDone : kAnimDecode;
+      return true;
+    case kAnimOpShow:
+      SetObjectStateBits(o, a[0], kStateBitShown);
+      pl.command = c.next;
+      *status = kAnimFrameDone;
+      return true;
+    case kAnimOpSourceOffset:
+      SetObjectSourceOffset(o, a[0], a[1], 1);
+      pl.command = c.next;
+      *status = kAnimFrameDone;
+      return true;
+    case kAnimOpSet:
+      ImmediateSet(o, a);
+      pl.command = c.next;
+      *status = kAnimFrameDone;
+      return true;
+    default: return false;
+  }
+}
+
+// Sound effects, voices and music named by the file's image slots.
+bool DecodeSoundCommand(CAnimPlayer& pl, const Command& c, AnimStatus* status) {
+  const int32_t* a = c.a;
+  switch (c.op) {
+    case kAnimOpSound:
+    case kAnimOpSoundGroup1:
+      if (const char* name = SlotName(pl.data, a[0]); name && g_AnimHooks.playSoundEffectFile) {
+        g_AnimHooks.playSoundEffectFile(name, c.op == kAnimOpSoundGroup1 ? 1 : 0);
+      }
+      break;
+    case kAnimOpVoice:
+      if (const char* name = SlotName(pl.data, a[0])) PlayVoiceCommand(name);
+      break;
+    case kAnimOpSecondVoice:
+      if (const char* name = SlotName(pl.data, a[0]); name && g_AnimHooks.playVoice) {
+        g_AnimHooks.playVoice(name, -1, -2, g_SecondVoiceVolume);
+      }
+      break;
+    case kAnimOpBgm:
+      if (const char* name = SlotName(pl.data, a[0]); name && g_AnimHooks.playBgmFile) {
+        g_AnimHooks.playBgmFile(name, a[1], a[2]);
+      }
+      break;
+    default: return false;
+  }
+  pl.command = c.next;
+  *status = kAnimFrameDone;
+  return true;
+}
+
+// The tweens that move the layer along a path.
+bool DecodePathCommand(CAnimPlayer& pl, const Command& c, AnimStatus* status) {
+  const int32_t* a = c.a;
+  float* p = pl.p;
+  switch (c.op) {
     case kAnimOpMoveBy:
       p[0] = static_cast<float>(a[0]);
       p[1] = static_cast<float>(a[1]);
-      return tween(kAnimTweenMove, a[2]);
+      *status = BeginTween(pl, c, kAnimTweenMove, a[2]);
+      return true;
     case kAnimOpMoveByDivided:
       p[0] = Divided(a[0], a[2]);
       p[1] = Divided(a[1], a[2]);
-      return tween(kAnimTweenMove, a[3]);
-    case kAnimOpZoom:
-      if (IsSoftwareBackend()) return deviceOnly();
-      p[0] = static_cast<float>(a[0]);
-      return tween(kAnimTweenZoom, a[1]);
-    case kAnimOpRotateZ:
-      p[0] = static_cast<float>(a[0]);
-      return tween(kAnimTweenRotateZ, a[1]);
-    case kAnimOpFork:
-    case kAnimOpForkNoFrame:
-      if (controller) controller->Fork(jumpBase, jumpBase + static_cast<uint32_t>(a[0]));
-      command = c.next;
-      return c.op == kAnimOpFork ? kAnimFrameDone : kAnimDecode;
-    case kAnimOpNop: case kAnimOpNopB: case kAnimOpNopC: case kAnimOpNopWord: case kAnimOpSkip:
-      command = c.next;
-      return kAnimFrameDone;
-    case kAnimOpNopNoFrame:
-      command = c.next;
-      return kAnimDecode;
-    case kAnimOpAlpha:
-      p[0] = static_cast<float>(a[0]);
-      return tween(kAnimTweenAlpha, a[1]);
+      *status = BeginTween(pl, c, kAnimTweenMove, a[3]);
+      return true;
     case kAnimOpAccelMove: {
       for (int i = 0; i < 4; ++i) p[i] = static_cast<float>(a[i]);
       const float T = static_cast<float>(a[4]) / 1000.0f;
       p[4] = T * (p[0] + p[2] * T / 2.0f);
       p[5] = T * (p[1] + p[3] * T / 2.0f);
-      return tween(kAnimTweenAccelMove, a[4]);
+      *status = BeginTween(pl, c, kAnimTweenAccelMove, a[4]);
+      return true;
     }
     case kAnimOpTurnAbout: {
       p[0] = -static_cast<float>(a[0]);
@@ -332,59 +438,13 @@ uint32_t CAnimPlayer::DecodeAnimCommand() {
       const float r = p[2] * 2.0f * kPi / 360.0f;
       p[4] = p[0] * std::cos(r) + p[1] * std::sin(r) - p[0];
       p[5] = p[1] * std::cos(r) - p[0] * std::sin(r) - p[1];
-      return tween(kAnimTweenTurnAbout, a[3]);
-    }
-    case kAnimOpCreateChild:
-    case kAnimOpCreateChildNoFrame:
-      if (const char* name = SlotName(data, a[0])) CreateChildObject(o, name, a[1]);
-      command = c.next;
-      return c.op == kAnimOpCreateChild ? kAnimFrameDone : kAnimDecode;
-    case kAnimOpSound:
-    case kAnimOpSoundGroup1:
-      if (const char* name = SlotName(data, a[0]); name && g_AnimHooks.playSoundEffectFile) {
-        g_AnimHooks.playSoundEffectFile(name, c.op == kAnimOpSoundGroup1 ? 1 : 0);
-      }
-      command = c.next;
-      return kAnimFrameDone;
-    case kAnimOpVoice:
-      if (const char* name = SlotName(data, a[0])) PlayVoiceCommand(name);
-      command = c.next;
-      return kAnimFrameDone;
-    case kAnimOpSecondVoice:
-      if (const char* name = SlotName(data, a[0]); name && g_AnimHooks.playVoice) {
-        g_AnimHooks.playVoice(name, -1, -2, g_SecondVoiceVolume);
-      }
-      command = c.next;
-      return kAnimFrameDone;
-    case kAnimOpBgm:
-      if (const char* name = SlotName(data, a[0]); name && g_AnimHooks.playBgmFile) {
-        g_AnimHooks.playBgmFile(name, a[1], a[2]);
-      }
-      command = c.next;
-      return kAnimFrameDone;
-    case kAnimOpDeleteObject: return kAnimDeleteObject;
-    case kAnimOpDeleteChildren:
-      command = c.next;
-      return kAnimDeleteChildren;
-    case kAnimOpShow:
-      SetObjectStateBits(o, a[0], kStateBitShown);
-      command = c.next;
-      return kAnimFrameDone;
-    case kAnimOpRotateXYZ:
-      for (int i = 0; i < 3; ++i) p[i] = static_cast<float>(a[i]);
-      return tween(kAnimTweenRotateXYZ, a[3]);
-    case kAnimOpSourceOffset:
-      SetObjectSourceOffset(o, a[0], a[1], 1);
-      command = c.next;
-      return kAnimFrameDone;
-    case kAnimOpWaitShown: {
-      command = c.next;
-      const uint32_t shown = kStateBitShown | kStateBitGroupShown;
-      return o && (o->current.bits & shown) == shown ? kAnimDecode : kAnimWaitShown;
+      *status = BeginTween(pl, c, kAnimTweenTurnAbout, a[3]);
+      return true;
     }
     case kAnimOpShake:
       for (int i = 0; i < 5; ++i) p[i] = static_cast<float>(a[i]);
-      return tween(kAnimTweenShake, a[5]);
+      *status = BeginTween(pl, c, kAnimTweenShake, a[5]);
+      return true;
     case kAnimOpMoveWithSpeed: {
       const float h = static_cast<float>(a[4]) / 1000.0f;
       p[0] = static_cast<float>(a[2]);
@@ -393,7 +453,8 @@ uint32_t CAnimPlayer::DecodeAnimCommand() {
       p[3] = h > 0.0f ? (static_cast<float>(a[1]) / h - p[1]) * 2.0f / h : 0.0f;
       p[4] = static_cast<float>(a[0]);
       p[5] = static_cast<float>(a[1]);
-      return tween(kAnimTweenMoveWithSpeed, a[4]);
+      *status = BeginTween(pl, c, kAnimTweenMoveWithSpeed, a[4]);
+      return true;
     }
     case kAnimOpOrbit:
       p[0] = -static_cast<float>(a[0]);
@@ -402,177 +463,275 @@ uint32_t CAnimPlayer::DecodeAnimCommand() {
              360.0f * static_cast<float>(a[4]);
       p[3] = static_cast<float>(a[2]);
       p[4] = static_cast<float>(a[3]);
-      return tween(kAnimTweenOrbit, a[5]);
+      *status = BeginTween(pl, c, kAnimTweenOrbit, a[5]);
+      return true;
+    case kAnimOpQuadBezier:
+      for (int i = 0; i < 4; ++i) p[i] = static_cast<float>(a[i]);
+      *status = BeginTween(pl, c, kAnimTweenQuadBezier, a[4]);
+      return true;
+    case kAnimOpCubicBezier:
+      for (int i = 0; i < 6; ++i) p[i] = static_cast<float>(a[i]);
+      *status = BeginTween(pl, c, kAnimTweenCubicBezier, a[6]);
+      return true;
+    default: return false;
+  }
+}
+
+// The tweens that zoom or rotate the layer.
+bool DecodeTransformCommand(CAnimPlayer& pl, const Command& c, GraphicObject* o, AnimStatus* status) {
+  const int32_t* a = c.a;
+  float* p = pl.p;
+  switch (c.op) {
+    case kAnimOpZoom:
+      if (IsSoftwareBackend()) {
+        *status = PassDeviceOnly(pl, c);
+        return true;
+      }
+      p[0] = static_cast<float>(a[0]);
+      *status = BeginTween(pl, c, kAnimTweenZoom, a[1]);
+      return true;
     case kAnimOpZoomByArea: {
-      if (IsSoftwareBackend()) return deviceOnly();
+      if (IsSoftwareBackend()) {
+        *status = PassDeviceOnly(pl, c);
+        return true;
+      }
       const float z0 = GetObjectZoom(o);
       p[0] = Divided(a[0], a[1]);
       p[1] = z0 * z0;
       p[2] = (z0 + p[0]) * (z0 + p[0]) - p[1];
       p[3] = z0;
-      return tween(kAnimTweenZoomByArea, a[2]);
+      *status = BeginTween(pl, c, kAnimTweenZoomByArea, a[2]);
+      return true;
     }
     case kAnimOpZoomX:
     case kAnimOpZoomY:
-      if (IsSoftwareBackend()) return deviceOnly();
+      if (IsSoftwareBackend()) {
+        *status = PassDeviceOnly(pl, c);
+        return true;
+      }
       p[0] = Divided(a[0], a[1]);
-      return tween(c.op == kAnimOpZoomX ? kAnimTweenZoomX : kAnimTweenZoomY, a[2]);
-    case kAnimOpQuadBezier:
-      for (int i = 0; i < 4; ++i) p[i] = static_cast<float>(a[i]);
-      return tween(kAnimTweenQuadBezier, a[4]);
-    case kAnimOpCubicBezier:
-      for (int i = 0; i < 6; ++i) p[i] = static_cast<float>(a[i]);
-      return tween(kAnimTweenCubicBezier, a[6]);
-    case kAnimOpTint:
-      for (int i = 0; i < 3; ++i) p[i] = static_cast<float>(a[i]);
-      return tween(kAnimTweenTint, a[3]);
+      *status = BeginTween(pl, c, c.op == kAnimOpZoomX ? kAnimTweenZoomX : kAnimTweenZoomY, a[2]);
+      return true;
     case kAnimOpZoomXY:
-      if (IsSoftwareBackend()) return deviceOnly();
+      if (IsSoftwareBackend()) {
+        *status = PassDeviceOnly(pl, c);
+        return true;
+      }
       p[0] = Divided(a[0], a[2]);
       p[1] = Divided(a[1], a[2]);
-      return tween(kAnimTweenZoomXY, a[3]);
+      *status = BeginTween(pl, c, kAnimTweenZoomXY, a[3]);
+      return true;
+    case kAnimOpRotateZ:
+      p[0] = static_cast<float>(a[0]);
+      *status = BeginTween(pl, c, kAnimTweenRotateZ, a[1]);
+      return true;
+    case kAnimOpRotateXYZ:
+      for (int i = 0; i < 3; ++i) p[i] = static_cast<float>(a[i]);
+      *status = BeginTween(pl, c, kAnimTweenRotateXYZ, a[3]);
+      return true;
+    default: return false;
+  }
+}
+
+// The tweens of the layer's look: its alpha, tint, wave and view rectangle.
+bool DecodeLookCommand(CAnimPlayer& pl, const Command& c, AnimStatus* status) {
+  const int32_t* a = c.a;
+  float* p = pl.p;
+  switch (c.op) {
+    case kAnimOpAlpha:
+      p[0] = static_cast<float>(a[0]);
+      *status = BeginTween(pl, c, kAnimTweenAlpha, a[1]);
+      return true;
+    case kAnimOpTint:
+      for (int i = 0; i < 3; ++i) p[i] = static_cast<float>(a[i]);
+      *status = BeginTween(pl, c, kAnimTweenTint, a[3]);
+      return true;
     case kAnimOpWave:
       p[0] = static_cast<float>(a[0]);
       p[1] = Divided(a[1], a[2]);
       p[2] = static_cast<float>(a[3]);
-      return tween(kAnimTweenWave, a[4]);
-    case kAnimOpFrameWait:
-      frameTime = GetFrameTime();
-      command = c.next;
-      length = 0;
-      counter = 0;
-      return kAnimTweenFrameWait;
+      *status = BeginTween(pl, c, kAnimTweenWave, a[4]);
+      return true;
     case kAnimOpViewRect:
       for (int i = 0; i < 4; ++i) p[i] = static_cast<float>(a[i]);
-      return tween(kAnimTweenViewRect, a[4]);
-    case kAnimOpHold: return kAnimHolding;
-    case kAnimOpSet:
-      ImmediateSet(o, a);
-      command = c.next;
-      return kAnimFrameDone;
-    case kAnimOpSyncWait: {
-      command = c.next;
-      applied.syncIndex = a[0];
-      const bool set = static_cast<uint32_t>(a[0]) < kAnimSyncFlags && g_AnimSyncFlags[a[0]] != 0;
-      return set ? kAnimDecode : kAnimWaitSync;
-    }
-    default: return kAnimStreamEnded;
+      *status = BeginTween(pl, c, kAnimTweenViewRect, a[4]);
+      return true;
+    default: return false;
   }
 }
 
-void CAnimPlayer::StepAnimTween() {
+}  // namespace
+
+uint32_t CAnimPlayer::DecodeAnimCommand() {
+  Command c{};
+  if (!ReadCommand(data, command, &c)) return kAnimStreamEnded;
   GraphicObject* o = owner ? *owner : nullptr;
-  if (status == kAnimFrameDone) {
-    status = kAnimDecode;
-    return;
+  AnimStatus status = kAnimStreamEnded;
+  if (DecodeFlowCommand(*this, c, &status) || DecodeWaitCommand(*this, c, o, &status) ||
+      DecodeLayerCommand(*this, c, o, &status) || DecodeSoundCommand(*this, c, &status) ||
+      DecodePathCommand(*this, c, &status) || DecodeTransformCommand(*this, c, o, &status) ||
+      DecodeLookCommand(*this, c, &status)) {
+    return status;
   }
-  if (status == kAnimWaitShown) {
+  // An unknown command ends the stream.
+  return kAnimStreamEnded;
+}
+
+namespace {
+
+// Where a counting tween is this frame: its fraction, whether it ends, and
+// the time since it began in seconds.
+struct TweenStep {
+  float c;
+  bool done;
+  float T;
+};
+
+void MoveTo(CAnimPlayer& pl, GraphicObject* o, float x, float y) {
+  MoveObject(o, x - pl.applied.x, y - pl.applied.y, 1);
+  pl.applied.x = x;
+  pl.applied.y = y;
+}
+
+void ZoomTo(CAnimPlayer& pl, GraphicObject* o, float x, float y) {
+  AddObjectZoomXY(o, x - pl.applied.zoomX, y - pl.applied.zoomY, 1);
+  pl.applied.zoomX = x;
+  pl.applied.zoomY = y;
+}
+
+void RotateTo(CAnimPlayer& pl, GraphicObject* o, float x, float y, float z) {
+  AddObjectRotationXYZ(o, x - pl.applied.rotX, y - pl.applied.rotY, z - pl.applied.rotZ, 1);
+  pl.applied.rotX = x;
+  pl.applied.rotY = y;
+  pl.applied.rotZ = z;
+}
+
+void Turn(const float* p, float degrees, float* x, float* y) {
+  const float r = degrees * kTurn / 360.0f;
+  *x = p[0] * std::cos(r) + p[1] * std::sin(r) - p[0];
+  *y = p[1] * std::cos(r) - p[0] * std::sin(r) - p[1];
+}
+
+// The statuses that count no frames: a frame's end, the waits for the
+// layer shown, a sync flag or the next frame. True when the status was one
+// of them (or no tween at all).
+bool StepWaitStatus(CAnimPlayer& pl, const GraphicObject* o) {
+  if (pl.status == kAnimFrameDone) {
+    pl.status = kAnimDecode;
+    return true;
+  }
+  if (pl.status == kAnimWaitShown) {
     const uint32_t shown = kStateBitShown | kStateBitGroupShown;
-    if (o && (o->current.bits & shown) == shown) status = kAnimDecode;
-    return;
+    if (o && (o->current.bits & shown) == shown) pl.status = kAnimDecode;
+    return true;
   }
-  if (status == kAnimWaitSync) {
-    const int32_t i = applied.syncIndex;
-    if (static_cast<uint32_t>(i) < kAnimSyncFlags && g_AnimSyncFlags[i]) status = kAnimDecode;
-    return;
+  if (pl.status == kAnimWaitSync) {
+    const int32_t i = pl.applied.syncIndex;
+    if (static_cast<uint32_t>(i) < kAnimSyncFlags && g_AnimSyncFlags[i]) pl.status = kAnimDecode;
+    return true;
   }
-  if (!IsTween(status)) return;
-  if (status == kAnimTweenFrameWait) {
-    if (GetFrameTime() != frameTime) status = kAnimDecode;
-    return;
+  if (!IsTween(pl.status)) return true;
+  if (pl.status == kAnimTweenFrameWait) {
+    if (GetFrameTime() != pl.frameTime) pl.status = kAnimDecode;
+    return true;
   }
-  counter += 1.0f;
-  const float c = length > 0.0f ? counter / length : 1.0f;
-  const bool done = c >= 1.0f;
-  const float T = counter * static_cast<float>(kAnimFrameMs) / 1000.0f;
-  auto move = [&](float x, float y) {
-    MoveObject(o, x - applied.x, y - applied.y, 1);
-    applied.x = x;
-    applied.y = y;
-  };
-  auto zoom = [&](float x, float y) {
-    AddObjectZoomXY(o, x - applied.zoomX, y - applied.zoomY, 1);
-    applied.zoomX = x;
-    applied.zoomY = y;
-  };
-  auto rotate = [&](float x, float y, float z) {
-    AddObjectRotationXYZ(o, x - applied.rotX, y - applied.rotY, z - applied.rotZ, 1);
-    applied.rotX = x;
-    applied.rotY = y;
-    applied.rotZ = z;
-  };
-  auto turn = [&](float degrees, float* x, float* y) {
-    const float r = degrees * kTurn / 360.0f;
-    *x = p[0] * std::cos(r) + p[1] * std::sin(r) - p[0];
-    *y = p[1] * std::cos(r) - p[0] * std::sin(r) - p[1];
-  };
-  switch (status) {
-    case kAnimTweenWait: break;
-    case kAnimTweenMove: done ? move(p[0], p[1]) : move(c * p[0], c * p[1]); break;
-    case kAnimTweenZoom: {
-      const float z = done ? p[0] : c * p[0];
-      zoom(z, z);
-      break;
-    }
-    case kAnimTweenRotateZ: rotate(applied.rotX, applied.rotY, done ? p[0] : c * p[0]); break;
-    case kAnimTweenAlpha: {
-      const int32_t v = Trunc(done ? p[0] : c * p[0]);
-      AddObjectAlpha(o, Minus(v, applied.alpha), 1);
-      applied.alpha = v;
-      break;
-    }
+  return false;
+}
+
+bool StepPathTween(CAnimPlayer& pl, GraphicObject* o, const TweenStep& s) {
+  const float* p = pl.p;
+  const float c = s.c;
+  const bool done = s.done;
+  const float T = s.T;
+  auto move = [&](float x, float y) { MoveTo(pl, o, x, y); };
+  switch (pl.status) {
+    case kAnimTweenMove: done ? move(p[0], p[1]) : move(c * p[0], c * p[1]); return true;
     case kAnimTweenAccelMove:
     case kAnimTweenMoveWithSpeed:
       done ? move(p[4], p[5]) : move(T * (p[0] + p[2] * T / 2.0f), T * (p[1] + p[3] * T / 2.0f));
-      break;
+      return true;
     case kAnimTweenTurnAbout:
     case kAnimTweenOrbit: {
       if (done) {
-        status == kAnimTweenTurnAbout ? move(p[4], p[5]) : move(p[3], p[4]);
-        break;
+        pl.status == kAnimTweenTurnAbout ? move(p[4], p[5]) : move(p[3], p[4]);
+        return true;
       }
       float x, y;
-      turn(c * p[2], &x, &y);
+      Turn(p, c * p[2], &x, &y);
       move(x, y);
-      break;
+      return true;
     }
-    case kAnimTweenRotateXYZ:
-      done ? rotate(p[0], p[1], p[2]) : rotate(c * p[0], c * p[1], c * p[2]);
-      break;
     case kAnimTweenShake: {
       if (done) {
         move(0.0f, 0.0f);
-        break;
+        return true;
       }
       const float r = std::sin(p[1] * T * kPi / 500.0f) * (p[0] - p[2] * T);
       const float d = p[4] != -1.0f ? (p[3] + p[4] * T) * kTurn / 360.0f
                                     : static_cast<float>(EngineRand()) * kTurn / static_cast<float>(kEngineRandMax);
       move(r * std::cos(d), -r * std::sin(d));
-      break;
+      return true;
     }
-    case kAnimTweenZoomByArea: {
-      const float z = done ? p[0] : std::sqrt(p[1] + c * p[2]) - p[3];
-      zoom(z, z);
-      break;
-    }
-    case kAnimTweenZoomX: zoom(done ? p[0] : c * p[0], applied.zoomY); break;
-    case kAnimTweenZoomY: zoom(applied.zoomX, done ? p[0] : c * p[0]); break;
     case kAnimTweenQuadBezier:
       if (done) {
         move(p[0], p[1]);
       } else {
         move(c * ((1.0f - c) * 2.0f * p[2] + c * p[0]), c * ((1.0f - c) * 2.0f * p[3] + c * p[1]));
       }
-      break;
+      return true;
     case kAnimTweenCubicBezier: {
       if (done) {
         move(p[0], p[1]);
-        break;
+        return true;
       }
       const float u = 1.0f - c;
       move(3.0f * c * u * u * p[2] + 3.0f * c * c * u * p[4] + c * c * c * p[0],
            3.0f * c * u * u * p[3] + 3.0f * c * c * u * p[5] + c * c * c * p[1]);
-      break;
+      return true;
+    }
+    default: return false;
+  }
+}
+
+bool StepTransformTween(CAnimPlayer& pl, GraphicObject* o, const TweenStep& s) {
+  const float* p = pl.p;
+  const float c = s.c;
+  const bool done = s.done;
+  auto zoom = [&](float x, float y) { ZoomTo(pl, o, x, y); };
+  auto rotate = [&](float x, float y, float z) { RotateTo(pl, o, x, y, z); };
+  switch (pl.status) {
+    case kAnimTweenZoom: {
+      const float z = done ? p[0] : c * p[0];
+      zoom(z, z);
+      return true;
+    }
+    case kAnimTweenRotateZ: rotate(pl.applied.rotX, pl.applied.rotY, done ? p[0] : c * p[0]); return true;
+    case kAnimTweenRotateXYZ:
+      done ? rotate(p[0], p[1], p[2]) : rotate(c * p[0], c * p[1], c * p[2]);
+      return true;
+    case kAnimTweenZoomByArea: {
+      const float z = done ? p[0] : std::sqrt(p[1] + c * p[2]) - p[3];
+      zoom(z, z);
+      return true;
+    }
+    case kAnimTweenZoomX: zoom(done ? p[0] : c * p[0], pl.applied.zoomY); return true;
+    case kAnimTweenZoomY: zoom(pl.applied.zoomX, done ? p[0] : c * p[0]); return true;
+    case kAnimTweenZoomXY: done ? zoom(p[0], p[1]) : zoom(c * p[0], c * p[1]); return true;
+    default: return false;
+  }
+}
+
+bool StepLookTween(CAnimPlayer& pl, GraphicObject* o, const TweenStep& s) {
+  const float* p = pl.p;
+  AnimApplied& applied = pl.applied;
+  const float c = s.c;
+  const bool done = s.done;
+  switch (pl.status) {
+    case kAnimTweenAlpha: {
+      const int32_t v = Trunc(done ? p[0] : c * p[0]);
+      AddObjectAlpha(o, Minus(v, applied.alpha), 1);
+      applied.alpha = v;
+      return true;
     }
     case kAnimTweenTint: {
       const float k = done ? 1.0f : c;
@@ -581,9 +740,8 @@ void CAnimPlayer::StepAnimTween() {
       applied.red = r;
       applied.green = g;
       applied.blue = b;
-      break;
+      return true;
     }
-    case kAnimTweenZoomXY: done ? zoom(p[0], p[1]) : zoom(c * p[0], c * p[1]); break;
     case kAnimTweenWave: {
       const float k = done ? 1.0f : c;
       const float wa = k * p[0], wb = k * p[1];
@@ -592,7 +750,7 @@ void CAnimPlayer::StepAnimTween() {
       applied.waveA = wa;
       applied.waveB = wb;
       applied.waveC = wc;
-      break;
+      return true;
     }
     case kAnimTweenViewRect: {
       const float k = done ? 1.0f : c;
@@ -602,11 +760,23 @@ void CAnimPlayer::StepAnimTween() {
                                       Minus(v[2], applied.view[2]), Minus(v[3], applied.view[3])},
                         1);
       for (int i = 0; i < 4; ++i) applied.view[i] = v[i];
-      break;
+      return true;
     }
-    default: break;
+    default: return false;
   }
-  if (done) {
+}
+
+}  // namespace
+
+void CAnimPlayer::StepAnimTween() {
+  GraphicObject* o = owner ? *owner : nullptr;
+  if (StepWaitStatus(*this, o)) return;
+  counter += 1.0f;
+  const float c = length > 0.0f ? counter / length : 1.0f;
+  const TweenStep s{c, c >= 1.0f, counter * static_cast<float>(kAnimFrameMs) / 1000.0f};
+  // A plain wait tween changes nothing while it counts.
+  if (!StepPathTween(*this, o, s) && !StepTransformTween(*this, o, s)) StepLookTween(*this, o, s);
+  if (s.done) {
     // View-rectangle changes are not undone.
     for (int32_t& v : applied.view) v = 0;
     status = kAnimDecode;
