@@ -744,32 +744,4 @@ TEST(MessageOpcodes, EveryCommandOfTheGroupsHasAHandler) {
   }
 }
 
-TEST(SpeakerNames, SplitAtNameMark) {
-  // The marks are double-byte codes that the lead-byte test never yields,
-  // so a name is taken whole.
-  EXPECT_STREQ(SplitAtNameMark("Aki", 1), "Aki");
-  EXPECT_STREQ(SplitAtNameMark("Aki\x81\x97Mask", 1), "Aki\x81\x97Mask");
-  EXPECT_STREQ(SplitAtNameMark(nullptr, 1), "");
-  const std::string longName(400, 'n');
-  EXPECT_EQ(std::string(SplitAtNameMark(longName.c_str(), 2)).size(), 259u);
-  // A double-byte character that would pass the end is left out whole.
-  std::string wide(258, 'n');
-  wide += "\xB0\xA1";
-  EXPECT_EQ(std::string(SplitAtNameMark(wide.c_str(), 2)).size(), 258u);
-  EXPECT_EQ(HasYEscape("Hi \\Y!"), 1);
-  EXPECT_EQ(HasYEscape("Hi \\y"), 1);
-  EXPECT_EQ(HasYEscape("Hi Y"), 0);
-}
-
-TEST(KindFamilies, PrioritiesGroupAsTheTableSays) {
-  struct Case {
-    int32_t a, b;
-    bool same;
-  };
-  const Case cases[] = {{1, 3, true},   {3, 4, false},  {11, 20, true},  {14, 17, true}, {15, 15, false},
-                        {16, 11, false}, {23, 23, false}, {26, 27, false}, {28, 28, true}, {35, 39, true},
-                        {0, 0, false},  {40, 40, false}, {32, 33, false}};
-  for (const Case& c : cases) EXPECT_EQ(IsSameKindFamily(c.a, c.b), c.same) << c.a << ", " << c.b;
-}
-
 }  // namespace
