@@ -327,6 +327,8 @@ TEST_F(GameBuilder, MeaningMistakesAreNamed) {
        {{"scenario.txt", "CreateLayer 2 <smile> 3\n"}, {"graph/smile.epa", OrphanDifferentialEpa()}}, "scenario.txt", 1,
        "<smile> is graph/smile.epa, which the engine cannot show: a differential EPA whose base graph/gone.epa is "
        "missing"},
+      {"a top-down BMP", {{"scenario.txt", "CreateLayer 2 <sea> 3\n"}, {"graph/sea.bmp", Patched(Bmp24(), 22, {0xFC, 0xFF, 0xFF, 0xFF})}},
+       "graph/sea.bmp", 0, "a picture the engine refuses unread: a top-down BMP (its height is negative)"},
       {"a broken picture nothing names", {{"graph/spare.bmp", Bmp16()}}, "graph/spare.bmp", 0,
        "a picture the engine cannot decode: a 16-bit BMP"},
       {"a text file named sea.wav", {{"scenario.txt", "PlaySoundEffect <sea> 0 0\n"}, {"se/sea.wav", "waves\n"}},

@@ -94,6 +94,13 @@ TEST_F(KestoBuild, AuthorMistakesAreNamed) {
        "/GAME.ini:1: warning: unknown key 'tittle', which the engine skips: did you mean 'title'?"},
       {"graph/sky.def", "src = sky.tga\nxpoz = 10\n", 0,
        "/graph/sky.def:2: warning: unknown key 'xpoz', which the engine skips: did you mean 'xpos'?"},
+      // Files are read as the engine reads them, not judged by their names.
+      {"graph/sky.tga", "pixels", 1,
+       "/graph/sky.def:1: src sky.tga is graph/sky.tga, which the engine cannot show: not a picture the engine reads"},
+      {"graph/sky.def", "type = character\n", 1,
+       "/graph/sky.def: has no src (nor an xsize and ysize for a plain colour), so the engine makes no layer of it"},
+      {"GAME.ini", "", 0, "/GAME.ini: warning: is empty: the game's window has no title"},
+      {"GAME.ini", "[game]\ntitle = Sky\n", 0, "/GAME.ini:1: warning: the section line '[game]' is skipped"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -96,8 +96,7 @@ std::string WhyBmp(const std::vector<uint8_t>& b) {
   if (headerSize >= 40 && !r.U32(compression)) return "a BMP cut short inside its header";
   if (ImageTooLarge(w, h)) return TooLarge(w, h);
   if (!ImageSizeAllowed(w, h)) {
-    return "a BMP whose header states " + N(w) + " x " + N(h) + " pixels (a top-down BMP, or no pixels), which the "
-           "engine does not read: save it bottom-up";
+    return "a BMP whose header states " + N(w) + " x " + N(h) + " pixels";
   }
   if (compression == 1 || compression == 2) {
     return "a BMP compressed with runs (RLE" + N(compression == 1 ? 8 : 4) +
@@ -198,6 +197,10 @@ std::string WhyOgg(const std::string& path) {
 }  // namespace
 
 std::string WhyPictureTooLarge(const uint8_t* head, size_t headSize, uint64_t fileSize) {
+  // Read as unsigned, a top-down BMP's negative height is a huge one.
+  if (headSize >= 26 && head[0] == 'B' && head[1] == 'M' && (head[25] & 0x80) != 0) {
+    return "a top-down BMP (its height is negative), which the engine does not read: save it bottom-up";
+  }
   int64_t w = 0, h = 0;
   if (StatedImageSize(head, headSize, fileSize, &w, &h) && ImageTooLarge(w, h)) return TooLarge(w, h);
   if (fileSize > kMaxPictureFileSize) {
