@@ -868,21 +868,21 @@ void Builder::CheckMusicFiles(const GameFiles& out) {
 // frames, a name built at run time): each picture must decode as a picture
 // or a mask, each sound open, each movie play.
 void Builder::CheckUnnamedFiles(const GameFiles& out) {
-  std::vector<FoundFile> files;
+  std::vector<std::pair<FoundFile, bool>> files;  // and whether it is an archive entry
   for (const auto& [rel, bytes] : out) {
     const auto file = loose_.find(rel);
-    if (file != loose_.end()) files.push_back({file->second, rel, &bytes});
+    if (file != loose_.end()) files.push_back({{file->second, rel, &bytes}, false});
   }
   for (const auto& [bare, file] : entryFiles_) {
     FoundFile f;
     if ((IsPictureFile(bare) || IsSoundFile(bare)) && Find(out, bare, &f) && f.file.shown == file.shown) {
-      files.push_back(f);
+      files.push_back({f, true});
     }
   }
-  for (const FoundFile& f : files) {
+  for (const auto& [f, isEntry] : files) {
     if (!f.bytes || judged_.count(f.file.shown)) continue;
     const std::string upper = Upper(f.name);
-    const bool entry = upper.find('/') == std::string::npos;
+    const bool entry = isEntry;
     auto in = [&upper, entry](const char* folder, bool entries) {
       return upper.rfind(folder, 0) == 0 || (entries && entry);
     };
