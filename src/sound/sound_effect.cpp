@@ -30,7 +30,7 @@ bool LoadOggEffect(const std::string& path, DecodedSound* out) {
   uint32_t estimate = reader.EstimatedSize();
   if (estimate > kMaxEffectBytes) {
     std::fprintf(stderr, "kesto: sound effect \"%s\" refused: longer than sounds loaded whole may be (%u MB decoded)\n",
-                 path.c_str(), estimate >> 20);
+                 PrintablePath(path).c_str(), estimate >> 20);
     return false;
   }
   if (estimate == 0) return false;
@@ -168,13 +168,14 @@ int LoadSoundEffectData(const char* path, DecodedSound* out) {
   const uint32_t fileSize = GetGameFileSize(file);
   if (fileSize > kMaxEffectFileBytes) {
     CloseGameFile(file);
-    std::fprintf(stderr, "kesto: sound effect \"%s\" refused: its file is larger than %u MB\n", path,
-                 kMaxEffectFileBytes >> 20);
+    std::fprintf(stderr, "kesto: sound effect \"%s\" refused: its file is larger than %u MB\n",
+                 PrintablePath(path).c_str(), kMaxEffectFileBytes >> 20);
     return 0;
   }
   if (DecodedSizeOfHeader(file) > kMaxEffectBytes) {
     CloseGameFile(file);
-    std::fprintf(stderr, "kesto: sound effect \"%s\" refused: longer than sounds loaded whole may be\n", path);
+    std::fprintf(stderr, "kesto: sound effect \"%s\" refused: longer than sounds loaded whole may be\n",
+                 PrintablePath(path).c_str());
     return 0;
   }
   std::vector<uint8_t> bytes(fileSize);

@@ -81,8 +81,10 @@ int CSoundStream::Open(const char* name, bool looping) {
   OpenStreamSource(this, name, kind == kChannelMusic, looping);
   // A file refused has said why already.
   if (!open && name && !refused) {
-    WarnUnusableData(kind == kChannelMusic ? "music" : "voice", name,
-                     "has no playable .ogg or .wav file (or BGM.ini entry) in its folder or archive");
+    const bool music = kind == kChannelMusic;
+    WarnUnusableData(music ? "music" : "voice", name,
+                     music ? "has no playable BGM.ini entry, .ogg or .wav file in bgm/ or BGM.dat"
+                           : "has no playable .ogg or .wav file in voice/ or voice.dat");
   }
   return open ? 1 : 0;
 }

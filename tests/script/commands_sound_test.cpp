@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -409,6 +410,37 @@ TEST_F(SoundCommandsAudible, ReplayPlaysTheMessageVoicesAgain) {
   EXPECT_NEAR(testing_support::CrossingsPerSecond(out, 0, 44100), 2000, 60);
   SetVoiceTableEntry("tone", 0, 5);
   EXPECT_EQ(Run(b), Requests{}) << "a silenced first voice replays nothing";
+}
+
+// A voice or an effect the engine cannot play is told with its own folder
+// and archive (never BGM.ini), its path printed with "/" between folders.
+TEST_F(SoundCommandsAudible, UnplayableVoicesAndEffectsNameTheirFolder) {
+  folder_.WriteText("voice/v_02.wav", "not a sound\n");
+  folder_.WriteText("se/big.wav", "RIFF");
+  std::filesystem::resize_file(folder_.PathOf("se/big.wav"), uintmax_t{200} << 20);  // sparse
+  StartThread();
+  SetVoiceTableEntry("v", 5000, 3);
+  g_PlayOptions = 0;
+  ScenarioAssembler a;
+  const int32_t voice = a.File("v_02");
+  const int32_t big = a.File("big");
+  const int32_t music = a.File("gone");
+  a.Op(0x05020003, {Imm(voice), Imm(3)}).Op(0x05010004, {Imm(big), Imm(0), Imm(3)}).Op(0x05000003, {Imm(music), Imm(1)});
+  ::testing::internal::CaptureStderr();
+  Run(a);
+  Pull(2205);
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("kesto: voice \"v_02\" has no playable .ogg or .wav file in voice/ or voice.dat\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("kesto: sound effect \"" + folder_.Path() + "/se/big\" refused: its file is larger than 128 MB\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("kesto: music \"gone\" has no playable BGM.ini entry, .ogg or .wav file in bgm/ or BGM.dat\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("voice \"v_02\" has no playable .ogg or .wav file (or BGM.ini"), std::string::npos) << log;
+  EXPECT_EQ(log.find('\\'), std::string::npos) << log;
 }
 
 }  // namespace

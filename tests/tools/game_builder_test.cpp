@@ -13,6 +13,7 @@
 #include "gamedata/scenario_disassembler.h"
 #include "gamedata/scenario_source.h"
 #include "support/image_writers.h"
+#include "support/sound_fixture.h"
 #include "support/temp_game_folder.h"
 
 namespace {
@@ -24,6 +25,47 @@ using testing_support::TempGameFolder;
 
 std::string Str(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
 
+// Picture files of the kinds an author's program may write, each made from
+// a good one with a header field changed.
+std::vector<uint8_t> Bmp24() {
+  return testing_support::BuildBmp(std::vector<uint32_t>(8 * 4, 0xFF204080u), 8, 4, 24);
+}
+std::string Patched(std::vector<uint8_t> b, size_t at, std::vector<uint8_t> with) {
+  std::copy(with.begin(), with.end(), b.begin() + static_cast<std::ptrdiff_t>(at));
+  return Str(b);
+}
+std::string Bmp16() { return Patched(Bmp24(), 28, {16, 0}); }
+std::string RleBmp8() {
+  return Patched(testing_support::BuildBmp8(std::vector<uint8_t>(8 * 4, 1), 8, 4), 30, {1, 0, 0, 0});
+}
+std::string CutBmp() {
+  std::vector<uint8_t> b = Bmp24();
+  b.resize(b.size() - 20);
+  return Str(b);
+}
+std::string RleTga() {
+  return Patched(testing_support::BuildTga(std::vector<uint32_t>(8 * 4, 0xFF204080u), 8, 4, 24), 2, {10});
+}
+std::string RandomBytes(size_t n) {
+  std::string b;
+  uint32_t x = 12345;
+  for (size_t i = 0; i < n; ++i) {
+    x = x * 1103515245u + 12345u;
+    b.push_back(static_cast<char>(x >> 24));
+  }
+  return b;
+}
+std::string OrphanDifferentialEpa() {
+  testing_support::EpaImageDesc d;
+  d.kind = 2;
+  d.colourType = 1;
+  d.width = 4;
+  d.height = 2;
+  d.baseName = "gone.epa";
+  d.planes.assign(4 * 2 * 3, 0x40);
+  return Str(testing_support::BuildEpa(d));
+}
+
 class GameBuilder : public ::testing::Test {
  protected:
   // A small valid source: a scenario, configuration and one archive.
@@ -34,11 +76,18 @@ class GameBuilder : public ::testing::Test {
     src_.WriteText("archive.ini", "file = wide.arc\nfile = narrow.arc\n");
     src_.WriteText("BGM.ini", "[theme]\nsrc = theme.wav\nloop = 100\n");
     src_.WriteText("graph/sky.def", "src = sky.tga\ntype = background\n");
-    src_.WriteText("graph/sky.tga", "pixels");
-    src_.WriteText("bgm/theme.wav", "RIFF");
+    src_.WriteFile("graph/sky.tga", Sky());
+    src_.WriteFile("bgm/theme.wav", Tone());
     src_.WriteText("archive/wide.arc/a-name-of-twenty-six-bytes.def", "src = x.tga\n");
-    src_.WriteText("archive/wide.arc/x.tga", "XX");
-    src_.WriteText("archive16/narrow.arc/voice01.wav", "RIFF");
+    src_.WriteFile("archive/wide.arc/x.tga", Sky());
+    src_.WriteFile("archive16/narrow.arc/voice01.wav", Tone());
+  }
+  // Files the engine's readers take.
+  static std::vector<uint8_t> Sky() {
+    return testing_support::BuildTga(std::vector<uint32_t>(4 * 2, 0xFF87CEEBu), 4, 2, 24);
+  }
+  static std::vector<uint8_t> Tone() {
+    return testing_support::WavBytes(22050, 1, testing_support::SineSamples(22050, 1, 440, 2205, 8000));
   }
   bool Build(GameFiles* files, SourceErrors* errors, std::vector<std::string> extra = {}) {
     return BuildGameFiles(src_.Path(), extra, files, errors);
@@ -68,7 +117,7 @@ TEST_F(GameBuilder, MakesEveryFileOfTheGameFolder) {
   }
   EXPECT_EQ(files.count("scenario.txt"), 0u);
   EXPECT_EQ(Str(files["GAME.ini"]), "title = \xD0\xA1\xD3\xCE\xCF\xB7\n");
-  EXPECT_EQ(Str(files["graph/sky.tga"]), "pixels");
+  EXPECT_EQ(files["graph/sky.tga"], Sky());
 
   uint32_t nameSize = 0;
   std::vector<ArchiveEntry> wide = ReadArchive(files["wide.arc"], &nameSize);
@@ -78,8 +127,8 @@ TEST_F(GameBuilder, MakesEveryFileOfTheGameFolder) {
   EXPECT_EQ(wide[1].name, "x.tga");
   const std::vector<uint8_t>& arc = files["wide.arc"];
   const size_t base = kArchiveHeaderSize + 2 * (32 + 8);
-  EXPECT_EQ(std::string(arc.begin() + base + wide[1].offset, arc.begin() + base + wide[1].offset + wide[1].size),
-            "XX");
+  EXPECT_EQ(std::vector<uint8_t>(arc.begin() + base + wide[1].offset, arc.begin() + base + wide[1].offset + wide[1].size),
+            Sky());
   std::vector<ArchiveEntry> narrow = ReadArchive(files["narrow.arc"], &nameSize);
   EXPECT_EQ(nameSize, 16u);
   ASSERT_EQ(narrow.size(), 1u);
@@ -90,12 +139,12 @@ TEST_F(GameBuilder, MakesEveryFileOfTheGameFolder) {
 TEST_F(GameBuilder, ExtraFoldersAddFiles) {
   WriteGoodSource();
   TempGameFolder media;
-  media.WriteText("bgm/storm.wav", "RIFF");
-  media.WriteText("archive/wide.arc/y.tga", "YY");
+  media.WriteFile("bgm/storm.wav", Tone());
+  media.WriteFile("archive/wide.arc/y.tga", Sky());
   GameFiles files;
   SourceErrors errors;
   ASSERT_TRUE(Build(&files, &errors, {media.Path()}));
-  EXPECT_EQ(Str(files["bgm/storm.wav"]), "RIFF");
+  EXPECT_EQ(files["bgm/storm.wav"], Tone());
   uint32_t nameSize = 0;
   EXPECT_EQ(ReadArchive(files["wide.arc"], &nameSize).size(), 3u);
 
@@ -208,7 +257,7 @@ TEST_F(GameBuilder, BuiltScenarioReadsBackThroughItsDisassembly) {
   WriteGoodSource();
   src_.WriteText("scenario.txt",
                  "start:\n  CreateLayer 1 <sky> 3\n  Message <v01> \"葵\" \"早上好。\" $1 0 0\n  Jump @start\n");
-  src_.WriteText("voice/v01.ogg", "OggS");
+  src_.WriteFile("voice/v01.ogg", testing_support::TestDataFile("sound/tone_1k_48k_mono.ogg"));
   GameFiles files;
   SourceErrors errors;
   ASSERT_TRUE(Build(&files, &errors)) << gamedata::FormatSourceError(errors[0]);
@@ -247,7 +296,7 @@ TEST_F(GameBuilder, MeaningMistakesAreNamed) {
        2, "<storm> names no file the engine would find: it looks for a [storm] entry of BGM.ini, bgm/storm.ogg"},
       {"a sound effect that names nothing", {{"scenario.txt", "PlaySoundEffect <ding> 0 0\n"}}, "scenario.txt", 1,
        "it looks for se/ding.ogg or se/ding.wav"},
-      {"a definition whose src is missing", {{"graph/sky.def", "src = sky.bmp\n"}}, "graph/sky.def", 0,
+      {"a definition whose src is missing", {{"graph/sky.def", "src = sky.bmp\n"}}, "graph/sky.def", 1,
        "src sky.bmp is not in graph/"},
       {"an Ogg entry without the Ogg setting", {{"BGM.ini", "[theme]\nsrc = theme.ogg\n"}, {"bgm/theme.ogg", "OggS"}},
        "BGM.ini: [theme]", 0, "src theme.ogg is an Ogg file: write is_ogg = 1"},
@@ -259,6 +308,40 @@ TEST_F(GameBuilder, MeaningMistakesAreNamed) {
       {"a top-down TGA",
        {{"graph/sky.tga", std::string("\0\0\x02\0\0\0\0\0\0\0\0\0\x01\0\x01\0\x20\x28\0\0\0\0", 22)}},
        "graph/sky.tga", 0, "a top-down TGA (origin bit set), which the engine shows upside down"},
+      // Each file is read by the engine's own readers, as the engine reads it.
+      {"a 16-bit BMP", {{"scenario.txt", "CreateLayer 1 <sky> 3\nCreateLayer 2 <sea> 3\n"}, {"graph/sea.bmp", Bmp16()}},
+       "scenario.txt", 2,
+       "<sea> is graph/sea.bmp, which the engine cannot show: a 16-bit BMP: the engine reads BMP of 24 and 32 bits"},
+      {"an 8-bit RLE BMP", {{"scenario.txt", "CreateLayer 2 <sea> 3\n"}, {"graph/sea.bmp", RleBmp8()}}, "scenario.txt",
+       1, "<sea> is graph/sea.bmp, which the engine cannot show: a BMP compressed with runs (RLE8)"},
+      {"a BMP cut short", {{"scenario.txt", "CreateLayer 2 <sea> 3\n"}, {"graph/sea.bmp", CutBmp()}}, "scenario.txt", 1,
+       "a BMP cut short: its header states 8 x 4 pixels of 24 bits, 96 bytes from byte 54, but the file has 130 bytes"},
+      {"an RLE TGA", {{"scenario.txt", "CreateLayer 2 <sea> 3\n"}, {"graph/sea.tga", RleTga()}}, "scenario.txt", 1,
+       "<sea> is graph/sea.tga, which the engine cannot show: a TGA compressed with runs (RLE)"},
+      {"random bytes named sky.bmp", {{"graph/sky.def", "src = sky.bmp\n"}, {"graph/sky.bmp", RandomBytes(100)}},
+       "graph/sky.def", 1, "src sky.bmp is graph/sky.bmp, which the engine cannot show: not a picture the engine reads"},
+      {"an 8-bit BMP as a picture", {{"graph/sky.def", "src = sky.bmp\n"},
+                                      {"graph/sky.bmp", Str(testing_support::BuildBmp8(std::vector<uint8_t>(8, 0), 4, 2))}},
+       "graph/sky.def", 1, "an 8-bit BMP, which the engine reads only as a mask: save a picture at 24 or 32 bits"},
+      {"a differential EPA whose base is missing",
+       {{"scenario.txt", "CreateLayer 2 <smile> 3\n"}, {"graph/smile.epa", OrphanDifferentialEpa()}}, "scenario.txt", 1,
+       "<smile> is graph/smile.epa, which the engine cannot show: a differential EPA whose base graph/gone.epa is "
+       "missing"},
+      {"a top-down BMP", {{"scenario.txt", "CreateLayer 2 <sea> 3\n"}, {"graph/sea.bmp", Patched(Bmp24(), 22, {0xFC, 0xFF, 0xFF, 0xFF})}},
+       "graph/sea.bmp", 0, "a picture the engine refuses unread: a top-down BMP (its height is negative)"},
+      {"a broken picture nothing names", {{"graph/spare.bmp", Bmp16()}}, "graph/spare.bmp", 0,
+       "a picture the engine cannot decode: a 16-bit BMP"},
+      {"a text file named sea.wav", {{"scenario.txt", "PlaySoundEffect <sea> 0 0\n"}, {"se/sea.wav", "waves\n"}},
+       "scenario.txt", 1,
+       "<sea> is se/sea.wav, which the engine cannot play: not a WAV file (it does not start with \"RIFF\" and "
+       "\"WAVE\")"},
+      {"a voice that is no Ogg", {{"scenario.txt", "Message <hi> \"A\" \"B\" $1 0 0\n"}, {"voice/hi.ogg", "not ogg"}},
+       "scenario.txt", 1, "<hi> is voice/hi.ogg, which the engine cannot play: not an Ogg Vorbis file the engine plays"},
+      {"an MP3 in BGM.ini",
+       {{"BGM.ini", "[theme]\nsrc = theme.mp3\n"}, {"bgm/theme.mp3", std::string("ID3\x04\0\0\0\0\0\0\xFF\xFB\x90\x64", 14)}},
+       "BGM.ini: [theme]", 0, "theme.mp3 is bgm/theme.mp3, which the engine cannot play: not a WAV file"},
+      {"a character definition without src", {{"graph/mia.def", "type = character\nxpos = 100\n"}}, "graph/mia.def", 0,
+       "has no src (nor an xsize and ysize for a plain colour), so the engine makes no layer of it"},
   };
   for (const Case& c : cases) {
     TempGameFolder src;
@@ -336,6 +419,93 @@ TEST_F(GameBuilder, UnquotedValuesWithSpacesAreWarnedOf) {
   EXPECT_EQ(errors[0].line, 2);
   EXPECT_EQ(errors[0].message,
             "the value 'My Plugin.dll' has a space and is read as 'My': quote it (\"My Plugin.dll\") to keep it whole");
+}
+
+// A picture whose header states more pixels than the decoders take is
+// refused from its header, as the engine refuses it, without reading the
+// 805 MB its header promises (the file is sparse: it costs no disk).
+TEST_F(GameBuilder, AHugePictureIsRefusedFromItsHeader) {
+  WriteGoodSource();
+  std::vector<uint8_t> head = Bmp24();
+  head.resize(54);
+  for (size_t at : {18u, 22u}) {
+    head[at] = 0x00;
+    head[at + 1] = 0x40;  // 16384
+  }
+  src_.WriteFile("graph/huge.bmp", head);
+  std::filesystem::resize_file(src_.PathOf("graph/huge.bmp"), 54 + uintmax_t{16384} * 16384 * 3);
+  src_.WriteText("scenario.txt", "CreateLayer 1 <huge> 3\n");
+  GameFiles files;
+  SourceErrors errors;
+  EXPECT_FALSE(Build(&files, &errors));
+  ASSERT_EQ(errors.size(), 1u) << gamedata::FormatSourceError(errors.back());
+  EXPECT_EQ(gamedata::FormatSourceError(errors[0]),
+            src_.Path() + "/graph/huge.bmp: a picture the engine refuses unread: too large (16384 x 16384 pixels; "
+                          "the engine takes at most 67108864 pixels, 16384 a side)");
+}
+
+// A movie layer plays its src from movie/, opened as the player opens it.
+TEST_F(GameBuilder, MovieLayerDefinitionsTakeTheirSourceFromMovie) {
+  const std::vector<uint8_t> movie = testing_support::TestDataFile("movie/colours_faststart.mp4");
+  ASSERT_FALSE(movie.empty());
+  const struct {
+    const char* what;
+    const char* file;  // written as movie/clip.mp4, or nothing
+    const char* says;  // null: it builds
+  } cases[] = {
+      {"a movie", "movie", nullptr},
+      {"no movie", nullptr, "graph/film.def:1: src clip.mp4 is not in movie/ (nor in an archive): a movie layer "
+                            "plays its src from movie/"},
+      {"bytes that are no movie", "text", "graph/film.def:1: src clip.mp4 is movie/clip.mp4, which the engine cannot "
+                                          "play: not a movie the engine plays"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempGameFolder src;
+    WriteGoodSource(src);
+    src.WriteText("graph/film.def", "src = clip.mp4\nlayer = 0x20000000\n");
+    src.WriteText("scenario.txt", "CreateLayer 3 <film> 3\nEnd\n");
+    if (c.file) src.WriteFile("movie/clip.mp4", std::string(c.file) == "movie" ? movie : std::vector<uint8_t>(64, 'x'));
+    GameFiles files;
+    SourceErrors errors;
+    const bool built = BuildGameFiles(src.Path(), {}, &files, &errors);
+    std::string all;
+    for (const auto& e : errors) all += gamedata::FormatSourceError(e) + "\n";
+    EXPECT_EQ(built, c.says == nullptr) << all;
+    if (c.says) {
+      EXPECT_NE(all.find(src.Path() + "/" + c.says), std::string::npos) << all;
+    } else {
+      EXPECT_EQ(files.count("movie/clip.mp4"), 1u);
+    }
+  }
+}
+
+// Lines the engine's readers skip without a word are warned of, and so is
+// a GAME.ini that gives the window no title; the build goes on.
+TEST_F(GameBuilder, SkippedConfigurationLinesAreWarnedOf) {
+  WriteGoodSource();
+  src_.WriteText("GAME.ini", "[game]\ntitle = Sky\n");
+  src_.WriteText("graph/sky.def", "src = sky.tga\n[layer]\nbackground\n");
+  GameFiles files;
+  SourceErrors errors;
+  ASSERT_TRUE(Build(&files, &errors));
+  std::vector<std::string> got;
+  for (const auto& e : errors) got.push_back(gamedata::FormatSourceError(e).substr(src_.Path().size() + 1));
+  EXPECT_EQ(got, (std::vector<std::string>{
+                     "GAME.ini:1: warning: the section line '[game]' is skipped: GAME.ini has no sections, and the "
+                     "lines after it are read as if it were not there",
+                     "graph/sky.def:2: warning: the section line '[layer]' is skipped: a graphic definition has no "
+                     "sections, and the lines after it are read as if it were not there",
+                     "graph/sky.def:3: warning: the line 'background' has no '=', so the engine skips it: write "
+                     "key = value",
+                 }));
+  src_.WriteText("GAME.ini", "");
+  src_.WriteText("graph/sky.def", "src = sky.tga\n");
+  errors.clear();
+  ASSERT_TRUE(Build(&files, &errors));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(gamedata::FormatSourceError(errors[0]),
+            src_.Path() + "/GAME.ini: warning: is empty: the game's window has no title; write title = \"...\"");
 }
 
 }  // namespace

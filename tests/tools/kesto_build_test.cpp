@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "support/image_writers.h"
 #include "support/temp_game_folder.h"
 
 namespace {
@@ -32,6 +33,10 @@ int RunTool(const std::string& args, const std::string& output) {
   return std::atoi(ReadText(rc).c_str());
 }
 
+std::vector<uint8_t> SkyPicture() {
+  return testing_support::BuildTga(std::vector<uint32_t>(4 * 2, 0xFF87CEEBu), 4, 2, 24);
+}
+
 class KestoBuild : public ::testing::Test {
  protected:
   std::string Log() const { return ReadText(work_.PathOf("log.txt")); }
@@ -42,7 +47,7 @@ TEST_F(KestoBuild, BuildsAGameFolder) {
   work_.WriteText("src/scenario.txt", "CreateLayer 1 <sky> 3\nEnd\n");
   work_.WriteText("src/GAME.ini", "title = Sky\n");
   work_.WriteText("src/graph/sky.def", "src = sky.tga\n");
-  work_.WriteText("src/graph/sky.tga", "pixels");
+  work_.WriteFile("src/graph/sky.tga", SkyPicture());
   ASSERT_EQ(RunTool(work_.PathOf("src") + " " + work_.PathOf("out"), work_.PathOf("log.txt")), 0) << Log();
   for (const char* name : {"scenario.dat", "filename.dat", "textdata.bin", "graph/sky.def"}) {
     EXPECT_TRUE(work_.Exists(std::string("out/") + name)) << name;
@@ -89,6 +94,13 @@ TEST_F(KestoBuild, AuthorMistakesAreNamed) {
        "/GAME.ini:1: warning: unknown key 'tittle', which the engine skips: did you mean 'title'?"},
       {"graph/sky.def", "src = sky.tga\nxpoz = 10\n", 0,
        "/graph/sky.def:2: warning: unknown key 'xpoz', which the engine skips: did you mean 'xpos'?"},
+      // Files are read as the engine reads them, not judged by their names.
+      {"graph/sky.tga", "pixels", 1,
+       "/graph/sky.def:1: src sky.tga is graph/sky.tga, which the engine cannot show: not a picture the engine reads"},
+      {"graph/sky.def", "type = character\n", 1,
+       "/graph/sky.def: has no src (nor an xsize and ysize for a plain colour), so the engine makes no layer of it"},
+      {"GAME.ini", "", 0, "/GAME.ini: warning: is empty: the game's window has no title"},
+      {"GAME.ini", "[game]\ntitle = Sky\n", 0, "/GAME.ini:1: warning: the section line '[game]' is skipped"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -96,7 +108,7 @@ TEST_F(KestoBuild, AuthorMistakesAreNamed) {
     work.WriteText("src/scenario.txt", "CreateLayer 1 <sky> 3\nEnd\n");
     work.WriteText("src/GAME.ini", "title = Sky\n");
     work.WriteText("src/graph/sky.def", "src = sky.tga\n");
-    work.WriteText("src/graph/sky.tga", "pixels");
+    work.WriteFile("src/graph/sky.tga", SkyPicture());
     work.WriteText(std::string("src/") + c.file, c.text);
     EXPECT_EQ(RunTool(work.PathOf("src") + " " + work.PathOf("out"), work.PathOf("log.txt")), c.exitCode);
     const std::string log = ReadText(work.PathOf("log.txt"));

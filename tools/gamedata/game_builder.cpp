@@ -11,11 +11,13 @@
 #include "base/game_ini.h"
 #include "base/graphic_def.h"
 #include "base/sound_def.h"
+#include "graphics/graphic_object.h"
 #include "graphics/image_border.h"
 #include "graphics/image_formats.h"
 #include "gamedata/archive_builder.h"
 #include "gamedata/config_lines.h"
 #include "gamedata/game_text.h"
+#include "gamedata/media_check.h"
 #include "gamedata/scenario_source.h"
 
 namespace fs = std::filesystem;
@@ -33,6 +35,22 @@ constexpr uint32_t kMaskGroupOpcode = 0x01020603;  // a button group hit through
 struct SourceFile {
   std::string shown;  // the path errors name
   std::string path;
+};
+
+// A ".def" file's src as the layer it makes reads it.
+struct DefSource {
+  SourceFile file;
+  std::string src;
+  int line = 0;        // the src line
+  bool movie = false;  // a movie layer: src in movie/ (a list of movies in graph/)
+  bool list = false;
+};
+
+// A file of the game as a reader finds it: loose or an archive entry.
+struct FoundFile {
+  SourceFile file;
+  std::string name;  // as the messages name it, e.g. "graph/sky.bmp"
+  const std::vector<uint8_t>* bytes = nullptr;
 };
 
 struct Archive {
@@ -83,6 +101,33 @@ int ListLine(const std::string& text, const std::string& value) {
   return 0;
 }
 
+bool IsPictureFile(const std::string& name) {
+  const std::string ext = Extension(name);
+  return ext == ".EPA" || ext == ".TGA" || ext == ".BMP";
+}
+
+bool IsSoundFile(const std::string& name) {
+  const std::string ext = Extension(name);
+  return ext == ".WAV" || ext == ".OGG";
+}
+
+// The first line whose key is key, 0 when none.
+int KeyLine(const std::string& text, const std::string& key) {
+  const std::vector<std::string> lines = SplitLines(text);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (ConfigLineKey(lines[i]) == key) return static_cast<int>(i + 1);
+  }
+  return 0;
+}
+
+// The path of a file for the readers that open it themselves: absolute and
+// without "..", which the game-file layer refuses.
+std::string OpenablePath(const std::string& path) {
+  std::error_code ec;
+  const fs::path p = fs::absolute(path, ec);
+  return ec ? path : p.lexically_normal().string();
+}
+
 class Builder {
  public:
   explicit Builder(SourceErrors* errors) : errors_(errors) {}
@@ -113,12 +158,29 @@ class Builder {
   void CheckMask(const GameFiles& out, const FileUse& use);
   bool MaskBytes(const GameFiles& out, const std::string& file, std::vector<uint8_t>* bytes);
   bool Has(const std::string& folder, const std::string& name) const;
+  bool RefusedUnread(const SourceFile& f, const std::string& rel);
+  void CheckConfigLines(const SourceFile& f, const std::string& text, const char* what);
+  bool Find(const GameFiles& out, const std::string& path, FoundFile* found);
+  const std::string& PictureVerdict(const GameFiles& out, const FoundFile& found);
+  void CheckPictureUse(const GameFiles& out, const FileUse& use);
+  void CheckSoundUse(const GameFiles& out, const FileUse& use);
+  void CheckMovie(const GameFiles& out, const std::string& where, int line, const std::string& what,
+                  const std::string& path);
+  void CheckDefinitionFiles(const GameFiles& out);
+  void CheckMusicFiles(const GameFiles& out);
+  void CheckUnnamedFiles(const GameFiles& out);
 
   std::vector<FileUse> fileUses_;
   std::string scenarioShown_;
   std::set<std::string> musicSections_;             // upper-case BGM.ini section names
   std::vector<std::pair<SourceFile, SoundDef>> musicDefs_;
-  std::vector<std::pair<SourceFile, std::string>> defSources_;  // a ".def" and its src
+  std::vector<DefSource> defSources_;
+  std::map<std::string, std::string> looseByUpper_;  // upper-case relative path -> as built
+  std::map<std::string, SourceFile> entryFiles_;     // upper-case archive entry name -> its file
+  std::map<std::string, std::vector<uint8_t>> entryBytes_;  // entries read for a check, by upper-case name
+  std::map<std::string, std::string> pictureWhy_;    // shown path -> why the pool refuses it ("" it takes it)
+  std::set<std::string> judged_;                     // shown paths a reader has judged (or reported)
+  std::set<std::string> unread_;                     // shown paths refused before they were read
   std::set<std::string> haveLoose_;                 // upper-case relative paths of the game folder
   std::set<std::string> haveEntries_;               // upper-case archive entry names
 
@@ -275,6 +337,10 @@ void Builder::CheckText(const std::string& rel, const SourceFile& f, const std::
                  return ParseGameIni(t, &data) != 0;
                },
                "GAME.ini", &kGameIniFile);
+    CheckConfigLines(f, text, "GAME.ini");
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
+      Warn(f.shown, 0, "is empty: the game's window has no title; write title = \"...\"");
+    }
   } else if (upper == "ARCHIVE.INI") {
     CheckLines(f, text, 1,
                [](const char* t) {
@@ -295,8 +361,40 @@ void Builder::CheckText(const std::string& rel, const SourceFile& f, const std::
                  return ParseGraphicDef(t, &def) != 0;
                },
                "a graphic definition", &kGraphicDefFile);
+    CheckConfigLines(f, text, "a graphic definition");
     static GraphicDef def;
-    if (ParseGraphicDef(text.c_str(), &def) && def.src[0]) defSources_.emplace_back(f, def.src);
+    if (!ParseGraphicDef(text.c_str(), &def)) return;
+    const uint32_t kind = ObjectKind(static_cast<uint32_t>(def.layer));
+    if (def.src[0]) {
+      defSources_.push_back({f, def.src, KeyLine(text, "src"), kind == kObjectKindMovie, def.isSrcList != 0});
+    } else if (kind == kObjectKindImage && !ImageSizeAllowed(def.xsize, def.ysize)) {
+      // Without a picture a layer is a plain colour of xsize x ysize: with
+      // neither, the engine makes no layer of it, and says nothing.
+      Error(f.shown, 0, "has no src (nor an xsize and ysize for a plain colour), so the engine makes no layer of it: "
+                        "write src = the picture file");
+    }
+  }
+}
+
+// Lines the readers skip without a word: a "[section]" line (only BGM.ini
+// has sections) and any other line without "=" that starts with no key.
+void Builder::CheckConfigLines(const SourceFile& f, const std::string& text, const char* what) {
+  const std::vector<std::string> lines = SplitLines(text);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string l = lines[i];
+    const size_t comment = std::min(l.find(';'), l.find("//"));
+    if (comment != std::string::npos) l.erase(comment);
+    const size_t a = l.find_first_not_of(" \t\r");
+    // A line without "=" whose first word is a key is refused, and said so.
+    if (a == std::string::npos || l[a] == '#' || l.find('=') != std::string::npos || LineKeyword(l.c_str() + a)) continue;
+    const std::string shown = l.substr(a, l.find_last_not_of(" \t\r") - a + 1);
+    const int line = static_cast<int>(i + 1);
+    if (shown[0] == '[') {
+      Warn(f.shown, line, "the section line '" + shown + "' is skipped: " + what +
+                              " has no sections, and the lines after it are read as if it were not there");
+    } else {
+      Warn(f.shown, line, "the line '" + shown + "' has no '=', so the engine skips it: write key = value");
+    }
   }
 }
 
@@ -353,10 +451,32 @@ void Builder::CheckPicture(const std::string& rel, const SourceFile& f, const st
   }
 }
 
+// A picture whose header states a size past the decoders', or larger than
+// any picture, is refused as the engine refuses it: before it is read.
+bool Builder::RefusedUnread(const SourceFile& f, const std::string& rel) {
+  std::ifstream in(f.path, std::ios::binary);
+  uint8_t head[kImageHeadBytes] = {};
+  in.read(reinterpret_cast<char*>(head), sizeof head);
+  std::error_code ec;
+  const uintmax_t size = fs::file_size(f.path, ec);
+  if (!in.good() && !in.eof()) return false;
+  const std::string why = ec ? std::string() : WhyPictureTooLarge(head, static_cast<size_t>(in.gcount()), size);
+  if (why.empty()) return false;
+  Error(f.shown, 0, "a picture the engine refuses unread: " + why);
+  judged_.insert(f.shown);
+  unread_.insert(f.shown);
+  // It is there: no use of it is told it names nothing.
+  haveLoose_.insert(Upper(rel));
+  haveEntries_.insert(Upper(rel.substr(rel.find_last_of('/') + 1)));
+  return true;
+}
+
 bool Builder::FileBytes(const std::string& rel, const SourceFile& f, std::vector<uint8_t>* out) {
+  const bool graph = Upper(rel).rfind("GRAPH/", 0) == 0 || Upper(rel).find('/') == std::string::npos;
+  if (graph && IsPictureFile(rel) && RefusedUnread(f, rel)) return false;
   if (!Read(f, out)) return false;
   const std::string ext = Extension(rel);
-  if (Upper(rel).rfind("GRAPH/", 0) == 0 || Upper(rel).find('/') == std::string::npos) CheckPicture(rel, f, *out);
+  if (graph) CheckPicture(rel, f, *out);
   if (ext != ".INI" && ext != ".DEF") return true;
   CheckSpacedValues(f, std::string(out->begin(), out->end()));
   std::string text;
@@ -389,6 +509,7 @@ void Builder::BuildArchives(GameFiles* out) {
         Error(f.shown, 0, "a second entry of that name (names ignore case)");
         continue;
       }
+      entryFiles_[Upper(bare)] = f;
       if (FileBytes(bare, f, &entry.bytes)) files.push_back(std::move(entry));
     }
     (*out)[name] = BuildArchiveBytes(files, archive.version);
@@ -443,7 +564,14 @@ void Builder::CheckGameIni() {
   for (const auto& [name, archive] : archives_) {
     if (Upper(name) != "ARCHIVE.CHS") continue;
     for (const auto& [bare, f] : archive.entries) {
-      if (Upper(bare) == "GAME.INI") return;
+      std::error_code ec;
+      if (Upper(bare) != "GAME.INI") continue;
+      // An entry of no bytes reads as missing.
+      if (fs::file_size(f.path, ec) == 0 && !ec) {
+        Error(f.shown, 0, "is empty, and an empty entry of an archive reads as missing: the engine shows its "
+                          "missing-files box at every start; write title = \"...\" in it");
+      }
+      return;
     }
   }
   Error("GAME.ini", 0, "the source folder has no GAME.ini, without which the engine shows its missing-files box at "
@@ -508,7 +636,10 @@ void Builder::CheckMask(const GameFiles& out, const FileUse& use) {
 // Where the engine looks for a name each kind of command reads, with the
 // extensions it tries.
 void Builder::CheckDataNames(const GameFiles& out) {
-  for (const auto& [rel, bytes] : out) haveLoose_.insert(Upper(rel));
+  for (const auto& [rel, bytes] : out) {
+    haveLoose_.insert(Upper(rel));
+    looseByUpper_[Upper(rel)] = rel;
+  }
   for (const auto& [name, archive] : archives_) {
     for (const auto& [bare, f] : archive.entries) haveEntries_.insert(Upper(bare));
   }
@@ -549,12 +680,24 @@ void Builder::CheckDataNames(const GameFiles& out) {
         break;
     }
     if (found && use.opcode == kMaskGroupOpcode && reported.insert(n + "/mask").second) CheckMask(out, use);
+    if (found && use.opcode != kMaskGroupOpcode && reported.insert(n + "/read/" + std::to_string(static_cast<int>(kind))).second) {
+      if (kind == FileKind::kPicture) CheckPictureUse(out, use);
+      if (kind == FileKind::kSoundEffect || kind == FileKind::kVoice || kind == FileKind::kMusic) CheckSoundUse(out, use);
+      if (kind == FileKind::kMovie) {
+        FoundFile in;
+        CheckMovie(out, scenarioShown_, use.line, "<" + n + ">", Find(out, "movie/" + n, &in) ? "movie/" + n : n);
+      }
+    }
     if (found || !reported.insert(n + "/" + std::to_string(static_cast<int>(kind))).second) continue;
     Error(scenarioShown_, use.line, "<" + n + "> names no file the engine would find: it looks for " + looked +
                                         " (in the folder or an archive)");
   }
-  for (const auto& [f, src] : defSources_) {
-    if (!Has("graph/", src)) Error(f.shown, 0, "src " + src + " is not in graph/ (nor in an archive)");
+  for (const DefSource& d : defSources_) {
+    const char* folder = d.movie && !d.list ? "movie/" : "graph/";
+    if (!Has(folder, d.src)) {
+      Error(d.file.shown, d.line, "src " + d.src + " is not in " + folder + " (nor in an archive)" +
+                                      (d.movie && !d.list ? ": a movie layer plays its src from movie/" : ""));
+    }
   }
   for (const auto& [f, def] : musicDefs_) {
     for (const char* name : {def.src, def.ogg_intro_src, def.ogg_loop_src, def.ogg_outro_src}) {
@@ -566,6 +709,193 @@ void Builder::CheckDataNames(const GameFiles& out) {
     }
     if (def.is_ogg && !def.ogg_loop_src[0] && !def.ogg_intro_src[0]) {
       Error(f.shown, 0, "is_ogg = 1 but no ogg_loop_src (nor ogg_intro_src) names the Ogg file");
+    }
+  }
+  CheckDefinitionFiles(out);
+  CheckMusicFiles(out);
+  CheckUnnamedFiles(out);
+}
+
+bool Builder::Find(const GameFiles& out, const std::string& path, FoundFile* found) {
+  const std::string upper = Upper(path);
+  const auto loose = looseByUpper_.find(upper);
+  if (loose != looseByUpper_.end()) {
+    const auto bytes = out.find(loose->second);
+    const auto file = loose_.find(loose->second);
+    if (bytes != out.end() && file != loose_.end()) {
+      *found = {file->second, loose->second, &bytes->second};
+      return true;
+    }
+  }
+  const std::string bare = upper.substr(upper.find_last_of("/\\") + 1);
+  const auto entry = entryFiles_.find(bare);
+  if (entry == entryFiles_.end()) return false;
+  *found = {entry->second, path, nullptr};
+  if (unread_.count(entry->second.shown)) return true;  // refused before it was read, and said so
+  auto cached = entryBytes_.find(bare);
+  if (cached == entryBytes_.end()) {
+    std::vector<uint8_t> bytes;
+    if (!ReadAll(entry->second.path, &bytes)) return false;
+    cached = entryBytes_.emplace(bare, std::move(bytes)).first;
+  }
+  found->bytes = &cached->second;
+  return true;
+}
+
+// Each picture file is decoded once, however many names reach it.
+const std::string& Builder::PictureVerdict(const GameFiles& out, const FoundFile& found) {
+  const auto known = pictureWhy_.find(found.file.shown);
+  if (known != pictureWhy_.end()) return known->second;
+  const GraphLookup graph = [this, &out](const std::string& name) -> const std::vector<uint8_t>* {
+    FoundFile base;
+    return Find(out, "graph/" + name, &base) ? base.bytes : nullptr;
+  };
+  const std::string why = WhyPictureRefused(*found.bytes, graph);
+  return pictureWhy_[found.file.shown] = why;
+}
+
+// A picture a command names, found as the engine finds it: its definition
+// first (checked as a file of its own), else the name as given when it has
+// an extension, else the first of .epa, .tga and .bmp that decodes.
+void Builder::CheckPictureUse(const GameFiles& out, const FileUse& use) {
+  const std::string& n = use.name;
+  if (Has("graph/", n + ".def") || Has("graph/", n + ".anm")) return;
+  const std::vector<std::string> names =
+      Extension(n).empty() ? std::vector<std::string>{n + ".epa", n + ".tga", n + ".bmp"} : std::vector<std::string>{n};
+  FoundFile refused;
+  std::string why;
+  for (const std::string& name : names) {
+    FoundFile f;
+    if (!Find(out, "graph/" + name, &f)) continue;
+    if (!f.bytes) return;
+    const std::string& verdict = PictureVerdict(out, f);
+    if (verdict.empty()) {
+      judged_.insert(f.file.shown);
+      return;
+    }
+    if (why.empty()) {
+      why = verdict;
+      refused = f;
+    }
+  }
+  if (why.empty()) return;
+  judged_.insert(refused.file.shown);
+  Error(scenarioShown_, use.line, "<" + n + "> is " + refused.name + ", which the engine cannot show: " + why);
+}
+
+// A sound a command names, found and read as the sound thread does: an
+// effect's NAME.ogg first, else NAME or NAME.wav; a voice's or a piece of
+// music's NAME.ogg (tried as WAV when it is no Ogg), else NAME or NAME.wav.
+void Builder::CheckSoundUse(const GameFiles& out, const FileUse& use) {
+  const std::string& n = use.name;
+  struct Try {
+    std::string name;
+    SoundForm form;
+  };
+  std::vector<Try> tries;
+  std::string folder;
+  const bool effect = use.kind == FileKind::kSoundEffect;
+  if (effect) {
+    folder = "se/";
+    tries = {{n + ".ogg", SoundForm::kOgg}, {n, SoundForm::kWav}, {n + ".wav", SoundForm::kWav}};
+  } else {
+    if (use.kind == FileKind::kMusic && musicSections_.count(Upper(n))) return;  // its BGM.ini entry is checked
+    folder = use.kind == FileKind::kMusic ? "bgm/" : "voice/";
+    const std::string ogg = Extension(n) == ".OGG" ? n : n + ".ogg";
+    const std::string bare = ogg.substr(0, ogg.size() - 4);
+    tries = {{ogg, SoundForm::kOggThenWav}, {bare, SoundForm::kWav}, {bare + ".wav", SoundForm::kWav}};
+  }
+  for (const Try& t : tries) {
+    FoundFile f;
+    if (!Find(out, folder + t.name, &f)) continue;
+    if (!f.bytes || !judged_.insert(f.file.shown).second) return;
+    const std::string path = OpenablePath(f.file.path);
+    const std::string why = effect ? WhySoundEffectRefused(*f.bytes, path, t.form)
+                                   : WhyStreamRefused(*f.bytes, path, t.form, nullptr);
+    if (!why.empty()) Error(scenarioShown_, use.line, "<" + n + "> is " + f.name + ", which the engine cannot play: " + why);
+    return;
+  }
+}
+
+void Builder::CheckMovie(const GameFiles& out, const std::string& where, int line, const std::string& what,
+                         const std::string& path) {
+  FoundFile f;
+  if (!Find(out, path, &f) || !f.bytes || !judged_.insert(f.file.shown).second) return;
+  const std::string why = WhyMovieRefused(*f.bytes);
+  if (!why.empty()) Error(where, line, what + " is " + f.name + ", which the engine cannot play: " + why);
+}
+
+void Builder::CheckDefinitionFiles(const GameFiles& out) {
+  for (const DefSource& d : defSources_) {
+    if (d.movie) {
+      if (!d.list) CheckMovie(out, d.file.shown, d.line, "src " + d.src, "movie/" + d.src);
+      continue;
+    }
+    FoundFile f;
+    if (!IsPictureFile(d.src) || !Find(out, "graph/" + d.src, &f) || !f.bytes) continue;
+    const std::string& why = PictureVerdict(out, f);
+    judged_.insert(f.file.shown);
+    if (!why.empty()) {
+      Error(d.file.shown, d.line, "src " + d.src + " is " + f.name + ", which the engine cannot show: " + why);
+    }
+  }
+}
+
+// Each file a BGM.ini entry names, opened as the entry plays it.
+void Builder::CheckMusicFiles(const GameFiles& out) {
+  for (const auto& [entry, def] : musicDefs_) {
+    std::vector<std::pair<std::string, SoundForm>> files;
+    if (def.is_ogg) {
+      for (const char* name : {def.ogg_intro_src, def.ogg_loop_src, def.ogg_outro_src}) {
+        if (name[0]) files.emplace_back(name, SoundForm::kOgg);
+      }
+    } else if (def.src[0] && Extension(def.src) != ".OGG") {
+      FoundFile f;
+      files.emplace_back(Find(out, std::string("bgm/") + def.src, &f) ? def.src : std::string(def.src) + ".wav",
+                         SoundForm::kWav);
+    }
+    for (const auto& [name, form] : files) {
+      FoundFile f;
+      if (!Find(out, "bgm/" + name, &f) || !f.bytes) continue;
+      judged_.insert(f.file.shown);
+      const std::string why = WhyStreamRefused(*f.bytes, OpenablePath(f.file.path), form, def.is_ogg ? nullptr : &def);
+      if (!why.empty()) Error(entry.shown, 0, name + " is " + f.name + ", which the engine cannot play: " + why);
+    }
+  }
+}
+
+// Files no name of the sources reaches may still be read (an animation's
+// frames, a name built at run time): each picture must decode as a picture
+// or a mask, each sound open, each movie play.
+void Builder::CheckUnnamedFiles(const GameFiles& out) {
+  std::vector<std::pair<FoundFile, bool>> files;  // and whether it is an archive entry
+  for (const auto& [rel, bytes] : out) {
+    const auto file = loose_.find(rel);
+    if (file != loose_.end()) files.push_back({{file->second, rel, &bytes}, false});
+  }
+  for (const auto& [bare, file] : entryFiles_) {
+    FoundFile f;
+    if ((IsPictureFile(bare) || IsSoundFile(bare)) && Find(out, bare, &f) && f.file.shown == file.shown) {
+      files.push_back({f, true});
+    }
+  }
+  for (const auto& [f, isEntry] : files) {
+    if (!f.bytes || judged_.count(f.file.shown)) continue;
+    const std::string upper = Upper(f.name);
+    const bool entry = isEntry;
+    auto in = [&upper, entry](const char* folder, bool entries) {
+      return upper.rfind(folder, 0) == 0 || (entries && entry);
+    };
+    if (IsPictureFile(upper) && in("GRAPH/", true)) {
+      const std::string& why = PictureVerdict(out, f);
+      if (!why.empty() && !DecodesAsMask(*f.bytes)) Error(f.file.shown, 0, "a picture the engine cannot decode: " + why);
+    } else if (IsSoundFile(upper) && (in("SE/", true) || in("VOICE/", true) || in("BGM/", true))) {
+      const SoundForm form = Extension(upper) == ".OGG" ? SoundForm::kOggThenWav : SoundForm::kWav;
+      const std::string why = WhyStreamRefused(*f.bytes, OpenablePath(f.file.path), form, nullptr);
+      if (!why.empty()) Error(f.file.shown, 0, "a sound the engine cannot play: " + why);
+    } else if (in("MOVIE/", false)) {
+      const std::string why = WhyMovieRefused(*f.bytes);
+      if (!why.empty()) Error(f.file.shown, 0, "a movie the engine cannot play: " + why);
     }
   }
 }

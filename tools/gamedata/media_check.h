@@ -1,0 +1,43 @@
+// Whether the engine's own readers take a data file, and why not: pictures
+// decoded as the graphic pool decodes them, sound effects decoded as they
+// are loaded, voices and music opened as a channel opens them (their header
+// read), movies opened as the movie player opens them (their container and
+// first picture). Each check returns "" when the engine takes the file, else
+// the reason, e.g. "a 16-bit BMP: the engine reads BMP of 24 and 32 bits".
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct SoundDef;
+
+namespace gamedata {
+
+// The bytes of a file of graph/ (loose or in an archive) by its name, null
+// when the game has none.
+using GraphLookup = std::function<const std::vector<uint8_t>*(const std::string& name)>;
+
+// A picture file's first bytes and size, as the engine looks at them before
+// it reads the rest: a stated size past the decoders' or a file larger than
+// any picture is refused unread.
+std::string WhyPictureTooLarge(const uint8_t* head, size_t headSize, uint64_t fileSize);
+// A picture as a layer shows it (a differential EPA over its base from graph).
+std::string WhyPictureRefused(const std::vector<uint8_t>& bytes, const GraphLookup& graph);
+// Whether the bytes decode as a mask (an 8-bit EPA, BMP or TGA).
+bool DecodesAsMask(const std::vector<uint8_t>& bytes);
+
+// How the engine tells which reader a sound file goes to.
+enum class SoundForm { kWav, kOgg, kOggThenWav };
+
+// A sound effect, decoded whole; path is the file on disk (Ogg is read from it).
+std::string WhySoundEffectRefused(const std::vector<uint8_t>& bytes, const std::string& path, SoundForm form);
+// A voice or a piece of music as a channel opens it, with its BGM.ini entry
+// when it has one; only the header is read.
+std::string WhyStreamRefused(const std::vector<uint8_t>& bytes, const std::string& path, SoundForm form,
+                             const SoundDef* def);
+// A movie as the player opens it: its container and first picture.
+std::string WhyMovieRefused(const std::vector<uint8_t>& bytes);
+
+}  // namespace gamedata
