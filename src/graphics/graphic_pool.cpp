@@ -15,6 +15,7 @@
 #include "graphics/graphic_def_cache.h"
 #include "graphics/image_border.h"
 #include "graphics/image_formats.h"
+#include "graphics/picture_refusal.h"
 #include "graphics/pixel_effects.h"
 #include "graphics/render_state.h"
 
@@ -385,7 +386,16 @@ GraphicImage* LoadGraphicImage(uint32_t flags, const char* name, const ImageLoad
                      : (flags & kImageTransparentBorder)             ? kBorderTransparent
                                                                      : kBorderRepeat;
     px = DecodeImageFile(mode, bytes.data(), bytes.size(), &w, &h, &bpp);
-    if (!px) WarnUnusableData("picture file", name, "cannot be decoded (the engine reads EPA, BMP and TGA)");
+    if (!px) {
+      // Only a refused picture pays for finding out why.
+      std::vector<uint8_t> base;
+      const GraphLookup graph = [&base](const std::string& baseName) -> const std::vector<uint8_t>* {
+        return ReadGraphFile(baseName.c_str(), &base) ? &base : nullptr;
+      };
+      std::string why = WhyPictureRefused(bytes, graph);
+      why = why.empty() ? "cannot be decoded" : "is refused: " + why;
+      WarnUnusableData("picture file", name, why.c_str());
+    }
     if (px && bordered) {
       w -= 2;
       h -= 2;

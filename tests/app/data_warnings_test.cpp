@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "support/image_writers.h"
 #include "support/layer_fixtures.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
@@ -43,25 +44,37 @@ class UnusableData : public layertest::LayerSceneTest {
 TEST_F(UnusableData, EachMissingOrUndecodablePictureIsNamedOnce) {
   WriteImage("good.epa", 8, 8, 0xFF336699);
   game_.WriteText("graph/broken.tga", "not a picture at all");
+  game_.WriteFile("graph/grey.bmp", testing_support::BuildBmp8(std::vector<uint8_t>(16, 7), 4, 4));
   WriteDef("ghost", "src = nowhere.epa\r\n");
   ScenarioAssembler a;
   const int32_t missing = a.File("sky");
   const int32_t broken = a.File("broken");
   const int32_t ghost = a.File("ghost");
   const int32_t good = a.File("good");
+  const int32_t grey = a.File("grey");
   for (int round = 0; round < 2; ++round) {
     a.Op(kCreateLayer, {Imm(1), missing, Imm(0)});
     a.Op(kCreateLayer, {Imm(2), broken, Imm(0)});
     a.Op(kCreateLayer, {Imm(3), ghost, Imm(0)});
     a.Op(kCreateLayer, {Imm(4), good, Imm(0)});
+    a.Op(kCreateLayer, {Imm(5), grey, Imm(0)});
   }
   const std::string err = RunCapturingStderr(a.End());
   EXPECT_EQ(Count(err, "kesto: picture \"sky\" has no readable .epa, .tga or .bmp file"), 1u) << err;
-  EXPECT_EQ(Count(err, "kesto: picture file \"broken.tga\" cannot be decoded"), 1u) << err;
+  // Each refused file says why, as kesto-build would.
+  EXPECT_EQ(Count(err, "kesto: picture file \"broken.tga\" is refused: not a picture the engine reads: no EPA or BMP "
+                       "magic, and no TGA header\n"),
+            1u)
+      << err;
+  EXPECT_EQ(Count(err, "kesto: picture file \"grey.bmp\" is refused: an 8-bit BMP, which the engine reads only as a "
+                       "mask: save a picture at 24 or 32 bits\n"),
+            1u)
+      << err;
   EXPECT_EQ(Count(err, "kesto: definition \"ghost\" names a src picture that cannot be loaded"), 1u) << err;
   EXPECT_EQ(Count(err, "good"), 0u) << err;
   EXPECT_EQ(Count(err, "kesto: picture \"broken\" has no readable"), 1u) << err;
-  EXPECT_EQ(Count(err, "\n"), 4u) << err;
+  EXPECT_EQ(Count(err, "kesto: picture \"grey\" has no readable"), 1u) << err;
+  EXPECT_EQ(Count(err, "\n"), 6u) << err;
 }
 
 // A layer made from a number the file-name table does not reach shows

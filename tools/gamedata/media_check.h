@@ -11,20 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "graphics/picture_refusal.h"
+
 struct SoundDef;
 
 namespace gamedata {
 
-// The bytes of a file of graph/ (loose or in an archive) by its name, null
-// when the game has none.
-using GraphLookup = std::function<const std::vector<uint8_t>*(const std::string& name)>;
-
-// A picture file's first bytes and size, as the engine looks at them before
-// it reads the rest: a stated size past the decoders' or a file larger than
-// any picture is refused unread.
-std::string WhyPictureTooLarge(const uint8_t* head, size_t headSize, uint64_t fileSize);
-// A picture as a layer shows it (a differential EPA over its base from graph).
-std::string WhyPictureRefused(const std::vector<uint8_t>& bytes, const GraphLookup& graph);
+// Pictures: WhyPictureTooLarge and WhyPictureRefused (graphics/picture_refusal.h).
 // Whether the bytes decode as a mask (an 8-bit EPA, BMP or TGA).
 bool DecodesAsMask(const std::vector<uint8_t>& bytes);
 
