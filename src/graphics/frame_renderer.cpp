@@ -381,7 +381,7 @@ int DrawThumbnailObjects(int width, int height) {
   const float sy = static_cast<float>(height) / static_cast<float>(kScreenHeight);
   for (int i = 0; i < g_ObjectCount; ++i) {
     GraphicObject* o = g_ObjectTable[i];
-    if (o->priority >= 40) break;
+    if (o->priority >= kLevelPriorityStep) break;
     if ((o->current.bits & kStateBitsDrawn) != kStateBitsDrawn) continue;
     if (o->thumbnailName[0] != '\0') {
       DrawThumbnailObject(o, sx, sy);

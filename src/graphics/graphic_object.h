@@ -19,6 +19,10 @@ constexpr int kMaxObjectQuads = 256;
 constexpr int kObjectAnimSlots = 10;
 constexpr int kObjectNameChars = 32;
 
+// Each context level owns 40 layer priorities, from level x 40 upward; the
+// layers of the game itself are those below the first step.
+constexpr int32_t kLevelPriorityStep = 40;
+
 // Header flags.
 constexpr uint32_t kObjectChainedSuccessor = 0x4;
 constexpr uint32_t kObjectIsChild = 0x10000;

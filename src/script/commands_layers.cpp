@@ -32,7 +32,6 @@ void ResetLayerCommands() {
 
 namespace {
 
-constexpr int32_t kLevelPriorityStep = 40;
 constexpr int32_t kBackgroundKind = 1;
 constexpr int32_t kCharacterKind = 4;
 constexpr int32_t kDefaultFlattenRange = 11;

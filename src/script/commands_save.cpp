@@ -31,7 +31,6 @@
 namespace {
 
 constexpr int32_t kThumbnailPriorityInLevel = 30;
-constexpr int32_t kLevelPriorityStep = 40;
 
 // The save screen's words, in the game's code page.
 constexpr const char* kYear = "\xC4\xEA";

@@ -29,7 +29,6 @@ constexpr uint32_t kFlagNotSkippable = 0x1;
 constexpr uint32_t kFlagResync = 0x2;
 constexpr uint32_t kFlagKeepLayers = 0x4;
 constexpr uint32_t kCrossFadeKindLimit = 100;
-constexpr int32_t kLevelPriorityStep = 40;
 constexpr int32_t kBackgroundPriority = 1;
 constexpr int32_t kCharacterPriority = 4;
 

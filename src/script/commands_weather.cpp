@@ -23,7 +23,6 @@ constexpr uint32_t kPendingRain = 0x4;
 constexpr uint32_t kPendingPetals = 0x8;
 constexpr uint32_t kDefaultOperand = 0x40000001u;
 constexpr int32_t kWaitGroupMotion = 5;
-constexpr int32_t kLevelPriorityStep = 40;
 
 // Rain parameter numbers.
 constexpr int32_t kParamTilt = 3;

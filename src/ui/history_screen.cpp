@@ -33,7 +33,6 @@ constexpr int32_t kPageBottom = 655;
 constexpr int32_t kPageTop = 65;
 constexpr int32_t kHeightBeyondEntries = 130;
 constexpr int32_t kTextBoxHeight = 382;
-constexpr int32_t kLevelPriorityStep = 40;
 constexpr int32_t kFrameBPriority = 35;
 constexpr int32_t kColourFramePriority = 1;
 constexpr int32_t kSpeakerPriority = 23;
