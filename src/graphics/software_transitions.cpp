@@ -35,8 +35,8 @@ int32_t StepCountFor(uint32_t kind, int32_t current) {
     case 8: case 9: return 1312;
     case 10: case 11: return 752;
     case 12: case 13: return g_SpiralTileCount;
-    case 20: case 21: return 720;
-    case 22: case 23: return 1280;
+    case 20: case 21: return kScreenHeight;
+    case 22: case 23: return kScreenWidth;
     default: return current;
   }
 }
