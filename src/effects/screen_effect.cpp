@@ -10,6 +10,7 @@
 #include "effects/transitions.h"
 #include "graphics/draw_mode.h"
 #include "graphics/frame_renderer.h"
+#include "graphics/render_state.h"
 #include "graphics/screen_map.h"
 #include "platform/gl_device.h"
 #include "ui/mouse_cursor.h"
@@ -23,7 +24,7 @@ namespace {
 constexpr float kHalf = 128.0f;
 constexpr float kTexel = 1.0f / kScreenTileTexture;
 
-bool DeviceMode() { return (g_RenderBackend & 0x7FFFFFFFu) == 1; }
+bool DeviceMode() { return IsDeviceMode(g_RenderBackend); }
 
 // A pattern rectangle whose value is a + bx * x + by * y, cut into one piece
 // per screen-tile cell it covers.

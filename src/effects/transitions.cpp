@@ -23,6 +23,7 @@
 #include "graphics/object_table.h"
 #include "graphics/pixel_effects.h"
 #include "graphics/pixel_surfaces.h"
+#include "graphics/render_state.h"
 #include "graphics/screen_map.h"
 #include "graphics/software_renderer.h"
 #include "graphics/software_transitions.h"
@@ -68,7 +69,7 @@ void Call(F* hook, A... args) {
   if (hook) hook(args...);
 }
 
-bool DeviceMode() { return (g_RenderBackend & 0x7FFFFFFFu) == 1; }
+bool DeviceMode() { return IsDeviceMode(g_RenderBackend); }
 
 uint32_t Alpha(int a) {
   if (a < 0) a = 0;

@@ -151,7 +151,7 @@ void ClearTarget(uint32_t colour) {
 
 // The display layer's reset of the running back-end.
 int ResetRunningBackend(int force) {
-  if ((g_RenderBackend & 0x7FFFFFFFu) == 1) return HandleDeviceLost(force);
+  if (IsDeviceMode(g_RenderBackend)) return HandleDeviceLost(force);
   if (IsSoftwareBackend()) ResetDisplayModeSoftware();
   return 1;
 }
@@ -169,16 +169,15 @@ int InitGraphics(platform::WindowHandle window, const char* caption, uint32_t mo
   if (g_GraphicsReady) ShutdownGraphics();
   RegisterDisplayReset();
   const RenderHooks& h = g_RenderHooks;
-  const uint32_t backend = mode & 0x7FFFFFFFu;
-  if (backend == 3 || backend == 4) {
+  if (IsSoftwareMode(mode)) {
     // The pool sees the back-end while it loads: software images keep no tiles.
     g_RenderBackend = mode;
     DetectMmx();
     InitGraphicPool();
-    InitSoftwareRenderer((mode & 0x80000000u) ? 1 : 0, window);
+    InitSoftwareRenderer(FullscreenFlagOf(mode), window);
     CreateTransitionSurfacesSoftware();
   } else {
-    const int result = InitDirect3D((mode & 0x80000000u) ? 1 : 0);
+    const int result = InitDirect3D(FullscreenFlagOf(mode));
     if (result == 1) {
       platform::MessageBox(window, kUnsuitableDeviceText, caption, MB_OK);
       return 0;
@@ -337,10 +336,10 @@ void PresentScreen(platform::WindowHandle window) {
 bool RepaintScreenRect(const Rect& rect) {
   if (!g_GraphicsReady) return true;
   if (IsSoftwareBackend()) {
-    RepaintSoftware((g_RenderBackend & 0x80000000u) ? 1 : 0, rect);
+    RepaintSoftware(FullscreenFlagOf(g_RenderBackend), rect);
     return true;
   }
-  RepaintFrameD3D((g_RenderBackend & 0x80000000u) ? 1 : 0);
+  RepaintFrameD3D(FullscreenFlagOf(g_RenderBackend));
   return true;
 }
 

@@ -8,10 +8,26 @@
 
 #include "graphics/display_types.h"
 
-extern uint32_t g_RenderBackend;  // 1 device, 3 or 4 software; bit 31 full screen
+extern uint32_t g_RenderBackend;  // the mode word InitGraphics was given
 extern int g_GraphicsReady;
 
-// True for render modes 3 and 4.
+// The graphics mode word: the back-end in bits 0-30, full screen in bit 31.
+// Back-ends 3 and 4 are both the software renderer.
+constexpr uint32_t kGraphicsModeBackendMask = 0x7FFFFFFFu;
+constexpr uint32_t kGraphicsModeFullscreen = 0x80000000u;
+constexpr uint32_t kGraphicsModeDevice = 1;
+constexpr uint32_t kGraphicsModeSoftware = 3;
+constexpr uint32_t kGraphicsModeSoftwareAlt = 4;
+
+constexpr uint32_t GraphicsBackendOf(uint32_t mode) { return mode & kGraphicsModeBackendMask; }
+constexpr bool IsDeviceMode(uint32_t mode) { return GraphicsBackendOf(mode) == kGraphicsModeDevice; }
+constexpr bool IsSoftwareMode(uint32_t mode) {
+  return GraphicsBackendOf(mode) == kGraphicsModeSoftware || GraphicsBackendOf(mode) == kGraphicsModeSoftwareAlt;
+}
+// 1 when the mode asks for full screen, else 0 (the flag the back-ends take).
+constexpr int FullscreenFlagOf(uint32_t mode) { return (mode & kGraphicsModeFullscreen) ? 1 : 0; }
+
+// True while the software renderer runs.
 bool IsSoftwareBackend();
 
 constexpr int kVertexScratchSize = 1024;

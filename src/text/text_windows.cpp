@@ -293,10 +293,10 @@ int InitTextSystem() {
   if (g_TextSystemReady) ShutdownTextSystem();
   for (CTextWindow*& slot : g_TextWindows) slot = nullptr;
   g_TextWindowCount = 0;
-  const uint32_t mode = g_RenderBackend & 0x7FFFFFFFu;
-  if (mode > 4) return 0;
-  if (mode == 1) InitTextSpritesD3D();
-  if (mode == 3 || mode == 4) InitTextSpritesSoft();
+  const uint32_t mode = GraphicsBackendOf(g_RenderBackend);
+  if (mode > kGraphicsModeSoftwareAlt) return 0;
+  if (mode == kGraphicsModeDevice) InitTextSpritesD3D();
+  if (IsSoftwareMode(mode)) InitTextSpritesSoft();
   LoadFontDataFiles();
   g_HaveFontData = HasFontDataFiles();
   RegisterRenderHooks();
