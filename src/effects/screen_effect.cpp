@@ -141,7 +141,7 @@ int StepScreenEffect(int32_t now) {
   }
   BindTexture(nullptr);
   if (g_MouseCursor && g_RenderHooks.updateCursor) g_RenderHooks.updateCursor();
-  EndSceneWithOverlays(1);
+  EndSceneWithOverlays(kWithOverlays);
   return 0;
 }
 

@@ -368,12 +368,12 @@ int32_t StartEffectPlugin(int32_t slot, int32_t durationMs, uint32_t flags) {
     EndEffectPlugin();
     return 0;
   }
-  RenderFrame(0, 1, 0);
+  RenderFrame(kHoldFrame, kCurrentState, kUnmapped);
   if (!CopyFrameInto(s.buffers[1])) {
     EndEffectPlugin();
     return 0;
   }
-  RenderFrame(0, 0, 0);
+  RenderFrame(kHoldFrame, kSavedState, kUnmapped);
   if (!CopyFrameInto(s.buffers[0])) {
     EndEffectPlugin();
     return 0;
@@ -405,14 +405,14 @@ int DrawEffectPluginFrame(int32_t startTime, int32_t now) {
       BeginSceneAndClear();
       SetDrawMode(0x30000);
       DrawScreenTiles(false);
-      EndSceneWithOverlays(1);
+      EndSceneWithOverlays(kWithOverlays);
       return 0;
     case KESTO_FX_DEST_TILES: {
       BeginSceneAndClear();
       SetDrawMode(0);
       BindTexture(nullptr);
       if (drawFrame(dest.handle, elapsed) != 0) {
-        EndSceneWithOverlays(0);
+        EndSceneWithOverlays(kNoOverlays);
         return 1;
       }
       for (int i = 0; dest.tiles && i < dest.tiles->count; ++i) {
@@ -426,7 +426,7 @@ int DrawEffectPluginFrame(int32_t startTime, int32_t now) {
         BindTexture(reinterpret_cast<DisplayTexture*>(t.texture));
         gpu::DrawPrimitiveUP(gpu::kTriangleStrip, 2, v, sizeof(ScreenVertex));
       }
-      EndSceneWithOverlays(1);
+      EndSceneWithOverlays(kWithOverlays);
       return 0;
     }
     case KESTO_FX_DEST_DEVICE: {
@@ -438,7 +438,7 @@ int DrawEffectPluginFrame(int32_t startTime, int32_t now) {
       // start over.
       SetDrawMode(kDrawModeReset);
       BindTexture(nullptr);
-      EndSceneWithOverlays(done ? 0 : 1);
+      EndSceneWithOverlays(done ? kNoOverlays : kWithOverlays);
       return done ? 1 : 0;
     }
     default:
@@ -474,9 +474,9 @@ void RestartEffectPlugin() {
   }
   // The frames are captured again, so the plug-in goes on from pictures of
   // the same scene rather than empty buffers.
-  RenderFrame(0, 1, 0);
+  RenderFrame(kHoldFrame, kCurrentState, kUnmapped);
   CopyFrameInto(s->buffers[1]);
-  RenderFrame(0, 0, 0);
+  RenderFrame(kHoldFrame, kSavedState, kUnmapped);
   CopyFrameInto(s->buffers[0]);
   auto start = Export<KestoFxStartFn>(*s, "Start");
   if (!start || start(s->buffers[0].handle, s->buffers[1].handle, static_cast<uint32_t>(s->duration)) != 0) {

@@ -151,7 +151,7 @@ void BeginTransitionFrame(uint32_t mode) {
 void EndTransitionFrame() {
   BindTexture(nullptr);
   if (g_MouseCursor) Call(g_RenderHooks.updateCursor);
-  EndSceneWithOverlays(1);
+  EndSceneWithOverlays(kWithOverlays);
 }
 
 void DrawCrossFade(int p) {
@@ -424,7 +424,7 @@ void DrawStarWipe(int32_t e, int32_t d) {
     if (!star) continue;
     SetObjectRotation(star, static_cast<float>(e) * s.bandVelocity[k], 0);
     MoveObjectPivotTo(star, edge[k], static_cast<float>(kStarBandTable[k].top + kStarBandTable[k].bottom) / 2.0f, 0);
-    DrawGraphicObject(star, 1, 1);
+    DrawGraphicObject(star, kCurrentState, kMapped);
   }
 }
 
@@ -575,12 +575,12 @@ void DrawKind(uint32_t kind, int32_t e, int32_t d) {
   if (n > g_Transition.stepCount) n = g_Transition.stepCount;
   if (n < 0) n = 0;
   if (kind == 0 || kind == kTransitionFadeFrom || kind == kTransitionFadeTo) {
-    RenderFrame(1, 1, 1);
+    RenderFrame(kAdvanceFrame, kCurrentState, kMapped);
     return;
   }
   if (kind == (kTransitionFadeFrom | 1) || kind == (kTransitionFadeTo | 1)) {
     if (g_Transition.fadeLayer) SetObjectAlpha(g_Transition.fadeLayer, kind == (kTransitionFadeFrom | 1) ? 255 - p : p, 0);
-    RenderFrame(1, 1, 1);
+    RenderFrame(kAdvanceFrame, kCurrentState, kMapped);
     return;
   }
   if (kind == kTransitionRule) {
@@ -629,15 +629,15 @@ void CaptureTransitionFrames(uint32_t kind) {
   if (!CapturesTiles(kind) && !noCapture) return;
   if (!gpu::GetBackBuffer()) return;
   if (noCapture) {
-    RenderCaptureFrame(0);
+    RenderCaptureFrame(kSavedState);
   } else {
-    RenderFrame(0, 0, 0);
+    RenderFrame(kHoldFrame, kSavedState, kUnmapped);
   }
   CopyBackBufferToTiles(true);
   if (noCapture) {
-    RenderCaptureFrame(1);
+    RenderCaptureFrame(kCurrentState);
   } else {
-    RenderFrame(0, 1, 0);
+    RenderFrame(kHoldFrame, kCurrentState, kUnmapped);
   }
   CopyBackBufferToTiles(false);
 }
@@ -754,7 +754,7 @@ bool CopyMaskValues(const GraphicImage* mask, uint32_t* out) {
 }
 
 void ReadFrameInto(int sel, PixelSurface* surface) {
-  RenderFrame(0, sel, 0);
+  RenderFrame(kHoldFrame, sel, kUnmapped);
   CaptureBackBuffer();
   ReadCapturedPixels(surface->pixels, 0, 0, kScreenWidth, kScreenHeight, kScreenWidth * 4);
 }
@@ -803,8 +803,8 @@ int StepTransition(int32_t start, int32_t now) {
 void RenderPlainFrame() {
   if (g_MouseCursor) Call(g_RenderHooks.updateCursor);
   BeginSceneAndClear();
-  DrawAllObjects(1, 1);
-  EndSceneWithOverlays(1);
+  DrawAllObjects(kCurrentState, kMapped);
+  EndSceneWithOverlays(kWithOverlays);
 }
 
 void EndTransitionD3D() {

@@ -264,7 +264,7 @@ void DrawAllObjectsForCapture(int tableSelector) {
 int RenderCaptureFrame(int tableSelector) {
   BeginSceneAndClear();
   DrawAllObjectsForCapture(tableSelector);
-  EndSceneWithOverlays(0);
+  EndSceneWithOverlays(kNoOverlays);
   return 1;
 }
 
@@ -302,9 +302,9 @@ void RedrawScreen(uint32_t skipped) {
   if (!g_GraphicsReady) return;
   for (uint32_t i = 0; i < skipped; ++i) RunAnimations(1);
   if (IsSoftwareBackend()) {
-    ComposeFrameSoftware(1, 1);
+    ComposeFrameSoftware(kAdvanceFrame, kCurrentState);
   } else {
-    RenderFrame(1, 1, 1);
+    RenderFrame(kAdvanceFrame, kCurrentState, kMapped);
   }
   FinishFrame();
 }
@@ -349,9 +349,9 @@ void RepaintFrameD3D(int fullscreen) {
   // they are drawn inside the scene here.
   g_WaveAdvance = 0;
   BeginSceneAndClear();
-  DrawAllObjects(1, 1);
+  DrawAllObjects(kCurrentState, kMapped);
   Call(g_RenderHooks.drawAllPopupMenus);
-  EndSceneWithOverlays(0);
+  EndSceneWithOverlays(kNoOverlays);
   PresentBackBuffer();
 }
 
@@ -365,7 +365,7 @@ void DrawObjectRange(int32_t low, int32_t high) {
   gpu::BeginScene();
   for (int i = 0; i < g_ObjectCount; ++i) {
     GraphicObject* o = g_ObjectTable[i];
-    if (o->priority >= low && o->priority < high) DrawGraphicObject(o, 1, 0);
+    if (o->priority >= low && o->priority < high) DrawGraphicObject(o, kCurrentState, kUnmapped);
   }
   CloseOpenCaptures();
   BindTexture(nullptr);

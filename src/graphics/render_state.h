@@ -30,6 +30,19 @@ constexpr int FullscreenFlagOf(uint32_t mode) { return (mode & kGraphicsModeFull
 // True while the software renderer runs.
 bool IsSoftwareBackend();
 
+// Named arguments of the frame and drawing calls. The selector: which copy a
+// draw reads: the current states (and, for a walk, the live
+// table) or the saved ones that the old frame of a transition is drawn from.
+enum StateSelector : int { kSavedState = 0, kCurrentState = 1 };
+// Whether the vertices go through the screen map (the full-screen placement
+// of the game picture).
+enum ScreenMapping : int { kUnmapped = 0, kMapped = 1 };
+// The advance argument of a frame: a frame that advances runs the per-frame
+// animations and draws the overlays; a held one draws the scene as it is.
+enum FrameAdvance : int { kHoldFrame = 0, kAdvanceFrame = 1 };
+// Whether a scene ends with the pop-up menus, screen borders and cursor.
+enum SceneOverlays : int { kNoOverlays = 0, kWithOverlays = 1 };
+
 constexpr int kVertexScratchSize = 1024;
 constexpr int kSpiralTiles = 260;
 

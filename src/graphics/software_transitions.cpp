@@ -171,12 +171,12 @@ void ComposeKind(uint32_t kind, int32_t e, int32_t d) {
   int n = MulDiv(t.stepCount, e, d);
   n = n < 0 ? 0 : (n > t.stepCount ? t.stepCount : n);
   if (kind == 0 || kind == kFadeFrom || kind == kFadeTo) {
-    ComposeFrameSoftware(1, 1);
+    ComposeFrameSoftware(kAdvanceFrame, kCurrentState);
     return;
   }
   if (kind == (kFadeFrom | 1) || kind == (kFadeTo | 1)) {
     if (t.layer) SetObjectAlpha(t.layer, kind == (kFadeFrom | 1) ? 255 - p : p, 0);
-    ComposeFrameSoftware(1, 1);
+    ComposeFrameSoftware(kAdvanceFrame, kCurrentState);
     return;
   }
   if (!FramesReady()) return;
@@ -244,7 +244,7 @@ void CaptureTransitionFramesSoftware() {
   SoftwareTransition& t = g_SoftwareTransition;
   if (!g_SoftwareFrame || !t.oldFrame || !t.newFrame) return;
   CopyFullFrame(t.oldFrame, g_SoftwareFrame);
-  ComposeFrameSoftware(0, 1);
+  ComposeFrameSoftware(kHoldFrame, kCurrentState);
   CopyFullFrame(t.newFrame, g_SoftwareFrame);
   CopyFullFrame(g_SoftwareFrame, t.oldFrame);
 }
@@ -320,7 +320,7 @@ void FinishTransitionSoftware() {
   if (kind == 6 || kind == 7 || fade) {
     DeleteLayer();
     // The fade kinds without a picture of their own end as the others below.
-    if (fade && (kind & ~(kFadeFrom | kFadeTo)) > 1) ComposeFrameSoftware(0, 1);
+    if (fade && (kind & ~(kFadeFrom | kFadeTo)) > 1) ComposeFrameSoftware(kHoldFrame, kCurrentState);
   } else if (kind == kRule) {
     if (t.newFrame) CopyFullFrame(g_SoftwareFrame, t.newFrame);
     DropMask();
@@ -329,7 +329,7 @@ void FinishTransitionSoftware() {
   } else if (kind != 0) {
     // No picture of its own and nothing captured: what the frames held may
     // be from an earlier transition. It ends on the scene as it is.
-    ComposeFrameSoftware(0, 1);
+    ComposeFrameSoftware(kHoldFrame, kCurrentState);
   }
   t.kind = 0;
 }

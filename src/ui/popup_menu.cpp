@@ -645,8 +645,8 @@ bool CPopupMenu::IsChainHovered() {
 
 void CPopupMenu::Draw() {
   if (!shown) return;
-  DrawGraphicObject(background, 1, 1);
+  DrawGraphicObject(background, kCurrentState, kMapped);
   for (PopupItem& item : items) {
-    if (item.layer != nullptr) DrawGraphicObject(item.layer, 1, 1);
+    if (item.layer != nullptr) DrawGraphicObject(item.layer, kCurrentState, kMapped);
   }
 }
