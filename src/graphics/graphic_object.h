@@ -214,6 +214,10 @@ struct GraphicObject {
   uint32_t handleSlot;
 };
 
-inline ObjectState& ObjectStateOf(GraphicObject* object, int current) {
-  return current ? object->current : object->saved;
+// The state a selector picks (kCurrentState or kSavedState).
+inline ObjectState& ObjectStateOf(GraphicObject* object, int stateSelector) {
+  return stateSelector ? object->current : object->saved;
+}
+inline const ObjectState& ObjectStateOf(const GraphicObject* object, int stateSelector) {
+  return stateSelector ? object->current : object->saved;
 }

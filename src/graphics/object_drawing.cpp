@@ -384,7 +384,7 @@ void DrawFilter(GraphicObject* o, const DrawContext& c) {
   // Only the suspension this capture made is lifted.
   if (TakeOpenCapture(capture)) ResumeScreenMap();
   if (!t) return;
-  const ObjectState& cs = c.sel ? capture->current : capture->saved;
+  const ObjectState& cs = ObjectStateOf(capture, c.sel);
   BindTexture(t);
   SetDrawMode(o->drawMode);
   DrawQuadAt(c, cs.geometry.transformed[0], cs.geometry.uvs[0], cs.x - 0.5f, cs.y - 0.5f, cs.vertexColour);
@@ -392,7 +392,7 @@ void DrawFilter(GraphicObject* o, const DrawContext& c) {
 }
 
 void DrawObject(GraphicObject* o, const DrawContext& c) {
-  ObjectState& s = c.sel ? o->current : o->saved;
+  ObjectState& s = ObjectStateOf(o, c.sel);
   if (s.flags & (kStateDeleted | kStateNew)) return;
   if ((s.bits & kStateBitsDrawn) != kStateBitsDrawn) return;
   for (uint32_t i = 0; i < o->childCount; ++i) {
@@ -531,7 +531,7 @@ void CloseOpenCaptures() {
     gpu::Clear(g_ClearColor);
     DisplayTexture* t = GetObjectTileTexture(capture, 0);
     if (!t) continue;
-    const ObjectState& cs = open.context.sel ? capture->current : capture->saved;
+    const ObjectState& cs = ObjectStateOf(capture, open.context.sel);
     BindTexture(t);
     SetDrawMode(capture->drawMode);
     DrawQuadAt(open.context, cs.geometry.transformed[0], cs.geometry.uvs[0], cs.x - 0.5f, cs.y - 0.5f,
@@ -665,7 +665,7 @@ void DrawThumbnailObject(GraphicObject* object, float sx, float sy) {
 // The plain and scaled forms of the repeat, wave and multi-quad paths.
 void DrawObjectRepeated(GraphicObject* object, int quad, int stateSelector, int map) {
   if (!object) return;
-  ObjectState& s = stateSelector ? object->current : object->saved;
+  ObjectState& s = ObjectStateOf(object, stateSelector);
   if (quad < 0 || quad >= Rows(object, s)) return;
   RepeatQuad(object, s, quad, ScreenDraw(stateSelector, map));
 }
