@@ -63,12 +63,14 @@ constexpr uint32_t kInheritColour = 0x80;
 constexpr uint32_t kInheritFront = 0x100;
 constexpr uint32_t kInheritPivot = 0x10000;
 
-// Draw kinds.
-constexpr int32_t kDrawTiles = 0;
-constexpr int32_t kDrawPointQuad = 1;
-constexpr int32_t kDrawMultiQuad = 2;
-constexpr int32_t kDrawCapture = 4;
-constexpr int32_t kDrawFilter = 5;
+// Draw kinds (the record's drawKind).
+enum ObjectDrawKind : int32_t {
+  kDrawTiles = 0,
+  kDrawPointQuad = 1,
+  kDrawMultiQuad = 2,
+  kDrawCapture = 4,
+  kDrawFilter = 5,
+};
 
 // Kind nibble of the draw-mode word.
 constexpr uint32_t kObjectKindImage = 0;
