@@ -73,7 +73,7 @@ int EnterMenuContext() {
     AbandonOpening();
     return 0;
   }
-  if (!PushCallFrame(kMenuMarkerOffset, kMenuMarkerWaitState, 0, g_ContextLevel)) {
+  if (!PushCallFrame(kMenuMarkerOffset, kWaitMenuMarker, 0, g_ContextLevel)) {
     PopCallFrame(&g_WaitState, &g_ContextLevel, &g_SelectedButtonGroup);
     AbandonOpening();
     return 0;
@@ -90,7 +90,7 @@ int EnterMenuContext() {
 
 void LeaveMenuContext() {
   int32_t wait = g_WaitState, level = g_ContextLevel, group = g_SelectedButtonGroup;
-  bool atMarker = wait == kMenuMarkerWaitState;
+  bool atMarker = wait == kWaitMenuMarker;
   while (!atMarker && g_CallStack.count > 0) {
     int32_t offset = PopCallFrame(&wait, &level, &group);
     atMarker = IsMenuMarkerFrame(offset, wait);
