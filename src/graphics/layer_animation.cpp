@@ -225,8 +225,8 @@ void PlayVoiceCommand(const char* name) {
   const int32_t v = LookupVoiceVolume(name, &id);
   if (v == 0) return;
   switch (GetNextMessageVoiceAction()) {
-    case 1: StopVoice(0, -1); break;
-    case 2: StopVoice(1000, -1); break;
+    case kVoiceActionStop: StopVoice(0, kAllVoices); break;
+    case kVoiceActionFade: StopVoice(1000, kAllVoices); break;
     default: break;
   }
   if (g_AnimHooks.playVoice) g_AnimHooks.playVoice(name, -1, id, static_cast<int32_t>(static_cast<int64_t>(g_VoiceVolume) * v / 10000));

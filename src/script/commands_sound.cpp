@@ -80,8 +80,8 @@ bool VoiceEntryOf(const char* name, int32_t* volumeOut, int32_t* idOut) {
 // What the settings ask of the voices still playing before a new one.
 void ApplyVoiceMode() {
   switch (GetNextMessageVoiceAction()) {
-    case 1: StopVoice(0, -1); break;
-    case 2: StopVoice(kVoiceFadeMs, -1); break;
+    case kVoiceActionStop: StopVoice(0, kAllVoices); break;
+    case kVoiceActionFade: StopVoice(kVoiceFadeMs, kAllVoices); break;
     default: break;
   }
 }
@@ -232,14 +232,14 @@ bool Op_PlayVoiceWithId(ScriptInstruction& in) {
 }
 
 bool Op_StopVoices(ScriptInstruction&) {
-  StopVoice(0, -1);
+  StopVoice(0, kAllVoices);
   return true;
 }
 
 bool Op_FadeOutVoices(ScriptInstruction& in) {
   int32_t ms;
   if (!in.args.Int(ms)) return false;
-  StopVoice(ms, -1);
+  StopVoice(ms, kAllVoices);
   return true;
 }
 

@@ -50,7 +50,6 @@ constexpr uint32_t kRecordOnly = 0x2000000;
 constexpr uint32_t kNamePlateId = 0x7FFFFFFF;
 constexpr int32_t kCharacterPriority = 4;
 constexpr int32_t kVoiceLead = 200;  // ms added to a voice's length
-constexpr int32_t kAllVoices = -1;
 
 // --- operands ---
 

@@ -52,7 +52,9 @@ int PauseAllSoundEffects(int32_t on);
 // The voice's length in ms, 0 when nothing plays.
 int32_t PlayVoice(const char* name, int32_t panIndex, int32_t id, int32_t volume);
 int32_t PlayVoiceList(const VoiceList* list, int32_t panIndex, int32_t id, int32_t volume);
-// Stops a voice (-1 every voice) with a fade-out of fadeMs; nonzero when posted.
+// The voice id that stands for every voice.
+constexpr int32_t kAllVoices = -1;
+// Stops a voice (kAllVoices every voice) with a fade-out of fadeMs; nonzero when posted.
 int StopVoice(int32_t fadeMs, int32_t voice);
 void ToggleVoicePause();
 void SetVoiceVolume(int32_t volume, int32_t id);

@@ -133,6 +133,7 @@ constexpr uint32_t kPlayNextMessageVoiceAction = 0x0000F000;
 // Voice actions of bits 4-7 and 12-15.
 constexpr int32_t kVoiceActionStop = 1;
 constexpr int32_t kVoiceActionFade = 2;  // fade out over 1000 ms
+constexpr int32_t kVoiceActionFadeOnPlay = 3;  // a click's: the next voice fades the playing one out
 
 inline bool ClickEndsSkip() { return (g_PlayOptions & kPlayClickEndsSkip) != 0; }
 inline bool ClickEndsAuto() { return (g_PlayOptions & kPlayClickEndsAuto) != 0; }
