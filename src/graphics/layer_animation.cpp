@@ -229,7 +229,7 @@ void PlayVoiceCommand(const char* name) {
     case kVoiceActionFade: StopVoice(1000, kAllVoices); break;
     default: break;
   }
-  if (g_AnimHooks.playVoice) g_AnimHooks.playVoice(name, -1, id, static_cast<int32_t>(static_cast<int64_t>(g_VoiceVolume) * v / 10000));
+  if (g_AnimHooks.playVoice) g_AnimHooks.playVoice(name, -1, id, static_cast<int32_t>(static_cast<int64_t>(g_VoiceVolume) * v / kFullVolume));
 }
 
 void ImmediateSet(GraphicObject* o, const int32_t* a) {

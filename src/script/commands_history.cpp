@@ -55,7 +55,7 @@ void ReplayVoices(const BacklogVoiceList& voices) {
   int32_t voiceId = -1;
   const int32_t entry = LookupVoiceVolume(voices.names[0], &voiceId);
   if (entry == 0) return;
-  const int32_t volume = static_cast<int32_t>(static_cast<int64_t>(g_VoiceVolume) * entry / 10000);
+  const int32_t volume = static_cast<int32_t>(static_cast<int64_t>(g_VoiceVolume) * entry / kFullVolume);
   const VoiceList list{voices.count, voices.names};
   PlayVoiceList(&list, kCentrePan, voiceId, volume);
 }

@@ -73,7 +73,7 @@ void FreeLoopingSe(int32_t id) {
 // volume scaled by the entry and the entry's voice id.
 bool VoiceEntryOf(const char* name, int32_t* volumeOut, int32_t* idOut) {
   const int32_t entry = LookupVoiceVolume(name, idOut);
-  *volumeOut = static_cast<int32_t>(static_cast<int64_t>(g_VoiceVolume) * entry / 10000);
+  *volumeOut = static_cast<int32_t>(static_cast<int64_t>(g_VoiceVolume) * entry / kFullVolume);
   return entry != 0;
 }
 

@@ -462,7 +462,7 @@ int32_t PlayLineVoice(const MessageLine& m) {
     case kVoiceActionFade: StopVoice(1000, kAllVoices); break;
     default: break;
   }
-  const int32_t volume = static_cast<int32_t>(static_cast<int64_t>(g_VoiceVolume) * entryVolume / 10000);
+  const int32_t volume = static_cast<int32_t>(static_cast<int64_t>(g_VoiceVolume) * entryVolume / kFullVolume);
   int32_t pan = GetFixedVoicePan();
   if (IsVoicePanFromZone() && m.name) {
     if (const GraphicObject* speaker = FindObjectByName(kCharacterPriority, m.name)) pan = GetObjectScreenZone(speaker);

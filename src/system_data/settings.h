@@ -31,7 +31,10 @@ extern int32_t g_SystemCursorKind;
 extern int32_t g_CursorIdleFrames;
 extern int32_t g_TextSpeed;  // 0 to 100
 extern uint32_t g_AutoAdvanceSettings;
-extern int32_t g_MovieVolume;  // volumes 0 to 10000
+// Volumes run from 0 to kFullVolume, as do the voice table's entries and
+// the sound streams' factors.
+constexpr int32_t kFullVolume = 10000;
+extern int32_t g_MovieVolume;
 extern int32_t g_BgmVolume;
 extern int32_t g_VoiceVolume;
 extern int32_t g_SeVolume;        // sound-effect group 0
