@@ -165,7 +165,8 @@ bool Op_ReplaySelectedVoice(ScriptInstruction&) {
 // A hidden layer at the history screen's priority; the register gets its id, or 0.
 bool Op_CreateBacklogLayer(ScriptInstruction& in) {
   const char* name = FileName(in.args.RawInt());
-  const uint32_t id = name ? CreateNamedObjectWithDef(name, -1, kBacklogLayerPriority, 0, nullptr) : 0;
+  const uint32_t id =
+      name ? CreateNamedObjectWithDef(name, kPositionFromDefinition, kBacklogLayerPriority, 0, nullptr) : 0;
   if (id != 0) SetObjectStateBits(FindObjectById(static_cast<int32_t>(id)), 0, kStateBitGroupShown);
   g_ScriptRegister = static_cast<int32_t>(id);
   return true;

@@ -40,7 +40,6 @@ void ResetMessageWindowCommands() {
 
 namespace {
 
-constexpr int32_t kNoDefinition = -1;
 constexpr int32_t kExtraA = 24;
 constexpr int32_t kExtraB = 25;
 constexpr int32_t kLastPartBelowPlate = 21;  // the parts deleted with the window end below it
@@ -60,7 +59,7 @@ const char* FileName(int32_t file) { return file == 0 ? nullptr : GetFileNameEnt
 GraphicObject* CreateHiddenLayer(int32_t file, int32_t priority) {
   const char* name = FileName(file);
   if (!name) return nullptr;
-  const uint32_t id = CreateNamedObjectWithDef(name, kNoDefinition, priority, 0, nullptr);
+  const uint32_t id = CreateNamedObjectWithDef(name, kPositionFromDefinition, priority, 0, nullptr);
   if (id == 0) return nullptr;
   GraphicObject* layer = FindObjectById(static_cast<int32_t>(id));
   SetObjectStateBits(layer, 0, kStateBitGroupShown);

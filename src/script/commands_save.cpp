@@ -195,7 +195,8 @@ int32_t ThumbnailPriority() { return g_ContextLevel * kLevelPriorityStep + kThum
 uint32_t CreateThumbnailLayer(int32_t layer, int32_t slot) {
   const char* name = GetThumbnailFileName(slot, nullptr);
   if (!name) return 0;
-  return CreateNamedObjectWithDef(name, -1, ThumbnailPriority(), static_cast<uint32_t>(layer), nullptr);
+  return CreateNamedObjectWithDef(name, kPositionFromDefinition, ThumbnailPriority(), static_cast<uint32_t>(layer),
+                                  nullptr);
 }
 
 bool Op_ShowThumbnailAt(ScriptInstruction& in) {

@@ -332,7 +332,7 @@ bool Op_MessageClickWait(ScriptInstruction& in) {
     file = g_ClickMarkFile;
   }
   if (const char* name = file != -1 ? GetFileNameEntry(file) : nullptr) {
-    CreateNamedObject(name, -1, 0, kLevelPriorityStep * g_ContextLevel);
+    CreateNamedObject(name, kPositionFromDefinition, 0, kLevelPriorityStep * g_ContextLevel);
   }
   *in.waitState = kWaitClick;
   return true;
@@ -386,7 +386,8 @@ bool CreateNamePlate(const std::string& key) {
   const int32_t file = GetNamedValue1(key.c_str());
   const char* name = file != 0 ? GetFileNameEntry(file) : nullptr;
   if (!name) return false;
-  const uint32_t id = CreateNamedObjectWithDef(name, -1, kNamePlatePriority, kNamePlateId, nullptr);
+  const uint32_t id =
+      CreateNamedObjectWithDef(name, kPositionFromDefinition, kNamePlatePriority, kNamePlateId, nullptr);
   if (id != 0) SetObjectStateBits(FindObjectById(static_cast<int32_t>(id)), 0, kStateBitGroupShown);
   return id != 0;
 }
