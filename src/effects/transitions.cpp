@@ -45,7 +45,6 @@ constexpr uint32_t kModeCrossFade = 0x148011;
 constexpr uint32_t kModeColour = 0x13010000;
 constexpr int32_t kGuardPriority = 10;
 constexpr uintptr_t kGuardOwner = 1;
-constexpr int32_t kFadePriority = 33;
 constexpr float kTexel = 1.0f / kScreenTileTexture;
 
 constexpr int kStripVertices = 512;
@@ -558,7 +557,7 @@ int32_t BeginColourFade(uint32_t base, int32_t type, int32_t durationMs, uint32_
   s.duration = durationMs;
   if (type == 1) {
     DeleteFadeLayer();
-    const uint32_t id = CreateColorScreenObject(kModeColour, colour | 0xFF000000u, kFadePriority, 0);
+    const uint32_t id = CreateColorScreenObject(kModeColour, colour | 0xFF000000u, kFadeLayerPriority, 0);
     s.fadeLayer = id ? FindObjectById(static_cast<int32_t>(id)) : nullptr;
     if (s.fadeLayer) SetObjectAlpha(s.fadeLayer, base == kTransitionFadeFrom ? 255 : 0, 0);
   } else if (type >= 2 && type <= 27) {
