@@ -229,7 +229,8 @@ void PlayVoiceCommand(const char* name) {
     case kVoiceActionFade: StopVoice(1000, kAllVoices); break;
     default: break;
   }
-  if (g_AnimHooks.playVoice) g_AnimHooks.playVoice(name, -1, id, static_cast<int32_t>(static_cast<int64_t>(g_VoiceVolume) * v / kFullVolume));
+  const int32_t volume = static_cast<int32_t>(static_cast<int64_t>(g_VoiceVolume) * v / kFullVolume);
+  if (g_AnimHooks.playVoice) g_AnimHooks.playVoice(name, kCentrePan, id, volume);
 }
 
 void ImmediateSet(GraphicObject* o, const int32_t* a) {
@@ -352,7 +353,7 @@ uint32_t CAnimPlayer::DecodeAnimCommand() {
       return kAnimFrameDone;
     case kAnimOpSecondVoice:
       if (const char* name = SlotName(data, a[0]); name && g_AnimHooks.playVoice) {
-        g_AnimHooks.playVoice(name, -1, -2, g_SecondVoiceVolume);
+        g_AnimHooks.playVoice(name, kCentrePan, -2, g_SecondVoiceVolume);
       }
       command = c.next;
       return kAnimFrameDone;

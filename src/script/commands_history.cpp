@@ -37,7 +37,6 @@ void ResetHistoryCommands() { g_HistoryJumpHooks = {&CheckCopiedImage, &RestoreC
 namespace {
 
 constexpr int32_t kBacklogLayerPriority = 22;
-constexpr int32_t kCentrePan = -1;
 
 const char* FileName(int32_t file) { return file == 0 ? nullptr : GetFileNameEntry(file); }
 

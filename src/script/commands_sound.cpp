@@ -38,12 +38,9 @@ namespace {
 constexpr uint32_t kBgmLoopBit = 0x80000000u;
 constexpr uint32_t kBgmPausedBit = 0x40000000u;
 constexpr uint32_t kBgmFileMask = 0x0FFFFFFFu;
-constexpr int32_t kCentrePan = -1;
 constexpr int32_t kNewSeId = -1;
 constexpr int32_t kSecondVoiceId = -2;
 constexpr int32_t kVoiceFadeMs = 1000;
-constexpr int32_t kSeGroupScript = 0;
-constexpr int32_t kSeGroupSystem = 1;
 
 uint32_t Bgm() { return static_cast<uint32_t>(g_CurrentBgm); }
 

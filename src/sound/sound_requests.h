@@ -26,6 +26,11 @@ extern SoundRequestTap g_SoundRequestTap;
 
 // Pan of a pan index 0..6 (-10000, -100, -10, 0, 10, 100, 10000; else 0).
 int32_t PanOfIndex(int32_t index);
+// The pan index the commands pass for a sound in the centre.
+constexpr int32_t kCentrePan = -1;
+// Sound-effect groups, each with a volume of its own.
+constexpr int32_t kSeGroupScript = 0;
+constexpr int32_t kSeGroupSystem = 1;
 // The duck ratio the settings' duck mode gives a voice.
 uint32_t VoiceDuckRatio();
 
