@@ -15,6 +15,7 @@
 #include "graphics/object_properties.h"
 #include "graphics/object_table.h"
 #include "script/commands_flow.h"
+#include "script/commands_layers.h"
 #include "script/commands_message_window.h"
 #include "script/menu_context.h"
 #include "script/opcode_groups.h"
@@ -48,7 +49,6 @@ namespace {
 constexpr uint32_t kDefaultShadowColour = 0x513974;
 constexpr uint32_t kRecordOnly = 0x2000000;
 constexpr uint32_t kNamePlateId = 0x7FFFFFFF;
-constexpr int32_t kCharacterPriority = 4;
 constexpr int32_t kVoiceLead = 200;  // ms added to a voice's length
 
 // --- operands ---

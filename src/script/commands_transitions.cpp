@@ -28,8 +28,6 @@ namespace {
 constexpr uint32_t kFlagNotSkippable = 0x1;
 constexpr uint32_t kFlagKeepLayers = 0x4;
 constexpr uint32_t kCrossFadeKindLimit = 100;
-constexpr int32_t kBackgroundPriority = 1;
-constexpr int32_t kCharacterPriority = 4;
 
 int32_t Level() { return g_ContextLevel >= 0 && g_ContextLevel < kContextLevels ? g_ContextLevel : 0; }
 
