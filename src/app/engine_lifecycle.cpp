@@ -8,6 +8,7 @@
 #include "effects/transitions.h"
 #include "effects/weather.h"
 #include "graphics/frame_renderer.h"
+#include "graphics/render_state.h"
 #include "save/save_image.h"
 #include "system_data/settings.h"
 #include "system_data/system_data.h"

@@ -8,10 +8,6 @@
 
 #include "platform/window.h"
 
-// Mode word of InitGraphics: bit 31 full screen, 1 the device renderer.
-constexpr uint32_t kGraphicsModeDevice = 1;
-constexpr uint32_t kGraphicsModeFullscreen = 0x80000000u;
-
 // The steps run in table order, each row named after what it calls. A start
 // step returns 0 to end the start with 0 at once.
 struct EngineInitStep {

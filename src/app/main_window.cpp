@@ -298,7 +298,7 @@ void OnPaint(const Rect& rect) {
   if (g_WaitState == kWaitMovie) {
     BeginSceneAndClear();
     DrawFullscreenMovie();
-    EndSceneWithOverlays(1);
+    EndSceneWithOverlays(kWithOverlays);
     PresentScreen(0);
     return;
   }

@@ -5,10 +5,12 @@
 #include <cmath>
 
 #include "base/frame_clock.h"
+#include "core/capacities.h"
 #include "effects/region_set.h"
 #include "effects/transitions.h"
 #include "graphics/draw_mode.h"
 #include "graphics/frame_renderer.h"
+#include "graphics/render_state.h"
 #include "graphics/screen_map.h"
 #include "platform/gl_device.h"
 #include "ui/mouse_cursor.h"
@@ -19,12 +21,10 @@ ScreenEffectState g_ScreenEffect;
 
 namespace {
 
-constexpr int kW = 1280;
-constexpr int kH = 720;
 constexpr float kHalf = 128.0f;
 constexpr float kTexel = 1.0f / kScreenTileTexture;
 
-bool DeviceMode() { return (g_RenderBackend & 0x7FFFFFFFu) == 1; }
+bool DeviceMode() { return IsDeviceMode(g_RenderBackend); }
 
 // A pattern rectangle whose value is a + bx * x + by * y, cut into one piece
 // per screen-tile cell it covers.
@@ -33,8 +33,8 @@ void AddCut(RegionSet* set, int list, float x0, float y0, float x1, float y1, fl
     const ScreenTile& t = g_ScreenTiles[i];
     float cx0 = static_cast<float>(t.x), cy0 = static_cast<float>(t.y);
     float cx1 = cx0 + kScreenTileStep, cy1 = cy0 + kScreenTileStep;
-    if (cx1 > kW) cx1 = kW;
-    if (cy1 > kH) cy1 = kH;
+    if (cx1 > kScreenWidth) cx1 = kScreenWidth;
+    if (cy1 > kScreenHeight) cy1 = kScreenHeight;
     const float px0 = x0 > cx0 ? x0 : cx0, px1 = x1 < cx1 ? x1 : cx1;
     const float py0 = y0 > cy0 ? y0 : cy0, py1 = y1 < cy1 ? y1 : cy1;
     if (px0 >= px1 || py0 >= py1) continue;
@@ -54,30 +54,30 @@ void AddScreenEffectPattern(RegionSet* set, int list, int32_t kind, int32_t t, i
   if (f > 1) f = 1;
   switch (kind) {
     case 1:
-      AddCut(set, list, 0, 0, kW, kH, kHalf * f, 0, 0);
+      AddCut(set, list, 0, 0, kScreenWidth, kScreenHeight, kHalf * f, 0, 0);
       break;
     case 2: {
       const float pos = std::trunc(1408.0f * f);
-      AddCut(set, list, pos - 128, 0, pos, kH, pos, -1, 0);
-      if (pos - 128 > 0) AddCut(set, list, 0, 0, pos - 128, kH, kHalf, 0, 0);
+      AddCut(set, list, pos - 128, 0, pos, kScreenHeight, pos, -1, 0);
+      if (pos - 128 > 0) AddCut(set, list, 0, 0, pos - 128, kScreenHeight, kHalf, 0, 0);
       break;
     }
     case 3: {
       const float pos = std::trunc(1408.0f * f);
-      AddCut(set, list, kW - pos, 0, 1408 - pos, kH, -(kW - pos), 1, 0);
-      if (1408 - pos < kW) AddCut(set, list, 1408 - pos, 0, kW, kH, kHalf, 0, 0);
+      AddCut(set, list, kScreenWidth - pos, 0, 1408 - pos, kScreenHeight, -(kScreenWidth - pos), 1, 0);
+      if (1408 - pos < kScreenWidth) AddCut(set, list, 1408 - pos, 0, kScreenWidth, kScreenHeight, kHalf, 0, 0);
       break;
     }
     case 4: {
       const float pos = std::trunc(848.0f * f);
-      AddCut(set, list, 0, pos - 128, kW, pos, pos, 0, -1);
-      if (pos - 128 > 0) AddCut(set, list, 0, 0, kW, pos - 128, kHalf, 0, 0);
+      AddCut(set, list, 0, pos - 128, kScreenWidth, pos, pos, 0, -1);
+      if (pos - 128 > 0) AddCut(set, list, 0, 0, kScreenWidth, pos - 128, kHalf, 0, 0);
       break;
     }
     case 5: {
       const float pos = std::trunc(848.0f * f);
-      AddCut(set, list, 0, kH - pos, kW, 848 - pos, -(kH - pos), 0, 1);
-      if (848 - pos < kH) AddCut(set, list, 0, 848 - pos, kW, kH, kHalf, 0, 0);
+      AddCut(set, list, 0, kScreenHeight - pos, kScreenWidth, 848 - pos, -(kScreenHeight - pos), 0, 1);
+      if (848 - pos < kScreenHeight) AddCut(set, list, 0, 848 - pos, kScreenWidth, kScreenHeight, kHalf, 0, 0);
       break;
     }
     default:
@@ -141,7 +141,7 @@ int StepScreenEffect(int32_t now) {
   }
   BindTexture(nullptr);
   if (g_MouseCursor && g_RenderHooks.updateCursor) g_RenderHooks.updateCursor();
-  EndSceneWithOverlays(1);
+  EndSceneWithOverlays(kWithOverlays);
   return 0;
 }
 

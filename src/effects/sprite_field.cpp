@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/shared_routines.h"
+#include "core/capacities.h"
 #include "effects/effect_quads.h"
 #include "graphics/draw_mode.h"
 #include "graphics/graphic_object.h"
@@ -30,7 +31,7 @@ namespace {
 
 constexpr uint32_t kEmitterRecordBytes = EmitterFieldSaveBlock::kEmitterRecordBytes;
 constexpr uint32_t kCameraRecordBytes = EmitterFieldSaveBlock::kCameraRecordBytes;
-constexpr float kLeaveBelowY = 720.0f;
+constexpr float kLeaveBelowY = static_cast<float>(kScreenHeight);
 
 struct FieldLists {
   CSpriteEmitter* emitters = nullptr;

@@ -8,6 +8,7 @@
 
 #include "base/base_paths.h"
 #include "base/frame_clock.h"
+#include "core/capacities.h"
 #include "effects/transitions.h"
 #include "graphics/display_pixels.h"
 #include "graphics/draw_mode.h"
@@ -27,9 +28,9 @@ EffectPluginSlot* g_ActiveEffectPlugin = nullptr;
 
 namespace {
 
-constexpr int kW = KESTO_FX_WIDTH;
-constexpr int kH = KESTO_FX_HEIGHT;
-constexpr size_t kFramePixels = static_cast<size_t>(kW) * kH;
+// The plug-ins' frame is the game screen.
+static_assert(KESTO_FX_WIDTH == kScreenWidth && KESTO_FX_HEIGHT == kScreenHeight);
+constexpr size_t kFramePixels = static_cast<size_t>(kScreenWidth) * kScreenHeight;
 constexpr uint32_t kSourceKinds[] = {KESTO_FX_SOURCE_BACKBUFFER, KESTO_FX_SOURCE_TILES, KESTO_FX_SOURCE_SURFACE,
                                      KESTO_FX_SOURCE_MEMORY};
 constexpr uint32_t kSource2Kinds[] = {KESTO_FX_SOURCE2_TILES, KESTO_FX_SOURCE2_SURFACE, KESTO_FX_SOURCE2_MEMORY};
@@ -107,7 +108,7 @@ TileArray* CopyTileArray(const TileArray& from) {
 TileArray* TemplateTiles() {
   KestoFxTile tiles[15];
   for (int i = 0; i < 15; ++i) {
-    const int x = (i % 5) * 256, y = (i / 5) * 256, h = y + 256 > kH ? kH - y : 256;
+    const int x = (i % 5) * 256, y = (i / 5) * 256, h = y + 256 > kScreenHeight ? kScreenHeight - y : 256;
     tiles[i] = KestoFxTile{nullptr, x, y, x + 256, y + h, 0, 0, 256, h, 0.0f, 1.0f, 0.0f, h / 256.0f};
   }
   return CopyTileArray(TileArray{15, 256, tiles});
@@ -127,7 +128,7 @@ bool CreateTileTextures(TileArray* a) {
 }
 
 void SetSurface(EffectPluginBuffer& b) {
-  b.surface = KestoFxSurface{kW, kH, KESTO_FX_PITCH, b.pixels};
+  b.surface = KestoFxSurface{kScreenWidth, kScreenHeight, KESTO_FX_PITCH, b.pixels};
   b.handle = &b.surface;
 }
 
@@ -146,8 +147,8 @@ float MapY(int32_t y) { return MapPixelYToScreen(y); }
 void FillScreenInfo() {
   g_ScreenInfo[0] = static_cast<int32_t>(g_BackBufferWidth);
   g_ScreenInfo[1] = static_cast<int32_t>(g_BackBufferHeight);
-  g_ScreenInfo[2] = kW;
-  g_ScreenInfo[3] = kH;
+  g_ScreenInfo[2] = kScreenWidth;
+  g_ScreenInfo[3] = kScreenHeight;
   g_ScreenInfo[4] = static_cast<int32_t>(g_ScreenOffsetX);
   g_ScreenInfo[5] = static_cast<int32_t>(g_ScreenOffsetY);
 }
@@ -211,7 +212,7 @@ bool AllocEffectPluginBuffers(EffectPluginSlot& s) {
 bool CopyFrameInto(EffectPluginBuffer& b) {
   if (b.pixels) {
     CaptureBackBuffer();
-    return ReadCapturedPixels(b.pixels, 0, 0, kW, kH, KESTO_FX_PITCH);
+    return ReadCapturedPixels(b.pixels, 0, 0, kScreenWidth, kScreenHeight, KESTO_FX_PITCH);
   }
   if (b.tiles) {
     gpu::Surface* back = gpu::GetBackBuffer();
@@ -368,12 +369,12 @@ int32_t StartEffectPlugin(int32_t slot, int32_t durationMs, uint32_t flags) {
     EndEffectPlugin();
     return 0;
   }
-  RenderFrame(0, 1, 0);
+  RenderFrame(kHoldFrame, kCurrentState, kUnmapped);
   if (!CopyFrameInto(s.buffers[1])) {
     EndEffectPlugin();
     return 0;
   }
-  RenderFrame(0, 0, 0);
+  RenderFrame(kHoldFrame, kSavedState, kUnmapped);
   if (!CopyFrameInto(s.buffers[0])) {
     EndEffectPlugin();
     return 0;
@@ -405,14 +406,14 @@ int DrawEffectPluginFrame(int32_t startTime, int32_t now) {
       BeginSceneAndClear();
       SetDrawMode(0x30000);
       DrawScreenTiles(false);
-      EndSceneWithOverlays(1);
+      EndSceneWithOverlays(kWithOverlays);
       return 0;
     case KESTO_FX_DEST_TILES: {
       BeginSceneAndClear();
       SetDrawMode(0);
       BindTexture(nullptr);
       if (drawFrame(dest.handle, elapsed) != 0) {
-        EndSceneWithOverlays(0);
+        EndSceneWithOverlays(kNoOverlays);
         return 1;
       }
       for (int i = 0; dest.tiles && i < dest.tiles->count; ++i) {
@@ -426,7 +427,7 @@ int DrawEffectPluginFrame(int32_t startTime, int32_t now) {
         BindTexture(reinterpret_cast<DisplayTexture*>(t.texture));
         gpu::DrawPrimitiveUP(gpu::kTriangleStrip, 2, v, sizeof(ScreenVertex));
       }
-      EndSceneWithOverlays(1);
+      EndSceneWithOverlays(kWithOverlays);
       return 0;
     }
     case KESTO_FX_DEST_DEVICE: {
@@ -438,7 +439,7 @@ int DrawEffectPluginFrame(int32_t startTime, int32_t now) {
       // start over.
       SetDrawMode(kDrawModeReset);
       BindTexture(nullptr);
-      EndSceneWithOverlays(done ? 0 : 1);
+      EndSceneWithOverlays(done ? kNoOverlays : kWithOverlays);
       return done ? 1 : 0;
     }
     default:
@@ -474,9 +475,9 @@ void RestartEffectPlugin() {
   }
   // The frames are captured again, so the plug-in goes on from pictures of
   // the same scene rather than empty buffers.
-  RenderFrame(0, 1, 0);
+  RenderFrame(kHoldFrame, kCurrentState, kUnmapped);
   CopyFrameInto(s->buffers[1]);
-  RenderFrame(0, 0, 0);
+  RenderFrame(kHoldFrame, kSavedState, kUnmapped);
   CopyFrameInto(s->buffers[0]);
   auto start = Export<KestoFxStartFn>(*s, "Start");
   if (!start || start(s->buffers[0].handle, s->buffers[1].handle, static_cast<uint32_t>(s->duration)) != 0) {

@@ -23,6 +23,7 @@
 #include "graphics/object_table.h"
 #include "graphics/pixel_effects.h"
 #include "graphics/pixel_surfaces.h"
+#include "graphics/render_state.h"
 #include "graphics/screen_map.h"
 #include "graphics/software_renderer.h"
 #include "graphics/software_transitions.h"
@@ -39,14 +40,11 @@ TransitionState g_Transition;
 
 namespace {
 
-constexpr int kW = 1280;
-constexpr int kH = 720;
 constexpr uint32_t kModeTextured = 0x30000;
 constexpr uint32_t kModeCrossFade = 0x148011;
 constexpr uint32_t kModeColour = 0x13010000;
 constexpr int32_t kGuardPriority = 10;
 constexpr uintptr_t kGuardOwner = 1;
-constexpr int32_t kFadePriority = 33;
 constexpr float kTexel = 1.0f / kScreenTileTexture;
 
 constexpr int kStripVertices = 512;
@@ -70,7 +68,7 @@ void Call(F* hook, A... args) {
   if (hook) hook(args...);
 }
 
-bool DeviceMode() { return (g_RenderBackend & 0x7FFFFFFFu) == 1; }
+bool DeviceMode() { return IsDeviceMode(g_RenderBackend); }
 
 uint32_t Alpha(int a) {
   if (a < 0) a = 0;
@@ -152,7 +150,7 @@ void BeginTransitionFrame(uint32_t mode) {
 void EndTransitionFrame() {
   BindTexture(nullptr);
   if (g_MouseCursor) Call(g_RenderHooks.updateCursor);
-  EndSceneWithOverlays(1);
+  EndSceneWithOverlays(kWithOverlays);
 }
 
 void DrawCrossFade(int p) {
@@ -175,13 +173,13 @@ void DrawCrossFade(int p) {
 // Rows (or columns) of 16 that grow one line a step behind a front moving 16
 // a step.
 void DrawBlinds(int n, bool columns) {
-  const int limit = columns ? kW : kH;
+  const int limit = columns ? kScreenWidth : kScreenHeight;
   const int front = 16 * n;
   // The old frame only where the rows are not complete yet.
   int done = front - 224;
   done = done < 0 ? 0 : (done > limit ? limit : done);
   if (done < limit) {
-    const Rect r = columns ? Rect{done, 0, kW, kH} : Rect{0, done, kW, kH};
+    const Rect r = columns ? Rect{done, 0, kScreenWidth, kScreenHeight} : Rect{0, done, kScreenWidth, kScreenHeight};
     DrawScreenTilesClipped(r.left, r.top, r, true);
   }
   for (int k = 0; k < 15; ++k) {
@@ -189,7 +187,7 @@ void DrawBlinds(int n, bool columns) {
     if (start < limit) {
       int end = start + k + 1;
       if (end > limit) end = limit;
-      const Rect r = columns ? Rect{start, 0, end, kH} : Rect{0, start, kW, end};
+      const Rect r = columns ? Rect{start, 0, end, kScreenHeight} : Rect{0, start, kScreenWidth, end};
       DrawScreenTilesClipped(r.left, r.top, r, false);
     }
     if (front - 16 * (k + 1) < 0) return;
@@ -197,7 +195,7 @@ void DrawBlinds(int n, bool columns) {
   int end = front - 224;
   if (end > limit) end = limit;
   if (end > 0) {
-    const Rect r = columns ? Rect{0, 0, end, kH} : Rect{0, 0, kW, end};
+    const Rect r = columns ? Rect{0, 0, end, kScreenHeight} : Rect{0, 0, kScreenWidth, end};
     DrawScreenTilesClipped(0, 0, r, false);
   }
 }
@@ -256,13 +254,13 @@ int RampAlpha(float s) {
 // The new frame over the old with a 32-pixel ramp at the edge E; `forward`
 // when the opaque side is before E (left or top).
 void DrawSoftWipe(int n, bool vertical, bool forward) {
-  const int far = vertical ? kH : kW;
+  const int far = vertical ? kScreenHeight : kScreenWidth;
   // The old frame only where the new one is not opaque.
   int lo = forward ? n - 32 : 0, hi = forward ? far : far + 32 - n;
   lo = lo < 0 ? 0 : (lo > far ? far : lo);
   hi = hi < 0 ? 0 : (hi > far ? far : hi);
   if (lo < hi) {
-    const Rect r = vertical ? Rect{0, lo, kW, hi} : Rect{lo, 0, hi, kH};
+    const Rect r = vertical ? Rect{0, lo, kScreenWidth, hi} : Rect{lo, 0, hi, kScreenHeight};
     DrawScreenTilesClipped(r.left, r.top, r, true);
   }
   // Alpha by position along the axis.
@@ -307,20 +305,20 @@ void DrawSpiral(int n, bool outwards) {
 void DrawSlide(uint32_t kind, int n) {
   switch ((kind - 20) % 4) {
     case 0:
-      DrawScreenTilesClipped(0, n, Rect{0, 0, kW, kH - n}, true);
-      DrawScreenTilesClipped(0, 0, Rect{0, kH - n, kW, kH}, false);
+      DrawScreenTilesClipped(0, n, Rect{0, 0, kScreenWidth, kScreenHeight - n}, true);
+      DrawScreenTilesClipped(0, 0, Rect{0, kScreenHeight - n, kScreenWidth, kScreenHeight}, false);
       break;
     case 1:
-      DrawScreenTilesClipped(0, 0, Rect{0, n, kW, kH}, true);
-      DrawScreenTilesClipped(0, kH - n, Rect{0, 0, kW, n}, false);
+      DrawScreenTilesClipped(0, 0, Rect{0, n, kScreenWidth, kScreenHeight}, true);
+      DrawScreenTilesClipped(0, kScreenHeight - n, Rect{0, 0, kScreenWidth, n}, false);
       break;
     case 2:
-      DrawScreenTilesClipped(n, 0, Rect{0, 0, kW - n, kH}, true);
-      DrawScreenTilesClipped(0, 0, Rect{kW - n, 0, kW, kH}, false);
+      DrawScreenTilesClipped(n, 0, Rect{0, 0, kScreenWidth - n, kScreenHeight}, true);
+      DrawScreenTilesClipped(0, 0, Rect{kScreenWidth - n, 0, kScreenWidth, kScreenHeight}, false);
       break;
     default:
-      DrawScreenTilesClipped(0, 0, Rect{n, 0, kW, kH}, true);
-      DrawScreenTilesClipped(kW - n, 0, Rect{0, 0, n, kH}, false);
+      DrawScreenTilesClipped(0, 0, Rect{n, 0, kScreenWidth, kScreenHeight}, true);
+      DrawScreenTilesClipped(kScreenWidth - n, 0, Rect{0, 0, n, kScreenHeight}, false);
       break;
   }
 }
@@ -382,15 +380,15 @@ void DrawStarWipe(int32_t e, int32_t d) {
     const float x = s.bandStart[k] + static_cast<float>(e) * s.bandVelocity[k];
     edge[k] = x;
     const bool right = s.bandVelocity[k] > 0;
-    const int top = b.top < 0 ? 0 : b.top, bottom = b.bottom > kH ? kH : b.bottom;
-    const int cut = static_cast<int>(Clampf(x, 0, kW));
+    const int top = b.top < 0 ? 0 : b.top, bottom = b.bottom > kScreenHeight ? kScreenHeight : b.bottom;
+    const int cut = static_cast<int>(Clampf(x, 0, kScreenWidth));
     SetDrawMode(kModeTextured);
     if (right) {
-      if (cut < kW) DrawScreenTilesClipped(cut, top, Rect{cut, top, kW, bottom}, true);
+      if (cut < kScreenWidth) DrawScreenTilesClipped(cut, top, Rect{cut, top, kScreenWidth, bottom}, true);
       if (cut > 0) DrawScreenTilesClipped(0, top, Rect{0, top, cut, bottom}, false);
     } else {
       if (cut > 0) DrawScreenTilesClipped(0, top, Rect{0, top, cut, bottom}, true);
-      if (cut < kW) DrawScreenTilesClipped(cut, top, Rect{cut, top, kW, bottom}, false);
+      if (cut < kScreenWidth) DrawScreenTilesClipped(cut, top, Rect{cut, top, kScreenWidth, bottom}, false);
     }
     SetDrawMode(kModeColour);
     BindTexture(nullptr);
@@ -398,21 +396,21 @@ void DrawStarWipe(int32_t e, int32_t d) {
     const uint32_t tint = (static_cast<uint32_t>(a) << 24) | rgb, solid = 0xFF000000u | rgb, clear = rgb;
     const float w1 = s.barWidth, w2 = s.gradientWidth;
     if (right) {
-      DrawColourQuad(0, fy0, Clampf(x, 0, kW), fy1, tint, tint, true);
-      DrawColourQuad(Clampf(x - w1, 0, kW), fy0, Clampf(x, 0, kW), fy1, solid, solid, true);
+      DrawColourQuad(0, fy0, Clampf(x, 0, kScreenWidth), fy1, tint, tint, true);
+      DrawColourQuad(Clampf(x - w1, 0, kScreenWidth), fy0, Clampf(x, 0, kScreenWidth), fy1, solid, solid, true);
       // Gradient: transparent at its far end, opaque at the bar; clipped
       // ends keep the colour of the line they are cut at.
       const float g0 = x - w1 - w2, g1 = x - w1;
-      const float c0 = Clampf(g0, 0, kW), c1 = Clampf(g1, 0, kW);
+      const float c0 = Clampf(g0, 0, kScreenWidth), c1 = Clampf(g1, 0, kScreenWidth);
       if (c1 > c0) {
         auto at = [&](float px) { return static_cast<uint32_t>(Clampf((px - g0) / w2 * 255.0f, 0, 255)) << 24 | rgb; };
         DrawColourQuad(c0, fy0, c1, fy1, at(c0), at(c1), true);
       }
     } else {
-      DrawColourQuad(Clampf(x, 0, kW), fy0, kW, fy1, tint, tint, true);
-      DrawColourQuad(Clampf(x, 0, kW), fy0, Clampf(x + w1, 0, kW), fy1, solid, solid, true);
+      DrawColourQuad(Clampf(x, 0, kScreenWidth), fy0, kScreenWidth, fy1, tint, tint, true);
+      DrawColourQuad(Clampf(x, 0, kScreenWidth), fy0, Clampf(x + w1, 0, kScreenWidth), fy1, solid, solid, true);
       const float g0 = x + w1, g1 = x + w1 + w2;
-      const float c0 = Clampf(g0, 0, kW), c1 = Clampf(g1, 0, kW);
+      const float c0 = Clampf(g0, 0, kScreenWidth), c1 = Clampf(g1, 0, kScreenWidth);
       if (c1 > c0) {
         auto at = [&](float px) { return static_cast<uint32_t>(Clampf((g1 - px) / w2 * 255.0f, 0, 255)) << 24 | rgb; };
         DrawColourQuad(c0, fy0, c1, fy1, at(c0), at(c1), true);
@@ -425,16 +423,16 @@ void DrawStarWipe(int32_t e, int32_t d) {
     if (!star) continue;
     SetObjectRotation(star, static_cast<float>(e) * s.bandVelocity[k], 0);
     MoveObjectPivotTo(star, edge[k], static_cast<float>(kStarBandTable[k].top + kStarBandTable[k].bottom) / 2.0f, 0);
-    DrawGraphicObject(star, 1, 1);
+    DrawGraphicObject(star, kCurrentState, kMapped);
   }
 }
 
 void DrawRule(int p) {
   TransitionState& s = g_Transition;
   if (!s.oldSurface || !s.newSurface || !s.outputSurface || !s.maskPixels) return;
-  MaskCrossFade(s.oldSurface->pixels, s.newSurface->pixels, s.maskPixels, s.outputSurface->pixels, kW, kH, kW * 4, 0,
-                0, kW, kH, p);
-  UploadFrameToNewTiles(s.outputSurface->pixels, kW * 4);
+  MaskCrossFade(s.oldSurface->pixels, s.newSurface->pixels, s.maskPixels, s.outputSurface->pixels, kScreenWidth,
+                kScreenHeight, kScreenWidth * 4, 0, 0, kScreenWidth, kScreenHeight, p);
+  UploadFrameToNewTiles(s.outputSurface->pixels, kScreenWidth * 4);
   BeginTransitionFrame(kModeTextured);
   DrawScreenTiles(false);
   EndTransitionFrame();
@@ -482,10 +480,11 @@ void PlaceTile(int i) {
   t.quad[1] = ScreenVertex{x1, y0, 0, 1, 0xFFFFFFFFu, 0, 255 * kTexel, kTexel};
   t.quad[2] = ScreenVertex{x0, y1, 0, 1, 0xFFFFFFFFu, 0, kTexel, 255 * kTexel};
   t.quad[3] = ScreenVertex{x1, y1, 0, 1, 0xFFFFFFFFu, 0, 255 * kTexel, 255 * kTexel};
-  t.source = PixelRect{t.x == 0 ? 0 : t.x - 1, t.y == 0 ? 0 : t.y - 1, t.x + 255 > kW ? kW : t.x + 255,
-                       t.y + 255 > kH ? kH : t.y + 255};
-  t.destination = PixelRect{t.x == 0 ? 1 : 0, t.y == 0 ? 1 : 0, t.x + 255 > kW ? kW + 1 - t.x : 256,
-                            t.y + 255 > kH ? kH + 1 - t.y : 256};
+  t.source = PixelRect{t.x == 0 ? 0 : t.x - 1, t.y == 0 ? 0 : t.y - 1,
+                       t.x + 255 > kScreenWidth ? kScreenWidth : t.x + 255,
+                       t.y + 255 > kScreenHeight ? kScreenHeight : t.y + 255};
+  t.destination = PixelRect{t.x == 0 ? 1 : 0, t.y == 0 ? 1 : 0, t.x + 255 > kScreenWidth ? kScreenWidth + 1 - t.x : 256,
+                            t.y + 255 > kScreenHeight ? kScreenHeight + 1 - t.y : 256};
 }
 
 bool CreateTileTextures() {
@@ -526,8 +525,8 @@ int32_t StepCountFor(uint32_t kind, int32_t current) {
     case 8: case 9: return 1312;
     case 10: case 11: return 752;
     case 12: case 13: return g_SpiralTileCount;
-    case 20: case 21: case 24: case 25: return 720;
-    case 22: case 23: case 26: case 27: return 1280;
+    case 20: case 21: case 24: case 25: return kScreenHeight;
+    case 22: case 23: case 26: case 27: return kScreenWidth;
     default: return current;
   }
 }
@@ -558,7 +557,7 @@ int32_t BeginColourFade(uint32_t base, int32_t type, int32_t durationMs, uint32_
   s.duration = durationMs;
   if (type == 1) {
     DeleteFadeLayer();
-    const uint32_t id = CreateColorScreenObject(kModeColour, colour | 0xFF000000u, kFadePriority, 0);
+    const uint32_t id = CreateColorScreenObject(kModeColour, colour | 0xFF000000u, kFadeLayerPriority, 0);
     s.fadeLayer = id ? FindObjectById(static_cast<int32_t>(id)) : nullptr;
     if (s.fadeLayer) SetObjectAlpha(s.fadeLayer, base == kTransitionFadeFrom ? 255 : 0, 0);
   } else if (type >= 2 && type <= 27) {
@@ -575,12 +574,12 @@ void DrawKind(uint32_t kind, int32_t e, int32_t d) {
   if (n > g_Transition.stepCount) n = g_Transition.stepCount;
   if (n < 0) n = 0;
   if (kind == 0 || kind == kTransitionFadeFrom || kind == kTransitionFadeTo) {
-    RenderFrame(1, 1, 1);
+    RenderFrame(kAdvanceFrame, kCurrentState, kMapped);
     return;
   }
   if (kind == (kTransitionFadeFrom | 1) || kind == (kTransitionFadeTo | 1)) {
     if (g_Transition.fadeLayer) SetObjectAlpha(g_Transition.fadeLayer, kind == (kTransitionFadeFrom | 1) ? 255 - p : p, 0);
-    RenderFrame(1, 1, 1);
+    RenderFrame(kAdvanceFrame, kCurrentState, kMapped);
     return;
   }
   if (kind == kTransitionRule) {
@@ -629,15 +628,15 @@ void CaptureTransitionFrames(uint32_t kind) {
   if (!CapturesTiles(kind) && !noCapture) return;
   if (!gpu::GetBackBuffer()) return;
   if (noCapture) {
-    RenderCaptureFrame(0);
+    RenderCaptureFrame(kSavedState);
   } else {
-    RenderFrame(0, 0, 0);
+    RenderFrame(kHoldFrame, kSavedState, kUnmapped);
   }
   CopyBackBufferToTiles(true);
   if (noCapture) {
-    RenderCaptureFrame(1);
+    RenderCaptureFrame(kCurrentState);
   } else {
-    RenderFrame(0, 1, 0);
+    RenderFrame(kHoldFrame, kCurrentState, kUnmapped);
   }
   CopyBackBufferToTiles(false);
 }
@@ -689,7 +688,7 @@ int32_t BeginTransition(uint32_t kind, int32_t durationMs, int32_t level, uint32
   HitRegion* guard = CreateHitRegion(kGuardPriority, level);
   if (guard) {
     guard->SetType(2, nullptr);
-    guard->SetRect(Rect{0, 0, kW, kH}, 0);
+    guard->SetRect(Rect{0, 0, kScreenWidth, kScreenHeight}, 0);
     guard->SetOwner(kOwnerTransitionGuard, kGuardOwner);
     guard->disabled = 1;
   }
@@ -744,19 +743,19 @@ GraphicImage* LoadRuleMask(const char* name) {
 // last.
 bool CopyMaskValues(const GraphicImage* mask, uint32_t* out) {
   if (!mask->pixels) return false;
-  for (int y = 0; y < kH; ++y) {
-    for (int x = 0; x < kW; ++x) {
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) {
       const bool inside = x < mask->width && y < mask->height && x < mask->stride && y < mask->rows;
-      out[y * kW + x] = inside ? mask->pixels[static_cast<size_t>(y) * mask->stride + x] & 0xFFu : 0xFFu;
+      out[y * kScreenWidth + x] = inside ? mask->pixels[static_cast<size_t>(y) * mask->stride + x] & 0xFFu : 0xFFu;
     }
   }
   return true;
 }
 
 void ReadFrameInto(int sel, PixelSurface* surface) {
-  RenderFrame(0, sel, 0);
+  RenderFrame(kHoldFrame, sel, kUnmapped);
   CaptureBackBuffer();
-  ReadCapturedPixels(surface->pixels, 0, 0, kW, kH, kW * 4);
+  ReadCapturedPixels(surface->pixels, 0, 0, kScreenWidth, kScreenHeight, kScreenWidth * 4);
 }
 
 }  // namespace
@@ -767,10 +766,10 @@ int32_t BeginRuleTransition(const char* maskName, int32_t durationMs, uint32_t f
   TransitionState& s = g_Transition;
   if (s.mask) ReleaseGraphicImage(s.mask);
   s.mask = LoadRuleMask(maskName);
-  if (!s.oldSurface) s.oldSurface = CreateMemorySurface(0, 0, kW, kH);
-  if (!s.newSurface) s.newSurface = CreateMemorySurface(0, 0, kW, kH);
-  if (!s.outputSurface) s.outputSurface = CreateMemorySurface(0, 0, kW, kH);
-  if (!s.maskPixels) s.maskPixels = new (std::nothrow) uint32_t[static_cast<size_t>(kW) * kH];
+  if (!s.oldSurface) s.oldSurface = CreateMemorySurface(0, 0, kScreenWidth, kScreenHeight);
+  if (!s.newSurface) s.newSurface = CreateMemorySurface(0, 0, kScreenWidth, kScreenHeight);
+  if (!s.outputSurface) s.outputSurface = CreateMemorySurface(0, 0, kScreenWidth, kScreenHeight);
+  if (!s.maskPixels) s.maskPixels = new (std::nothrow) uint32_t[static_cast<size_t>(kScreenWidth) * kScreenHeight];
   if (!s.mask || !s.oldSurface || !s.newSurface || !s.outputSurface || !s.maskPixels ||
       !CopyMaskValues(s.mask, s.maskPixels)) {
     FreeRuleResources();
@@ -803,8 +802,8 @@ int StepTransition(int32_t start, int32_t now) {
 void RenderPlainFrame() {
   if (g_MouseCursor) Call(g_RenderHooks.updateCursor);
   BeginSceneAndClear();
-  DrawAllObjects(1, 1);
-  EndSceneWithOverlays(1);
+  DrawAllObjects(kCurrentState, kMapped);
+  EndSceneWithOverlays(kWithOverlays);
 }
 
 void EndTransitionD3D() {

@@ -8,21 +8,11 @@
 
 #include "core/rect.h"
 #include "graphics/display_layer.h"
+#include "graphics/transition_codes.h"
 
 struct GraphicObject;
 struct GraphicImage;
 struct PixelSurface;
-
-// Kind numbers beyond the built-in 1-30.
-constexpr uint32_t kTransitionRule = 1000;
-constexpr uint32_t kTransitionStarWipe = 1001;
-constexpr uint32_t kTransitionStarWipeBack = 1002;
-constexpr uint32_t kTransitionPlugin = 0x10000;
-constexpr uint32_t kTransitionFadeFrom = 0x10000000;
-constexpr uint32_t kTransitionFadeTo = 0x20000000;
-
-// Start flags.
-constexpr uint32_t kTransitionFlagResync = 0x2;
 
 // The 1280 x 720 screen in 3 rows of 6 tiles at a step of 254 pixels; each
 // 256-pixel texture holds its square with a one-pixel apron.

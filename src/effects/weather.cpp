@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/capacities.h"
 #include "effects/effect_quads.h"
 #include "base/frame_clock.h"
 #include "base/shared_routines.h"
@@ -37,8 +38,6 @@ constexpr float kTwoPi = 6.2831855f;
 constexpr float kRainNearLimit = 1.2f;
 constexpr float kPetalNearLimit = 1.2f;
 constexpr float kLeaveBelowY = 800.0f;
-constexpr int kScreenW = 1280;
-constexpr int kScreenH = 720;
 // A fresh draw in [0, 1) of the engine's repeatable generator.
 float RandomUnit() { return static_cast<float>(EngineRand()) / 32768.0f; }
 
@@ -70,7 +69,7 @@ int32_t Trunc(float v) {
   return static_cast<int32_t>(v);
 }
 
-bool InsideScreen(float x, float y) { return x > 0 && x < kScreenW && y > 0 && y < kScreenH; }
+bool InsideScreen(float x, float y) { return x > 0 && x < kScreenWidth && y > 0 && y < kScreenHeight; }
 
 GraphicObject* LoadWeatherImage(const char* name) {
   if (!name || !*name) return nullptr;
@@ -291,7 +290,7 @@ void StepPetal(FallingImage& e, const View& view) {
   const int32_t cell = p.strips[0].cellSize;
   const int32_t sx = Trunc(px - static_cast<float>(cell / 2));
   const int32_t sy = Trunc(py - static_cast<float>(cell / 2));
-  if (sx > -cell && sx < kScreenW && sy > -cell && sy < kScreenH && sizeClass >= 1) {
+  if (sx > -cell && sx < kScreenWidth && sy > -cell && sy < kScreenHeight && sizeClass >= 1) {
     e.visible = 1;
     e.screenX = sx;
     e.screenY = sy;
@@ -357,7 +356,7 @@ void StepFlake(Snowflake& f, const View& view) {
   const int32_t alpha = ClampInt(Trunc(f.fade * 255.0f), 0, 255);
   const int32_t sx = Trunc(px - 16.0f);
   const int32_t sy = Trunc(py - 16.0f);
-  if (sx >= -31 && sx < kScreenW && sy >= -31 && sy < kScreenH && sizeClass >= 1) {
+  if (sx >= -31 && sx < kScreenWidth && sy >= -31 && sy < kScreenHeight && sizeClass >= 1) {
     f.visible = 1;
     f.screenX = sx;
     f.screenY = sy;

@@ -320,6 +320,6 @@ int ResetDisplayDevice(int force) {
 
 int32_t CheckDisplayDevice() {
   if (!g_GraphicsReady) return 0;
-  if ((g_RenderBackend & 0x7FFFFFFFu) == 1) return TestDeviceCooperative();
+  if (IsDeviceMode(g_RenderBackend)) return TestDeviceCooperative();
   return 0;
 }

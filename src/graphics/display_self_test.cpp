@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/capacities.h"
 #include "graphics/display_layer.h"
 #include "graphics/display_pixels.h"
 #include "graphics/draw_mode.h"
@@ -94,7 +95,7 @@ bool RunDisplaySelfTest(DisplayTexture* target) {
     return true;
   }
   if (g_RenderTargetLevel == 0) return true;
-  equal = RenderTargetPass(target, 1280, 720, buffer);
+  equal = RenderTargetPass(target, kScreenWidth, kScreenHeight, buffer);
   if (equal < 0) return false;
   g_RenderTargetLevel = equal >= kSelfTestTargetMatches ? 2 : 0;
   return true;

@@ -151,7 +151,7 @@ void ClearTarget(uint32_t colour) {
 
 // The display layer's reset of the running back-end.
 int ResetRunningBackend(int force) {
-  if ((g_RenderBackend & 0x7FFFFFFFu) == 1) return HandleDeviceLost(force);
+  if (IsDeviceMode(g_RenderBackend)) return HandleDeviceLost(force);
   if (IsSoftwareBackend()) ResetDisplayModeSoftware();
   return 1;
 }
@@ -169,16 +169,15 @@ int InitGraphics(platform::WindowHandle window, const char* caption, uint32_t mo
   if (g_GraphicsReady) ShutdownGraphics();
   RegisterDisplayReset();
   const RenderHooks& h = g_RenderHooks;
-  const uint32_t backend = mode & 0x7FFFFFFFu;
-  if (backend == 3 || backend == 4) {
+  if (IsSoftwareMode(mode)) {
     // The pool sees the back-end while it loads: software images keep no tiles.
     g_RenderBackend = mode;
     DetectMmx();
     InitGraphicPool();
-    InitSoftwareRenderer((mode & 0x80000000u) ? 1 : 0, window);
+    InitSoftwareRenderer(FullscreenFlagOf(mode), window);
     CreateTransitionSurfacesSoftware();
   } else {
-    const int result = InitDirect3D((mode & 0x80000000u) ? 1 : 0);
+    const int result = InitDirect3D(FullscreenFlagOf(mode));
     if (result == 1) {
       platform::MessageBox(window, kUnsuitableDeviceText, caption, MB_OK);
       return 0;
@@ -265,7 +264,7 @@ void DrawAllObjectsForCapture(int tableSelector) {
 int RenderCaptureFrame(int tableSelector) {
   BeginSceneAndClear();
   DrawAllObjectsForCapture(tableSelector);
-  EndSceneWithOverlays(0);
+  EndSceneWithOverlays(kNoOverlays);
   return 1;
 }
 
@@ -303,9 +302,9 @@ void RedrawScreen(uint32_t skipped) {
   if (!g_GraphicsReady) return;
   for (uint32_t i = 0; i < skipped; ++i) RunAnimations(1);
   if (IsSoftwareBackend()) {
-    ComposeFrameSoftware(1, 1);
+    ComposeFrameSoftware(kAdvanceFrame, kCurrentState);
   } else {
-    RenderFrame(1, 1, 1);
+    RenderFrame(kAdvanceFrame, kCurrentState, kMapped);
   }
   FinishFrame();
 }
@@ -337,10 +336,10 @@ void PresentScreen(platform::WindowHandle window) {
 bool RepaintScreenRect(const Rect& rect) {
   if (!g_GraphicsReady) return true;
   if (IsSoftwareBackend()) {
-    RepaintSoftware((g_RenderBackend & 0x80000000u) ? 1 : 0, rect);
+    RepaintSoftware(FullscreenFlagOf(g_RenderBackend), rect);
     return true;
   }
-  RepaintFrameD3D((g_RenderBackend & 0x80000000u) ? 1 : 0);
+  RepaintFrameD3D(FullscreenFlagOf(g_RenderBackend));
   return true;
 }
 
@@ -350,9 +349,9 @@ void RepaintFrameD3D(int fullscreen) {
   // they are drawn inside the scene here.
   g_WaveAdvance = 0;
   BeginSceneAndClear();
-  DrawAllObjects(1, 1);
+  DrawAllObjects(kCurrentState, kMapped);
   Call(g_RenderHooks.drawAllPopupMenus);
-  EndSceneWithOverlays(0);
+  EndSceneWithOverlays(kNoOverlays);
   PresentBackBuffer();
 }
 
@@ -366,7 +365,7 @@ void DrawObjectRange(int32_t low, int32_t high) {
   gpu::BeginScene();
   for (int i = 0; i < g_ObjectCount; ++i) {
     GraphicObject* o = g_ObjectTable[i];
-    if (o->priority >= low && o->priority < high) DrawGraphicObject(o, 1, 0);
+    if (o->priority >= low && o->priority < high) DrawGraphicObject(o, kCurrentState, kUnmapped);
   }
   CloseOpenCaptures();
   BindTexture(nullptr);
@@ -381,7 +380,7 @@ int DrawThumbnailObjects(int width, int height) {
   const float sy = static_cast<float>(height) / static_cast<float>(kScreenHeight);
   for (int i = 0; i < g_ObjectCount; ++i) {
     GraphicObject* o = g_ObjectTable[i];
-    if (o->priority >= 40) break;
+    if (o->priority >= kLevelPriorityStep) break;
     if ((o->current.bits & kStateBitsDrawn) != kStateBitsDrawn) continue;
     if (o->thumbnailName[0] != '\0') {
       DrawThumbnailObject(o, sx, sy);

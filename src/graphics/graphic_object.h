@@ -19,6 +19,10 @@ constexpr int kMaxObjectQuads = 256;
 constexpr int kObjectAnimSlots = 10;
 constexpr int kObjectNameChars = 32;
 
+// Each context level owns 40 layer priorities, from level x 40 upward; the
+// layers of the game itself are those below the first step.
+constexpr int32_t kLevelPriorityStep = 40;
+
 // Header flags.
 constexpr uint32_t kObjectChainedSuccessor = 0x4;
 constexpr uint32_t kObjectIsChild = 0x10000;
@@ -59,12 +63,14 @@ constexpr uint32_t kInheritColour = 0x80;
 constexpr uint32_t kInheritFront = 0x100;
 constexpr uint32_t kInheritPivot = 0x10000;
 
-// Draw kinds.
-constexpr int32_t kDrawTiles = 0;
-constexpr int32_t kDrawPointQuad = 1;
-constexpr int32_t kDrawMultiQuad = 2;
-constexpr int32_t kDrawCapture = 4;
-constexpr int32_t kDrawFilter = 5;
+// Draw kinds (the record's drawKind).
+enum ObjectDrawKind : int32_t {
+  kDrawTiles = 0,
+  kDrawPointQuad = 1,
+  kDrawMultiQuad = 2,
+  kDrawCapture = 4,
+  kDrawFilter = 5,
+};
 
 // Kind nibble of the draw-mode word.
 constexpr uint32_t kObjectKindImage = 0;
@@ -210,6 +216,10 @@ struct GraphicObject {
   uint32_t handleSlot;
 };
 
-inline ObjectState& ObjectStateOf(GraphicObject* object, int current) {
-  return current ? object->current : object->saved;
+// The state a selector picks (kCurrentState or kSavedState).
+inline ObjectState& ObjectStateOf(GraphicObject* object, int stateSelector) {
+  return stateSelector ? object->current : object->saved;
+}
+inline const ObjectState& ObjectStateOf(const GraphicObject* object, int stateSelector) {
+  return stateSelector ? object->current : object->saved;
 }

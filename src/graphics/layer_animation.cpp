@@ -225,11 +225,12 @@ void PlayVoiceCommand(const char* name) {
   const int32_t v = LookupVoiceVolume(name, &id);
   if (v == 0) return;
   switch (GetNextMessageVoiceAction()) {
-    case 1: StopVoice(0, -1); break;
-    case 2: StopVoice(1000, -1); break;
+    case kVoiceActionStop: StopVoice(0, kAllVoices); break;
+    case kVoiceActionFade: StopVoice(1000, kAllVoices); break;
     default: break;
   }
-  if (g_AnimHooks.playVoice) g_AnimHooks.playVoice(name, -1, id, static_cast<int32_t>(static_cast<int64_t>(g_VoiceVolume) * v / 10000));
+  const int32_t volume = static_cast<int32_t>(static_cast<int64_t>(g_VoiceVolume) * v / kFullVolume);
+  if (g_AnimHooks.playVoice) g_AnimHooks.playVoice(name, kCentrePan, id, volume);
 }
 
 void ImmediateSet(GraphicObject* o, const int32_t* a) {
@@ -393,7 +394,7 @@ bool DecodeSoundCommand(CAnimPlayer& pl, const Command& c, AnimStatus* status) {
       break;
     case kAnimOpSecondVoice:
       if (const char* name = SlotName(pl.data, a[0]); name && g_AnimHooks.playVoice) {
-        g_AnimHooks.playVoice(name, -1, -2, g_SecondVoiceVolume);
+        g_AnimHooks.playVoice(name, kCentrePan, -2, g_SecondVoiceVolume);
       }
       break;
     case kAnimOpBgm:

@@ -973,7 +973,7 @@ uint32_t CreateColorFilter(DrawMode mode, int32_t priority, uint32_t id) {
 GraphicObject* CreateChildObject(GraphicObject* parent, const char* name, int32_t flags) {
   if (!parent) return nullptr;
   if (flags != -1) return CreateObjectFromName(name, -1, parent, static_cast<uint32_t>(flags), 1, nullptr);
-  GraphicObject* o = CreateNamedObjectPtr(name, 0, 0, (parent->priority / 40) * 40);
+  GraphicObject* o = CreateNamedObjectPtr(name, 0, 0, (parent->priority / kLevelPriorityStep) * kLevelPriorityStep);
   if (o) o->attachedTo = parent;
   return o;
 }

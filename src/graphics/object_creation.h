@@ -54,7 +54,9 @@ GraphicObject* CreateObjectReplacing(const char* name, GraphicObject* old, uint3
 // there is never a load to complete (0).
 int CompleteObjectLoad(GraphicObject* object);
 
-// Create and register.
+// Create and register. The position code kPositionFromDefinition leaves
+// the layer where its definition places it.
+constexpr int32_t kPositionFromDefinition = -1;
 int32_t CreateNamedObject(const char* name, int32_t code, int32_t id, int32_t priorityOffset);
 GraphicObject* CreateNamedObjectPtr(const char* name, int32_t code, uint32_t id, int32_t priorityOffset);
 GraphicObject* CreateNamedObjectAt(const char* name, int32_t code, uint32_t id, int32_t priority);

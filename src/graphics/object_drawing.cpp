@@ -34,6 +34,13 @@ struct DrawContext {
   float sx, sy;
 };
 
+// A draw of the states the selector picks, mapped to the screen or not.
+DrawContext ScreenDraw(int stateSelector, int map) {
+  return DrawContext{stateSelector ? kCurrentState : kSavedState, map, false, 1.0f, 1.0f};
+}
+// A thumbnail draw: the current states scaled by (sx, sy), never mapped.
+DrawContext ThumbnailDraw(float sx, float sy) { return DrawContext{kCurrentState, kUnmapped, true, sx, sy}; }
+
 int32_t Clamp32(int64_t v) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
@@ -377,7 +384,7 @@ void DrawFilter(GraphicObject* o, const DrawContext& c) {
   // Only the suspension this capture made is lifted.
   if (TakeOpenCapture(capture)) ResumeScreenMap();
   if (!t) return;
-  const ObjectState& cs = c.sel ? capture->current : capture->saved;
+  const ObjectState& cs = ObjectStateOf(capture, c.sel);
   BindTexture(t);
   SetDrawMode(o->drawMode);
   DrawQuadAt(c, cs.geometry.transformed[0], cs.geometry.uvs[0], cs.x - 0.5f, cs.y - 0.5f, cs.vertexColour);
@@ -385,7 +392,7 @@ void DrawFilter(GraphicObject* o, const DrawContext& c) {
 }
 
 void DrawObject(GraphicObject* o, const DrawContext& c) {
-  ObjectState& s = c.sel ? o->current : o->saved;
+  ObjectState& s = ObjectStateOf(o, c.sel);
   if (s.flags & (kStateDeleted | kStateNew)) return;
   if ((s.bits & kStateBitsDrawn) != kStateBitsDrawn) return;
   for (uint32_t i = 0; i < o->childCount; ++i) {
@@ -524,7 +531,7 @@ void CloseOpenCaptures() {
     gpu::Clear(g_ClearColor);
     DisplayTexture* t = GetObjectTileTexture(capture, 0);
     if (!t) continue;
-    const ObjectState& cs = open.context.sel ? capture->current : capture->saved;
+    const ObjectState& cs = ObjectStateOf(capture, open.context.sel);
     BindTexture(t);
     SetDrawMode(capture->drawMode);
     DrawQuadAt(open.context, cs.geometry.transformed[0], cs.geometry.uvs[0], cs.x - 0.5f, cs.y - 0.5f,
@@ -621,12 +628,12 @@ DisplayTexture* GetObjectTileTexture(GraphicObject* object, int index) {
 
 void DrawGraphicObject(GraphicObject* object, int stateSelector, int map) {
   if (!object || !g_D3DDevice) return;
-  DrawObject(object, DrawContext{stateSelector ? 1 : 0, map, false, 1.0f, 1.0f});
+  DrawObject(object, ScreenDraw(stateSelector, map));
 }
 
 void DrawGraphicObjectScaled(GraphicObject* object, float sx, float sy) {
   if (!object || !g_D3DDevice) return;
-  DrawObject(object, DrawContext{1, 0, true, sx, sy});
+  DrawObject(object, ThumbnailDraw(sx, sy));
 }
 
 void DrawThumbnailObject(GraphicObject* object, float sx, float sy) {
@@ -642,7 +649,7 @@ void DrawThumbnailObject(GraphicObject* object, float sx, float sy) {
   CopyQuadsToTransformed(temporary);
   ComputeObjectQuads(temporary);
   if (object->current.alpha > 0) {
-    const DrawContext c{1, 0, true, sx, sy};
+    const DrawContext c = ThumbnailDraw(sx, sy);
     SetDrawMode(object->drawMode);
     const ObjectGeometry& g = temporary->current.geometry;
     for (int i = 0; i < temporary->quadCount; ++i) {
@@ -658,34 +665,34 @@ void DrawThumbnailObject(GraphicObject* object, float sx, float sy) {
 // The plain and scaled forms of the repeat, wave and multi-quad paths.
 void DrawObjectRepeated(GraphicObject* object, int quad, int stateSelector, int map) {
   if (!object) return;
-  ObjectState& s = stateSelector ? object->current : object->saved;
+  ObjectState& s = ObjectStateOf(object, stateSelector);
   if (quad < 0 || quad >= Rows(object, s)) return;
-  RepeatQuad(object, s, quad, DrawContext{stateSelector ? 1 : 0, map, false, 1.0f, 1.0f});
+  RepeatQuad(object, s, quad, ScreenDraw(stateSelector, map));
 }
 
 void DrawObjectWave(GraphicObject* object, int stateSelector, int map) {
   if (!object) return;
-  ObjectState& s = stateSelector ? object->current : object->saved;
-  WaveRows(object, s, DrawContext{stateSelector ? 1 : 0, map, false, 1.0f, 1.0f});
+  ObjectState& s = ObjectStateOf(object, stateSelector);
+  WaveRows(object, s, ScreenDraw(stateSelector, map));
 }
 
 void DrawMultiQuads(GraphicObject* object, int stateSelector, int map) {
   if (!object) return;
-  ObjectState& s = stateSelector ? object->current : object->saved;
-  MultiQuads(object, s, DrawContext{stateSelector ? 1 : 0, map, false, 1.0f, 1.0f});
+  ObjectState& s = ObjectStateOf(object, stateSelector);
+  MultiQuads(object, s, ScreenDraw(stateSelector, map));
 }
 
 void DrawObjectRepeatedScaled(GraphicObject* object, int quad, float sx, float sy) {
   if (!object || quad < 0 || quad >= Rows(object)) return;
-  RepeatQuad(object, object->current, quad, DrawContext{1, 0, true, sx, sy});
+  RepeatQuad(object, object->current, quad, ThumbnailDraw(sx, sy));
 }
 
 void DrawObjectWaveScaled(GraphicObject* object, float sx, float sy) {
   if (!object) return;
-  WaveRows(object, object->current, DrawContext{1, 0, true, sx, sy});
+  WaveRows(object, object->current, ThumbnailDraw(sx, sy));
 }
 
 void DrawMultiQuadsScaled(GraphicObject* object, float sx, float sy) {
   if (!object) return;
-  MultiQuads(object, object->current, DrawContext{1, 0, true, sx, sy});
+  MultiQuads(object, object->current, ThumbnailDraw(sx, sy));
 }

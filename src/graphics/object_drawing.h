@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "graphics/display_layer.h"
+#include "graphics/render_state.h"
 
 struct GraphicObject;
 

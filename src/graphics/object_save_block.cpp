@@ -246,7 +246,7 @@ void ClearObjectsForLoad() {
   if (!g_GraphicsReady) return;
   for (int i = 0; i < g_ObjectCount; ++i) {
     GraphicObject* o = g_ObjectTable[i];
-    if (o->priority >= 40 || TestLayerPriorityClass(o->priority)) {
+    if (o->priority >= kLevelPriorityStep || TestLayerPriorityClass(o->priority)) {
       o->saved.flags |= kStateDeleted;
       if (o->chainedSuccessor) o->chainedSuccessor->saved.flags |= kStateDeleted;
     }

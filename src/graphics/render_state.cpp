@@ -9,7 +9,4 @@ uint8_t g_WaveAdvance = 0;
 SpiralTile* g_SpiralTable = nullptr;
 int g_SpiralTileCount = 0;
 
-bool IsSoftwareBackend() {
-  const uint32_t mode = g_RenderBackend & 0x7FFFFFFFu;
-  return mode == 3 || mode == 4;
-}
+bool IsSoftwareBackend() { return IsSoftwareMode(g_RenderBackend); }

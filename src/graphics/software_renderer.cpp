@@ -389,7 +389,7 @@ void DrawTextBand(int band, int sel) {
 
 void DrawObjectSoftware(GraphicObject* o, int sel) {
   if (!o) return;
-  ObjectState& s = sel ? o->current : o->saved;
+  ObjectState& s = ObjectStateOf(o, sel);
   if (s.flags & (kStateDeleted | kStateNew)) return;
   if ((s.bits & kStateBitsDrawn) != kStateBitsDrawn) return;
   for (uint32_t i = 0; i < o->childCount; ++i) {

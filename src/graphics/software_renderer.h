@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/rect.h"
+#include "graphics/render_state.h"
 #include "platform/window.h"
 
 struct GraphicObject;

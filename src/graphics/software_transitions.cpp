@@ -14,18 +14,12 @@
 #include "graphics/pixel_surfaces.h"
 #include "graphics/render_state.h"
 #include "graphics/software_renderer.h"
+#include "graphics/transition_codes.h"
 
 SoftwareTransition g_SoftwareTransition = {};
 
 namespace {
 
-constexpr int kW = kScreenWidth;
-constexpr int kH = kScreenHeight;
-constexpr uint32_t kRule = 1000;
-constexpr uint32_t kFadeFrom = 0x10000000u;
-constexpr uint32_t kFadeTo = 0x20000000u;
-constexpr uint32_t kFlagResync = 0x2;
-constexpr int32_t kFadePriority = 33;
 constexpr uint32_t kColourMode = 0x13010000u;
 
 int32_t StepCountFor(uint32_t kind, int32_t current) {
@@ -35,14 +29,14 @@ int32_t StepCountFor(uint32_t kind, int32_t current) {
     case 8: case 9: return 1312;
     case 10: case 11: return 752;
     case 12: case 13: return g_SpiralTileCount;
-    case 20: case 21: return 720;
-    case 22: case 23: return 1280;
+    case 20: case 21: return kScreenHeight;
+    case 22: case 23: return kScreenWidth;
     default: return current;
   }
 }
 
 bool Captures(uint32_t kind) {
-  return (kind >= 1 && kind <= 13) || (kind >= 20 && kind <= 23) || kind == kRule;
+  return (kind >= 1 && kind <= 13) || (kind >= 20 && kind <= 23) || kind == kTransitionRule;
 }
 
 void DeleteLayer() {
@@ -74,7 +68,7 @@ void CrossFade(int p) {
   const uint32_t* o = t.oldFrame->pixels;
   const uint32_t* n = t.newFrame->pixels;
   const uint32_t q = 255 - static_cast<uint32_t>(p), r = static_cast<uint32_t>(p);
-  for (size_t i = 0; i < static_cast<size_t>(kW) * kH; ++i) {
+  for (size_t i = 0; i < static_cast<size_t>(kScreenWidth) * kScreenHeight; ++i) {
     uint32_t v = 0xFF000000u;
     for (int s = 0; s < 24; s += 8) v |= ((((o[i] >> s) & 0xFF) * q + ((n[i] >> s) & 0xFF) * r) / 255) << s;
     out[i] = v;
@@ -84,9 +78,9 @@ void CrossFade(int p) {
 // Rows (or columns) of 16 that grow one line a step behind a front moving 16
 // a step, as the device draws them.
 void Blinds(int n, bool columns) {
-  const int limit = columns ? kW : kH;
+  const int limit = columns ? kScreenWidth : kScreenHeight;
   auto part = [&](bool useOld, int a, int b) {
-    PutSame(useOld, columns ? PixelRect{a, 0, b, kH} : PixelRect{0, a, kW, b});
+    PutSame(useOld, columns ? PixelRect{a, 0, b, kScreenHeight} : PixelRect{0, a, kScreenWidth, b});
   };
   const int front = 16 * n;
   int done = front - 224;
@@ -110,22 +104,23 @@ void ScaledFrame(bool useOld, float scale, int alpha) {
   const uint32_t* src = useOld ? t.oldFrame->pixels : t.newFrame->pixels;
   uint32_t* out = Frame();
   const uint32_t a = alpha > 255 ? 255u : static_cast<uint32_t>(alpha);
-  for (int y = 0; y < kH; ++y) {
+  for (int y = 0; y < kScreenHeight; ++y) {
     const int sy = static_cast<int>(360.0f + (static_cast<float>(y) + 0.5f - 360.0f) / scale);
-    if (sy < 0 || sy >= kH) continue;
-    for (int x = 0; x < kW; ++x) {
+    if (sy < 0 || sy >= kScreenHeight) continue;
+    for (int x = 0; x < kScreenWidth; ++x) {
       const int sx = static_cast<int>(640.0f + (static_cast<float>(x) + 0.5f - 640.0f) / scale);
-      if (sx < 0 || sx >= kW) continue;
-      const uint32_t s = src[static_cast<size_t>(sy) * kW + sx], d = out[static_cast<size_t>(y) * kW + x];
+      if (sx < 0 || sx >= kScreenWidth) continue;
+      const uint32_t s = src[static_cast<size_t>(sy) * kScreenWidth + sx];
+      const uint32_t d = out[static_cast<size_t>(y) * kScreenWidth + x];
       uint32_t v = 0xFF000000u;
       for (int c = 0; c < 24; c += 8) v |= ((((s >> c) & 0xFF) * a + ((d >> c) & 0xFF) * (255 - a)) / 255) << c;
-      out[static_cast<size_t>(y) * kW + x] = v;
+      out[static_cast<size_t>(y) * kScreenWidth + x] = v;
     }
   }
 }
 
 void Spiral(int n, bool outwards) {
-  PutSame(true, PixelRect{0, 0, kW, kH});
+  PutSame(true, PixelRect{0, 0, kScreenWidth, kScreenHeight});
   for (int i = 0; i < n && i < g_SpiralTileCount && g_SpiralTable; ++i) {
     const SpiralTile& s = g_SpiralTable[outwards ? g_SpiralTileCount - 1 - i : i];
     PutSame(false, PixelRect{s.x, s.y, s.x + 64, s.y + 64});
@@ -135,20 +130,20 @@ void Spiral(int n, bool outwards) {
 void Slide(uint32_t kind, int n) {
   switch ((kind - 20) % 4) {
     case 0:
-      Put(true, 0, n, PixelRect{0, 0, kW, kH - n});
-      Put(false, 0, 0, PixelRect{0, kH - n, kW, kH});
+      Put(true, 0, n, PixelRect{0, 0, kScreenWidth, kScreenHeight - n});
+      Put(false, 0, 0, PixelRect{0, kScreenHeight - n, kScreenWidth, kScreenHeight});
       break;
     case 1:
-      Put(true, 0, 0, PixelRect{0, n, kW, kH});
-      Put(false, 0, kH - n, PixelRect{0, 0, kW, n});
+      Put(true, 0, 0, PixelRect{0, n, kScreenWidth, kScreenHeight});
+      Put(false, 0, kScreenHeight - n, PixelRect{0, 0, kScreenWidth, n});
       break;
     case 2:
-      Put(true, n, 0, PixelRect{0, 0, kW - n, kH});
-      Put(false, 0, 0, PixelRect{kW - n, 0, kW, kH});
+      Put(true, n, 0, PixelRect{0, 0, kScreenWidth - n, kScreenHeight});
+      Put(false, 0, 0, PixelRect{kScreenWidth - n, 0, kScreenWidth, kScreenHeight});
       break;
     default:
-      Put(true, 0, 0, PixelRect{n, 0, kW, kH});
-      Put(false, kW - n, 0, PixelRect{0, 0, n, kH});
+      Put(true, 0, 0, PixelRect{n, 0, kScreenWidth, kScreenHeight});
+      Put(false, kScreenWidth - n, 0, PixelRect{0, 0, n, kScreenHeight});
       break;
   }
 }
@@ -156,7 +151,8 @@ void Slide(uint32_t kind, int n) {
 void Rule(int p) {
   const SoftwareTransition& t = g_SoftwareTransition;
   if (!t.maskValues) return;
-  MaskCrossFade(t.oldFrame->pixels, t.newFrame->pixels, t.maskValues, Frame(), kW, kH, kW * 4, 0, 0, kW, kH, p);
+  MaskCrossFade(t.oldFrame->pixels, t.newFrame->pixels, t.maskValues, Frame(), kScreenWidth, kScreenHeight,
+                kScreenWidth * 4, 0, 0, kScreenWidth, kScreenHeight, p);
 }
 
 bool FramesReady() {
@@ -170,13 +166,13 @@ void ComposeKind(uint32_t kind, int32_t e, int32_t d) {
   p = p < 0 ? 0 : (p > 255 ? 255 : p);
   int n = MulDiv(t.stepCount, e, d);
   n = n < 0 ? 0 : (n > t.stepCount ? t.stepCount : n);
-  if (kind == 0 || kind == kFadeFrom || kind == kFadeTo) {
-    ComposeFrameSoftware(1, 1);
+  if (kind == 0 || kind == kTransitionFadeFrom || kind == kTransitionFadeTo) {
+    ComposeFrameSoftware(kAdvanceFrame, kCurrentState);
     return;
   }
-  if (kind == (kFadeFrom | 1) || kind == (kFadeTo | 1)) {
-    if (t.layer) SetObjectAlpha(t.layer, kind == (kFadeFrom | 1) ? 255 - p : p, 0);
-    ComposeFrameSoftware(1, 1);
+  if (kind == (kTransitionFadeFrom | 1) || kind == (kTransitionFadeTo | 1)) {
+    if (t.layer) SetObjectAlpha(t.layer, kind == (kTransitionFadeFrom | 1) ? 255 - p : p, 0);
+    ComposeFrameSoftware(kAdvanceFrame, kCurrentState);
     return;
   }
   if (!FramesReady()) return;
@@ -185,17 +181,17 @@ void ComposeKind(uint32_t kind, int32_t e, int32_t d) {
     case 2: Blinds(n, false); break;
     case 3: Blinds(n, true); break;
     case 6:
-      PutSame(false, PixelRect{0, 0, kW, kH});
+      PutSame(false, PixelRect{0, 0, kScreenWidth, kScreenHeight});
       ScaledFrame(true, static_cast<float>(p + 100) / 100.0f, 255 - p);
       break;
     case 7:
-      PutSame(true, PixelRect{0, 0, kW, kH});
+      PutSame(true, PixelRect{0, 0, kScreenWidth, kScreenHeight});
       ScaledFrame(false, static_cast<float>(355 - p) / 100.0f, p);
       break;
     case 12: Spiral(n, false); break;
     case 13: Spiral(n, true); break;
     case 20: case 21: case 22: case 23: Slide(kind, n); break;
-    case kRule: Rule(p); break;
+    case kTransitionRule: Rule(p); break;
     default: break;  // no software picture
   }
 }
@@ -208,13 +204,13 @@ bool TakeMaskValues(const GraphicObject* mask) {
   SoftwareTransition& t = g_SoftwareTransition;
   const GraphicImage* image = mask ? mask->image : nullptr;
   if (!image || !image->pixels || (image->flags & kImageMask)) return false;
-  t.maskValues = new (std::nothrow) uint32_t[static_cast<size_t>(kW) * kH];
+  t.maskValues = new (std::nothrow) uint32_t[static_cast<size_t>(kScreenWidth) * kScreenHeight];
   if (!t.maskValues) return false;
   const int b = image->stride > image->width ? 1 : 0;
-  for (int y = 0; y < kH; ++y) {
-    for (int x = 0; x < kW; ++x) {
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) {
       const bool inside = x < image->width && y < image->height;
-      t.maskValues[static_cast<size_t>(y) * kW + x] =
+      t.maskValues[static_cast<size_t>(y) * kScreenWidth + x] =
           inside ? image->pixels[static_cast<size_t>(y + b) * image->stride + x + b] & 0xFFu : 0xFFu;
     }
   }
@@ -225,8 +221,8 @@ bool TakeMaskValues(const GraphicObject* mask) {
 
 void CreateTransitionSurfacesSoftware() {
   SoftwareTransition& t = g_SoftwareTransition;
-  if (!t.oldFrame) t.oldFrame = CreateMemorySurface(0, 0, kW, kH);
-  if (!t.newFrame) t.newFrame = CreateMemorySurface(0, 0, kW, kH);
+  if (!t.oldFrame) t.oldFrame = CreateMemorySurface(0, 0, kScreenWidth, kScreenHeight);
+  if (!t.newFrame) t.newFrame = CreateMemorySurface(0, 0, kScreenWidth, kScreenHeight);
   t.layer = nullptr;
 }
 
@@ -244,7 +240,7 @@ void CaptureTransitionFramesSoftware() {
   SoftwareTransition& t = g_SoftwareTransition;
   if (!g_SoftwareFrame || !t.oldFrame || !t.newFrame) return;
   CopyFullFrame(t.oldFrame, g_SoftwareFrame);
-  ComposeFrameSoftware(0, 1);
+  ComposeFrameSoftware(kHoldFrame, kCurrentState);
   CopyFullFrame(t.newFrame, g_SoftwareFrame);
   CopyFullFrame(g_SoftwareFrame, t.oldFrame);
 }
@@ -257,7 +253,7 @@ int32_t StartTransitionSoftware(uint32_t kind, int32_t durationMs, uint32_t flag
   t.duration = durationMs;
   t.stepCount = StepCountFor(kind, t.stepCount);
   if (Captures(kind) || kind == 6 || kind == 7) CaptureTransitionFramesSoftware();
-  if (flags & kFlagResync) ResyncFrameClock();
+  if (flags & kTransitionFlagResync) ResyncFrameClock();
   return Now();
 }
 
@@ -271,9 +267,9 @@ int32_t StartFade(uint32_t base, int32_t type, int32_t durationMs, uint32_t colo
   t.stepCount = StepCountFor(static_cast<uint32_t>(type), t.stepCount);
   if (type == 1) {
     DeleteLayer();
-    const uint32_t id = CreateColorScreenObject(kColourMode, colour | 0xFF000000u, kFadePriority, 0);
+    const uint32_t id = CreateColorScreenObject(kColourMode, colour | 0xFF000000u, kFadeLayerPriority, 0);
     t.layer = id ? FindObjectById(static_cast<int32_t>(id)) : nullptr;
-    if (t.layer) SetObjectAlpha(t.layer, base == kFadeFrom ? 255 : 0, 0);
+    if (t.layer) SetObjectAlpha(t.layer, base == kTransitionFadeFrom ? 255 : 0, 0);
   }
   return Now();
 }
@@ -281,11 +277,11 @@ int32_t StartFade(uint32_t base, int32_t type, int32_t durationMs, uint32_t colo
 }  // namespace
 
 int32_t StartFadeFromColorSoftware(int32_t type, int32_t durationMs, uint32_t colour) {
-  return StartFade(kFadeFrom, type, durationMs, colour);
+  return StartFade(kTransitionFadeFrom, type, durationMs, colour);
 }
 
 int32_t StartFadeToColorSoftware(int32_t type, int32_t durationMs, uint32_t colour) {
-  return StartFade(kFadeTo, type, durationMs, colour);
+  return StartFade(kTransitionFadeTo, type, durationMs, colour);
 }
 
 int32_t StartRuleTransitionSoftware(const char* maskName, int32_t durationMs, uint32_t flags) {
@@ -297,10 +293,10 @@ int32_t StartRuleTransitionSoftware(const char* maskName, int32_t durationMs, ui
     DropMask();
     return 0;
   }
-  t.kind = kRule;
+  t.kind = kTransitionRule;
   t.duration = durationMs;
   CaptureTransitionFramesSoftware();
-  if (flags & kFlagResync) ResyncFrameClock();
+  if (flags & kTransitionFlagResync) ResyncFrameClock();
   return Now();
 }
 
@@ -316,12 +312,14 @@ int StepTransitionSoftware(int32_t start, int32_t now) {
 void FinishTransitionSoftware() {
   SoftwareTransition& t = g_SoftwareTransition;
   const uint32_t kind = t.kind;
-  const bool fade = (kind & (kFadeFrom | kFadeTo)) != 0;
+  const bool fade = (kind & (kTransitionFadeFrom | kTransitionFadeTo)) != 0;
   if (kind == 6 || kind == 7 || fade) {
     DeleteLayer();
     // The fade kinds without a picture of their own end as the others below.
-    if (fade && (kind & ~(kFadeFrom | kFadeTo)) > 1) ComposeFrameSoftware(0, 1);
-  } else if (kind == kRule) {
+    if (fade && (kind & ~(kTransitionFadeFrom | kTransitionFadeTo)) > 1) {
+      ComposeFrameSoftware(kHoldFrame, kCurrentState);
+    }
+  } else if (kind == kTransitionRule) {
     if (t.newFrame) CopyFullFrame(g_SoftwareFrame, t.newFrame);
     DropMask();
   } else if (Captures(kind)) {
@@ -329,7 +327,7 @@ void FinishTransitionSoftware() {
   } else if (kind != 0) {
     // No picture of its own and nothing captured: what the frames held may
     // be from an earlier transition. It ends on the scene as it is.
-    ComposeFrameSoftware(0, 1);
+    ComposeFrameSoftware(kHoldFrame, kCurrentState);
   }
   t.kind = 0;
 }

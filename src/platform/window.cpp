@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/capacities.h"
 #include "platform/clock.h"
 #include "platform/display_text.h"
 #include "platform/gl_frame_stats.h"
@@ -44,8 +45,8 @@ WindowHandle g_LastHandle = 0;
 EventTranslationState g_Translation;
 int32_t g_CursorCount = 0;
 bool g_TextInputOn = false;
-int32_t g_BufferWidth = 1280;
-int32_t g_BufferHeight = 720;
+int32_t g_BufferWidth = kScreenWidth;
+int32_t g_BufferHeight = kScreenHeight;
 
 std::mutex g_QueueLock;
 std::deque<PostedMessage> g_Queue;
@@ -415,7 +416,7 @@ const char* GetWindowCaption(WindowHandle window) {
 }
 
 WindowRect GetDesktopRect(WindowHandle window) {
-  WindowRect r{0, 0, 1280, 720};
+  WindowRect r{0, 0, kScreenWidth, kScreenHeight};
   if (!g_VideoUp) return r;
   int index = 0;
   if (SDL_Window* w = SdlOf(window)) index = std::max(0, SDL_GetWindowDisplayIndex(w));

@@ -16,6 +16,3 @@ void ResetFlowCommands();
 
 // The comparison kind of 0x01002803 that compares the save title.
 constexpr int32_t kCompareSaveTitleKind = 0x1000D;
-
-// Each context level owns 40 layer priorities, from level x 40 upward.
-constexpr int32_t kLevelPriorityStep = 40;

@@ -37,7 +37,6 @@ void ResetHistoryCommands() { g_HistoryJumpHooks = {&CheckCopiedImage, &RestoreC
 namespace {
 
 constexpr int32_t kBacklogLayerPriority = 22;
-constexpr int32_t kCentrePan = -1;
 
 const char* FileName(int32_t file) { return file == 0 ? nullptr : GetFileNameEntry(file); }
 
@@ -55,7 +54,7 @@ void ReplayVoices(const BacklogVoiceList& voices) {
   int32_t voiceId = -1;
   const int32_t entry = LookupVoiceVolume(voices.names[0], &voiceId);
   if (entry == 0) return;
-  const int32_t volume = static_cast<int32_t>(static_cast<int64_t>(g_VoiceVolume) * entry / 10000);
+  const int32_t volume = static_cast<int32_t>(static_cast<int64_t>(g_VoiceVolume) * entry / kFullVolume);
   const VoiceList list{voices.count, voices.names};
   PlayVoiceList(&list, kCentrePan, voiceId, volume);
 }
@@ -165,7 +164,8 @@ bool Op_ReplaySelectedVoice(ScriptInstruction&) {
 // A hidden layer at the history screen's priority; the register gets its id, or 0.
 bool Op_CreateBacklogLayer(ScriptInstruction& in) {
   const char* name = FileName(in.args.RawInt());
-  const uint32_t id = name ? CreateNamedObjectWithDef(name, -1, kBacklogLayerPriority, 0, nullptr) : 0;
+  const uint32_t id =
+      name ? CreateNamedObjectWithDef(name, kPositionFromDefinition, kBacklogLayerPriority, 0, nullptr) : 0;
   if (id != 0) SetObjectStateBits(FindObjectById(static_cast<int32_t>(id)), 0, kStateBitGroupShown);
   g_ScriptRegister = static_cast<int32_t>(id);
   return true;

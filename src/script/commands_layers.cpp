@@ -32,9 +32,6 @@ void ResetLayerCommands() {
 
 namespace {
 
-constexpr int32_t kLevelPriorityStep = 40;
-constexpr int32_t kBackgroundKind = 1;
-constexpr int32_t kCharacterKind = 4;
 constexpr int32_t kDefaultFlattenRange = 11;
 
 int32_t LevelBase() { return g_ContextLevel * kLevelPriorityStep; }
@@ -374,8 +371,8 @@ void ReplacePendingLayers(GraphicObject* layer) {
   if (level < 0 || level >= kContextLevels) return;
   const int32_t kind = layer->priority - LevelBase();
   int32_t* pending = nullptr;
-  if (kind == kBackgroundKind) pending = &g_ReplaceBackgroundPending[level];
-  if (kind == kCharacterKind) pending = &g_ReplaceCharacterPending[level];
+  if (kind == kBackgroundPriority) pending = &g_ReplaceBackgroundPending[level];
+  if (kind == kCharacterPriority) pending = &g_ReplaceCharacterPending[level];
   if (!pending || !*pending) return;
   int32_t position = 0;
   while (GraphicObject* old = FindObjectAtPriority(layer->priority, &position)) {

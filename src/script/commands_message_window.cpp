@@ -42,9 +42,6 @@ void ResetMessageWindowCommands() {
 
 namespace {
 
-constexpr int32_t kNoDefinition = -1;
-constexpr int32_t kFramePart = 13;
-constexpr int32_t kNamePlatePart = 14;
 constexpr int32_t kExtraA = 24;
 constexpr int32_t kExtraB = 25;
 constexpr int32_t kLastPartBelowPlate = 21;  // the parts deleted with the window end below it
@@ -64,7 +61,7 @@ const char* FileName(int32_t file) { return file == 0 ? nullptr : GetFileNameEnt
 GraphicObject* CreateHiddenLayer(int32_t file, int32_t priority) {
   const char* name = FileName(file);
   if (!name) return nullptr;
-  const uint32_t id = CreateNamedObjectWithDef(name, kNoDefinition, priority, 0, nullptr);
+  const uint32_t id = CreateNamedObjectWithDef(name, kPositionFromDefinition, priority, 0, nullptr);
   if (id == 0) return nullptr;
   GraphicObject* layer = FindObjectById(static_cast<int32_t>(id));
   SetObjectStateBits(layer, 0, kStateBitGroupShown);
@@ -98,21 +95,21 @@ int32_t PartPriority(int32_t kind, int32_t forKind0, int32_t forKind2, int32_t o
 
 bool Op_CreateWindowPart(ScriptInstruction& in) {
   const int32_t file = in.args.RawInt();
-  ReportLayer(CreateFramePart(file, kFramePart));
+  ReportLayer(CreateFramePart(file, kFramePartShared));
   return true;
 }
 
 bool Op_CreateWindowPartForSlot(ScriptInstruction& in) {
   const int32_t file = in.args.RawInt();
   const int32_t kind = Value(in);
-  ReportLayer(CreateFramePart(file, PartPriority(kind, 11, 15, kFramePart)));
+  ReportLayer(CreateFramePart(file, PartPriority(kind, kFramePartKind0, kFramePartKind2, kFramePartShared)));
   return true;
 }
 
 bool Op_CreateWindowPartWithoutAlpha(ScriptInstruction& in) {
   const int32_t file = in.args.RawInt();
   const int32_t kind = Value(in);
-  GraphicObject* layer = CreateHiddenLayer(file, PartPriority(kind, 12, 16, kNamePlatePart));
+  GraphicObject* layer = CreateHiddenLayer(file, PartPriority(kind, kPlainPartKind0, kPlainPartKind2, kPlainPartShared));
   JoinGroupMotion(layer);
   ReportLayer(layer);
   return true;
@@ -251,7 +248,7 @@ bool Op_HideMessageWindowFadedNoCut(ScriptInstruction& in) {
 // The frame parts that follow the window's alpha (kinds 0, 2 and the rest).
 bool Op_SetMessageWindowAlpha(ScriptInstruction& in) {
   g_MessageWindowAlpha = Value(in);
-  for (int32_t priority : {11, 13, 15}) {
+  for (int32_t priority : {kFramePartKind0, kFramePartShared, kFramePartKind2}) {
     int32_t position = 0;
     while (GraphicObject* part = FindObjectAtPriority(priority, &position)) SetParentAlpha(part, g_MessageWindowAlpha);
   }

@@ -32,7 +32,6 @@
 namespace {
 
 constexpr int32_t kThumbnailPriorityInLevel = 30;
-constexpr int32_t kLevelPriorityStep = 40;
 
 // The save screen's words, in the game's code page.
 constexpr const char* kYear = "\xC4\xEA";
@@ -197,7 +196,8 @@ int32_t ThumbnailPriority() { return g_ContextLevel * kLevelPriorityStep + kThum
 uint32_t CreateThumbnailLayer(int32_t layer, int32_t slot) {
   const char* name = GetThumbnailFileName(slot, nullptr);
   if (!name) return 0;
-  return CreateNamedObjectWithDef(name, -1, ThumbnailPriority(), static_cast<uint32_t>(layer), nullptr);
+  return CreateNamedObjectWithDef(name, kPositionFromDefinition, ThumbnailPriority(), static_cast<uint32_t>(layer),
+                                  nullptr);
 }
 
 bool Op_ShowThumbnailAt(ScriptInstruction& in) {

@@ -23,8 +23,6 @@ namespace {
 
 constexpr int32_t kFirstVoice = -1;
 constexpr int32_t kSecondVoice = -2;
-constexpr int32_t kSeGroupScript = 0;
-constexpr int32_t kSeGroupSystem = 1;
 constexpr int32_t kLastFullscreenMode = 3;
 constexpr uint32_t kAnySkipping = kPlayModeSkipAll | kPlayModeSkipRead | kPlayModeRearmReadSkip | kPlayModeSkipChoices;
 // The auto-advance wait of the page being shown is worked out again.

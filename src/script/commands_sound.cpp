@@ -38,12 +38,9 @@ namespace {
 constexpr uint32_t kBgmLoopBit = 0x80000000u;
 constexpr uint32_t kBgmPausedBit = 0x40000000u;
 constexpr uint32_t kBgmFileMask = 0x0FFFFFFFu;
-constexpr int32_t kCentrePan = -1;
 constexpr int32_t kNewSeId = -1;
 constexpr int32_t kSecondVoiceId = -2;
 constexpr int32_t kVoiceFadeMs = 1000;
-constexpr int32_t kSeGroupScript = 0;
-constexpr int32_t kSeGroupSystem = 1;
 
 uint32_t Bgm() { return static_cast<uint32_t>(g_CurrentBgm); }
 
@@ -73,15 +70,15 @@ void FreeLoopingSe(int32_t id) {
 // volume scaled by the entry and the entry's voice id.
 bool VoiceEntryOf(const char* name, int32_t* volumeOut, int32_t* idOut) {
   const int32_t entry = LookupVoiceVolume(name, idOut);
-  *volumeOut = static_cast<int32_t>(static_cast<int64_t>(g_VoiceVolume) * entry / 10000);
+  *volumeOut = static_cast<int32_t>(static_cast<int64_t>(g_VoiceVolume) * entry / kFullVolume);
   return entry != 0;
 }
 
 // What the settings ask of the voices still playing before a new one.
 void ApplyVoiceMode() {
   switch (GetNextMessageVoiceAction()) {
-    case 1: StopVoice(0, -1); break;
-    case 2: StopVoice(kVoiceFadeMs, -1); break;
+    case kVoiceActionStop: StopVoice(0, kAllVoices); break;
+    case kVoiceActionFade: StopVoice(kVoiceFadeMs, kAllVoices); break;
     default: break;
   }
 }
@@ -232,14 +229,14 @@ bool Op_PlayVoiceWithId(ScriptInstruction& in) {
 }
 
 bool Op_StopVoices(ScriptInstruction&) {
-  StopVoice(0, -1);
+  StopVoice(0, kAllVoices);
   return true;
 }
 
 bool Op_FadeOutVoices(ScriptInstruction& in) {
   int32_t ms;
   if (!in.args.Int(ms)) return false;
-  StopVoice(ms, -1);
+  StopVoice(ms, kAllVoices);
   return true;
 }
 

@@ -15,6 +15,7 @@
 #include "graphics/object_properties.h"
 #include "graphics/object_table.h"
 #include "script/commands_flow.h"
+#include "script/commands_layers.h"
 #include "script/commands_message_window.h"
 #include "script/menu_context.h"
 #include "script/opcode_groups.h"
@@ -53,9 +54,7 @@ namespace {
 constexpr uint32_t kDefaultShadowColour = 0x513974;
 constexpr uint32_t kRecordOnly = 0x2000000;
 constexpr uint32_t kNamePlateId = 0x7FFFFFFF;
-constexpr int32_t kCharacterPriority = 4;
 constexpr int32_t kVoiceLead = 200;  // ms added to a voice's length
-constexpr int32_t kAllVoices = -1;
 
 // --- operands ---
 
@@ -338,7 +337,7 @@ bool Op_MessageClickWait(ScriptInstruction& in) {
     file = g_ClickMarkFile;
   }
   if (const char* name = file != -1 ? GetFileNameEntry(file) : nullptr) {
-    CreateNamedObject(name, -1, 0, kLevelPriorityStep * g_ContextLevel);
+    CreateNamedObject(name, kPositionFromDefinition, 0, kLevelPriorityStep * g_ContextLevel);
   }
   *in.waitState = kWaitClick;
   return true;
@@ -392,7 +391,8 @@ bool CreateNamePlate(const std::string& key) {
   const int32_t file = GetNamedValue1(key.c_str());
   const char* name = file != 0 ? GetFileNameEntry(file) : nullptr;
   if (!name) return false;
-  const uint32_t id = CreateNamedObjectWithDef(name, -1, kNamePlatePriority, kNamePlateId, nullptr);
+  const uint32_t id =
+      CreateNamedObjectWithDef(name, kPositionFromDefinition, kNamePlatePriority, kNamePlateId, nullptr);
   if (id != 0) SetObjectStateBits(FindObjectById(static_cast<int32_t>(id)), 0, kStateBitGroupShown);
   return id != 0;
 }
@@ -468,7 +468,7 @@ int32_t PlayLineVoice(const MessageLine& m) {
     case kVoiceActionFade: StopVoice(1000, kAllVoices); break;
     default: break;
   }
-  const int32_t volume = static_cast<int32_t>(static_cast<int64_t>(g_VoiceVolume) * entryVolume / 10000);
+  const int32_t volume = static_cast<int32_t>(static_cast<int64_t>(g_VoiceVolume) * entryVolume / kFullVolume);
   int32_t pan = GetFixedVoicePan();
   if (IsVoicePanFromZone() && m.name) {
     if (const GraphicObject* speaker = FindObjectByName(kCharacterPriority, m.name)) pan = GetObjectScreenZone(speaker);

@@ -27,12 +27,8 @@
 namespace {
 
 constexpr uint32_t kFlagNotSkippable = 0x1;
-constexpr uint32_t kFlagResync = 0x2;
 constexpr uint32_t kFlagKeepLayers = 0x4;
 constexpr uint32_t kCrossFadeKindLimit = 100;
-constexpr int32_t kLevelPriorityStep = 40;
-constexpr int32_t kBackgroundPriority = 1;
-constexpr int32_t kCharacterPriority = 4;
 
 int32_t Level() { return g_ContextLevel >= 0 && g_ContextLevel < kContextLevels ? g_ContextLevel : 0; }
 
@@ -63,10 +59,10 @@ bool MayStart(ScriptInstruction& in, uint32_t flags, bool zero, bool resyncWhenS
   if (!EffectsOn()) {
     start = false;
   } else if (zero) {
-    if (flags & kFlagResync) ResyncFrameClock();
+    if (flags & kTransitionFlagResync) ResyncFrameClock();
     start = false;
   } else if (SkipsEffect()) {
-    if (resyncWhenSkipped && (flags & kFlagResync)) ResyncFrameClock();
+    if (resyncWhenSkipped && (flags & kTransitionFlagResync)) ResyncFrameClock();
     start = false;
   }
   if (!start) *in.waitState = kWaitRedrawOnce;

@@ -22,8 +22,6 @@ constexpr uint32_t kPendingSnow = 0x2;
 constexpr uint32_t kPendingRain = 0x4;
 constexpr uint32_t kPendingPetals = 0x8;
 constexpr uint32_t kDefaultOperand = 0x40000001u;
-constexpr int32_t kWaitGroupMotion = 5;
-constexpr int32_t kLevelPriorityStep = 40;
 
 // Rain parameter numbers.
 constexpr int32_t kParamTilt = 3;
@@ -90,7 +88,7 @@ void StartColourFlash(ScriptInstruction& in, int32_t count, int32_t period, int3
   const int32_t now = static_cast<int32_t>(GetFrameTime());
   q->Start(now, now + length);
   g_KindGroupMotion = q;
-  if (in.waitState) *in.waitState = kWaitGroupMotion;
+  if (in.waitState) *in.waitState = kWaitMotion;
 }
 
 // By kind: a kind group motion, the snow preset or a colour flash. An operand
@@ -137,7 +135,7 @@ bool Op_StopSceneEffects(ScriptInstruction& in) {
   if (pending & kPendingPetals) ClearPetals();
   ClearWeatherSettings();
   pending = 0;
-  if (in.waitState) *in.waitState = 0;
+  if (in.waitState) *in.waitState = kWaitRun;
   return true;
 }
 

@@ -17,8 +17,6 @@ CMotionQueue* g_PersistentGroupMotion = nullptr;
 
 namespace {
 
-// Priorities a context level spans.
-constexpr int32_t kLevelPriorityStep = 40;
 constexpr uint32_t kKindWholeScene = 0x8001;
 constexpr uint32_t kKindWholeSceneSpeed = 0x8002;
 constexpr uint32_t kKindPersistent = 0x8003;

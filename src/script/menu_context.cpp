@@ -1,5 +1,6 @@
 #include "script/menu_context.h"
 
+#include "core/capacities.h"
 #include "vm/call_stack.h"
 #include "vm/context_levels.h"
 #include "vm/interpreter.h"
@@ -18,7 +19,6 @@ CScrollBar* g_BacklogScrollBar;
 
 namespace {
 
-constexpr int32_t kScreenHeightPx = 720;
 constexpr int32_t kDefaultLineStep = 30;
 constexpr int32_t kDefaultPageStep = 600;
 
@@ -37,11 +37,11 @@ void AbandonOpening() {
 void BindBacklogScrollBar(int32_t height, int32_t level) {
   g_BacklogScrollBar = nullptr;
   const int32_t index = g_BacklogScrollBarIndex;
-  if (height <= kScreenHeightPx || index < 0 || index >= kMaxScrollBars || !g_ScrollBars[index]) return;
+  if (height <= kScreenHeight || index < 0 || index >= kMaxScrollBars || !g_ScrollBars[index]) return;
   CScrollBar* bar = g_ScrollBars[index];
   g_BacklogScrollBar = bar;
   bar->SetLevel(level);
-  if (!bar->SetRange(0, height - kScreenHeightPx)) bar->SetRange(0, CountBacklogEntries());
+  if (!bar->SetRange(0, height - kScreenHeight)) bar->SetRange(0, CountBacklogEntries());
   int32_t line = 0, page = 0;
   if (!bar->GetSteps(&line, &page)) bar->SetSteps(kDefaultLineStep, kDefaultPageStep);
   bar->SetValue(0);
@@ -73,7 +73,7 @@ int EnterMenuContext() {
     AbandonOpening();
     return 0;
   }
-  if (!PushCallFrame(kMenuMarkerOffset, kMenuMarkerWaitState, 0, g_ContextLevel)) {
+  if (!PushCallFrame(kMenuMarkerOffset, kWaitMenuMarker, 0, g_ContextLevel)) {
     PopCallFrame(&g_WaitState, &g_ContextLevel, &g_SelectedButtonGroup);
     AbandonOpening();
     return 0;
@@ -90,7 +90,7 @@ int EnterMenuContext() {
 
 void LeaveMenuContext() {
   int32_t wait = g_WaitState, level = g_ContextLevel, group = g_SelectedButtonGroup;
-  bool atMarker = wait == kMenuMarkerWaitState;
+  bool atMarker = wait == kWaitMenuMarker;
   while (!atMarker && g_CallStack.count > 0) {
     int32_t offset = PopCallFrame(&wait, &level, &group);
     atMarker = IsMenuMarkerFrame(offset, wait);

@@ -40,7 +40,6 @@ namespace {
 
 constexpr int32_t kSkipIndicatorPriority = 24;
 constexpr int32_t kAutoIndicatorPriority = 25;
-constexpr int32_t kAllVoices = -1;
 constexpr int32_t kAutoReleaseKeyMessage = 1;
 
 bool Skipping() { return (g_PlayModeFlags & kPlayModeSkipMask) != 0; }
@@ -49,19 +48,17 @@ bool Cut() { return Skipping() && g_EffectSkippable != 0; }
 bool HasTimeLimit(int32_t limit) { return limit != 0 && limit != -1; }
 uint32_t Elapsed(uint32_t now) { return now - static_cast<uint32_t>(g_WaitStartTime[LevelIndex()]); }
 
-constexpr int32_t kVoiceStopNow = 1;
-
 // A click wait ends by skip, by its time limit or by the auto-advance wait;
 // otherwise only a click or a key ends it.
 void ServiceClickWait(uint32_t now) {
   const int32_t limit = g_WaitDurationMs[LevelIndex()];
   if (Skipping()) {
-    FinishClickWait(kVoiceStopNow);
+    FinishClickWait(kVoiceActionStop);
   } else if (HasTimeLimit(limit)) {
     if (Elapsed(now) > static_cast<uint32_t>(limit)) FinishClickWait(GetClickVoiceAction());
   } else if (AutoMode()) {
     if (g_AutoWaitMs == 0) SetAutoAdvanceWait(4, 0, 0);
-    if (Elapsed(now) > static_cast<uint32_t>(g_AutoWaitMs)) FinishClickWait(kVoiceStopNow);
+    if (Elapsed(now) > static_cast<uint32_t>(g_AutoWaitMs)) FinishClickWait(kVoiceActionStop);
   }
 }
 
@@ -207,8 +204,8 @@ void UpdatePersistentMotion(uint32_t now) {
 void FinishClickWait(int32_t voiceAction) {
   if (g_ClickMarkFile != -1) ShowClickMark(0);
   switch (voiceAction) {
-    case 1: StopVoice(0, kAllVoices); break;
-    case 2: StopVoice(1000, kAllVoices); break;
+    case kVoiceActionStop: StopVoice(0, kAllVoices); break;
+    case kVoiceActionFade: StopVoice(1000, kAllVoices); break;
     default: break;  // the voice plays on
   }
   CompleteBacklogEntry();

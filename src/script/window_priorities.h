@@ -9,6 +9,14 @@ constexpr int32_t kWindowPartsLast = 20;
 constexpr int32_t kNamePlatePriority = 20;
 constexpr int32_t kFirstFacePriority = 17;
 constexpr int32_t kLastFacePriority = 19;
+// Window parts by slot kind (kinds other than 0 and 2 share the middle one):
+// the frame parts follow the window's alpha, the plain parts above them do not.
+constexpr int32_t kFramePartKind0 = 11;
+constexpr int32_t kFramePartShared = 13;
+constexpr int32_t kFramePartKind2 = 15;
+constexpr int32_t kPlainPartKind0 = 12;
+constexpr int32_t kPlainPartShared = 14;
+constexpr int32_t kPlainPartKind2 = 16;
 constexpr int32_t kAuxWindowA = 26;  // shown when the selector is 0
 constexpr int32_t kAuxWindowB = 27;
 constexpr int32_t kClickMarkPriority = 28;

@@ -8,6 +8,7 @@
 #include "core/byte_io.h"
 #include "platform/audio_convert.h"
 #include "platform/audio_mixer.h"
+#include "system_data/settings.h"
 
 inline constexpr int kSoundEffectSlots = 9;
 
@@ -61,8 +62,8 @@ class CSoundEffect {
   void ApplyVolume();
 
   platform::AudioBuffer buffer = 0;
-  int32_t baseVolume = 10000;
-  int32_t fadeFactor = 10000;
+  int32_t baseVolume = kFullVolume;
+  int32_t fadeFactor = kFullVolume;
   uint32_t fadeMs = 0;
   uint32_t fadeStart = 0;
   int32_t fadeMode = 0;

@@ -29,7 +29,6 @@ constexpr uint32_t kQueryTimeoutMs = 3000;
 constexpr uint32_t kStopTimeoutMs = 3000;
 constexpr uint32_t kReplySliceMs = 100;
 constexpr int32_t kFirstFreeSeId = 9;
-constexpr int32_t kClickVoiceFadeAll = 3;
 
 platform::ThreadHandle g_SoundThread = nullptr;
 platform::EventHandle g_Replies[4] = {};
@@ -242,7 +241,7 @@ int PauseAllSoundEffects(int32_t on) {
 int32_t PlayVoice(const char* name, int32_t panIndex, int32_t id, int32_t volume) {
   Tap("PlayVoice", panIndex, id, volume);
   if (!g_SoundThreadRunning) return 0;
-  if (GetClickVoiceAction() == kClickVoiceFadeAll) StopVoice(1000, -1);
+  if (GetClickVoiceAction() == kVoiceActionFadeOnPlay) StopVoice(1000, kAllVoices);
   return SendVoice(kSoundPlayVoice, name, panIndex, id, volume);
 }
 

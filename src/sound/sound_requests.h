@@ -26,6 +26,11 @@ extern SoundRequestTap g_SoundRequestTap;
 
 // Pan of a pan index 0..6 (-10000, -100, -10, 0, 10, 100, 10000; else 0).
 int32_t PanOfIndex(int32_t index);
+// The pan index the commands pass for a sound in the centre.
+constexpr int32_t kCentrePan = -1;
+// Sound-effect groups, each with a volume of its own.
+constexpr int32_t kSeGroupScript = 0;
+constexpr int32_t kSeGroupSystem = 1;
 // The duck ratio the settings' duck mode gives a voice.
 uint32_t VoiceDuckRatio();
 
@@ -52,7 +57,9 @@ int PauseAllSoundEffects(int32_t on);
 // The voice's length in ms, 0 when nothing plays.
 int32_t PlayVoice(const char* name, int32_t panIndex, int32_t id, int32_t volume);
 int32_t PlayVoiceList(const VoiceList* list, int32_t panIndex, int32_t id, int32_t volume);
-// Stops a voice (-1 every voice) with a fade-out of fadeMs; nonzero when posted.
+// The voice id that stands for every voice.
+constexpr int32_t kAllVoices = -1;
+// Stops a voice (kAllVoices every voice) with a fade-out of fadeMs; nonzero when posted.
 int StopVoice(int32_t fadeMs, int32_t voice);
 void ToggleVoicePause();
 void SetVoiceVolume(int32_t volume, int32_t id);

@@ -12,12 +12,12 @@
 #include "platform/audio_mixer.h"
 #include "platform/threads.h"
 #include "platform/wav_stream_decoder.h"
+#include "system_data/settings.h"
 
 inline constexpr uint32_t kStreamBlockBytes = 529200;
 inline constexpr uint32_t kStreamBufferBytes = 3 * kStreamBlockBytes;
 inline constexpr uint32_t kStagingBytes = 530224;
 inline constexpr uint32_t kStreamBytesPerSecond = 176400;
-inline constexpr int32_t kFullVolume = 10000;
 inline constexpr int32_t kAnonymousVoiceId = 0x7fffffff;
 
 enum SourceKind : int32_t { kSourceNone = 0, kSourceWav = 1, kSourceOgg = 2, kSourceOggList = 4 };

@@ -9,6 +9,7 @@
 #include "platform/window.h"
 #include "sound/notify_events.h"
 #include "sound/sound_messages.h"
+#include "sound/sound_requests.h"
 
 std::atomic<int> g_SoundThreadEnded{0};
 std::atomic<uint32_t> g_SoundPasses{0};
@@ -21,7 +22,6 @@ constexpr const char* kReplyNames[4] = {kReplyBgmLoaded, kReplyVoiceStarted, kRe
 constexpr int32_t kAllSlots = -3;
 constexpr int32_t kGroupOneSlots = -2;
 constexpr int32_t kGroupZeroSlots = -1;
-constexpr int32_t kAllVoices = -1;
 
 void Reply(SoundThreadState& s, Reply which) { platform::SetAutoEvent(s.replies[which]); }
 

@@ -29,12 +29,6 @@ uint32_t g_WindowPos2 = 0;
 PlayerNameRecord g_PlayerName;
 uint32_t g_PConfigFlags = 0;
 
-namespace {
-
-constexpr int32_t kFullVolume = 10000;
-
-}  // namespace
-
 void ApplySettingsDefaults(int32_t desktopRight, int32_t desktopBottom) {
   // Centred on the desktop; the second word sits lower by design.
   const int32_t x = (desktopRight - kScreenWidth) / 2;

@@ -31,7 +31,10 @@ extern int32_t g_SystemCursorKind;
 extern int32_t g_CursorIdleFrames;
 extern int32_t g_TextSpeed;  // 0 to 100
 extern uint32_t g_AutoAdvanceSettings;
-extern int32_t g_MovieVolume;  // volumes 0 to 10000
+// Volumes run from 0 to kFullVolume, as do the voice table's entries and
+// the sound streams' factors.
+constexpr int32_t kFullVolume = 10000;
+extern int32_t g_MovieVolume;
 extern int32_t g_BgmVolume;
 extern int32_t g_VoiceVolume;
 extern int32_t g_SeVolume;        // sound-effect group 0
@@ -133,6 +136,7 @@ constexpr uint32_t kPlayNextMessageVoiceAction = 0x0000F000;
 // Voice actions of bits 4-7 and 12-15.
 constexpr int32_t kVoiceActionStop = 1;
 constexpr int32_t kVoiceActionFade = 2;  // fade out over 1000 ms
+constexpr int32_t kVoiceActionFadeOnPlay = 3;  // a click's: the next voice fades the playing one out
 
 inline bool ClickEndsSkip() { return (g_PlayOptions & kPlayClickEndsSkip) != 0; }
 inline bool ClickEndsAuto() { return (g_PlayOptions & kPlayClickEndsAuto) != 0; }

@@ -3,12 +3,11 @@
 #include <cstring>
 
 #include "core/multibyte.h"
+#include "system_data/settings.h"
 
 VoiceTableEntry g_VoiceTable[kVoiceTableEntries];
 
 namespace {
-
-constexpr int32_t kFullVolume = 10000;
 
 bool IsDefaultEntrySet() { return g_VoiceTable[0].name[0] != 0; }
 

@@ -31,8 +31,8 @@ constexpr int kAtlasPixels = kGlyphAtlasSize * kGlyphAtlasSize;
 // walks of each frame stop at the text actually shown, not the table's end.
 int g_TextSpriteEnd = 0;
 
-uint32_t RenderMode() { return g_RenderBackend & 0x7FFFFFFFu; }
-bool SoftMode() { return RenderMode() == 3 || RenderMode() == 4; }
+uint32_t RenderMode() { return GraphicsBackendOf(g_RenderBackend); }
+bool SoftMode() { return IsSoftwareMode(g_RenderBackend); }
 
 // The software glyph behind a facade pointer, or null. The facade hands out
 // software glyphs under the facade's type; they are only ever read as what
@@ -251,7 +251,7 @@ TextSprite* CreateTextSprite(uint16_t code, const uint32_t* textColours, const u
   if (SoftMode()) {
     return reinterpret_cast<TextSprite*>(CreateTextSpriteSoft(code, textColours, dc, size, layerValue));
   }
-  if (!g_TextSpritesReady || RenderMode() != 1) return nullptr;
+  if (!g_TextSpritesReady || RenderMode() != kGraphicsModeDevice) return nullptr;
   return CreateTextSpriteD3D(code, textColours, shadowColours, dc, size, fontType, layerValue);
 }
 

@@ -6,6 +6,7 @@
 
 #include "base/font_data_files.h"
 #include "base/glyph_fonts.h"
+#include "core/capacities.h"
 #include "core/multibyte.h"
 #include "graphics/motion_queue.h"
 #include "graphics/render_hooks.h"
@@ -218,7 +219,7 @@ void PlaceRuby(CTextWindow* w, int32_t startCell, int32_t noted, const RubyText&
   GetTextSpritePosition(w->glyphs[first], &gx, &gy);
   int32_t x = gx + (w->size - w->rubySize - pitch + step) / 2;
   int32_t y = gy - w->rubyOffset;
-  int32_t limit = 1280, t = 0;
+  int32_t limit = kScreenWidth, t = 0;
   const int32_t lastCell = w->cursor > 0 ? w->cursor - 1 : 0;
   if (lastCell / w->cols > first / w->cols) {
     const int32_t edge = (first / w->cols) * w->cols + w->cols - 2;
@@ -292,10 +293,10 @@ int InitTextSystem() {
   if (g_TextSystemReady) ShutdownTextSystem();
   for (CTextWindow*& slot : g_TextWindows) slot = nullptr;
   g_TextWindowCount = 0;
-  const uint32_t mode = g_RenderBackend & 0x7FFFFFFFu;
-  if (mode > 4) return 0;
-  if (mode == 1) InitTextSpritesD3D();
-  if (mode == 3 || mode == 4) InitTextSpritesSoft();
+  const uint32_t mode = GraphicsBackendOf(g_RenderBackend);
+  if (mode > kGraphicsModeSoftwareAlt) return 0;
+  if (mode == kGraphicsModeDevice) InitTextSpritesD3D();
+  if (IsSoftwareMode(mode)) InitTextSpritesSoft();
   LoadFontDataFiles();
   g_HaveFontData = HasFontDataFiles();
   RegisterRenderHooks();

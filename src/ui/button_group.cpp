@@ -25,8 +25,6 @@ ButtonModeHooks g_ButtonModeHooks;
 namespace {
 
 constexpr int32_t kButtonPriority = 16;
-constexpr int32_t kLevelPriorityStep = 40;
-constexpr int32_t kPositionFromDefinition = -1;
 
 struct StateLook {
   int32_t track;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/byte_io.h"
+#include "core/capacities.h"
 #include "core/rect.h"
 
 struct BacklogTextBox;
@@ -173,7 +174,7 @@ class CButton {
   int32_t level = 0;
   int32_t hover = -1;
   int32_t decided = -1;
-  int32_t clipRect[4] = {0, 0, 1280, 720};  // left, top, right, bottom
+  int32_t clipRect[4] = {0, 0, kScreenWidth, kScreenHeight};  // left, top, right, bottom
   HitRegion* region = nullptr;
 
  private:

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/capacities.h"
 #include "core/rect.h"
 #include "graphics/graphic_object.h"
 
@@ -105,7 +106,7 @@ class CTextBrunch {
   const GlyphText* Line(int32_t i) const { return i >= 0 && i < count ? lines[i] : nullptr; }
   const ChoiceStyle* StyleOf(int32_t i) const { return i >= 0 && i < count ? styles[i] : nullptr; }
 
-  Rect box{0, 205, 1280, 500};
+  Rect box{0, 205, kScreenWidth, 500};
   int32_t ready = 0;
   int32_t selection = -1;
   int32_t shown = 0;

@@ -33,7 +33,6 @@ constexpr int32_t kPageBottom = 655;
 constexpr int32_t kPageTop = 65;
 constexpr int32_t kHeightBeyondEntries = 130;
 constexpr int32_t kTextBoxHeight = 382;
-constexpr int32_t kLevelPriorityStep = 40;
 constexpr int32_t kFrameBPriority = 35;
 constexpr int32_t kColourFramePriority = 1;
 constexpr int32_t kSpeakerPriority = 23;
@@ -603,7 +602,7 @@ int32_t SpeakerLayer(int32_t file, float left, float top) {
   if (file == 0) return 0;
   const char* name = GetFileNameEntry(file);
   if (name == nullptr) return 0;
-  GraphicObject* o = CreateNamedObjectAt(name, -1, 0, PriorityBase() + kSpeakerPriority);
+  GraphicObject* o = CreateNamedObjectAt(name, kPositionFromDefinition, 0, PriorityBase() + kSpeakerPriority);
   if (o == nullptr) return 0;
   MoveObject(o, left, top, 0);
   return static_cast<int32_t>(o->id);
@@ -629,7 +628,7 @@ void BuildLine(BacklogLine& line, const BacklogEntry* e, float top, const Backlo
   line.width = desc.w + Layout(kLayoutMarginLeft) + Layout(kLayoutMarginRight);
   line.height = e->height;
   if (g_BacklogFrameImage.name[0] != 0) {
-    line.frameLayerId = CreateNamedObject(g_BacklogFrameImage.name, -1, 0, PriorityBase());
+    line.frameLayerId = CreateNamedObject(g_BacklogFrameImage.name, kPositionFromDefinition, 0, PriorityBase());
     if (GraphicObject* o = FindObjectById(line.frameLayerId)) {
       SetObjectStateBits(o, 1, kStateBitsDrawn);
       const float base = g_BacklogFrameImage.mode == 1 ? top + static_cast<float>(e->height) : top;
@@ -685,7 +684,9 @@ int32_t OpenBacklogScreen(CButton* buttons, int32_t level) {
   const int32_t frameB = g_BacklogScreenSettings[kSettingsFrameB];
   const char* nameA = frameA > 0 ? GetFileNameEntry(frameA) : nullptr;
   if (nameA != nullptr) {
-    if (GraphicObject* o = CreateNamedObjectAt(nameA, -1, 0, base)) g_Screen.frameA = static_cast<int32_t>(o->id);
+    if (GraphicObject* o = CreateNamedObjectAt(nameA, kPositionFromDefinition, 0, base)) {
+      g_Screen.frameA = static_cast<int32_t>(o->id);
+    }
   } else {
     const int32_t opacity = std::clamp(g_BacklogScreenSettings[kSettingsOpacity], 0, 100);
     const uint32_t grey = static_cast<uint32_t>(opacity * 255 / 100);
@@ -694,7 +695,7 @@ int32_t OpenBacklogScreen(CButton* buttons, int32_t level) {
   }
   const char* nameB = frameB > 0 ? GetFileNameEntry(frameB) : nullptr;
   if (nameB != nullptr) {
-    if (GraphicObject* o = CreateNamedObjectAt(nameB, -1, 0, base + kFrameBPriority)) {
+    if (GraphicObject* o = CreateNamedObjectAt(nameB, kPositionFromDefinition, 0, base + kFrameBPriority)) {
       g_Screen.frameB = static_cast<int32_t>(o->id);
     }
   }

@@ -134,7 +134,7 @@ void CMouseCursor::Update() {
 }
 
 void CMouseCursor::DrawLayers() {
-  if (waitIcon != nullptr) DrawGraphicObject(waitIcon, 1, 1);
+  if (waitIcon != nullptr) DrawGraphicObject(waitIcon, kCurrentState, kMapped);
 }
 
 bool CMouseCursor::SetSystemCursor(int32_t kind) { return platform::SetPointerShape(kind); }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "core/capacities.h"
 #include "graphics/anim_objects.h"
 #include "graphics/graphic_object.h"
 #include "graphics/object_creation.h"
@@ -46,8 +47,6 @@ constexpr int32_t kLookOff = kAnimTrackUncheck;
 constexpr int32_t kCallbackLeave = kAnimCallbackMenuNormal;
 constexpr int32_t kCallbackOn = kAnimCallbackMenuChecked;
 
-constexpr int32_t kScreenW = 1280;
-constexpr int32_t kScreenH = 720;
 
 // A menu layer: drawn by the menu itself, never by the object table.
 GraphicObject* MakeLayer(const char* name) {
@@ -194,9 +193,9 @@ bool CPopupMenu::SetBackground(const char* name, int32_t placement, int32_t edge
     int32_t x = 0, y = 0;
     switch (edge & kEdgeMask) {
       case kEdgeTop: y = hidden ? -h : 0; break;
-      case kEdgeBottom: y = hidden ? kScreenH : kScreenH - h; break;
+      case kEdgeBottom: y = hidden ? kScreenHeight : kScreenHeight - h; break;
       case kEdgeLeft: x = hidden ? -w : 0; break;
-      case kEdgeRight: x = hidden ? kScreenW : kScreenW - w; break;
+      case kEdgeRight: x = hidden ? kScreenWidth : kScreenWidth - w; break;
       default: break;
     }
     SetObjectPosition(background, static_cast<float>(x), static_cast<float>(y), 0);
@@ -290,18 +289,18 @@ void CPopupMenu::RegisterRegions(int32_t which) {
   const int32_t b = slideBackLine;
   if (which == kRegionsEdgeTrigger) {
     switch (edge & kEdgeMask) {
-      case kEdgeTop: trigger(kOwnerMenuSlideOut, Rect{0, 0, kScreenW, a}); break;
-      case kEdgeBottom: trigger(kOwnerMenuSlideOut, Rect{0, a, kScreenW, kScreenH}); break;
-      case kEdgeLeft: trigger(kOwnerMenuSlideOut, Rect{0, 0, a, kScreenH}); break;
-      case kEdgeRight: trigger(kOwnerMenuSlideOut, Rect{a, 0, kScreenW, kScreenH}); break;
+      case kEdgeTop: trigger(kOwnerMenuSlideOut, Rect{0, 0, kScreenWidth, a}); break;
+      case kEdgeBottom: trigger(kOwnerMenuSlideOut, Rect{0, a, kScreenWidth, kScreenHeight}); break;
+      case kEdgeLeft: trigger(kOwnerMenuSlideOut, Rect{0, 0, a, kScreenHeight}); break;
+      case kEdgeRight: trigger(kOwnerMenuSlideOut, Rect{a, 0, kScreenWidth, kScreenHeight}); break;
       default: break;
     }
   } else if (which == kRegionsSlidOut) {
     switch (edge & kEdgeMask) {
-      case kEdgeTop: trigger(kOwnerMenuSlideBack, Rect{0, b, kScreenW, kScreenH}); break;
-      case kEdgeBottom: trigger(kOwnerMenuSlideBack, Rect{0, 0, kScreenW, b}); break;
-      case kEdgeLeft: trigger(kOwnerMenuSlideBack, Rect{b, 0, kScreenW, kScreenH}); break;
-      case kEdgeRight: trigger(kOwnerMenuSlideBack, Rect{0, 0, b, kScreenH}); break;
+      case kEdgeTop: trigger(kOwnerMenuSlideBack, Rect{0, b, kScreenWidth, kScreenHeight}); break;
+      case kEdgeBottom: trigger(kOwnerMenuSlideBack, Rect{0, 0, kScreenWidth, b}); break;
+      case kEdgeLeft: trigger(kOwnerMenuSlideBack, Rect{b, 0, kScreenWidth, kScreenHeight}); break;
+      case kEdgeRight: trigger(kOwnerMenuSlideBack, Rect{0, 0, b, kScreenHeight}); break;
       default: break;
     }
   }
@@ -646,8 +645,8 @@ bool CPopupMenu::IsChainHovered() {
 
 void CPopupMenu::Draw() {
   if (!shown) return;
-  DrawGraphicObject(background, 1, 1);
+  DrawGraphicObject(background, kCurrentState, kMapped);
   for (PopupItem& item : items) {
-    if (item.layer != nullptr) DrawGraphicObject(item.layer, 1, 1);
+    if (item.layer != nullptr) DrawGraphicObject(item.layer, kCurrentState, kMapped);
   }
 }

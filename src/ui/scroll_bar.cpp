@@ -22,11 +22,9 @@ CScrollBar* g_ScrollBars[kMaxScrollBars];
 namespace {
 
 constexpr int32_t kScrollPriority = 19;
-constexpr int32_t kLevelPriorityStep = 40;
 constexpr int32_t kBarPriority = 29;
 // Above the bar: a thumb at the bar's priority can fall under it.
 constexpr int32_t kThumbPriority = 31;
-constexpr int32_t kPositionFromDefinition = -1;
 constexpr int32_t kWheelNotch = -120;
 
 struct EntryLook {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/byte_io.h"
+#include "core/capacities.h"
 #include "core/rect.h"
 #include "graphics/graphic_object.h"
 
@@ -139,7 +140,7 @@ class CScrollBar {
   int32_t shown = 0;
   int32_t showArgument = 0;
   int32_t level = 0;
-  int32_t clipRect[4] = {0, 0, 1280, 720};  // left, top, right, bottom
+  int32_t clipRect[4] = {0, 0, kScreenWidth, kScreenHeight};  // left, top, right, bottom
   HitRegion* region = nullptr;
 
  private:

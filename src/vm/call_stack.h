@@ -8,6 +8,7 @@
 
 #include "core/byte_io.h"
 #include "core/capacities.h"
+#include "vm/interpreter.h"
 
 constexpr int kMaxCallFrames = 255;
 constexpr int kMaxBankSnapshots = 255;
@@ -15,9 +16,8 @@ constexpr int kBankSnapshotBytes = kVariableBankSize * 4;
 // The frame EnterMenuContext pushes above the return frame; popping it means
 // the menu context is over.
 constexpr int32_t kMenuMarkerOffset = -1;
-constexpr int32_t kMenuMarkerWaitState = 108;
 inline bool IsMenuMarkerFrame(int32_t returnOffset, int32_t waitState) {
-  return returnOffset == kMenuMarkerOffset && waitState == kMenuMarkerWaitState;
+  return returnOffset == kMenuMarkerOffset && waitState == kWaitMenuMarker;
 }
 
 // One frame, as the stack's parallel arrays hold it.

@@ -6,31 +6,33 @@
 
 #include "core/capacities.h"
 
-// Wait-state codes.
-constexpr int32_t kWaitRun = 0;
-constexpr int32_t kWaitClick = 1;
-constexpr int32_t kWaitTimed = 2;
-constexpr int32_t kWaitReveal = 3;
-constexpr int32_t kWaitRevealThenClick = 4;
-constexpr int32_t kWaitMotion = 5;
-constexpr int32_t kWaitEnd = 6;
-constexpr int32_t kWaitHalt = 7;
-constexpr int32_t kWaitRedrawOnce = 8;
-constexpr int32_t kWaitSkipFrame = 9;
-constexpr int32_t kWaitTransition = 10;
-constexpr int32_t kWaitChoice = 11;
-constexpr int32_t kWaitSinceMark = 12;
-constexpr int32_t kWaitMovie = 13;
-constexpr int32_t kWaitButtonGroup = 15;
-constexpr int32_t kWaitDecideAnimation = 17;
-constexpr int32_t kWaitWindowFade = 18;
-constexpr int32_t kWaitScreenEffect = 19;
-constexpr int32_t kWaitFrameBars = 20;
-constexpr int32_t kWaitGroupMotionUnlink = 21;
-constexpr int32_t kWaitWindowSettle = 22;
-constexpr int32_t kWaitHistoryBack = 101;
-constexpr int32_t kWaitHistoryForward = 102;
-constexpr int32_t kWaitMenuMarker = 108;
+// Wait-state codes (g_WaitState and the call frames hold them as int32_t).
+enum WaitCode : int32_t {
+  kWaitRun = 0,
+  kWaitClick = 1,
+  kWaitTimed = 2,
+  kWaitReveal = 3,
+  kWaitRevealThenClick = 4,
+  kWaitMotion = 5,
+  kWaitEnd = 6,
+  kWaitHalt = 7,
+  kWaitRedrawOnce = 8,
+  kWaitSkipFrame = 9,
+  kWaitTransition = 10,
+  kWaitChoice = 11,
+  kWaitSinceMark = 12,
+  kWaitMovie = 13,
+  kWaitButtonGroup = 15,
+  kWaitDecideAnimation = 17,
+  kWaitWindowFade = 18,
+  kWaitScreenEffect = 19,
+  kWaitFrameBars = 20,
+  kWaitGroupMotionUnlink = 21,
+  kWaitWindowSettle = 22,
+  kWaitHistoryBack = 101,
+  kWaitHistoryForward = 102,
+  kWaitMenuMarker = 108,
+};
 
 // Bit 0 of g_PendingFx: a persistent group motion runs.
 constexpr uint32_t kPendingPersistentMotion = 1;
