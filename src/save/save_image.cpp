@@ -529,7 +529,7 @@ uint32_t SaveHistorySize() {
   return g_SaveBuffers.captured ? static_cast<uint32_t>(g_SaveBuffers.history.size()) : 0;
 }
 
-void RegisterSaveImageHooks() {
+void RegisterSaveHooks() {
   g_BacklogHooks.buildSaveImage = [](int32_t messageId) { BuildSaveImage(messageId); };
   g_BacklogHooks.copySaveImage = &CopySaveImage;
 }
@@ -540,10 +540,8 @@ void ResetSaveBuffers() {
   g_HaveResumePoint = false;
   g_Refusal[0] = 0;
   g_ThumbnailSize = ThumbnailSize{160, 90};
-  g_SaveImageHooks = SaveImageHooks{};
   ResetSaveBlockProviders();
   RegisterLowerInfoFields();
-  RegisterSaveImageHooks();
 }
 
 void FreeSaveBuffers() {

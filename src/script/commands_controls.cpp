@@ -571,10 +571,13 @@ const OpcodeDef kScrollBarOps[] = {
 
 }  // namespace
 
-int RegisterControlCommands() {
-  // The toggle buttons of the skip and auto modes reach their controllers here.
+// The toggle buttons of the skip and auto modes reach their controllers here.
+void RegisterButtonModeHooks() {
   g_ButtonModeHooks.controlSkipMode = &ControlSkipMode;
   g_ButtonModeHooks.controlAutoMode = &ControlAutoMode;
+}
+
+int RegisterControlCommands() {
   return RegisterOpcodeGroup("choices", kChoiceOps) && RegisterOpcodeGroup("button groups", kButtonGroupOps) &&
          RegisterOpcodeGroup("scroll bars", kScrollBarOps);
 }

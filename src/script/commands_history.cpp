@@ -32,7 +32,7 @@ bool CheckCopiedImage(const std::vector<uint8_t>& image) { return CheckSaveImage
 int RestoreCopiedImage(const std::vector<uint8_t>& image) { return RestoreSaveImage(image.data(), image.size()); }
 }  // namespace
 
-void ResetHistoryCommands() { g_HistoryJumpHooks = {&CheckCopiedImage, &RestoreCopiedImage}; }
+void RegisterHistoryJumpHooks() { g_HistoryJumpHooks = {&CheckCopiedImage, &RestoreCopiedImage}; }
 
 namespace {
 

@@ -844,5 +844,4 @@ void ResetBacklogScreenLayout() {
   g_BacklogScreenSettings[kSettingsFrameB] = -1;
   g_BacklogFrameImage = BacklogFrameImage{};
   ClearBacklogButtons();
-  RegisterBacklogScreenHooks();
 }
