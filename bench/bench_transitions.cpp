@@ -18,7 +18,7 @@
 #include "platform/gl_context.h"
 #include "platform/gl_device.h"
 #include "platform/gl_frame_list.h"
-#include "platform/gl_reference_frame.h"
+#include "gl_reference_frame.h"
 #include "platform/window.h"
 #include "system_data/settings.h"
 
