@@ -114,8 +114,7 @@ void UnpackInfo(const uint8_t* info) {
       for (uint32_t k = 0; k < f.bytes / 4; ++k) f.words[k] = static_cast<int32_t>(LoadU32LE(at + 4 * k));
     }
   }
-  g_SavePlayMs = InfoWord(info, kInfoPlayMs);
-  g_SavePlayHours = InfoWord(info, kInfoPlayHours);
+  SetSavePlayTime(InfoWord(info, kInfoPlayHours), InfoWord(info, kInfoPlayMs));
 }
 
 // The message window's button group: a group number, or -1 for none (all
