@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "bench_child_report.h"
-#include "platform/gl_reference_window.h"
+#include "gl_reference_window.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;

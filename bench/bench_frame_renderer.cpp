@@ -14,7 +14,7 @@
 #include "graphics/object_properties.h"
 #include "platform/gl_context.h"
 #include "platform/gl_frame_list.h"
-#include "platform/gl_reference_frame.h"
+#include "gl_reference_frame.h"
 #include "platform/window.h"
 
 #include "graphics/display_pixels.h"

@@ -24,7 +24,7 @@
 #include "app/main_loop.h"
 #include "core/window_messages.h"
 #include "bench_engine_start.h"
-#include "platform/gl_reference_window.h"
+#include "gl_reference_window.h"
 #include "platform/process.h"
 #include "platform/window.h"
 #include "vm/interpreter.h"

@@ -9,6 +9,7 @@
 
 #include "core/byte_io.h"
 #include "graphics/frame_renderer.h"
+#include "graphics/graphics_hooks.h"
 #include "graphics/graphics_state.h"
 #include "graphics/layer_animation.h"
 #include "graphics/motion_queue.h"
@@ -21,6 +22,7 @@ using Clock = std::chrono::steady_clock;
 
 std::vector<GraphicObject*> MakeLayers(int n) {
   ResetGraphicsState();
+  RegisterGraphicsHooks();
   g_GraphicsReady = 1;
   std::vector<GraphicObject*> layers;
   for (int i = 0; i < n; ++i) {

@@ -29,7 +29,7 @@
 #include "base/base_paths.h"
 #include "core/capacities.h"
 #include "platform/clock.h"
-#include "platform/gl_reference_movie.h"
+#include "gl_reference_movie.h"
 #include "platform/process.h"
 #include "platform/window.h"
 #include "support/scenario_assembler.h"

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/engine_hooks.h"
 #include "base/base_paths.h"
 #include "bench_ratio.h"
 #include "graphics/frame_renderer.h"
@@ -83,6 +84,7 @@ TextWindowDesc Window(int32_t id, int32_t y) {
 
 bool StartScene() {
   ResetEngineState();
+  RegisterEngineHooks();
   g_SettingsFlags = 0;
   g_PConfigFlags = 0;
   if (InitGraphics(0, "bench", 1) != 1 || InitTextSystem() != 1) return false;

@@ -23,7 +23,7 @@
 #include "bench_child_report.h"
 #include "bench_engine_start.h"
 #include "platform/gl_frame_list.h"
-#include "platform/gl_reference_window.h"
+#include "gl_reference_window.h"
 #include "platform/process.h"
 #include "platform/window.h"
 #include "vm/interpreter.h"

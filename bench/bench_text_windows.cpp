@@ -22,6 +22,7 @@
 #include "platform/glyph_raster.h"
 #include "system_data/settings.h"
 #include "text/glyph_sprites.h"
+#include "text/text_hooks.h"
 #include "text/text_reveal.h"
 #include "text/text_windows.h"
 
@@ -62,6 +63,7 @@ bool Start() {
   g_TextSpeed = 50;
   g_PConfigFlags = 0;
   if (InitGraphics(0, "bench", 1) != 1) return false;
+  RegisterTextHooks();
   return InitTextSystem() == 1;
 }
 

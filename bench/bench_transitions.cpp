@@ -9,6 +9,7 @@
 #include "base/frame_clock.h"
 #include "bench_ratio.h"
 #include "bench_window.h"
+#include "effects/effects_hooks.h"
 #include "effects/transitions.h"
 #include "graphics/display_pixels.h"
 #include "graphics/frame_renderer.h"
@@ -17,7 +18,7 @@
 #include "platform/gl_context.h"
 #include "platform/gl_device.h"
 #include "platform/gl_frame_list.h"
-#include "platform/gl_reference_frame.h"
+#include "gl_reference_frame.h"
 #include "platform/window.h"
 #include "system_data/settings.h"
 
@@ -34,7 +35,7 @@ std::vector<uint32_t> Picture(uint32_t seed) {
 // An old and a new full-screen layer, and the transition started between them.
 int32_t StartTransition(uint32_t kind, bool shown) {
   g_SettingsFlags = 0;
-  RegisterEffectsRenderHooks();
+  RegisterEffectsHooks();
   if (InitGraphics(shown ? ShownWindow() : 0, "bench", 1) != 1) return 0;
   const std::vector<uint32_t> a = Picture(1), b = Picture(7);
   if (!CreatePixelObject(a.data(), 1280, 720, 1, 0)) return 0;

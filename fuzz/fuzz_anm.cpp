@@ -8,6 +8,7 @@
 
 #include "graphics/anim_file.h"
 #include "graphics/frame_renderer.h"
+#include "graphics/graphics_hooks.h"
 #include "graphics/layer_animation.h"
 #include "graphics/object_table.h"
 
@@ -16,6 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   constexpr int kFrames = 8;
   AnimFileLayout layout;
   if (size > kMaxFile || !ParseAnimFile(data, size, &layout)) return 0;
+  // The object table frees the controller through the entry the engine's
+  // start fills.
+  RegisterGraphicsHooks();
   g_GraphicsReady = 1;
   GraphicObject* object = AllocGraphicObject();
   if (!object) return 0;

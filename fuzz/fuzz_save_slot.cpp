@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "app/engine_hooks.h"
 #include "base/base_paths.h"
 #include "core/byte_io.h"
 #include "fuzz_folder.h"
@@ -47,6 +48,7 @@ void InstallScenarioOfTheSeeds() {
 // The tables start from their reset; a failed load must leave them so.
 void StartTables(const FuzzFolder& folder) {
   ResetEngineState();
+  RegisterEngineHooks();
   // Restored text windows print with glyphs that outline nothing: the
   // system's fonts are never reached.
   UseGlyphSource(&kFuzzBlankGlyphs);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/app_state.h"
+#include "app/engine_hooks.h"
 #include "core/byte_io.h"
 #include "script/opcode_groups.h"
 #include "vm/call_stack.h"
@@ -24,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // the banks, lists, tables and windows must not decide how the next one
   // runs (a crash would then need its predecessors to show again).
   ResetEngineState();
+  RegisterEngineHooks();
   if (size < 2) return 0;
   const size_t body = size - 2;
   size_t a = data[0] * body / 255, b = data[1] * body / 255;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/engine_hooks.h"
 #include "core/byte_io.h"
 #include "gamedata/scenario_source.h"
 #include "graphics/frame_renderer.h"
@@ -264,6 +265,7 @@ void MovieListSeeds() {
 // and a colour layer whose name is not hexadecimal.
 void SaveSlotSeeds() {
   ResetEngineState();
+  RegisterEngineHooks();
   g_GraphicsReady = 1;
   if (!BuildSaveImage(3)) ++g_Failures;
   Bytes empty = g_SaveBuffers.image;

@@ -2,10 +2,10 @@
 
 #include "base/game_ini.h"
 #include "app/app_state.h"
+#include "app/engine_hooks.h"
 #include "app/main_window.h"
 #include "core/capacities.h"
 #include "effects/transition_plugins.h"
-#include "effects/transitions.h"
 #include "effects/weather.h"
 #include "graphics/frame_renderer.h"
 #include "graphics/render_state.h"
@@ -18,13 +18,11 @@
 #include "vm/scenario.h"
 #include "script/menu_context.h"
 #include "script/opcode_groups.h"
-#include "script/commands_text_windows.h"
 #include "script/presentation_state.h"
 #include "script/script_lists.h"
 #include "movie/movie_playback.h"
 #include "sound/sound_requests.h"
 #include "text/message_history.h"
-#include "text/name_dialog.h"
 #include "text/text_windows.h"
 #include "ui/button_group.h"
 #include "ui/choice_menu.h"
@@ -40,7 +38,6 @@ namespace {
 // A full-screen setting the display cannot honour would otherwise be written
 // back at shutdown and fail every later start: fall back to a window once.
 int StartGraphics(platform::WindowHandle window) {
-  RegisterEffectsRenderHooks();
   const bool fullscreen = IsFullScreenSetting();
   uint32_t mode = kGraphicsModeDevice | (fullscreen ? kGraphicsModeFullscreen : 0);
   if (InitGraphics(window, g_GameIni.caption, mode)) return 1;
@@ -74,13 +71,9 @@ void FreeControls() {
 // COM has no counterpart here. Every folder's play state is reset once the
 // tables it uses exist; the script machine is started by the caller.
 EngineInitStep g_EngineInitSteps[kEngineInitSteps] = {
+    {"RegisterEngineHooks", [](platform::WindowHandle) { RegisterEngineHooks(); return 1; }},
     {"InitGraphics", &StartGraphics},
-    {"InitTextSystem",
-     [](platform::WindowHandle) {
-       InitTextSystem();
-       g_NameDialogHook = &OpenNameDialog;
-       return 1;
-     }},
+    {"InitTextSystem", [](platform::WindowHandle) { InitTextSystem(); return 1; }},
     {"StartSoundThread", [](platform::WindowHandle window) { StartSoundThread(window); return 1; }},
     {"SetBgmVolume", [](platform::WindowHandle) { SetBgmVolume(g_BgmVolume); return 1; }},
     {"SetSeGroupVolume", [](platform::WindowHandle) { SetSeGroupVolume(g_SeVolume, 0); return 1; }},

@@ -18,7 +18,7 @@ struct EngineShutdownStep {
   const char* name;
   void (*run)();
 };
-constexpr int kEngineInitSteps = 13;
+constexpr int kEngineInitSteps = 14;
 constexpr int kEngineShutdownSteps = 23;
 extern EngineInitStep g_EngineInitSteps[kEngineInitSteps];
 extern EngineShutdownStep g_EngineShutdownSteps[kEngineShutdownSteps];

@@ -143,7 +143,7 @@ void OnMove(platform::WindowHandle window, LPARAM lParam) {
     return;
   }
   platform::WindowRect frame = platform::GetFrameInsets(window);
-  g_WindowPos = PackWindowPos(GetXParam(lParam) - frame.left, GetYParam(lParam) - frame.top);
+  SetWindowPos(PackWindowPos(GetXParam(lParam) - frame.left, GetYParam(lParam) - frame.top));
 }
 
 // Shows or hides the cursor until the display count says so.
@@ -217,7 +217,7 @@ void SuspendMedia(int suspend) {
 void OnActivate(uint32_t active) {
   const bool fullscreen = IsFullScreenSetting();
   if ((active & 0xFFFF) == 0) {
-    g_PlayModeFlags &= ~kPlayModeCtrlSkip;
+    ClearPlayModeBits(kPlayModeCtrlSkip);
     if (g_WindowActive) {
       SetWindowActive(0);
       if (fullscreen) RestoreDisplayMode();
@@ -271,14 +271,14 @@ void ToggleFullscreen(platform::WindowHandle window) {
     platform::ShowWindow(window, true);
     ResetDisplayDevice(1);
     if (PlaceAfterFullscreen(platform::GetDesktopRect(window), &x, &y)) {
-      g_WindowPos = PackWindowPos(x, y);
+      SetWindowPos(PackWindowPos(x, y));
       platform::SetWindowPosition(window, x, y);
     }
     SetAllMenusAutoHide(0);
     return;
   }
   int32_t x = 0, y = 0;
-  if (platform::GetWindowPosition(window, &x, &y)) g_WindowPos = PackWindowPos(x, y);
+  if (platform::GetWindowPosition(window, &x, &y)) SetWindowPos(PackWindowPos(x, y));
   SetFullScreenSetting(true);
   // Every full-screen mode is the desktop-sized window; the picture is scaled
   // into it. The device is still the window's when the desktop refuses.
@@ -485,7 +485,7 @@ LRESULT MainWindowProc(platform::WindowHandle window, uint32_t msg, WPARAM wPara
       OnKeyMessage(window, msg, wParam, lParam);
       return 0;
     case WM_COMMAND:
-      if (LoWord(wParam) == kCommandMessageSkip) g_PlayModeFlags |= kPlayModeMessageSkip;
+      if (LoWord(wParam) == kCommandMessageSkip) SetPlayModeBits(kPlayModeMessageSkip);
       return 0;
     case WM_SYSCOMMAND:
       if (wParam == SC_MAXIMIZE) {

@@ -67,8 +67,7 @@ bool SetBaseFolder(int argc, char** argv) {
   std::string folder;
   if (!platform::ResolveGameFolder(argc > 1 ? argv[1] : nullptr, &folder)) return false;
   if (folder.back() != '/') folder.push_back('/');
-  if (folder.size() >= sizeof g_BaseDir) return false;
-  std::memcpy(g_BaseDir, folder.c_str(), folder.size() + 1);
+  if (!SetBaseDir(folder.c_str())) return false;
   return platform::ChangeFolder(g_BaseDir);
 }
 
@@ -146,7 +145,7 @@ int CreateStartupWindow() {
   g_StartupX = WindowPosX(g_WindowPos);
   g_StartupY = WindowPosY(g_WindowPos);
   if (PlaceStartupWindow(platform::GetDesktopRect(0), &g_StartupX, &g_StartupY)) {
-    g_WindowPos = PackWindowPos(g_StartupX, g_StartupY);
+    SetWindowPos(PackWindowPos(g_StartupX, g_StartupY));
   }
   g_StartupWindow = platform::CreateMainWindow(g_GameIni.caption, g_StartupX, g_StartupY, kScreenWidth,
                                                kScreenHeight, IsFullScreenSetting(), &MainWindowProc);
@@ -198,7 +197,7 @@ int WinMain(int argc, char** argv) {
   g_InstanceMutex = 1;
   // Priority class and system version have no counterpart; g_IsWin7OrLater is 1.
   g_hInstance = 0;
-  std::memset(g_BaseDir, 0, sizeof g_BaseDir);
+  SetBaseDir("");
   if (!SetBaseFolder(argc, argv)) {
     StartupBox(kScenarioMissingText, kStartupCaption);
     ExplainStartupFailure(std::string("the game folder \"") + (argc > 1 ? argv[1] : ".") +

@@ -10,3 +10,6 @@ extern char g_SaveFolder[kMaxPathChars];
 
 // Both folders empty, as before the start-up sets them.
 void ResetBasePaths();
+// The game folder (with its trailing separator); false, and the folder
+// empty, when it does not fit.
+bool SetBaseDir(const char* folder);

@@ -50,6 +50,16 @@ void ResetPlayTime() {
   g_SavePlayMs = g_SavePlayHours = 0;
 }
 
+void SetTotalPlayTime(uint32_t hours, uint32_t ms) {
+  g_TotalPlayHours = hours;
+  g_TotalPlayMs = ms;
+}
+
+void SetSavePlayTime(uint32_t hours, uint32_t ms) {
+  g_SavePlayHours = hours;
+  g_SavePlayMs = ms;
+}
+
 uint32_t GetFrameTime() { return LogicalTime().load(std::memory_order_relaxed); }
 
 uint32_t GetRealElapsedTime() { return platform::TickMs() - g_FrameClock.base; }

@@ -31,6 +31,10 @@ constexpr uint32_t kHourMs = 3600000;
 void ResetFrameClock();
 // All four play-time counters back to 0 (the system data then loads the total).
 void ResetPlayTime();
+// The installation's total and the pair a save brings, as hours and the
+// milliseconds within the hour.
+void SetTotalPlayTime(uint32_t hours, uint32_t ms);
+void SetSavePlayTime(uint32_t hours, uint32_t ms);
 uint32_t GetFrameTime();
 uint32_t GetRealElapsedTime();
 // Drops every frame whose deadline is less than 3 ms away and returns the

@@ -974,5 +974,4 @@ void ResetSpriteFieldState() {
   f.windCounter = 0;
   f.serial = 0;
   f.trailLength = f.trailFadeStart = f.trailFadeEnd = f.trailThird = 0;
-  RegisterSpriteFieldHooks();
 }

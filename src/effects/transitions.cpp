@@ -872,7 +872,7 @@ void ResetTransitionState() {
   s.starColour = 0xFFFFFF;
 }
 
-void RegisterEffectsRenderHooks() {
+void RegisterTransitionHooks() {
   RenderHooks& h = g_RenderHooks;
   h.initScreenTiles = [] { InitScreenTiles(); };
   h.freeTransitionResources = &FreeTransitionResources;

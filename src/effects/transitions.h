@@ -84,7 +84,7 @@ void ReleaseTransitionForDeviceReset();
 bool RestoreTransitionAfterDeviceReset();
 
 // Fills the renderer's hooks of transitions, the screen effect and the frame
-// bars; run before graphics start.
-void RegisterEffectsRenderHooks();
+// bars (and the frame bars' save); run before graphics start.
+void RegisterTransitionHooks();
 // Play state: a running transition is dropped without drawing.
 void ResetTransitionState();

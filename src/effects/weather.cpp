@@ -711,5 +711,4 @@ void ResetWeatherState() {
   for (int32_t& w : g_SnowSettings) w = 0;
   for (int32_t& w : g_RainSettings) w = 0;
   for (int32_t& w : g_PetalSettings) w = 0;
-  RegisterWeatherHooks();
 }

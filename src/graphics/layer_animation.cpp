@@ -786,9 +786,7 @@ void CAnimPlayer::StepAnimTween() {
 
 // --- controller -----------------------------------------------------------
 
-// The object table frees the controllers its objects hold through its
-// owned hooks: once one exists, the table can free it.
-CAnimController::CAnimController() { g_ObjectOwnedHooks.destroyAnim = &DestroyAnimController; }
+CAnimController::CAnimController() = default;
 
 CAnimController::~CAnimController() { Unload(); }
 

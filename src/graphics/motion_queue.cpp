@@ -147,10 +147,6 @@ MotionSlot* CMotionQueue::AddObjectSlot(int32_t track, GraphicObject* object, in
   slot->revert = revert;
   slot->requested = requested;
   if (object && object->refs) {
-    // The object table stops or moves this queue's motions when the object
-    // goes or is replaced: its handlers are in place before a reference is.
-    g_ObjectRefHandlers.stopMotions = &StopQueueObjectMotions;
-    g_ObjectRefHandlers.retargetMotions = &RetargetQueueObject;
     const int entry = object->refs->AddRef(kRefMotionQueue, this);
     if (keepEntry) slot->refEntry = entry;
   }

@@ -139,6 +139,8 @@ CMoviePlayer* OpenMovieLayer(const char* name, int32_t isList, int32_t loop, int
   return p;
 }
 
+}  // namespace
+
 void RegisterMovieHooks() {
   g_RenderHooks.movieFrameTexture = &MovieLayerTexture;
   g_RenderHooks.setMovieLoopMode = &SetMovieLoopMode;
@@ -149,8 +151,6 @@ void RegisterMovieHooks() {
   g_ObjectOwnedHooks.openMovie = &OpenMovieLayer;
   g_SetMoviesMutedHook = [](int on) { SetMoviesMuted(on); };
 }
-
-}  // namespace
 
 // --- the player -------------------------------------------------------------
 
@@ -330,7 +330,6 @@ int LoadMovieTextureLibrary(platform::WindowHandle window, int32_t load) {
   g_MovieWindow = window;
   if (load) g_MovieTextureExports = BuiltInMovieTextureExports();
   g_FullscreenMovie = nullptr;
-  RegisterMovieHooks();
   return 1;
 }
 

@@ -71,6 +71,11 @@ extern MovieTextureExports g_MovieTextureExports;
 int LoadMovieTextureLibrary(platform::WindowHandle window, int32_t load);
 void UnloadMovieTextureLibrary();
 
+// The movie folder's hooks: the movie layers' frames, clip controls and device
+// reset in g_RenderHooks, their players in g_ObjectOwnedHooks, and the muting
+// that sound asks for.
+void RegisterMovieHooks();
+
 // A movie layer's player, linked in the list and not started; null on failure.
 CMoviePlayer* OpenMovie(const char* name, int32_t* width, int32_t* height, int32_t* flag, int32_t* textureWidth,
                         int32_t* textureHeight, int32_t loops);

@@ -114,8 +114,7 @@ void UnpackInfo(const uint8_t* info) {
       for (uint32_t k = 0; k < f.bytes / 4; ++k) f.words[k] = static_cast<int32_t>(LoadU32LE(at + 4 * k));
     }
   }
-  g_SavePlayMs = InfoWord(info, kInfoPlayMs);
-  g_SavePlayHours = InfoWord(info, kInfoPlayHours);
+  SetSavePlayTime(InfoWord(info, kInfoPlayHours), InfoWord(info, kInfoPlayMs));
 }
 
 // The message window's button group: a group number, or -1 for none (all
@@ -529,7 +528,7 @@ uint32_t SaveHistorySize() {
   return g_SaveBuffers.captured ? static_cast<uint32_t>(g_SaveBuffers.history.size()) : 0;
 }
 
-void RegisterSaveImageHooks() {
+void RegisterSaveHooks() {
   g_BacklogHooks.buildSaveImage = [](int32_t messageId) { BuildSaveImage(messageId); };
   g_BacklogHooks.copySaveImage = &CopySaveImage;
 }
@@ -540,10 +539,8 @@ void ResetSaveBuffers() {
   g_HaveResumePoint = false;
   g_Refusal[0] = 0;
   g_ThumbnailSize = ThumbnailSize{160, 90};
-  g_SaveImageHooks = SaveImageHooks{};
   ResetSaveBlockProviders();
   RegisterLowerInfoFields();
-  RegisterSaveImageHooks();
 }
 
 void FreeSaveBuffers() {

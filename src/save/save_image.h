@@ -140,8 +140,9 @@ bool CopySaveImage(std::vector<uint8_t>* out);
 uint32_t SaveImageSize();
 uint32_t SaveHistorySize();
 
-// Fills the message history's capture and copy hooks.
-void RegisterSaveImageHooks();
+// The save folder's hooks: the message history's capture and copy of the
+// save image.
+void RegisterSaveHooks();
 
 // Empty buffers, the owners' providers, no resume marker, thumbnails of
 // 160 x 90 and the lower folders' information words registered.

@@ -291,7 +291,7 @@ int ReadSaveSlotField(int32_t slot, int32_t* out, int32_t field) {
       break;
     case kSlotFieldBank1:
       for (int k = 0; k < kVariableBankSize; ++k) {
-        g_VarBank1[k] = static_cast<int32_t>(LoadU32LE(info + 4 * (kInfoBank1 + static_cast<uint32_t>(k))));
+        SetBank1Variable(k, static_cast<int32_t>(LoadU32LE(info + 4 * (kInfoBank1 + static_cast<uint32_t>(k)))));
       }
       break;
     case kSlotFieldMarker:

@@ -22,8 +22,8 @@ bool Op_SetPlayTime(ScriptInstruction& in) {
   int32_t v;
   if (!in.args.Int(v)) return false;
   if (v < 0) v = 0;
-  g_TotalPlayHours = static_cast<uint32_t>(v / 10000);
-  g_TotalPlayMs = static_cast<uint32_t>((((v / 100) % 100) * 60 + v % 100) * 1000);
+  SetTotalPlayTime(static_cast<uint32_t>(v / 10000),
+                   static_cast<uint32_t>((((v / 100) % 100) * 60 + v % 100) * 1000));
   return true;
 }
 

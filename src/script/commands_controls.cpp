@@ -50,21 +50,14 @@ void CopyName(char (&dst)[kScrollNameChars], const char* src) {
 // Stores one look into the style words at base: pictures as raw file
 // indices, colours and sounds as operands.
 bool SetLook(ScriptInstruction& in, int base, bool hoverPicture, bool sounds) {
-  int32_t* s = &g_ChoiceStyle[base];
   const int32_t normal = in.args.RawInt();
   const int32_t hover = hoverPicture ? in.args.RawInt() : 0;
   int32_t colours[3];
   if (!ReadInts(in, colours)) return false;
   int32_t sound[3] = {0, 0, 0};
   if (sounds && !ReadInts(in, sound)) return false;
-  s[0] = hover;
-  s[1] = normal;
-  s[2] = colours[0];
-  s[3] = colours[1];
-  s[4] = colours[2];
-  s[5] = sound[0];
-  s[6] = sound[1];
-  s[7] = sound[2];
+  const int32_t look[] = {hover, normal, colours[0], colours[1], colours[2], sound[0], sound[1], sound[2]};
+  SetChoiceStyleWords(base, look, 8);
   return true;
 }
 
@@ -89,9 +82,7 @@ ChoiceStyleDesc LookFromStyle(int base) {
 
 // A new empty menu in both looks of the style words.
 bool Op_NewChoiceMenu(ScriptInstruction&) {
-  DeleteChoiceMenu();
-  g_ChoiceMenu = new CTextBrunch;
-  g_ChoiceMenu->SetChoiceStyles(LookFromStyle(0), LookFromStyle(kChosenStyleBase));
+  NewChoiceMenu()->SetChoiceStyles(LookFromStyle(0), LookFromStyle(kChosenStyleBase));
   return true;
 }
 
@@ -369,8 +360,7 @@ bool Op_DeleteScrollBar(ScriptInstruction& in) {
   if (n >= kMaxScrollBars) {
     FreeScrollBars();
   } else if (n >= 0) {
-    delete g_ScrollBars[n];
-    g_ScrollBars[n] = nullptr;
+    FreeScrollBar(n);
   }
   return true;
 }
@@ -391,8 +381,7 @@ bool ReadTarget(ScriptInstruction& in, ScrollBarDesc* d) {
 
 void CreateBar(int32_t n, const ScrollBarDesc& d) {
   if (n < 0 || n >= kMaxScrollBars) return;
-  if (g_ScrollBars[n] == nullptr) g_ScrollBars[n] = new CScrollBar(n, g_ContextLevel);
-  g_ScrollBars[n]->Create(d);
+  MakeScrollBar(n, g_ContextLevel)->Create(d);
 }
 
 // Bar, bar picture, thumb picture, orientation, target kind, target: the
@@ -572,10 +561,13 @@ const OpcodeDef kScrollBarOps[] = {
 
 }  // namespace
 
-int RegisterControlCommands() {
-  // The toggle buttons of the skip and auto modes reach their controllers here.
+// The toggle buttons of the skip and auto modes reach their controllers here.
+void RegisterButtonModeHooks() {
   g_ButtonModeHooks.controlSkipMode = &ControlSkipMode;
   g_ButtonModeHooks.controlAutoMode = &ControlAutoMode;
+}
+
+int RegisterControlCommands() {
   return RegisterOpcodeGroup("choices", kChoiceOps) && RegisterOpcodeGroup("button groups", kButtonGroupOps) &&
          RegisterOpcodeGroup("scroll bars", kScrollBarOps);
 }

@@ -218,7 +218,7 @@ bool Op_SetSystemVariable(ScriptInstruction& in) {
   int32_t index, v;
   if (!in.args.Int(index) || !in.args.Int(v)) return false;
   if (index < 0 || index >= kVariableBankSize) return false;
-  g_VarBank2[index] = v;
+  SetSystemVariable(index, v);
   return true;
 }
 
@@ -299,8 +299,7 @@ bool Op_ResetStacks(ScriptInstruction& in) {
     g_KindGroupMotion = nullptr;
   }
   DeleteButtonGroup(0);
-  delete g_ChoiceMenu;
-  g_ChoiceMenu = nullptr;
+  DeleteChoiceMenu();
   return true;
 }
 

@@ -32,7 +32,7 @@ bool CheckCopiedImage(const std::vector<uint8_t>& image) { return CheckSaveImage
 int RestoreCopiedImage(const std::vector<uint8_t>& image) { return RestoreSaveImage(image.data(), image.size()); }
 }  // namespace
 
-void ResetHistoryCommands() { g_HistoryJumpHooks = {&CheckCopiedImage, &RestoreCopiedImage}; }
+void RegisterHistoryJumpHooks() { g_HistoryJumpHooks = {&CheckCopiedImage, &RestoreCopiedImage}; }
 
 namespace {
 
@@ -66,7 +66,7 @@ template <int N>
 bool Op_SetBacklogScreen(ScriptInstruction& in) {
   int32_t words[6] = {0, 0, 0, 0, -1, -1};
   if (!ReadWords(in, words, N)) return false;
-  for (int i = 0; i < 6; ++i) g_BacklogScreenSettings[i] = words[i];
+  SetBacklogScreenSettings(words, 6);
   return true;
 }
 
@@ -75,7 +75,7 @@ template <int First, int Count>
 bool Op_SetLayoutWords(ScriptInstruction& in) {
   int32_t words[Count];
   if (!ReadWords(in, words, Count)) return false;
-  for (int i = 0; i < Count; ++i) g_BacklogLayout[First + i] = words[i];
+  SetBacklogLayoutWords(First, words, Count);
   return true;
 }
 

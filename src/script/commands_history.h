@@ -1,5 +1,5 @@
 // The jump back to a history entry restores the save image copied with it.
-// The table is filled with the saves' own check and restore by the reset;
+// The table is filled with the saves' own check and restore at start-up;
 // tests put fakes in. Without a restorer the jump back does nothing.
 #pragma once
 
@@ -14,4 +14,4 @@ struct HistoryJumpHooks {
 };
 extern HistoryJumpHooks g_HistoryJumpHooks;
 // Fills the table with the save image's check and restore.
-void ResetHistoryCommands();
+void RegisterHistoryJumpHooks();

@@ -42,9 +42,7 @@ int32_t Sum(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint
 
 // Makes the controller afresh, the old one shut down first.
 bool Op_CreateMouseCursor(ScriptInstruction&) {
-  DeleteMouseCursor();
-  g_MouseCursor = new (std::nothrow) CMouseCursor;
-  if (g_MouseCursor != nullptr) g_MouseCursor->SetWindow(g_hWnd);
+  if (CMouseCursor* cursor = NewMouseCursor()) cursor->SetWindow(g_hWnd);
   return true;
 }
 
@@ -54,7 +52,7 @@ bool Op_SkipCursorWord(ScriptInstruction&) { return true; }
 bool Op_SetCursorIdleFrames(ScriptInstruction& in) {
   int32_t a[1];
   if (!ReadArgs(in, "o", a)) return false;
-  g_CursorIdleFrames = a[0];
+  SetCursorIdleFrames(a[0]);
   if (g_MouseCursor != nullptr) g_MouseCursor->SetIdleFrames(a[0]);
   return true;
 }
@@ -83,7 +81,7 @@ bool Op_SetCursorWaitIcon(ScriptInstruction& in) {
 bool Op_SetSystemCursor(ScriptInstruction& in) {
   const int32_t kind = in.args.RawInt();
   if (g_MouseCursor == nullptr) return true;
-  g_SystemCursorKind = kind;
+  SetSystemCursorKind(kind);
   g_MouseCursor->SetSystemCursor(kind);
   return true;
 }

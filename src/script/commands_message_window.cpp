@@ -247,7 +247,7 @@ bool Op_HideMessageWindowFadedNoCut(ScriptInstruction& in) {
 
 // The frame parts that follow the window's alpha (kinds 0, 2 and the rest).
 bool Op_SetMessageWindowAlpha(ScriptInstruction& in) {
-  g_MessageWindowAlpha = Value(in);
+  SetMessageWindowAlpha(Value(in));
   for (int32_t priority : {kFramePartKind0, kFramePartShared, kFramePartKind2}) {
     int32_t position = 0;
     while (GraphicObject* part = FindObjectAtPriority(priority, &position)) SetParentAlpha(part, g_MessageWindowAlpha);
@@ -261,12 +261,12 @@ bool Op_GetMessageWindowAlpha(ScriptInstruction&) {
 }
 
 bool Op_SetClickMarkFile(ScriptInstruction& in) {
-  g_ClickMarkFile = Value(in);
+  SetClickMarkFile(Value(in));
   return true;
 }
 
 bool Op_SetAutoClickMarkFile(ScriptInstruction& in) {
-  g_AutoClickMarkFile = Value(in);
+  SetAutoClickMarkFile(Value(in));
   return true;
 }
 

@@ -539,7 +539,7 @@ const OpcodeDef kMovieLayerOps[] = {
 
 }  // namespace
 
-void ResetMotionCommands() {
+void RegisterImageBufferHooks() {
   g_ImageBufferHooks.thumbnailFileName = &ThumbnailFileName;
   g_ImageBufferHooks.thumbnailSize = &ThumbnailSizeNow;
 }

@@ -2,4 +2,4 @@
 #pragma once
 
 // Gives the image buffers the save slots' thumbnail files and size.
-void ResetMotionCommands();
+void RegisterImageBufferHooks();

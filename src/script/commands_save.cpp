@@ -510,9 +510,8 @@ void ResumeAfterLoad(uint32_t* pendingFx, bool loaded) {
   MarkMessageWindowSavedShown();
 }
 
-void ResetSaveCommands() {
-  RegisterScriptInfoWords();
-  g_SaveImageHooks.tearDownScript = &TearDownScript;
-}
+void ResetSaveCommands() { RegisterScriptInfoWords(); }
+
+void RegisterSaveCommandHooks() { g_SaveImageHooks.tearDownScript = &TearDownScript; }
 
 int RegisterSaveCommands() { return RegisterOpcodeGroup("save", kSaveOps); }

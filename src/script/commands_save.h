@@ -6,9 +6,11 @@
 
 #include "save/save_image.h"
 
-// Registers the script's words of the save image and its teardown; no
-// resume marker, thumbnails of 160 x 90.
+// Registers the script's words of the save image; no resume marker,
+// thumbnails of 160 x 90.
 void ResetSaveCommands();
+// Gives the save image the script's teardown before a restore.
+void RegisterSaveCommandHooks();
 // What a load does after the image is in place (loaded) or after a refused
 // one: the music and looping effects restart, the group motion and weather
 // come back, the pending-effect word names what runs, and the script leaves

@@ -94,28 +94,28 @@ void SkipCommand(int32_t n) {
 }
 
 void BgmVolume(int32_t v) {
-  g_BgmVolume = v;
+  SetBgmVolumeSetting(v);
   SetBgmVolume(v);
 }
 void VoiceVolume(int32_t v) {
-  g_VoiceVolume = v;
+  SetVoiceVolumeSetting(v);
   SetVoiceVolume(v, kFirstVoice);
 }
 void SecondVoiceVolume(int32_t v) {
-  g_SecondVoiceVolume = v;
+  SetSecondVoiceVolumeSetting(v);
   SetVoiceVolume(v, kSecondVoice);
 }
 void SeVolume(int32_t v) {
-  g_SeVolume = v;
+  SetSeVolumeSetting(v);
   SetSeGroupVolume(v, kSeGroupScript);
 }
 void SystemSeVolume(int32_t v) {
-  g_SystemSeVolume = v;
+  SetSystemSeVolumeSetting(v);
   SetSeGroupVolume(v, kSeGroupSystem);
 }
 // Every movie playing now takes the new volume too.
 void MovieVolume(int32_t v) {
-  g_MovieVolume = v;
+  SetMovieVolumeSetting(v);
   SetMovieVolume(nullptr, v);
 }
 
@@ -128,7 +128,7 @@ void DuckMode(int32_t n) {
   ApplyBgmDuckRatio();
 }
 void DefaultDuckRatio(int32_t ratio) {
-  g_DefaultBgmDuckRatio = static_cast<uint32_t>(ratio);
+  SetDefaultBgmDuckRatio(static_cast<uint32_t>(ratio));
   ApplyBgmDuckRatio();
 }
 
@@ -138,17 +138,17 @@ void DefaultDuckRatio(int32_t ratio) {
 void FullscreenMode(int32_t mode) {
   if (mode == g_FullscreenMode || mode < 0 || mode > kLastFullscreenMode) return;
   if (!IsFullScreenSetting()) {
-    g_FullscreenMode = mode;
+    SetFullscreenMode(mode);
     return;
   }
   platform::SendWindowMessage(g_hWnd, WM_KESTO_TOGGLE_FULLSCREEN, 0, 0);
-  g_FullscreenMode = mode;
+  SetFullscreenMode(mode);
   platform::SendWindowMessage(g_hWnd, WM_KESTO_TOGGLE_FULLSCREEN, 1, 0);
 }
 
 // A speed chosen by the player replaces the display mode, even when unchanged.
 void TextSpeed(int32_t speed) {
-  g_TextSpeed = speed;
+  SetTextSpeed(speed);
   SetTextDisplayMode(0);
 }
 

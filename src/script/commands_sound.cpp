@@ -124,14 +124,14 @@ bool Op_ToggleBgmPause(ScriptInstruction&) {
 bool Op_SetBgmDuckRatio(ScriptInstruction& in) {
   int32_t ratio;
   if (!in.args.Int(ratio)) return false;
-  g_BgmDuckRatio = static_cast<uint32_t>(ratio);
+  SetBgmDuckRatio(static_cast<uint32_t>(ratio));
   ApplyBgmDuckRatio();
   return true;
 }
 
 // Its one word is not read.
 bool Op_ClearBgmDuckRatio(ScriptInstruction&) {
-  g_BgmDuckRatio = 0;
+  SetBgmDuckRatio(0);
   ApplyBgmDuckRatio();
   return true;
 }

@@ -40,14 +40,21 @@
 #include "vm/variable_banks.h"
 #include "ui/play_mode_codes.h"
 
-int32_t& g_DefaultGlyphFontSetting = g_ChoiceStyle[kChoiceStyleGlyphFontType];
-int32_t& g_DefaultGlyphFontSize = g_ChoiceStyle[kChoiceStyleGlyphFontSize];
+const int32_t& g_DefaultGlyphFontSetting = g_ChoiceStyle[kChoiceStyleGlyphFontType];
+const int32_t& g_DefaultGlyphFontSize = g_ChoiceStyle[kChoiceStyleGlyphFontSize];
 int (*g_NameDialogHook)(int32_t windowId) = nullptr;
 
-void ResetTextWindowCommands() {
-  g_DefaultGlyphFontSetting = 0;
-  g_DefaultGlyphFontSize = 0;
+namespace {
+
+// The default glyph font lives in the choices' look words.
+void StoreDefaultGlyphFont(int32_t fontType, int32_t size) {
+  SetChoiceStyleWords(kChoiceStyleGlyphFontType, &fontType, 1);
+  SetChoiceStyleWords(kChoiceStyleGlyphFontSize, &size, 1);
 }
+
+}  // namespace
+
+void ResetTextWindowCommands() { StoreDefaultGlyphFont(0, 0); }
 
 namespace {
 
@@ -199,8 +206,7 @@ bool Op_SetDefaultGlyphFont(ScriptInstruction& in) {
     return true;
   }
   SetDefaultGlyphFont(fontType, size);
-  g_DefaultGlyphFontSetting = fontType;
-  g_DefaultGlyphFontSize = size;
+  StoreDefaultGlyphFont(fontType, size);
   return true;
 }
 

@@ -7,8 +7,8 @@
 // choice and font record, which the save image carries and a load restores.
 constexpr int kChoiceStyleGlyphFontType = 8;
 constexpr int kChoiceStyleGlyphFontSize = 9;
-extern int32_t& g_DefaultGlyphFontSetting;  // font type
-extern int32_t& g_DefaultGlyphFontSize;
+extern const int32_t& g_DefaultGlyphFontSetting;  // font type
+extern const int32_t& g_DefaultGlyphFontSize;
 void ResetTextWindowCommands();
 
 // The name-entry dialog for a text window: 1 OK, 0 cancel. Filled in at

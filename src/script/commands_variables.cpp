@@ -12,9 +12,9 @@ namespace {
 // Fills bank 1, 2 or 3 with 0; another bank number does nothing.
 bool Op_ClearBank(ScriptInstruction& in) {
   switch (in.args.Raw()) {
-    case 1: std::fill(std::begin(g_VarBank1), std::end(g_VarBank1), 0); break;
-    case 2: std::fill(std::begin(g_VarBank2), std::end(g_VarBank2), 0); break;
-    case 3: std::fill(std::begin(g_VarBank3), std::end(g_VarBank3), 0); break;
+    case 1: ClearVariableBank1(); break;
+    case 2: ResetSystemVariables(); break;
+    case 3: ClearVariableBank3(); break;
     default: break;
   }
   return true;

@@ -137,8 +137,7 @@ int ApplyChoiceDecision(int32_t result) {
     EndModes();
     return 0;
   }
-  delete g_ChoiceMenu;
-  g_ChoiceMenu = nullptr;
+  DeleteChoiceMenu();
   g_ScriptIP = static_cast<uint32_t>(result);
   g_WaitState = kWaitRun;
   EndAutoAfterDecision();

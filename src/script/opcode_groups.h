@@ -23,6 +23,8 @@ int RegisterMessageWindowCommands();
 int RegisterSaveCommands();
 // Groups 0x0101, 0x0102 and 0x0104 (choices, button groups, scroll bars).
 int RegisterControlCommands();
+// Gives the button groups the skip and auto mode controllers.
+void RegisterButtonModeHooks();
 // Groups 0x0105, 0x0106 and 0x0107 (mouse cursor, pop-up menus, hover areas).
 int RegisterMenuCommands();
 // Groups 0x0401, 0x0404, 0x0405 and 0x0406 (motions, image buffers, layer animations, movie layers).

@@ -16,6 +16,9 @@ constexpr uint32_t kPlayModeSkipOptions = 0xF0;
 constexpr uint32_t kPlayModeRearmReadSkip = 0x40;
 constexpr uint32_t kPlayModeSkipChoices = 0x80;
 constexpr uint32_t kPlayModeAuto = 0x800;
+// The window's own changes of the mode bits (Ctrl released, the skip command).
+inline void SetPlayModeBits(uint32_t bits) { g_PlayModeFlags |= bits; }
+inline void ClearPlayModeBits(uint32_t bits) { g_PlayModeFlags &= ~bits; }
 
 // 1 while the message being shown has not been read before.
 extern int32_t g_UnreadMessageShown;

@@ -1,10 +1,8 @@
 #include "script/script_state.h"
 
 #include "script/commands_flow.h"
-#include "script/commands_history.h"
 #include "script/commands_layers.h"
 #include "script/commands_message_window.h"
-#include "script/commands_motion.h"
 #include "script/commands_save.h"
 #include "script/commands_sound.h"
 #include "script/commands_text_windows.h"
@@ -15,10 +13,8 @@
 
 void ResetScriptState() {
   ResetFlowCommands();
-  ResetHistoryCommands();
   ResetLayerCommands();
   ResetMessageWindowCommands();
-  ResetMotionCommands();
   ResetSaveCommands();
   ResetSoundCommands();
   ResetTextWindowCommands();

@@ -191,6 +191,9 @@ void SetBgmVolume(int32_t volume) {
   if (g_SoundThreadRunning) PostRetry(kSoundBgmVolume, static_cast<uint32_t>(volume), 0);
 }
 
+void SetBgmDuckRatio(uint32_t ratio) { g_BgmDuckRatio = ratio; }
+void SetDefaultBgmDuckRatio(uint32_t ratio) { g_DefaultBgmDuckRatio = ratio; }
+
 int ApplyBgmDuckRatio() {
   Tap("ApplyBgmDuckRatio");
   if (!g_SoundThreadRunning) return 0;

@@ -16,6 +16,9 @@ extern int32_t g_NextSeId;
 // The duck ratios a script sets and the default from the settings command.
 extern uint32_t g_BgmDuckRatio;
 extern uint32_t g_DefaultBgmDuckRatio;
+// Set the ratios; ApplyBgmDuckRatio then gives the music the one in force.
+void SetBgmDuckRatio(uint32_t ratio);
+void SetDefaultBgmDuckRatio(uint32_t ratio);
 
 // Filled by the movie player at start-up: mutes every movie's sound.
 extern void (*g_SetMoviesMutedHook)(int on);

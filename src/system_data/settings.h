@@ -42,6 +42,23 @@ extern int32_t g_SystemSeVolume;  // sound-effect group 1
 extern int32_t g_SecondVoiceVolume;
 extern uint32_t g_WindowPos2;  // kept and saved, read by nothing else
 
+// The words the window, the configuration commands and the controls change.
+inline void SetWindowPos(uint32_t packed) { g_WindowPos = packed; }
+inline void SetClickMarkFile(int32_t file) { g_ClickMarkFile = file; }
+inline void SetAutoClickMarkFile(int32_t file) { g_AutoClickMarkFile = file; }
+inline void SetFullscreenMode(int32_t mode) { g_FullscreenMode = mode; }
+inline void SetMessageWindowAlpha(int32_t alpha) { g_MessageWindowAlpha = alpha; }
+inline void SetSystemCursorKind(int32_t kind) { g_SystemCursorKind = kind; }
+inline void SetCursorIdleFrames(int32_t frames) { g_CursorIdleFrames = frames; }
+inline void SetTextSpeed(int32_t speed) { g_TextSpeed = speed; }
+// The volume settings; the sound and movie folders apply them apart.
+inline void SetMovieVolumeSetting(int32_t v) { g_MovieVolume = v; }
+inline void SetBgmVolumeSetting(int32_t v) { g_BgmVolume = v; }
+inline void SetVoiceVolumeSetting(int32_t v) { g_VoiceVolume = v; }
+inline void SetSeVolumeSetting(int32_t v) { g_SeVolume = v; }
+inline void SetSystemSeVolumeSetting(int32_t v) { g_SystemSeVolume = v; }
+inline void SetSecondVoiceVolumeSetting(int32_t v) { g_SecondVoiceVolume = v; }
+
 extern PlayerNameRecord g_PlayerName;
 // The name commands' writes: names are cut to 31 bytes, never through a
 // double-byte character. The first sets both names and marks the name as

@@ -6,3 +6,7 @@
 int32_t g_VarBank2[kVariableBankSize];
 
 void ResetSystemVariables() { std::fill(std::begin(g_VarBank2), std::end(g_VarBank2), 0); }
+
+void SetSystemVariable(int32_t index, int32_t value) {
+  if (index >= 0 && index < kVariableBankSize) g_VarBank2[index] = value;
+}

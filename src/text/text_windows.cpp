@@ -8,8 +8,6 @@
 #include "base/glyph_fonts.h"
 #include "core/capacities.h"
 #include "core/multibyte.h"
-#include "graphics/motion_queue.h"
-#include "graphics/render_hooks.h"
 #include "graphics/render_state.h"
 #include "system_data/settings.h"
 #include "text/text_reveal.h"
@@ -261,24 +259,6 @@ void PlaceRuby(CTextWindow* w, int32_t startCell, int32_t noted, const RubyText&
   SelectGlyphFont(w->dc, w->font);
 }
 
-void RegisterRenderHooks() {
-  g_RenderHooks.updateTextReveals = &UpdateTextReveals;
-  g_RenderHooks.drawTextSprites = [](int band, int sel, int map) {
-    if (g_TextSpritesSoftReady) DrawTextSpritesSoft(band, sel);
-    DrawTextSpritesD3D(band, sel, map);
-  };
-  g_RenderHooks.shutdownTextSprites = [] {
-    ShutdownTextSpritesSoft();
-    ShutdownTextSpritesD3D();
-  };
-  g_RenderHooks.freeDeletedTextSprites = &FreeDeletedTextSprites;
-  g_RenderHooks.releaseGlyphAtlasTextures = &ReleaseGlyphAtlasTextures;
-  g_RenderHooks.restoreGlyphAtlasTextures = &RestoreGlyphAtlasTextures;
-  // Alpha motions reach a text window by its id: a track never holds a window that may be freed.
-  g_MotionHooks.getTextWindowAlpha = [](int32_t id) { return GetTextWindowAlpha(FindTextWindow(id)); };
-  g_MotionHooks.addTextWindowAlpha = [](int32_t id, int32_t delta) { AddTextWindowAlpha(FindTextWindow(id), delta); };
-}
-
 }  // namespace
 
 int32_t TextCellX(const CTextWindow* w, int32_t cell) {
@@ -299,7 +279,6 @@ int InitTextSystem() {
   if (IsSoftwareMode(mode)) InitTextSpritesSoft();
   LoadFontDataFiles();
   g_HaveFontData = HasFontDataFiles();
-  RegisterRenderHooks();
   g_TextSystemReady = 1;
   return 1;
 }

@@ -64,6 +64,18 @@ void DeleteChoiceMenu() {
   g_ChoiceMenu = nullptr;
 }
 
+CTextBrunch* NewChoiceMenu() {
+  DeleteChoiceMenu();
+  g_ChoiceMenu = new CTextBrunch;
+  return g_ChoiceMenu;
+}
+
+void SetChoiceStyleWords(int first, const int32_t* words, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (first + i >= 0 && first + i < kChoiceStyleWords) g_ChoiceStyle[first + i] = words[i];
+  }
+}
+
 // --- GlyphText ---
 
 void GlyphText::Build(const char* text, uint32_t colour, uint32_t shadow, int32_t layerValue) {

@@ -134,7 +134,11 @@ class CTextBrunch {
 
 extern CTextBrunch* g_ChoiceMenu;
 void DeleteChoiceMenu();
+// A new empty menu in place of the old one, which is deleted.
+CTextBrunch* NewChoiceMenu();
 // The look words back to 0.
 void ResetChoiceStyle();
+// Look words [first, first + count); words past the table are dropped.
+void SetChoiceStyleWords(int first, const int32_t* words, int count);
 // Selectable entry states of the controls: 1, 2, 7, 8 and -1.
 bool IsSelectableState(int32_t state);

@@ -834,6 +834,16 @@ void RegisterBacklogScreenHooks() {
   g_BacklogHooks.selectedEntry = &GetSelectedBacklogEntry;
 }
 
+void SetBacklogScreenSettings(const int32_t* words, int count) {
+  for (int i = 0; i < count && i < kBacklogScreenSettingsWords; ++i) g_BacklogScreenSettings[i] = words[i];
+}
+
+void SetBacklogLayoutWords(int first, const int32_t* words, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (first + i >= 0 && first + i < kBacklogLayoutWords) g_BacklogLayout[first + i] = words[i];
+  }
+}
+
 void ResetBacklogScreenLayout() {
   FreeAllLines(nullptr);
   g_Screen = ScreenState{};
@@ -845,5 +855,4 @@ void ResetBacklogScreenLayout() {
   g_BacklogScreenSettings[kSettingsFrameB] = -1;
   g_BacklogFrameImage = BacklogFrameImage{};
   ClearBacklogButtons();
-  RegisterBacklogScreenHooks();
 }

@@ -76,6 +76,10 @@ extern int32_t g_BacklogLayout[kBacklogLayoutWords];
 extern int32_t g_BacklogScreenSettings[kBacklogScreenSettingsWords];
 // The scroll-bar slot bound to the history screen (settings word 3).
 inline int32_t& g_BacklogScrollBarIndex = g_BacklogScreenSettings[kSettingsScrollBar];
+// Settings words [0, count) and layout words [first, first + count), as the
+// history commands set them; words past either table are dropped.
+void SetBacklogScreenSettings(const int32_t* words, int count);
+void SetBacklogLayoutWords(int first, const int32_t* words, int count);
 // 0, ruby size, font type, ruby offset; in use while the size is not 0.
 extern int32_t g_BacklogRubyStyle[4];
 

@@ -173,7 +173,7 @@ void NotifyControl(int32_t callbackType, void* control, int32_t data) {
 
 }  // namespace
 
-void InstallControlHooks() {
+void RegisterControlHooks() {
   g_AnimHooks.notifyControl = &NotifyControl;
   g_ObjectRefHandlers.removeButton = [](void* group, GraphicObject* layer) {
     static_cast<CButton*>(group)->RemoveButtonByLayer(layer);
@@ -184,7 +184,6 @@ void InstallControlHooks() {
 }
 
 void InstallDefaultOwnerOps() {
-  InstallControlHooks();
   RegisterKeyRoutes();
   for (int kind = 0; kind < kHitRegionOwnerKinds; ++kind) RegisterHitRegionOwnerOps(kind, HitRegionOwnerOps{});
   RegisterHitRegionOwnerOps(kOwnerChoiceMenu, ChoiceMenuOps());

@@ -4,9 +4,8 @@
 #pragma once
 
 // Registers the controls' operations for every kind of hit region and key
-// map (the next reset of each puts them in place) and installs the control
-// hooks below.
+// map (the next reset of each puts them in place).
 void InstallDefaultOwnerOps();
 // The layer-reference handlers of the button groups and the animation-finish
 // callbacks of buttons, scroll-bar entries and list entries.
-void InstallControlHooks();
+void RegisterControlHooks();

@@ -1,5 +1,7 @@
 #include "ui/mouse_cursor.h"
 
+#include <new>
+
 #include "core/window_messages.h"
 #include "graphics/object_creation.h"
 #include "graphics/object_drawing.h"
@@ -24,6 +26,12 @@ void DeleteMouseCursor() {
   g_MouseCursor->Shutdown();
   delete g_MouseCursor;
   g_MouseCursor = nullptr;
+}
+
+CMouseCursor* NewMouseCursor() {
+  DeleteMouseCursor();
+  g_MouseCursor = new (std::nothrow) CMouseCursor;
+  return g_MouseCursor;
 }
 
 CMouseCursor::~CMouseCursor() { Release(); }

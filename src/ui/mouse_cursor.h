@@ -84,3 +84,6 @@ class CMouseCursor {
 extern CMouseCursor* g_MouseCursor;
 // Shuts the controller down and deletes it; nothing without one.
 void DeleteMouseCursor();
+// A new controller in place of the old one, which is deleted first; null
+// when there is no memory for it.
+CMouseCursor* NewMouseCursor();

@@ -68,6 +68,16 @@ void FreeScrollBars() {
   }
 }
 
+void FreeScrollBar(int32_t n) {
+  delete g_ScrollBars[n];
+  g_ScrollBars[n] = nullptr;
+}
+
+CScrollBar* MakeScrollBar(int32_t n, int32_t level) {
+  if (g_ScrollBars[n] == nullptr) g_ScrollBars[n] = new CScrollBar(n, level);
+  return g_ScrollBars[n];
+}
+
 CScrollBar::CScrollBar(int32_t groupId, int32_t level) : groupId(groupId), level(level) {}
 
 CScrollBar::~CScrollBar() {
@@ -345,23 +355,23 @@ void CScrollBar::ApplyValue() {
       SetObjectAlpha(FindObjectById(static_cast<int32_t>(desc->target)), out, 0);
       break;
     case kScrollTargetBgmVolume:
-      g_BgmVolume = out;
+      SetBgmVolumeSetting(out);
       SetBgmVolume(out);
       break;
     case kScrollTargetVoiceVolume:
-      g_VoiceVolume = out;
+      SetVoiceVolumeSetting(out);
       SetVoiceVolume(out, -1);
       break;
     case kScrollTargetSeVolume:
-      g_SeVolume = out;
+      SetSeVolumeSetting(out);
       SetSeGroupVolume(out, 0);
       break;
     case kScrollTargetSecondVoiceVolume:
-      g_SecondVoiceVolume = out;
+      SetSecondVoiceVolumeSetting(out);
       SetVoiceVolume(out, -2);
       break;
     case kScrollTargetSystemSeVolume:
-      g_SystemSeVolume = out;
+      SetSystemSeVolumeSetting(out);
       SetSeGroupVolume(out, 1);
       break;
     default:

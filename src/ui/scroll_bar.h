@@ -162,6 +162,10 @@ constexpr int kMaxScrollBars = 16;
 extern CScrollBar* g_ScrollBars[kMaxScrollBars];
 // Deletes every bar and empties the table.
 void FreeScrollBars();
+// Deletes the bar of slot n (0 to 15) and empties the slot.
+void FreeScrollBar(int32_t n);
+// The bar of slot n (0 to 15), made at the context level when the slot is empty.
+CScrollBar* MakeScrollBar(int32_t n, int32_t level);
 
 // The save block of a bar: with no writer, its size (196 + 92 per entry);
 // else the bytes written.

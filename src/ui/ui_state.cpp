@@ -1,6 +1,5 @@
 #include "ui/ui_state.h"
 
-#include "graphics/render_hooks.h"
 #include "ui/button_group.h"
 #include "ui/choice_menu.h"
 #include "ui/history_screen.h"
@@ -11,24 +10,6 @@
 #include "ui/mouse_cursor.h"
 #include "ui/popup_menu.h"
 #include "ui/scroll_bar.h"
-
-namespace {
-
-// The menus slide and the cursor counts its idle frames with every drawn
-// frame; both draw as the frame's last overlays.
-void RegisterUiRenderHooks() {
-  RenderHooks& h = g_RenderHooks;
-  h.stepAllMenuSlides = &StepAllMenuSlides;
-  h.updateCursor = [] {
-    if (g_MouseCursor != nullptr) g_MouseCursor->Update();
-  };
-  h.drawAllPopupMenus = &DrawAllPopupMenus;
-  h.drawCursorLayers = [] {
-    if (g_MouseCursor != nullptr) g_MouseCursor->DrawLayers();
-  };
-}
-
-}  // namespace
 
 // The controls go before the hit regions, which may still name them.
 void ResetUiState() {
@@ -43,6 +24,4 @@ void ResetUiState() {
   ResetHoverAreas();
   ResetHitRegions();
   ResetBacklogScreenLayout();
-  RegisterBacklogButtonHooks();
-  RegisterUiRenderHooks();
 }

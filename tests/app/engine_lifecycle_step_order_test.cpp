@@ -217,7 +217,7 @@ class EngineStepOrderTest : public ::testing::Test {
     g_ThumbnailSize = ThumbnailSize{1, 1};
     g_NameWindowIds[4] = 2;
     g_MessageWindowIds[0] = 5;
-    g_DefaultGlyphFontSetting = 7;
+    g_ChoiceStyle[kChoiceStyleGlyphFontType] = 7;
     FreeEventHandlerTables();
     g_ScrollBars[3] = new CScrollBar();
     g_ContextLevel = 3;

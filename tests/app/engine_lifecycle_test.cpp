@@ -17,6 +17,7 @@
 #include "script/commands_text_windows.h"
 #include "vm/interpreter.h"
 #include "support/script_harness.h"
+#include "ui/choice_menu.h"
 #include "ui/mouse_cursor.h"
 #include "ui/scroll_bar.h"
 
@@ -59,7 +60,7 @@ TEST_F(EngineLifecycleTest, StartResetsScriptDrivenState) {
   g_ThumbnailSize = ThumbnailSize{1, 1};
   g_NameWindowIds[4] = 2;
   g_MessageWindowIds[0] = 5;
-  g_DefaultGlyphFontSetting = 7;
+  g_ChoiceStyle[kChoiceStyleGlyphFontType] = 7;
   g_MarkTime[2] = 99;
   g_WaitDurationMs[4] = 5;
   g_ReplaceCharacterPending[1] = 1;

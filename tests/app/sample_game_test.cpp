@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/engine_hooks.h"
 #include "base/archives.h"
 #include "base/game_ini.h"
 #include "effects/transitions.h"
@@ -70,11 +71,11 @@ bool Near(uint32_t got, uint32_t want, int tolerance) {
 class SamplePlay : public layertest::LayerSceneTest {
  protected:
   void SetUp() override {
-    // The engine's transitions and frame bars reach the renderer through its
-    // hooks, filled before the graphics start, as the engine's start does.
+    // Every folder reaches the ones above through the hooks the engine's start
+    // fills before the graphics start.
     savedHooks_ = g_RenderHooks;
     savedOwned_ = g_ObjectOwnedHooks;
-    RegisterEffectsRenderHooks();
+    RegisterEngineHooks();
     layertest::LayerSceneTest::SetUp();
     folder_ = SampleGameFolder();
     ASSERT_FALSE(folder_.empty()) << "no built sample game at " << SampleGameFolder();

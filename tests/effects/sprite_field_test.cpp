@@ -10,6 +10,7 @@
 
 #include "app/app_state.h"
 #include "base/shared_routines.h"
+#include "effects/effects_hooks.h"
 #include "effects/effects_state.h"
 #include "effects/sprite_field.h"
 #include "graphics/graphic_object.h"
@@ -232,6 +233,7 @@ class SpriteFieldOnScreen : public layertest::LayerSceneTest {
  protected:
   void SetUp() override {
     ResetEngineState();
+    RegisterEffectsHooks();
     LayerSceneTest::SetUp();
     EngineSeedRand(5);
     WriteImage("spark.epa", 16, 16, 0xFFFFFFFF);

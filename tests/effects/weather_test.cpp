@@ -8,6 +8,7 @@
 
 #include "app/app_state.h"
 #include "base/shared_routines.h"
+#include "effects/effects_hooks.h"
 #include "effects/effects_state.h"
 #include "effects/weather.h"
 #include "graphics/display_layer.h"
@@ -279,6 +280,7 @@ class WeatherOnScreen : public layertest::LayerSceneTest {
  protected:
   void SetUp() override {
     ResetEngineState();
+    RegisterEffectsHooks();
     LayerSceneTest::SetUp();
     EngineSeedRand(3);
     WriteImage("snow.epa", 32, 32, 0xFFFFFFFF);

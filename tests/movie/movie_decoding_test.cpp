@@ -65,6 +65,7 @@ class MovieThreadsOnScreen : public testing_support::GameDataTest {
     ReleaseSystemData();
     g_PConfigFlags = 0x40;
     ASSERT_EQ(InitGraphics(0, "test", 1), 1) << "no usable GL 3.3 device";
+    RegisterMovieHooks();
     LoadMovieTextureLibrary(0, 1);
     platform::ChooseAudioOutput(platform::AudioOutputChoice::kManual);
     ASSERT_EQ(platform::OpenAudioOutput(), 1);

@@ -88,6 +88,7 @@ class MoviePlayerTest : public testing_support::GameDataTest {
     GameDataTest::SetUp();
     g_Clips = &clips_;
     g_NextEnd = 1.0;
+    RegisterMovieHooks();
     LoadMovieTextureLibrary(0, 0);
     g_MovieTextureExports = kFakeExports;
     for (const char* name : {"a.avi", "b.avi", "c.avi"}) game_.WriteFile(std::string("movie/") + name, BytesOf("x"));
@@ -301,6 +302,7 @@ TEST(MovieList, NamesAreBoundedToTheirField) {
 
 TEST(MovieLibrary, WithoutTheLibraryNothingOpens) {
   testing_support::TempGameFolder folder;
+  RegisterMovieHooks();
   LoadMovieTextureLibrary(0, 0);
   g_MovieTextureExports = {};
   int32_t w, h, flag, tw, th;

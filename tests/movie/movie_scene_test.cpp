@@ -48,6 +48,7 @@ class MovieThreadsInAScene : public ::testing::Test {
     std::snprintf(g_BaseDir, sizeof g_BaseDir, "%s/", folder_.Path().c_str());
     g_PConfigFlags = 0x40;
     ASSERT_EQ(InitGraphics(0, "test", 1), 1) << "no usable GL 3.3 device";
+    RegisterMovieHooks();
     LoadMovieTextureLibrary(0, 1);
     platform::ChooseAudioOutput(platform::AudioOutputChoice::kManual);
     g_BgmVolume = g_VoiceVolume = g_MovieVolume = 10000;

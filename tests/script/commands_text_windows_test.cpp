@@ -25,6 +25,7 @@
 #include "system_data/system_data.h"
 #include "system_data/system_data_state.h"
 #include "text/message_history.h"
+#include "text/text_hooks.h"
 #include "text/text_reveal.h"
 #include "text/text_windows.h"
 #include "vm/interpreter.h"
@@ -90,6 +91,7 @@ class MessageCommands : public ::testing::Test {
     savedBackend_ = g_RenderBackend;
     g_RenderBackend = 1;
     fakeglyphs::Install();
+    RegisterTextHooks();
     ASSERT_EQ(InitTextSystem(), 1);
   }
   void TearDown() override {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/frame_clock.h"
+#include "effects/effects_hooks.h"
 #include "effects/effects_state.h"
 #include "effects/transitions.h"
 #include "graphics/object_table.h"
@@ -96,7 +97,7 @@ class EffectsScreen : public rendertest::Renderer {
     savedOwned_ = g_ObjectOwnedHooks;
     ResetEffectsState();
     DestroyAllHitRegions();
-    RegisterEffectsRenderHooks();
+    RegisterEffectsHooks();
     rendertest::Renderer::SetUp();
     // Start times of 0 mean "not started": the clock stands at its first frame.
     ResetFrameClock();
@@ -147,7 +148,7 @@ class EffectsGame : public layertest::LayerSceneTest {
     savedOwned_ = g_ObjectOwnedHooks;
     DestroyAllHitRegions();
     harness_.emplace();
-    RegisterEffectsRenderHooks();
+    RegisterEffectsHooks();
     layertest::LayerSceneTest::SetUp();
     g_SettingsFlags |= kSettingsGroupMotion;
     ResetFrameClock();

@@ -6,10 +6,14 @@
 #include "base/base_paths.h"
 #include "base/base_state.h"
 #include "base/game_files.h"
+#include "graphics/graphics_hooks.h"
 
 namespace testing_support {
 
 void GameDataTest::SetUp() {
+  // The object table frees its objects' animations and stops their motions
+  // through the entries the engine's start fills.
+  RegisterGraphicsHooks();
   ReleaseBaseData();
   std::string base = game_.Path() + "/";
   ASSERT_LT(base.size(), sizeof g_BaseDir);

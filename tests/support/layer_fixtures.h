@@ -11,6 +11,7 @@
 #include "graphics/frame_renderer.h"
 #include "graphics/graphic_def_cache.h"
 #include "graphics/graphic_pool.h"
+#include "graphics/graphics_hooks.h"
 #include "graphics/graphics_state.h"
 #include "graphics/object_table.h"
 #include "system_data/settings.h"
@@ -25,6 +26,7 @@ class ObjectTableTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetGraphicsState();
+    RegisterGraphicsHooks();
     g_GraphicsReady = 1;
   }
   void TearDown() override {

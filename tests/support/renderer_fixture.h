@@ -10,6 +10,7 @@
 #include "graphics/object_tree.h"
 #include "support/gl_test_support.h"
 #include "graphics/graphic_pool.h"
+#include "graphics/graphics_hooks.h"
 #include "graphics/layer_animation.h"
 #include "graphics/object_creation.h"
 #include "graphics/object_table.h"
@@ -43,6 +44,7 @@ class Renderer : public ::testing::Test {
  protected:
   void SetUp() override {
     ReleaseSystemData();
+    RegisterGraphicsHooks();
     g_PConfigFlags = 0x40;
     ASSERT_EQ(InitGraphics(0, "test", 1), 1) << "no usable GL 3.3 device";
     ASSERT_NE(g_D3DDevice, nullptr);

@@ -1,10 +1,12 @@
 #include "support/script_harness.h"
 
 #include "app/app_state.h"
+#include "app/engine_hooks.h"
 #include "base/frame_clock.h"
 #include "core/byte_io.h"
 #include "core/capacities.h"
 #include "platform/clock.h"
+#include "script/commands_text_windows.h"
 #include "script/input_handlers.h"
 #include "script/opcode_groups.h"
 #include "script/wait_states.h"
@@ -17,12 +19,15 @@
 namespace testing_support {
 
 // Every folder starts from its own reset, in the engine's order, with no
-// scenario or system data loaded.
+// scenario or system data loaded, and the hooks the engine's start fills.
 ScriptHarness::ScriptHarness() {
   platform::UseManualClock(true, 0);
   FreeScenario();
   ReleaseSystemData();
   ResetEngineState();
+  RegisterEngineHooks();
+  // The name dialog is modal: a script under test gets "cancelled" at once.
+  g_NameDialogHook = nullptr;
   InitOpcodeRegistry();
 }
 

@@ -11,6 +11,7 @@
 #include "support/fake_glyph_source.h"
 #include "system_data/settings.h"
 #include "text/glyph_sprites.h"
+#include "text/text_hooks.h"
 #include "text/text_reveal.h"
 #include "text/text_windows.h"
 
@@ -67,6 +68,7 @@ class TextSystem : public ::testing::Test {
     g_SettingsFlags = 0;
     g_PConfigFlags = 0;
     fakeglyphs::Install();
+    RegisterTextHooks();
     ASSERT_EQ(InitTextSystem(), 1);
   }
   void TearDown() override {

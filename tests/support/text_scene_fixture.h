@@ -7,6 +7,7 @@
 #include "support/fake_glyph_source.h"
 #include "support/layer_fixtures.h"
 #include "system_data/system_data_state.h"
+#include "text/text_hooks.h"
 #include "text/text_windows.h"
 
 namespace layertest {
@@ -18,6 +19,7 @@ class TextScene : public Base {
     Base::SetUp();
     if (this->HasFatalFailure()) return;
     fakeglyphs::Install();
+    RegisterTextHooks();
     ASSERT_EQ(InitTextSystem(), 1);
   }
   void TearDown() override {

@@ -9,6 +9,7 @@
 #include "support/text_fixture.h"
 #include "system_data/settings.h"
 #include "text/glyph_sprites.h"
+#include "text/text_hooks.h"
 #include "text/text_reveal.h"
 #include "text/text_windows.h"
 
@@ -22,6 +23,7 @@ class TextOnScreen : public rendertest::Renderer {
     g_TextSpeed = 0;
     g_SettingsFlags = 0;
     fakeglyphs::Install();
+    RegisterTextHooks();
     ASSERT_EQ(InitTextSystem(), 1);
   }
   void TearDown() override {

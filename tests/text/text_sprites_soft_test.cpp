@@ -15,6 +15,7 @@
 #include "system_data/system_data_state.h"
 #include "text/glyph_sprites.h"
 #include "support/text_fixture.h"
+#include "text/text_hooks.h"
 #include "text/text_sprites_soft.h"
 #include "text/text_windows.h"
 
@@ -36,6 +37,7 @@ class SoftwareGlyphs : public ::testing::Test {
     g_PConfigFlags = kPConfigPlainGlyphs | 0x40;
     fakeglyphs::Install();
     ASSERT_EQ(InitGraphics(0, "test", mode), 1);
+    RegisterTextHooks();
     ASSERT_EQ(InitTextSystem(), 1);
   }
   static void Stop() {
@@ -163,6 +165,7 @@ TEST(SoftwareGlyphsBothBackEnds, PrintedTextMatches) {
     g_SettingsFlags = 0;
     g_PConfigFlags = kPConfigPlainGlyphs | 0x40;
     fakeglyphs::Install();
+    RegisterTextHooks();
     if (InitGraphics(0, "test", mode) != 1 || InitTextSystem() != 1) {
       ADD_FAILURE() << "mode " << mode;
       return frame;

@@ -12,6 +12,7 @@
 #include "support/script_harness.h"
 #include "ui/button_group.h"
 #include "ui/hit_regions.h"
+#include "ui/ui_hooks.h"
 #include "ui/ui_state.h"
 #include "vm/interpreter.h"
 
@@ -22,6 +23,7 @@ class ButtonGroups : public layertest::ObjectTableTest {
   void SetUp() override {
     ObjectTableTest::SetUp();
     ResetUiState();
+    RegisterUiHooks();
   }
   void TearDown() override {
     ResetUiState();

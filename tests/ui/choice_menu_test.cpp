@@ -7,13 +7,17 @@
 #include "ui/button_group.h"
 #include "ui/choice_menu.h"
 #include "ui/hit_regions.h"
+#include "ui/ui_hooks.h"
 #include "ui/ui_state.h"
 
 namespace {
 
 class ChoiceMenu : public ::testing::Test {
  protected:
-  void SetUp() override { ResetUiState(); }
+  void SetUp() override {
+    ResetUiState();
+    RegisterUiHooks();
+  }
   void TearDown() override { ResetUiState(); }
   static void Fill(CTextBrunch& m, int n) {
     for (int i = 0; i < n; ++i) m.AddChoiceDefault("x", 100 + i);

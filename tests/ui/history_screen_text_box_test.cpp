@@ -9,6 +9,7 @@
 #include "support/renderer_fixture.h"
 #include "support/script_harness.h"
 #include "text/glyph_sprites.h"
+#include "text/text_hooks.h"
 #include "text/text_windows.h"
 #include "ui/history_screen.h"
 #include "ui/list_widget.h"
@@ -21,6 +22,7 @@ class HistoryTextBox : public rendertest::Renderer {
     rendertest::Renderer::SetUp();
     if (HasFatalFailure()) return;
     fakeglyphs::Install();
+    RegisterTextHooks();
     ASSERT_EQ(InitTextSystem(), 1);
   }
   void TearDown() override {

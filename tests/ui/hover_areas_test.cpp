@@ -6,13 +6,17 @@
 
 #include "core/byte_io.h"
 #include "ui/hit_regions.h"
+#include "ui/ui_hooks.h"
 #include "ui/ui_state.h"
 
 namespace {
 
 class HoverAreas : public ::testing::Test {
  protected:
-  void SetUp() override { ResetUiState(); }
+  void SetUp() override {
+    ResetUiState();
+    RegisterUiHooks();
+  }
   void TearDown() override { ResetUiState(); }
 
   // The labels one pointer move queues, in order.

@@ -8,6 +8,7 @@
 #include "core/window_messages.h"
 #include "ui/hit_regions.h"
 #include "ui/popup_menu.h"
+#include "ui/ui_hooks.h"
 #include "ui/ui_state.h"
 
 namespace {
@@ -40,6 +41,7 @@ class KeyRouting : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetUiState();
+    RegisterUiHooks();
     for (int32_t kind = 1; kind <= 4; ++kind) SetKeyRouteOps(kind, FakeOps());
     g_Log.clear();
   }

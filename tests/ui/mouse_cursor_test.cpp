@@ -9,6 +9,7 @@
 #include "platform/window.h"
 #include "ui/hit_regions.h"
 #include "ui/scroll_bar.h"
+#include "ui/ui_hooks.h"
 #include "ui/ui_state.h"
 
 namespace {
@@ -17,6 +18,7 @@ class MouseCursor : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetUiState();
+    RegisterUiHooks();
     platform::UseManualPointer(true);
   }
   void TearDown() override {

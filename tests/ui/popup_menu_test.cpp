@@ -10,6 +10,7 @@
 #include "support/layer_fixtures.h"
 #include "ui/hit_regions.h"
 #include "ui/key_routing.h"
+#include "ui/ui_hooks.h"
 #include "ui/ui_state.h"
 
 namespace {
@@ -18,7 +19,10 @@ namespace {
 
 class PopupMenus : public ::testing::Test {
  protected:
-  void SetUp() override { ResetUiState(); }
+  void SetUp() override {
+    ResetUiState();
+    RegisterUiHooks();
+  }
   void TearDown() override { ResetUiState(); }
   // A shown menu of one plain entry (no layer), in the given placement mode.
   static CPopupMenu* OpenPlain(int32_t id, int32_t mode) {
@@ -113,6 +117,7 @@ class PopupScene : public layertest::LayerSceneTest {
     LayerSceneTest::SetUp();
     if (HasFatalFailure()) return;
     ResetUiState();
+    RegisterUiHooks();
     WriteImage("mbg.epa", 200, 100, kMenuBlue);
     WriteImage("item.epa", 180, 30, kItemGrey);
     WriteImage("sbg.epa", 150, 60, kSubGreen);

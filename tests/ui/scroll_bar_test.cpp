@@ -13,6 +13,7 @@
 #include "system_data/settings.h"
 #include "ui/hit_regions.h"
 #include "ui/scroll_bar.h"
+#include "ui/ui_hooks.h"
 #include "ui/ui_state.h"
 #include "vm/operands.h"
 
@@ -24,6 +25,7 @@ class ScrollBars : public layertest::LayerSceneTest {
     LayerSceneTest::SetUp();
     if (HasFatalFailure()) return;
     ResetUiState();
+    RegisterUiHooks();
     // A 20 x 220 bar at (1000, 100) and a 20 x 20 thumb: 200 pixels of track.
     WriteImage("bar.epa", 20, 220, 0xFF404040u);
     WriteImage("thumb.epa", 20, 20, 0xFFE0E0E0u);

@@ -1,7 +1,7 @@
 // The bare movie player that movie benchmarks measure the engine against:
 // libavformat, libavcodec, libswscale, libswresample, SDL and GL only, on one
 // thread, each picture shown when its time comes.
-#include "platform/gl_reference_movie.h"
+#include "gl_reference_movie.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -9,7 +9,7 @@
 #include <ctime>
 #include <vector>
 
-#include "platform/gl_reference_program.h"
+#include "gl_reference_program.h"
 #include "platform/media_codec.h"
 #include "platform/media_library.h"
 

@@ -1,4 +1,4 @@
-#include "platform/gl_reference_program.h"
+#include "gl_reference_program.h"
 
 namespace platform::gpu {
 

@@ -1,10 +1,10 @@
 // The bare GL drawing that frame benchmarks measure the device against:
 // linear sampling as the engine samples a plain layer, straight alpha blending.
-#include "platform/gl_reference_frame.h"
+#include "gl_reference_frame.h"
 
 #include "platform/gl_frame_list.h"
 #include "platform/gl_internal.h"
-#include "platform/gl_reference_program.h"
+#include "gl_reference_program.h"
 
 namespace platform::gpu {
 

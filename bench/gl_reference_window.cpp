@@ -1,6 +1,6 @@
 // The bare window program that start-up and idle benchmarks measure the
 // engine against: SDL and GL only, nothing of the engine's device.
-#include "platform/gl_reference_window.h"
+#include "gl_reference_window.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -9,7 +9,7 @@
 #include <ctime>
 #include <vector>
 
-#include "platform/gl_reference_program.h"
+#include "gl_reference_program.h"
 
 namespace platform::gpu {
 

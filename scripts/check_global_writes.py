@@ -1,0 +1,131 @@
+#!/usr/bin/env python3
+"""Checks that each global of src/ is written only by the folder that owns it.
+
+usage: check_global_writes.py SRC_DIR [SHARED_FILE]
+A global is a name g_... that a header under SRC_DIR declares extern; its owner
+is the folder whose source defines it. A file of another folder writes it when
+it assigns it (=, a compound assignment, ++ or --), through an index or a
+member too, or binds it to a non-const reference or pointer, or fills it with
+memset, memcpy, std::fill and the like, or walks it with a non-const
+reference in a range for. Hook tables (names ending in Hook, Hooks or
+Handlers) are filled by the folders above by design and are not checked.
+Calls that hand the global's address to a function are not seen. Prints one
+line per write (file, line, the global, its owner) and exits 1 when there is
+any. Tests are outside SRC_DIR and may write any global. SHARED_FILE names,
+one a line ("g_Name folder"), the globals that their owner hands to one more
+folder to write.
+"""
+import os
+import re
+import sys
+
+src = sys.argv[1]
+shared = {}  # name -> the other folder that may write it
+if len(sys.argv) > 2:
+    for line in open(sys.argv[2]):
+        fields = line.split('#', 1)[0].split()
+        if len(fields) == 2:
+            shared[fields[0]] = fields[1]
+
+ASSIGN = r'(?:=(?!=)|\+=|-=|\*=|/=|%=|&=|\|=|\^=|<<=|>>=|\+\+|--)'
+# What may stand between the name and the operator: indices, members.
+ACCESS = r'(?:\s*(?:\[[^\]\n]*\]|\.\s*\w+|->\s*\w+))*'
+FILLERS = r'(?:memset|memcpy|memmove|strcpy|strncpy|strcat|snprintf|sprintf|std::fill|std::fill_n|std::copy|std::memset|std::memcpy|std::snprintf)'
+HOOK_NAME = re.compile(r'(?:Hook|Hooks|Handlers)$')
+
+
+def strip(text):
+    """The text without comments and string or character literals, lines kept."""
+    out, i, n = [], 0, len(text)
+    while i < n:
+        c = text[i]
+        if text.startswith('//', i):
+            j = text.find('\n', i)
+            i = n if j < 0 else j
+        elif text.startswith('/*', i):
+            j = text.find('*/', i + 2)
+            j = n if j < 0 else j + 2
+            out.append('\n' * text.count('\n', i, j))
+            i = j
+        elif c in '"\'':
+            j = i + 1
+            while j < n and text[j] != c and text[j] != '\n':
+                j += 2 if text[j] == '\\' else 1
+            out.append(c + c)
+            i = j + 1
+        else:
+            out.append(c)
+            i += 1
+    return ''.join(out)
+
+
+def sources():
+    """(folder, path, stripped text) of every source and header under src."""
+    for root, _, files in os.walk(src):
+        for name in sorted(files):
+            if not name.endswith(('.h', '.cpp', '.c')):
+                continue
+            path = os.path.join(root, name)
+            rel = os.path.relpath(path, src)
+            folder = rel.split(os.sep)[0] if os.sep in rel else '(program)'
+            with open(path, encoding='utf-8', errors='replace') as f:
+                yield folder, path, strip(f.read())
+
+
+files = list(sources())
+extern_decl = re.compile(r'^\s*extern\s+[^;()]*?\b(g_\w+)\b|^\s*extern\s+[^;]*\(\s*\*\s*(g_\w+)\s*\)', re.M)
+declared = {}  # name -> folder of the header
+for folder, path, text in files:
+    if path.endswith('.h'):
+        for m in extern_decl.finditer(text):
+            declared.setdefault(m.group(1) or m.group(2), folder)
+
+# A definition: at the start of a line, a type, the name, then = { [ ; or (*name)(...).
+owner = dict(declared)
+for folder, path, text in files:
+    if not path.endswith(('.cpp', '.c')):
+        continue
+    for name in declared:
+        if re.search(r'^(?!\s|extern\b|return\b)[^;=(){}\n]*[\w>*&\s]\b' + name + r'\b\s*(?:[=\[{;]|\)\s*\()', text, re.M):
+            owner[name] = folder
+
+checked = {n: o for n, o in owner.items() if not HOOK_NAME.search(n)}
+if not checked:
+    print(f'{src}: no globals found')
+    sys.exit(1)
+unknown = sorted(n for n in shared if n not in checked)
+if unknown:
+    for n in unknown:
+        print(f'{sys.argv[2]}: {n} is no global of {src}')
+    sys.exit(1)
+names = '|'.join(sorted(checked, key=len, reverse=True))
+G = r'(?<![\w.>:])(' + names + r')\b'
+patterns = [
+    re.compile(G + ACCESS + r'\s*' + ASSIGN),                                  # g_X[i].y += 1
+    re.compile(r'(?:\+\+|--)\s*' + G),                                          # ++g_X
+    re.compile(r'[\w:<>]+\s*&\s*\w+\s*=\s*' + G + ACCESS + r'\s*[;,)]'),          # T& r = g_X;
+    re.compile(r'[\w:<>]+\s*\*\s*\w+\s*=\s*&\s*' + G + ACCESS + r'\s*[;,)]'),     # T* p = &g_X;
+    re.compile(r'\b' + FILLERS + r'\s*\(\s*&?\s*(?:std::begin\s*\(\s*)?' + G),    # memset(g_X, ...)
+    re.compile(r'\bfor\s*\(\s*(?!const\b)[\w:<>]+\s*&\s*\w+\s*:\s*' + G),        # for (T& v : g_X)
+]
+
+bad = []
+for folder, path, text in files:
+    for pattern in patterns:
+        for m in pattern.finditer(text):
+            name = m.group(1)
+            if checked.get(name, folder) == folder or shared.get(name) == folder:
+                continue
+            line = text.count('\n', 0, m.start()) + 1
+            # A const pointer or reference reads only.
+            head = text[text.rfind('\n', 0, m.start()) + 1:m.start()]
+            if pattern in (patterns[2], patterns[3]) and re.search(r'\bconst\b', head):
+                continue
+            bad.append((path, line, name, checked[name]))
+
+for path, line, name, who in sorted(set(bad)):
+    print(f'{path}:{line}: writes {name}, a global of {who}')
+if bad:
+    print(f'{len(set(bad))} writes to another folder\'s globals')
+    sys.exit(1)
+print(f'global writes: {len(checked)} globals, each written only by its folder')

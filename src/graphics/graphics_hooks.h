@@ -1,0 +1,7 @@
+// The graphics folder's own entries of its object tables: how the object
+// table frees an animation controller an object holds, and stops or moves a
+// motion queue's motions when the object they refer to goes or is replaced.
+#pragma once
+
+// Fills the graphics entries of g_ObjectOwnedHooks and g_ObjectRefHandlers.
+void RegisterGraphicsHooks();
