@@ -3,6 +3,7 @@
 #include "base/game_ini.h"
 #include "app/app_state.h"
 #include "app/engine_hooks.h"
+#include "app/idle_frames.h"
 #include "app/main_window.h"
 #include "core/capacities.h"
 #include "effects/transition_plugins.h"
@@ -124,9 +125,11 @@ int InitEngine(platform::WindowHandle window) {
   for (const EngineInitStep& step : g_EngineInitSteps) {
     if (!step.run(window)) return 0;
   }
+  UseIdleFrameReuse(true);
   return 1;
 }
 
 void ShutdownEngine() {
+  UseIdleFrameReuse(false);
   for (const EngineShutdownStep& step : g_EngineShutdownSteps) step.run();
 }

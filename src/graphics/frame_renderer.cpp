@@ -7,6 +7,7 @@
 #include "core/capacities.h"
 #include "core/window_messages.h"
 #include "graphics/draw_mode.h"
+#include "graphics/frame_reuse.h"
 #include "graphics/graphic_def_cache.h"
 #include "graphics/graphic_pool.h"
 #include "graphics/image_buffers.h"
@@ -233,16 +234,18 @@ void ShutdownGraphics() {
   g_GraphicsReady = 0;
 }
 
+void RunFrameUpdates() {
+  const RenderHooks& h = g_RenderHooks;
+  RunAnimations(0);
+  Call(h.updateTextReveals);
+  Call(h.updateWeather);
+  Call(h.updateEmitterField);
+  Call(h.stepAllMenuSlides);
+  Call(h.updateCursor);
+}
+
 int RenderFrame(int advance, int tableSelector, int map) {
-  if (advance) {
-    const RenderHooks& h = g_RenderHooks;
-    RunAnimations(0);
-    Call(h.updateTextReveals);
-    Call(h.updateWeather);
-    Call(h.updateEmitterField);
-    Call(h.stepAllMenuSlides);
-    Call(h.updateCursor);
-  }
+  if (advance) RunFrameUpdates();
   g_WaveAdvance = advance ? 1 : 0;
   BeginSceneAndClear();
   const int drawn = DrawAllObjects(tableSelector, map);
@@ -303,10 +306,18 @@ void RedrawScreen(uint32_t skipped) {
   for (uint32_t i = 0; i < skipped; ++i) RunAnimations(1);
   if (IsSoftwareBackend()) {
     ComposeFrameSoftware(kAdvanceFrame, kCurrentState);
-  } else {
-    RenderFrame(kAdvanceFrame, kCurrentState, kMapped);
+    FinishFrame();
+    return;
   }
+  const FrameReuseHooks& reuse = g_FrameReuseHooks;
+  if (reuse.unchanged && reuse.unchanged()) {
+    // The screen keeps the frame it shows; the frame end has nothing to do.
+    RunFrameUpdates();
+    return;
+  }
+  RenderFrame(kAdvanceFrame, kCurrentState, kMapped);
   FinishFrame();
+  if (reuse.built) reuse.built();
 }
 
 void FinishTransition() {

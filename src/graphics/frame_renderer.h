@@ -18,7 +18,8 @@ int InitGraphics(platform::WindowHandle window, const char* caption, uint32_t mo
 void ShutdownGraphics();
 void InitVertexScratch();
 
-// Frames.
+// Frames. The updates are what a frame that advances time runs before it draws.
+void RunFrameUpdates();
 int RenderFrame(int advance, int tableSelector, int map);
 int DrawAllObjects(int tableSelector, int map);
 void DrawAllObjectsForCapture(int tableSelector);

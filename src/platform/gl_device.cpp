@@ -323,8 +323,11 @@ void DestroyDevice() {
   if (g_Dev.backTexture.fbo) glDeleteFramebuffers(1, &g_Dev.backTexture.fbo);
   if (g_Dev.backTexture.id) glDeleteTextures(1, &g_Dev.backTexture.id);
   void (*hook)(Texture*) = g_Dev.freedHook;
+  // The next device's pictures never count as this one's.
+  const uint64_t serial = g_Dev.contentSerial + g_Dev.backSerial + 1;
   g_Dev = GlDevice{};
   g_Dev.freedHook = hook;
+  g_Dev.contentSerial = serial;
 }
 
 bool HasDevice() { return g_Dev.created; }

@@ -137,6 +137,8 @@ void NotePresented(int drawableWidth, int drawableHeight) {
 
 FrameStats GetFrameStats() { return g_Dev.frame.stats; }
 
+uint64_t PictureSourceSerial() { return g_Dev.contentSerial + g_Dev.backSerial; }
+
 void InvalidatePresent() { g_Dev.frame.presentedBack = ~0ull; }
 
 }  // namespace platform::gpu

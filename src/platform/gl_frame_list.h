@@ -12,6 +12,9 @@ namespace platform::gpu {
 // The next Present shows the back buffer even when it did not change (the
 // window's contents were lost).
 void InvalidatePresent();
+// Moves on whenever a texture's or a program's contents or the back
+// buffer's picture change; the same value means the same picture sources.
+uint64_t PictureSourceSerial();
 
 // --- shared with the other device files (src/platform/gl_*.cpp) -----------
 void RecordClear(uint32_t argb);

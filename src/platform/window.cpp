@@ -131,7 +131,10 @@ void MapMouse(SDL_Window* w, int32_t x, int32_t y, int32_t* outX, int32_t* outY)
   MapToBackBuffer(x, y, ww, wh, dw, dh, g_BufferWidth, g_BufferHeight, outX, outY);
 }
 
+uint64_t g_MessageSerial = 0;
+
 void DispatchSdlEvent(const SDL_Event& e) {
+  ++g_MessageSerial;
   if (g_Windows.empty()) return;
   WindowSlot& slot = g_Windows.front();
   // Events of other windows (a message box that has just closed) are not the
@@ -494,10 +497,13 @@ bool PostWindowMessage(WindowHandle window, uint32_t msg, WPARAM wParam, LPARAM 
 }
 
 LRESULT SendWindowMessage(WindowHandle window, uint32_t msg, WPARAM wParam, LPARAM lParam) {
+  ++g_MessageSerial;
   WindowSlot* s = FindSlot(window);
   if (s == nullptr || s->proc == nullptr) return 0;
   return s->proc(window, msg, wParam, lParam);
 }
+
+uint64_t WindowMessageSerial() { return g_MessageSerial; }
 
 void PostQuitMessage(int32_t exitCode) {
   std::lock_guard<std::mutex> lock(g_QueueLock);

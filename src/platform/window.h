@@ -90,6 +90,9 @@ bool PostWindowMessage(WindowHandle window, uint32_t msg, WPARAM wParam, LPARAM 
                        const char* text = nullptr);
 // Sends a message to the procedure at once (window thread only).
 LRESULT SendWindowMessage(WindowHandle window, uint32_t msg, WPARAM wParam, LPARAM lParam);
+// Counts the messages handed to window procedures and the system events
+// taken, so that a caller can tell whether any came since it last looked.
+uint64_t WindowMessageSerial();
 void PostQuitMessage(int32_t exitCode);
 // Delivers every pending event and posted message. Returns 0 once the quit
 // message has been taken (its code in *exitCode), else 1.

@@ -1,0 +1,3 @@
+#include "graphics/frame_reuse.h"
+
+FrameReuseHooks g_FrameReuseHooks{};
