@@ -315,6 +315,22 @@ TEST_F(WinMainTest, AScenarioThatCannotBeTakenIsNamedWithItsReason) {
         << err;
     EXPECT_EQ(platform::RecordedMessageBoxes().back().text, kScenarioMissing);
   }
+  {
+    SCOPED_TRACE("empty entry of an archive that archive.ini lists");
+    platform::ClearRecordedMessageBoxes();
+    for (const char* name : {"scenario.dat", "filename.dat", "textdata.bin"}) {
+      std::filesystem::remove(folder_.PathOf(name));
+    }
+    folder_.WriteFile("story.chs", testing_support::BuildArchive({{"filename.dat", good.filenames},
+                                                                  {"textdata.bin", good.textdata},
+                                                                  {"scenario.dat", {}}}));
+    folder_.WriteText("archive.ini", "file = story.chs\r\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run(folder_.Path()), kExitStartupFailed);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("kesto: scenario.dat is an empty entry of \"story.chs\""), std::string::npos) << err;
+    EXPECT_EQ(platform::RecordedMessageBoxes().back().text, kScenarioMissing);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <sstream>
 
 #include "effects/transitions.h"
 #include "support/effects_screen.h"
@@ -333,6 +335,41 @@ TEST_F(Transitions, SlidesLeaveOutUncapturedLayers) {
   ASSERT_EQ(StepTransition(start, start + 500), 0);
   const std::vector<uint32_t> s = Screen();
   EXPECT_TRUE(rendertest::NearRgb(s[350 * kW + 650], SlideAt(22, 650, 350, N(1280, 500)), 3));
+}
+
+// The pushed pictures reach every edge of the screen: its first and last rows
+// and columns too, which the whole-screen samples above never read.
+TEST_F(Transitions, SlidesReachTheEdgesOfTheScreen) {
+  for (uint32_t kind = 20; kind <= 23; ++kind) {
+    OldThenNewScene();
+    const int32_t start = BeginTransition(kind, kD, 0, 0);
+    ASSERT_NE(start, 0) << kind;
+    ASSERT_EQ(StepTransition(start, start + 500), 0) << kind;
+    const std::vector<uint32_t> s = Screen();
+    const int n = N(kind < 22 ? 720 : 1280, 500);
+    const int seam = kind == 20 ? n : kind == 21 ? kH - n : kind == 22 ? n : kW - n;
+    int wrong = 0;
+    std::ostringstream first;
+    auto check = [&](int x, int y) {
+      if (std::abs((kind < 22 ? y : x) - seam) <= 2) return;  // where the pictures meet
+      const uint32_t got = s[static_cast<size_t>(y) * kW + x], want = SlideAt(kind, x, y, n);
+      if (rendertest::NearRgb(got, want, 3)) return;
+      if (wrong++ == 0) first << x << ", " << y << ": " << std::hex << got << " not " << want;
+    };
+    for (int y = 0; y < kH; y += 7) {
+      check(0, y);
+      check(kW - 1, y);
+    }
+    for (int x = 0; x < kW; x += 7) {
+      check(x, 0);
+      check(x, kH - 1);
+    }
+    EXPECT_EQ(wrong, 0) << "kind " << kind << ": " << first.str();
+    FinishTransition();
+    RemoveOwnerRegions(1, -1);
+    DeleteAllObjects();
+    RedrawScreen(0);
+  }
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "graphics/image_buffers.h"
 #include "graphics/layer_animation.h"
 #include "graphics/motion_queue.h"
 #include "graphics/object_properties.h"
@@ -143,6 +145,21 @@ TEST_F(Creation, ColourFilterPairGoesTogether) {
   CollectDeletedObjects();
   EXPECT_EQ(g_ObjectCount, 2);
   EXPECT_STREQ(FindObjectById(701)->block.name, "COLORMONO");
+}
+
+// The filter's capture lives on the display only: a buffer made from it, or
+// a copy from it into one, finds no pixels and stays clear.
+TEST_F(Creation, AFiltersCaptureGivesABufferNoPixels) {
+  ASSERT_EQ(CreateColorFilter(kFilterModeSepia, 33, 700), 700u);
+  GraphicObject* capture = FindObjectById(700)->chainedSuccessor;
+  ASSERT_NE(capture, nullptr);
+  ASSERT_NE(capture->image, nullptr);
+  ImageBuffer* b = CreateImageBufferFromObject(capture, 0, 0, 4, 4, 0);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(std::count(b->pixels, b->pixels + 16, 0u), 16);
+  CopyObjectToImageBuffer(b, capture, 2, 2);
+  EXPECT_EQ(std::count(b->pixels, b->pixels + 16, 0u), 16);
+  FreeImageBuffer(b);
 }
 
 TEST_F(Creation, DuplicatesOwnTheirResources) {

@@ -161,8 +161,10 @@ TEST_F(LayerCommands, PropertyCommandsChangeTheirLayer) {
        [](const GraphicObject& o) { return o.current.x == 630 && o.current.y == 355; }},
       {"alpha", 0x04000503, {Imm(1), Imm(100)}, [](const GraphicObject& o) { return o.current.alpha == 100; }},
       {"rotation", 0x04000603, {Imm(1), Imm(-30)}, [](const GraphicObject& o) { return o.current.rotZ == 330; }},
-      {"rotation in tenths", 0x04000606, {Imm(1), Imm(455), Imm(0), Imm(10), Imm(10)},
-       [](const GraphicObject& o) { return o.current.rotX == 45.5f && o.current.rotZ == 1; }},
+      {"rotation in tenths", 0x04000606, {Imm(1), Imm(455), Imm(-300), Imm(10), Imm(10)},
+       [](const GraphicObject& o) {
+         return o.current.rotX == 45.5f && o.current.rotY == 330 && o.current.rotZ == 1;
+       }},
       {"rotation, divisor 0", 0x04000606, {Imm(1), Imm(45), Imm(0), Imm(0), Imm(0)},
        [](const GraphicObject& o) { return o.current.rotX == 45; }},
       {"zoom", 0x04000703, {Imm(1), Imm(150)},
@@ -338,6 +340,23 @@ TEST_F(LayerCommands, ColourVariantModeZeroShowsTheNormalColours) {
   // The layer made again in mono has its normal colours in its file.
   ASSERT_EQ(h_.RunOne(0x04001803, {Imm(1), Imm(0)}), kWaitEnd);
   EXPECT_TRUE(near(shown(), kNormal & 0xFFFFFFu)) << std::hex << shown();
+}
+
+// A move by the script is where the layer is: a save taken after it puts the
+// layer back there, as it does for a layer placed by position.
+TEST_F(LayerCommands, AMovedLayerIsLoadedWhereItWasMoved) {
+  ASSERT_EQ(CreateNamedObject("hero", 3, 1, 0), 1);
+  ASSERT_EQ(h_.RunOne(0x04001504, {Imm(1), Imm(7), Imm(-8)}), kWaitEnd);
+  ASSERT_EQ(h_.RunOne(0x04001504, {Imm(1), Imm(3), Imm(1)}), kWaitEnd);
+  std::vector<uint8_t> block;
+  ByteWriter out(&block);
+  SaveObjectList(&out, kSavedPriorityLimit);
+  ClearObjectsForLoad();
+  ASSERT_EQ(RestoreObjectList(ByteReader(block)), 1);
+  const GraphicObject* o = FindObjectById(1);
+  ASSERT_NE(o, nullptr);
+  EXPECT_FLOAT_EQ(o->current.x, 640);
+  EXPECT_FLOAT_EQ(o->current.y, 348);
 }
 
 TEST_F(LayerCommands, FlatteningKeepsTheLowLayersAsOneSnapshot) {

@@ -211,13 +211,16 @@ TEST_F(SoundCommands, VoicesFollowTheTableAndTheVoiceMode) {
     a.File("mute_01");
     const std::vector<Operand>& ops = c.operands;
     a.Op(c.opcode, ops);
+    a.Set(testing_support::Var(1, 3), Imm(1));
     a.End();
     ASSERT_TRUE(harness_->Install(a)) << c.what;
     g_PlayOptions = c.playOptions;
     BeginBacklogVoiceList("before");
     requests_.clear();
+    g_VarBank1[3] = 0;
     harness_->Run();
     EXPECT_EQ(requests_, c.requests) << c.what;
+    EXPECT_EQ(g_VarBank1[3], 1) << c.what << ": the script goes on after the command";
     BacklogVoiceList pending{};
     ASSERT_EQ(GetPendingVoiceNames(&pending), 1) << c.what;
     if (c.pending) {
