@@ -183,23 +183,37 @@ TEST_F(ArchivesTest, HostileArchivesAreRefusedWithoutReadingOutside) {
   }
 }
 
-// An archive of the list that is cut short, or not there, loses all its
-// files: the start says which one and why, once.
+// An archive of the list that is damaged (cut short, an entry running past
+// its end or placed far outside it), not there or outside the game folder
+// loses all its files: the start says which one and why, once each.
 TEST_F(ArchivesTest, AListedArchiveThatCannotBeUsedIsNamedOnStderr) {
   ResetDataWarnings();
   std::vector<uint8_t> cut = BuildArchive({TextEntry("bg01.epa", "picture")});
   cut.resize(20);  // the header promises tables that are not there
   game_.WriteFile("cut.dat", cut);
+  std::vector<uint8_t> past = BuildArchive({TextEntry("bg03.epa", "abc")});
+  StoreU32LE(&past[16 + 32 + 4], 4);  // size 4 where 3 bytes remain
+  game_.WriteFile("past.dat", past);
+  std::vector<uint8_t> far = BuildArchive({TextEntry("bg04.epa", "abc")});
+  StoreU32LE(&far[16 + 32], 0xFFFFFFF0u);
+  game_.WriteFile("far.dat", far);
   WriteArchive(game_, "good.dat", {TextEntry("bg02.epa", "picture")});
-  game_.WriteText("archive.ini", "file = cut.dat\r\nfile = gone.dat\r\nfile = good.dat\r\n");
+  game_.WriteText("archive.ini",
+                  "file = cut.dat\r\nfile = gone.dat\r\nfile = past.dat\r\nfile = ../up.dat\r\n"
+                  "file = far.dat\r\nfile = good.dat\r\nfile = cut.dat\r\n");
   testing::internal::CaptureStderr();
   ASSERT_EQ(InitArchives(), 1);
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("kesto: archive \"cut.dat\" is damaged"), std::string::npos) << err;
-  EXPECT_NE(err.find("kesto: archive \"gone.dat\" listed in archive.ini is missing"), std::string::npos) << err;
+  for (const char* line : {"kesto: archive \"cut.dat\" is damaged", "kesto: archive \"past.dat\" is damaged",
+                           "kesto: archive \"far.dat\" is damaged",
+                           "kesto: archive \"gone.dat\" listed in archive.ini is missing",
+                           "kesto: archive \"../up.dat\" listed in archive.ini is not a file of the game folder"}) {
+    EXPECT_NE(err.find(line), std::string::npos) << line << "\n" << err;
+  }
   EXPECT_EQ(err.find("good.dat"), std::string::npos) << err;
-  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 5) << err;
   EXPECT_EQ(HolderOf("bg02.epa"), Base("good.dat"));
+  for (const char* lost : {"bg01.epa", "bg03.epa", "bg04.epa"}) EXPECT_EQ(HolderOf(lost), "<none>") << lost;
   ResetDataWarnings();
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 TEST(Multibyte, LeadByteTest) {
   struct Case {
     uint8_t first, second;
@@ -25,4 +28,29 @@ TEST(Multibyte, CompareIgnoresAsciiCaseOnly) {
   EXPECT_NE(CompareNoCase("\xB0\x61", "\xB0\x41"), 0);
   EXPECT_EQ(CompareNoCase("\xB0\x61x", "\xB0\x61X"), 0);
   EXPECT_EQ(UpperAscii("graph\\bg\xB0\x61.epa"), "GRAPH\\BG\xB0\x61.EPA");
+}
+
+// A bounded copy keeps as much of the text as fits with its terminator, and
+// never half of a double-byte character.
+TEST(Multibyte, BoundedCopyKeepsWholeCharactersAndItsTerminator) {
+  struct Case {
+    const char* src;
+    size_t capacity;
+    const char* copied;
+  } cases[] = {
+      {"", 4, ""},
+      {"abc", 4, "abc"},                           // exactly fills the field
+      {"abcd", 4, "abc"},                          // cut to the field
+      {"\xB0\xA1\xB0\xA1", 4, "\xB0\xA1"},         // the second character does not fit whole
+      {"\xB0\xA1\xB0\xA1", 5, "\xB0\xA1\xB0\xA1"},
+      {"a\xB0\xA1", 3, "a"},
+      {"\xB0", 4, "\xB0"},                         // a lone lead byte at the end is a byte
+  };
+  for (const Case& c : cases) {
+    // The source in a buffer of its own length, so a read past it is caught.
+    std::vector<char> src(c.src, c.src + std::strlen(c.src) + 1);
+    std::vector<char> dst(c.capacity, 'x');
+    EXPECT_EQ(CopyTextBounded(dst.data(), dst.size(), src.data()), std::strlen(c.copied)) << c.src;
+    EXPECT_STREQ(dst.data(), c.copied) << c.src;
+  }
 }

@@ -146,14 +146,15 @@ TEST_F(MixerTest, OwnRateLoopArrivesUnbrokenAcrossPullsAndWraps) {
   }
 }
 
-// A buffer plays at its own rate (or the frequency set), mono feeding both sides.
+// A buffer plays at its own rate (or the frequency set, 100 Hz the lowest
+// taken), mono feeding both sides.
 TEST_F(MixerTest, RatesMoveTheCursor) {
   struct Case {
     uint32_t rate, frequency, channels;
     uint32_t expectFrames;
   };
   for (Case c : {Case{22050, 0, 1, 2205}, Case{48000, 0, 2, 4800}, Case{44100, 0, 2, 4410}, Case{44100, 88200, 1, 8820},
-                 Case{8000, 0, 1, 800}}) {
+                 Case{8000, 0, 1, 800}, Case{44100, 100, 1, 10}, Case{44100, 99, 1, 4410}}) {
     AudioBuffer b = Dc(1000, static_cast<int>(c.channels), c.rate, c.rate);
     if (c.frequency) SetAudioBufferFrequency(b, c.frequency);
     PlayAudioBuffer(b, true);

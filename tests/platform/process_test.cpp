@@ -45,6 +45,21 @@ TEST(PlatformProcess, ExitCodesAndFailures) {
   EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
 }
 
+// A child not waited for is reaped by a later start once it has ended, even
+// when an earlier failed wait left ECHILD in errno while it still ran.
+TEST(PlatformProcess, AChildStillRunningIsKeptUntilItCanBeReaped) {
+  errno = ECHILD;
+  ASSERT_EQ(platform::StartProcess({"sleep", "0.3"}, false), 1);
+  errno = ECHILD;
+  int code = -5;
+  ASSERT_EQ(platform::StartProcess({"true"}, true, &code), 1);  // looks at the sleeper while it runs
+  EXPECT_EQ(code, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  ASSERT_EQ(platform::StartProcess({"true"}, true, &code), 1);  // reaps the sleeper
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "a child was left unreaped";
+  EXPECT_EQ(errno, ECHILD);
+}
+
 TEST(PlatformProcess, FindsFirstProgramOnPath) {
   std::string sh = platform::FindProgramOnPath({"kesto-no-such-program", "sh", "true"});
   EXPECT_FALSE(sh.empty());

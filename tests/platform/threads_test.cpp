@@ -207,6 +207,12 @@ TEST_F(Threads, CombinedWaitReportsEventOrMessage) {
   ThreadMessage m;
   EXPECT_EQ(platform::GetThreadMessage(&m, 0), 1);
   EXPECT_EQ(platform::WaitForEventsOrMessage(events, 3, true, 0), platform::kWaitTimeout);
+  // A missing list, or one with a missing event, is waited on as nothing.
+  platform::SetAutoEvent(events[0]);
+  platform::EventHandle holed[2] = {events[0], nullptr};
+  EXPECT_EQ(platform::WaitForEventsOrMessage(nullptr, 1, false, 0), platform::kWaitTimeout);
+  EXPECT_EQ(platform::WaitForEventsOrMessage(holed, 2, false, 0), platform::kWaitTimeout);
+  EXPECT_EQ(platform::WaitForEventsOrMessage(events, 1, false, 0), 0);  // still set: nothing was taken
   for (auto* e : events) platform::CloseAutoEvent(e);
 }
 

@@ -15,6 +15,7 @@
 // Last: the X headers define short macros (None, Bool, Status).
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -210,6 +211,71 @@ TEST(Window, InputBetweenQuietPassesIsDeliveredByTheNextPass) {
     mover.join();
     platform::PumpMessages(&code);
     EXPECT_GT(moves(), before) << "after " << quietPasses << " quiet passes";
+  }
+  // Keys and buttons come the same way: each sent while a frame sleeps, after
+  // quiet passes, is a message of the next pass.
+  auto sendInput = [&](int type, unsigned int detail) {
+    XEvent ev{};
+    ev.xany.type = type;
+    ev.xany.display = other;
+    ev.xany.window = info.info.x11.window;
+    if (type == KeyPress || type == KeyRelease) {
+      ev.xkey.root = DefaultRootWindow(other);
+      ev.xkey.x = x;
+      ev.xkey.y = 120;
+      ev.xkey.same_screen = True;
+      ev.xkey.keycode = detail;
+      ev.xkey.time = CurrentTime;
+    } else {
+      ev.xbutton.root = DefaultRootWindow(other);
+      ev.xbutton.x = 200;
+      ev.xbutton.y = 150;
+      ev.xbutton.same_screen = True;
+      ev.xbutton.button = detail;
+      ev.xbutton.time = CurrentTime;
+      if (type == ButtonRelease) ev.xbutton.state = detail == Button1 ? Button1Mask : Button3Mask;
+    }
+    const long mask = type == KeyPress      ? KeyPressMask
+                      : type == KeyRelease  ? KeyReleaseMask
+                      : type == ButtonPress ? ButtonPressMask
+                                            : ButtonReleaseMask;
+    XSendEvent(other, info.info.x11.window, True, mask, &ev);
+    XSync(other, False);
+  };
+  const unsigned int enter = XKeysymToKeycode(other, XK_Return);
+  ASSERT_NE(enter, 0u);
+  struct InputCase {
+    int quietPasses;
+    int type;
+    unsigned int detail;
+    uint32_t msg;
+  };
+  const InputCase inputs[] = {
+      {3, KeyPress, enter, WM_KEYDOWN},          {5, KeyRelease, enter, WM_KEYUP},
+      {2, ButtonPress, Button1, WM_LBUTTONDOWN}, {7, ButtonRelease, Button1, WM_LBUTTONUP},
+      {4, ButtonPress, Button3, WM_RBUTTONDOWN}, {11, ButtonRelease, Button3, WM_RBUTTONUP},
+  };
+  for (const InputCase& c : inputs) {
+    for (int i = 0; i < c.quietPasses; ++i) pass();
+    g_seen.clear();
+    std::thread sender([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      sendInput(c.type, c.detail);
+    });
+    platform::SleepMs(40);
+    sender.join();
+    platform::PumpMessages(&code);
+    const Seen* got = nullptr;
+    for (const Seen& s : g_seen) {
+      if (s.msg == c.msg) got = &s;
+    }
+    if (got == nullptr) {
+      ADD_FAILURE() << "no message " << c.msg << " after " << c.quietPasses << " quiet passes";
+      continue;
+    }
+    if (c.msg == WM_KEYDOWN || c.msg == WM_KEYUP) {
+      EXPECT_EQ(got->wParam, VK_RETURN);
+    }
   }
   XCloseDisplay(other);
   for (int quietPasses : {4, 0, 2}) {

@@ -159,6 +159,54 @@ TEST_F(SavedControls, HoverAreasAndTheControlSettingsComeBack) {
   EXPECT_EQ(g_BacklogScreenSettings[7], 9);
 }
 
+// Each block of an image cut short by its last word, the rest of the image
+// whole (a block with a size word announces the cut size), is refused before
+// anything of the live game goes. The history screen's control is only
+// stepped over, so its block is not among them.
+TEST_F(SavedControls, EachBlockCutShortIsRefusedBeforeAnythingGoes) {
+  GroupWithButton(3, 0, 20, 0x103);
+  ASSERT_NE(SetHoverArea(7, 1, 2, 30, 40, 0x40, 0x44, 0), nullptr);
+  ASSERT_NE(SetHoverArea(9, 3, 4, 50, 60, 0x48, 0x4C, 0), nullptr);
+  ASSERT_EQ(PushCallFrame(32, 0, 0, 0), 1);  // returns to the first instruction
+  ASSERT_EQ(PushVariableBank(1), 1);
+  const std::vector<uint8_t> image = Capture();
+  ASSERT_TRUE(CheckSaveImage(image.data(), image.size()));
+  // Where each block ends.
+  const size_t objectsEnd = 8 + Word(image, 0);
+  size_t p = objectsEnd + Word(image, 4) + kSaveInfoBytes;
+  const size_t callsEnd = p += 4 + 12 * Word(image, p);
+  const size_t banksEnd = p += 4 + 8000 * Word(image, p);
+  const size_t fieldEnd = p += 48;
+  const size_t hoverEnd = p += 4 + kHoverAreaRecordSize * Word(image, p);
+  const size_t barsEnd = p += 52;
+  ASSERT_EQ(ButtonGroupEntries(image), barsEnd + 4);
+  const size_t groupsEnd = barsEnd + 4 + 12 + kButtonGroupSaveBytes + 4 * (kSavedButtonGroups - 4);
+  ASSERT_EQ(Word(image, groupsEnd), 0u);  // no control bound to the history screen
+  ASSERT_EQ(Word(image, groupsEnd + 4), kSaveImageEndMarker);
+  struct Case {
+    const char* what;
+    size_t end;
+    bool sized;  // the image's first word announces the block's size
+  } cases[] = {
+      {"layers", objectsEnd, true},     {"call frames", callsEnd, false}, {"bank snapshots", banksEnd, false},
+      {"sprite field", fieldEnd, false}, {"hover areas", hoverEnd, false}, {"frame bars", barsEnd, false},
+      {"button groups", groupsEnd, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> cut = image;
+    cut.erase(cut.begin() + static_cast<std::ptrdiff_t>(c.end - 4), cut.begin() + static_cast<std::ptrdiff_t>(c.end));
+    if (c.sized) StoreU32LE(cut.data(), Word(image, 0) - 4);
+    EXPECT_FALSE(CheckSaveImage(cut.data(), cut.size())) << c.what;
+    EXPECT_EQ(RestoreSaveImage(cut.data(), cut.size()), 0) << c.what;
+    ASSERT_NE(g_ButtonGroups[3], nullptr) << c.what;
+    EXPECT_EQ(g_ButtonGroups[3]->GetButtonDesc(1).id, 0x103) << c.what;
+    EXPECT_NE(FindObjectById(21), nullptr) << c.what;
+    EXPECT_NE(FindHoverArea(9), nullptr) << c.what;
+    EXPECT_EQ(g_CallStack.count, 1) << c.what;
+    EXPECT_EQ(g_BankSnapshotCount, 1) << c.what;
+  }
+}
+
 TEST_F(SavedControls, TheHistoryScreensControlIsWrittenAndSteppedOver) {
   GroupWithButton(3, 1, 20, 0x103);
   g_ScrollBars[2] = new CScrollBar(2, 0);

@@ -256,6 +256,13 @@ TEST_F(SaveImageCheck, AMalformedColourNameOrACallIntoNowhereIsRefused) {
   ExpectUntouched();
 }
 
+// A sound image whose layers cannot be made again (the graphics are not
+// running) is a failed load, not a loaded game without its scene.
+TEST_F(SaveImageCheck, ALoadWhoseLayersCannotBeMadeFails) {
+  g_GraphicsReady = 0;
+  EXPECT_EQ(RestoreSaveImage(image_.data(), image_.size()), 0);
+}
+
 TEST_F(SaveImageCheck, AGoodImageRestoresTheBanksTheStackAndTheColourLayers) {
   ASSERT_EQ(RestoreSaveImage(image_.data(), image_.size()), 1);
   EXPECT_EQ(g_VarBank1[0], 1234);

@@ -190,6 +190,26 @@ TEST_F(SoundThreadTest, EffectsPlayAndStop) {
   EXPECT_EQ(g_NextSeId, 9);
 }
 
+// An effect loaded into slot 0 while slot 0 plays takes that slot's place:
+// playing slot 0 then sounds the new effect alone.
+TEST_F(SoundThreadTest, AnEffectLoadedIntoABusySlotReplacesItsSound) {
+  folder_.WriteFile("se/low.wav", WavBytes(22050, 1, DcSamples(1, 22050, 3000)));
+  folder_.WriteFile("se/high.wav", WavBytes(22050, 1, DcSamples(1, 22050, 9000)));
+  g_SeVolume = 10000;
+  StartThread();
+  LoadSoundEffect("low", 0, 3, 0);
+  ASSERT_EQ(PlaySoundEffect(0, 1), 1);
+  Sync();
+  std::vector<int16_t> before = Pull(4410, 441);
+  EXPECT_EQ(before[2 * 2000], 3000);
+  LoadSoundEffect("high", 0, 3, 0);
+  ASSERT_EQ(PlaySoundEffect(0, 0), 1);
+  Sync();
+  std::vector<int16_t> out = Pull(4410, 441);
+  EXPECT_EQ(out[2 * 2000], 9000);
+  EXPECT_EQ(out[2 * 2000 + 1], 9000);
+}
+
 TEST_F(SoundThreadTest, RequestsWithoutTheThreadReturnAtOnce) {
   EXPECT_EQ(IsAnyVoicePlaying(), 1);
   EXPECT_EQ(IsVoicePlaying(3), 1);
@@ -226,8 +246,12 @@ TEST_F(SoundThreadTest, VoiceQueries) {
   EXPECT_EQ(IsVoicePlaying(7), 1);
   EXPECT_EQ(IsVoicePlaying(8), 0);
   EXPECT_EQ(PlayVoice("none", 3, 8, 10000), 0);
+  EXPECT_EQ(PlayVoice("v", 3, 0, 10000), 1000);  // voice number 0 is a voice like the others
+  EXPECT_EQ(IsVoicePlaying(0), 1);
   EXPECT_EQ(StopVoice(0, -1), 1);
   EXPECT_EQ(IsVoicePlaying(7), 0);
+  EXPECT_EQ(IsVoicePlaying(0), 0);
+  EXPECT_EQ(IsAnyVoicePlaying(), 0);
 }
 
 }  // namespace

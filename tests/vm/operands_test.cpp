@@ -201,4 +201,21 @@ TEST(Operands, VariableCommandsRunFromScript) {
   EXPECT_EQ(g_VarBank2[100], 0);
 }
 
+// A game starts with its banks at zero whatever a run before left in them:
+// the scenario reads zeros back.
+TEST(Operands, AGameStartsWithItsBanksAtZero) {
+  g_VarBank1[4] = 5;
+  g_VarBank3[5] = 6;
+  g_VarBank3[1999] = 7;
+  ScriptHarness h;  // the engine's start
+  ScenarioAssembler a;
+  a.Set(Var(1, 0), Var(3, 5)).Set(Var(1, 1), Var(3, 1999)).Set(Var(1, 2), Var(1, 4)).End();
+  g_VarBank1[0] = g_VarBank1[1] = g_VarBank1[2] = -1;
+  ASSERT_TRUE(h.Install(a));
+  EXPECT_EQ(h.Run(), 0);
+  EXPECT_EQ(g_VarBank1[0], 0);
+  EXPECT_EQ(g_VarBank1[1], 0);
+  EXPECT_EQ(g_VarBank1[2], 0);
+}
+
 }  // namespace

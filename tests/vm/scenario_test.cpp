@@ -103,6 +103,15 @@ TEST(ScenarioFiles, TruncatedFilesAreRefused) {
   std::vector<uint8_t> header(15, 0);
   ByteReader f2(header);
   EXPECT_FALSE(ParseFileNameTable(f2, &table));
+  // A damaged count of two thousand million names (64 GB of table) in a
+  // file of one name is refused before anything is made for them.
+  std::vector<uint8_t> huge;
+  ByteWriter h(&huge);
+  h.Zeros(12);
+  h.U32(0x7FFFFFFEu);
+  h.Zeros(32);
+  ByteReader f3(huge);
+  EXPECT_FALSE(ParseFileNameTable(f3, &table));
 }
 
 TEST(ScenarioFiles, BranchFlagCounts) {
