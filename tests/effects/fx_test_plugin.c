@@ -72,6 +72,8 @@ EXPORT uint32_t AdvInfo(uint32_t code, void* data) {
     int32_t* bank = NULL;
     if (query(KESTO_FX_QUERY_MAP_X, &mapX) == 0 && mapX) g_log.mappedX = mapX(10);
     if (query(KESTO_FX_QUERY_BANK1, &bank) == 0 && bank) g_log.bank1First = bank[0];
+    bank = NULL;
+    if (query(KESTO_FX_QUERY_BANK2, &bank) == 0 && bank) g_log.bank2First = bank[0];
   }
   return 0;
 #elif defined(FX_RUNAWAY)

@@ -180,6 +180,7 @@ TEST_F(Plugins, InformationExchange) {
   FxTestLog* log = Log("fx_advinfo.so");
   ASSERT_EQ(LoadEffectPlugin(0, "fx_advinfo.dll"), 1);
   g_VarBank1[0] = 4242;
+  g_VarBank2[0] = 77;
   OldThenNewScene();
   ASSERT_NE(StartEffectPlugin(0, 1000, 0), 0);
   ASSERT_EQ(log->advCount, 3u);
@@ -191,6 +192,7 @@ TEST_F(Plugins, InformationExchange) {
   EXPECT_EQ(log->screen[3], 720);
   EXPECT_FLOAT_EQ(log->mappedX, 9.5f);
   EXPECT_EQ(log->bank1First, 4242);
+  EXPECT_EQ(log->bank2First, 77);
   EndEffectPlugin();
   // A plug-in that never stops asking is heard a bounded number of times.
   FxTestLog* runaway = Log("fx_runaway.so");

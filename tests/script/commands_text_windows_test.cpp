@@ -434,6 +434,7 @@ TEST_F(MessageCommands, PlayerNameCommands) {
   a.Op(0x03010401).Set(Var(1, 1), Reg());
   a.Op(0x03001B02, {Imm(kMessageWindow)});
   a.Op(0x03010101).Op(0x03010401).Set(Var(1, 2), Reg());
+  a.Set(Var(1, 3), Imm(5));
   a.Op(0x03010202, {Imm(kNameWindow)}).Set(Var(1, 3), Reg());
   a.End();
   Install(h_, a);
@@ -443,7 +444,7 @@ TEST_F(MessageCommands, PlayerNameCommands) {
   EXPECT_EQ(WindowText(kMessageWindow), "Hana");
   EXPECT_EQ(g_VarBank1[2], 1);
   EXPECT_STREQ(g_PlayerName.currentName, "");
-  EXPECT_EQ(g_VarBank1[3], 0);  // no dialog: cancelled
+  EXPECT_EQ(g_VarBank1[3], 0);  // no dialog: cancelled, and the script goes on
 }
 
 TEST_F(MessageCommands, TextWindowCommandsDriveTheirWindow) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -95,6 +96,28 @@ size_t WordsRead(const OpcodeDef& row, bool badLastWord) {
   return given - in.args.WordsLeft();
 }
 
+// Whether a handler went on with its first operand word bad; the rest zeros.
+bool GoesOnWithABadFirstWord(const OpcodeDef& row) {
+  ScriptHarness h;
+  ScenarioAssembler a;
+  a.Halt().End();
+  EXPECT_TRUE(h.Install(a));
+  EXPECT_TRUE(AllocateSystemData(h.Counts()));
+  const size_t given = static_cast<size_t>(row.OperandCount());
+  std::vector<uint8_t> bytes(given * 4, 0);
+  for (int b = 0; b < 4; ++b) bytes[b] = static_cast<uint8_t>(kBadOperand >> (8 * b));
+  int32_t wait = 0;
+  uint32_t pending = 0;
+  ScriptInstruction in;
+  in.ip = kScenarioCodeStart;
+  in.opcode = row.opcode;
+  in.next = kScenarioCodeStart + 4 * (1 + static_cast<uint32_t>(given));
+  in.args = OperandReader(bytes.data(), given);
+  in.waitState = &wait;
+  in.pendingFx = &pending;
+  return row.handler(in);
+}
+
 TEST(OperandReads, EveryHandlerReadsExactlyItsRowsWords) {
   ASSERT_EQ(InitOpcodeRegistry(), 1);
   std::vector<OpcodeDef> rows;
@@ -110,3 +133,33 @@ TEST(OperandReads, EveryHandlerReadsExactlyItsRowsWords) {
 }
 
 }  // namespace
+
+// Commands that go on with what a bad operand decodes to: the message window
+// and faces (save the button-group command), the transitions, weather and
+// group motion with the falling leaves and confetti.
+bool GoesOnByDesign(const OpcodeDef& row) {
+  if (row.opcode == 0x80020402u) return false;
+  if (row.opcode == 0xF0000308u || row.opcode == 0xF0000408u) return true;
+  for (const uint32_t group : {0x8001u, 0xFF01u, 0x8002u, 0x8006u, 0x0402u}) {
+    if (row.opcode >> 16 == group) return true;
+  }
+  return false;
+}
+
+// An operand from a bad source stops the script at the command that read it,
+// before the command acts: reported as done, the command would act on a value
+// it never got.
+TEST(OperandReads, ABadFirstOperandStopsTheCommand) {
+  ASSERT_EQ(InitOpcodeRegistry(), 1);
+  std::vector<OpcodeDef> rows;
+  for (size_t i = 0; i < RegisteredOpcodeCount(); ++i) rows.push_back(*RegisteredOpcodeAt(i));
+  size_t run = 0;
+  for (const OpcodeDef& row : rows) {
+    if (row.handler == nullptr || kNotRun.count(row.name) != 0 || row.OperandCount() == 0) continue;
+    const std::string first(row.operands, std::strcspn(row.operands, " "));
+    if (first.find(':') != std::string::npos) continue;  // a raw word
+    ++run;
+    if (GoesOnWithABadFirstWord(row) != GoesOnByDesign(row)) ADD_FAILURE() << row.name << " (0x" << std::hex << row.opcode << ")";
+  }
+  EXPECT_GT(run, 100u);
+}

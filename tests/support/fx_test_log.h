@@ -15,6 +15,7 @@ typedef struct FxTestLog {
   uint32_t startDuration;
   float mappedX; /* the host's x mapping of pixel 10, through the query */
   int32_t bank1First;
+  int32_t bank2First;
 } FxTestLog;
 
 #endif

@@ -87,6 +87,32 @@ TEST_F(Sprites, SizesUpToTheAtlasLimit) {
   DeleteGlyphContext(dc);
 }
 
+// Each size has an atlas of its own: with all of them taken a glyph of a new
+// size gets none, until a size's last glyph goes and frees its atlas.
+TEST_F(Sprites, ANewSizeWaitsForAnAtlasWhenEveryOneIsTaken) {
+  const uint32_t c[4] = {};
+  GlyphContext* dc = CreateGlyphContext();
+  auto glyphOfSize = [&](int32_t size) {
+    if (GameFont* old = SelectGlyphFont(dc, CreateGameFont(1, size))) DeleteGameFont(old);
+    return CreateTextSprite('A', c, c, dc, size, 1, 0);
+  };
+  TextSprite* glyphs[kGlyphAtlasCount] = {};
+  for (int i = 0; i < kGlyphAtlasCount; ++i) {
+    glyphs[i] = glyphOfSize(10 + i);
+    ASSERT_NE(glyphs[i], nullptr) << i;
+  }
+  EXPECT_EQ(glyphOfSize(40), nullptr);
+  const int freed = glyphs[3]->atlas;
+  DestroyTextSprite(glyphs[3]);
+  FreeDeletedTextSprites();
+  TextSprite* late = glyphOfSize(40);
+  ASSERT_NE(late, nullptr);
+  EXPECT_EQ(late->atlas, freed);
+  EXPECT_EQ(g_GlyphAtlases[freed].h, 40);
+  DeleteGameFont(SelectGlyphFont(dc, nullptr));
+  DeleteGlyphContext(dc);
+}
+
 TEST_F(Sprites, CollectionClearsTheNewBitAndFreesDeletedGlyphs) {
   const uint32_t c[4] = {};
   TextSprite* g = CreateTextSprite('A', c, c, nullptr, 24, 1, 0);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/glyph_fonts.h"
 #include "core/capacities.h"
 #include "graphics/frame_renderer.h"
 #include "graphics/pixel_surfaces.h"
@@ -152,6 +153,22 @@ TEST_F(SoftwareGlyphs, TheSelectorSkipsNewOrDeletedGlyphs) {
   FindTextWindow(1)->glyphs[0] = nullptr;
   FreeDeletedTextSprites();
   EXPECT_FALSE(IsTextSpriteSoft(sprite));
+}
+
+// A glyph without a context (a choice's text) is drawn in the game's default
+// font at the size the game chose for it.
+TEST_F(SoftwareGlyphs, AGlyphWithoutAContextTakesTheDefaultFontAsSet) {
+  ASSERT_EQ(SetDefaultGlyphFont(1, 40), 1);
+  const uint32_t c[4] = {0xFFFFFFFFu};
+  TextSprite* sprite = CreateTextSprite('A', c, c, nullptr, 0, 0, 0);
+  ASSERT_NE(sprite, nullptr);
+  ASSERT_TRUE(IsTextSpriteSoft(sprite));
+  const TextSpriteSoft* g = reinterpret_cast<const TextSpriteSoft*>(sprite);
+  EXPECT_EQ(g->size, 40);
+  EXPECT_EQ(g->side, 64);
+  EXPECT_EQ(g_DefaultGlyphFont.size, 40);
+  DestroyTextSprite(sprite);
+  FreeDeletedTextSprites();
 }
 
 // The same white text on both back-ends, the device's glyphs without their

@@ -1,7 +1,7 @@
 // Controls that a scenario builds, played on the frame harness with the real
 // device and read back from the screen: a choice made by a click and by the
 // keys, a button group whose looks follow the pointer, a scroll bar dragged
-// and wheeled.
+// and wheeled, and pressed on its track.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -427,6 +427,47 @@ TEST_F(ScrollBarOnScreen, DraggingAndWheelingTheThumbChangeTheBarsVariable) {
   EXPECT_EQ(g_VarBank1[5], 100);
   h.Wheel(120);
   EXPECT_EQ(g_VarBank1[5], 90);
+}
+
+// A press on the track jumps the thumb under the pointer and sends the value.
+// A bar whose thumb lies off the screen has nothing to show for the jump:
+// the press sends nothing.
+TEST_F(ScrollBarOnScreen, APressOnTheTrackSendsTheJumpedValueOnlyWhileTheThumbIsOnTheScreen) {
+  ScriptHarness h;
+  ScenarioAssembler a;
+  const int32_t bar = a.File("bar");
+  const int32_t thumb = a.File("thumb");
+  // Bars 2 and 3 as above at x 1000 and 1100, variables 5 and 6; bar 3's
+  // thumb runs beyond the screen's right edge, at x 1290.
+  for (const int32_t n : {2, 3}) {
+    const int32_t x = n == 2 ? 1000 : 1100;
+    a.Op(0x01040118, {Imm(n), Imm(bar), Imm(thumb), Imm(x), Imm(100), Imm(0), Imm(0), Imm(20), Imm(220),
+                      Imm(n == 2 ? x : 1290), Imm(100), Imm(0), Imm(0), Imm(20), Imm(20), Imm(200), Imm(0),
+                      Imm(100), Imm(10), Imm(25), Imm(0), Imm(0x101), Var(1, n + 3)});
+    a.Op(0x01040302, {Imm(n)});
+  }
+  // A click ends a timed wait: the scene waits again at once.
+  auto wait = a.NewLabel();
+  a.Bind(wait).TimedWait(Imm(100000)).Jump(wait);
+  ASSERT_TRUE(h.Install(a));
+  ASSERT_TRUE(AllocateSystemData(h.Counts()));
+  h.Run();
+  ASSERT_NE(g_ScrollBars[3], nullptr);
+  h.Step();
+
+  h.MoveTo(1010, 260);  // the thumb centred there: offset 150 of 200
+  h.Step();
+  h.Click(1010, 260);
+  h.StepFrames(2);
+  EXPECT_EQ(g_VarBank1[5], 75);
+  EXPECT_TRUE(Near(gltest::ReadPixel(1010, 255), 0xFFE0E0E0u));
+  EXPECT_TRUE(Near(gltest::ReadPixel(1010, 110), 0xFF404040u));
+
+  h.MoveTo(1110, 260);
+  h.Step();
+  h.Click(1110, 260);
+  h.Step();
+  EXPECT_EQ(g_VarBank1[6], 0);
 }
 
 }  // namespace

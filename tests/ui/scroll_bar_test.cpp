@@ -173,7 +173,7 @@ TEST_F(ScrollBars, AVariableBarSendsItsWholeValueAndAnEmptyRangeKeepsTheThumbAtZ
   EXPECT_EQ(g_VarBank1[7], 50);
 }
 
-TEST_F(ScrollBars, VolumeAndAlphaBarsSendTheirValues) {
+TEST_F(ScrollBars, VolumeAlphaAndLayerScrollBarsSendTheirValues) {
   GraphicObject* layer = CreateColorObject(0x10000000u, 100, 100, 0xFF000000u);
   const uint32_t id = RegisterObject(layer, 0);
   CScrollBar alpha(1, 0);
@@ -186,6 +186,29 @@ TEST_F(ScrollBars, VolumeAndAlphaBarsSendTheirValues) {
   music.SetValue(6400);
   music.ApplyValue();
   EXPECT_EQ(g_BgmVolume, 6400);
+  // A scrolling bar brings its wide layer to 0 on the bar's axis, keeps the
+  // other coordinate, and scrolls the layer back by its value.
+  struct Case {
+    const char* bar;
+    int32_t orientation;
+    float madeX, madeY, scrolledX, scrolledY;
+  } const cases[] = {{"bar", 0, 30, 0, 30, -100}, {"wide", 1, 0, 40, -100, 40}};
+  for (const Case& c : cases) {
+    GraphicObject* wide = CreateColorObject(0x10000000u, 1400, 20, 0xFF000000u);
+    const uint32_t wideId = RegisterObject(wide, 0);
+    SetObjectPosition(wide, 30, 40, 0);
+    CScrollBar scroll(3, 0);
+    ASSERT_EQ(scroll.Create(Desc(c.bar, c.orientation, kScrollTargetLayerScroll, wideId)), 1);
+    float x = 0, y = 0;
+    GetObjectPosition(wide, &x, &y);
+    EXPECT_EQ(x, c.madeX) << c.orientation;
+    EXPECT_EQ(y, c.madeY) << c.orientation;
+    scroll.SetValue(100);
+    scroll.ApplyValue();
+    GetObjectPosition(wide, &x, &y);
+    EXPECT_EQ(x, c.scrolledX) << c.orientation;
+    EXPECT_EQ(y, c.scrolledY) << c.orientation;
+  }
 }
 
 TEST_F(ScrollBars, EntriesStepTheValueAndAnswerThroughTheHitRegions) {
