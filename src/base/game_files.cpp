@@ -208,7 +208,10 @@ std::string WhyGameFileMissing(const char* name, const char* archive) {
   ArchiveEntry entry;
   const EntryFound found = LocateArchiveEntry(handle, name, &header, &entry);
   platform::CloseFile(handle);
-  const std::string shown = "\"" + BareFileName(holder.c_str()) + "\"";
+  // Built by appending: GCC 12 at -O3 warns a false overlap on "..." + std::string&&.
+  std::string shown = "\"";
+  shown += BareFileName(holder.c_str());
+  shown += '"';
   switch (found) {
     case EntryFound::kOutside: return "is in " + shown + ", but its entry there runs past the end of the archive";
     case EntryFound::kDamagedTables: return "is missing: its archive " + shown + " has a damaged header or name table";
