@@ -8,10 +8,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "bench_ratio.h"
 #include "base/archive_format.h"
 #include "base/archives.h"
 #include "base/game_files.h"
+#include "bench_ratio.h"
 #include "support/archive_writer.h"
 #include "support/temp_game_folder.h"
 
@@ -63,8 +63,8 @@ void BM_ArchiveIndexBuild(benchmark::State& state) {
     CArchiveManager m;
     benchmark::DoNotOptimize(m.AddArchive(f.path));
   }
-  state.counters["entries/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kEntries,
-                                                   benchmark::Counter::kIsRate);
+  state.counters["entries/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kEntries, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ArchiveIndexBuild)->Unit(benchmark::kMillisecond);
 
@@ -75,8 +75,8 @@ void BM_BaselineUnorderedMapBuild(benchmark::State& state) {
     for (const std::string& n : f.names) m.emplace(n, 0);
     benchmark::DoNotOptimize(m.size());
   }
-  state.counters["entries/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kEntries,
-                                                   benchmark::Counter::kIsRate);
+  state.counters["entries/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kEntries, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_BaselineUnorderedMapBuild)->Unit(benchmark::kMillisecond);
 
@@ -88,8 +88,8 @@ void BM_BaselineOrderedMapBuild(benchmark::State& state) {
     for (const std::string& n : f.names) m.emplace(n, 0);
     benchmark::DoNotOptimize(m.size());
   }
-  state.counters["entries/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kEntries,
-                                                   benchmark::Counter::kIsRate);
+  state.counters["entries/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kEntries, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_BaselineOrderedMapBuild)->Unit(benchmark::kMillisecond);
 
@@ -118,8 +118,8 @@ void BM_ArchiveLookupAgainstUnorderedMap(benchmark::State& state) {
     });
   }
   timer.Report(state);
-  state.counters["lookups/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kEntries * 2,
-                                                   benchmark::Counter::kIsRate);
+  state.counters["lookups/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kEntries * 2, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ArchiveLookupAgainstUnorderedMap)->Unit(benchmark::kMillisecond);
 

@@ -48,8 +48,8 @@ void BM_DrawTexturedQuads(benchmark::State& state) {
     ReadCapturedPixels(frame.data(), 0, 0, 1280, 720, 1280 * 4);
     benchmark::DoNotOptimize(frame.data());
   }
-  state.counters["quads/s"] = benchmark::Counter(static_cast<double>(quads) * state.iterations(),
-                                                 benchmark::Counter::kIsRate);
+  state.counters["quads/s"] =
+      benchmark::Counter(static_cast<double>(quads) * state.iterations(), benchmark::Counter::kIsRate);
   BindTexture(nullptr);
   for (DisplayTexture* t : textures) ReleaseDisplayTexture(t);
   ShutdownDirect3D();

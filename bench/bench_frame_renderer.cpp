@@ -11,16 +11,15 @@
 
 #include "bench_cpu.h"
 #include "bench_window.h"
-#include "graphics/object_properties.h"
-#include "platform/gl_context.h"
-#include "platform/gl_frame_list.h"
 #include "gl_reference_frame.h"
-#include "platform/window.h"
-
 #include "graphics/display_pixels.h"
 #include "graphics/frame_renderer.h"
 #include "graphics/object_creation.h"
+#include "graphics/object_properties.h"
 #include "graphics/object_table.h"
+#include "platform/gl_context.h"
+#include "platform/gl_frame_list.h"
+#include "platform/window.h"
 #include "system_data/settings.h"
 
 namespace {

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "app/main_loop.h"
-#include "core/window_messages.h"
 #include "bench_engine_start.h"
+#include "core/window_messages.h"
 #include "gl_reference_window.h"
 #include "platform/process.h"
 #include "platform/window.h"

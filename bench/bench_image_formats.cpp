@@ -47,8 +47,7 @@ BENCHMARK(BM_EpaDecodeAgainstMemcpy)->Unit(benchmark::kMicrosecond);
 void BM_BmpDecode32(benchmark::State& state) {
   static const std::vector<uint8_t> file = testing_support::BuildBmp(Picture(), kW, kH, 32);
   for (auto _ : state) {
-    uint32_t* px = DecodeImageFile(kBorderNone, file.data(), file.size(), nullptr, nullptr,
-                                   nullptr);
+    uint32_t* px = DecodeImageFile(kBorderNone, file.data(), file.size(), nullptr, nullptr, nullptr);
     benchmark::DoNotOptimize(px);
     FreeImagePixels(px);
   }

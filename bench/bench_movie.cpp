@@ -28,8 +28,8 @@
 #include "app/main_window.h"
 #include "base/base_paths.h"
 #include "core/capacities.h"
-#include "platform/clock.h"
 #include "gl_reference_movie.h"
+#include "platform/clock.h"
 #include "platform/process.h"
 #include "platform/window.h"
 #include "support/scenario_assembler.h"
@@ -42,10 +42,28 @@ namespace {
 std::string MoviePath() {
   static const std::string path = [] {
     const std::string p = (std::filesystem::temp_directory_path() / "kesto_bench_720p.avi").string();
-    platform::StartProcess({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                            "testsrc2=s=1280x720:r=30:d=4", "-f", "lavfi", "-i",
-                            "sine=frequency=440:sample_rate=48000:duration=4", "-ac", "2", "-c:v", "mpeg4",
-                            "-q:v", "4", "-c:a", "mp2", p},
+    platform::StartProcess({"ffmpeg",
+                            "-nostdin",
+                            "-v",
+                            "error",
+                            "-y",
+                            "-f",
+                            "lavfi",
+                            "-i",
+                            "testsrc2=s=1280x720:r=30:d=4",
+                            "-f",
+                            "lavfi",
+                            "-i",
+                            "sine=frequency=440:sample_rate=48000:duration=4",
+                            "-ac",
+                            "2",
+                            "-c:v",
+                            "mpeg4",
+                            "-q:v",
+                            "4",
+                            "-c:a",
+                            "mp2",
+                            p},
                            true);
     return p;
   }();
@@ -97,8 +115,8 @@ void BM_PlayMovie720p(benchmark::State& state) {
       state.SkipWithError("the scenario did not install");
       break;
     }
-    platform::WindowHandle window = platform::CreateMainWindow(
-        "KESTO", 0, 0, kScreenWidth, kScreenHeight, false, &MainWindowProc);
+    platform::WindowHandle window =
+        platform::CreateMainWindow("KESTO", 0, 0, kScreenWidth, kScreenHeight, false, &MainWindowProc);
     if (window == 0) {
       state.SkipWithError("no window (no display?)");
       break;

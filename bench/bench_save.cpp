@@ -127,8 +127,7 @@ void BM_CaptureAtEveryMessage(benchmark::State& state) {
     allocations += g_Allocations.load() - before;
     timer.Baseline([&] {
       std::memcpy(copy.data(), g_SaveBuffers.image.data(), g_SaveBuffers.image.size());
-      std::memcpy(copy.data() + g_SaveBuffers.image.size(), g_SaveBuffers.history.data(),
-                  g_SaveBuffers.history.size());
+      std::memcpy(copy.data() + g_SaveBuffers.image.size(), g_SaveBuffers.history.data(), g_SaveBuffers.history.size());
       benchmark::ClobberMemory();
     });
   }

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "bench_cpu.h"
-
 #include "core/byte_io.h"
 #include "script/opcode_groups.h"
 #include "vm/call_stack.h"
@@ -28,13 +27,25 @@ std::vector<uint8_t> LoopScenario(int32_t n) {
   std::vector<uint8_t> bytes(kScenarioHeaderSize, 0);
   ByteWriter w(&bytes);
   const uint32_t loop = 32;
-  const uint32_t words[] = {kOpAdd,  kBank1 | 0, 1,
-                            kOpAdd,  kBank1 | 2, kBank1 | 0,
-                            kOpAssign, kBank1 | 1, kBank1 | 0,
-                            kOpLess, kBank1 | 1, static_cast<uint32_t>(n),
-                            kOpJumpIfZero, kBank1 | 1, loop + 4 * 17,
-                            kOpJump, loop,
-                            kOpHalt, 0};
+  const uint32_t words[] = {kOpAdd,
+                            kBank1 | 0,
+                            1,
+                            kOpAdd,
+                            kBank1 | 2,
+                            kBank1 | 0,
+                            kOpAssign,
+                            kBank1 | 1,
+                            kBank1 | 0,
+                            kOpLess,
+                            kBank1 | 1,
+                            static_cast<uint32_t>(n),
+                            kOpJumpIfZero,
+                            kBank1 | 1,
+                            loop + 4 * 17,
+                            kOpJump,
+                            loop,
+                            kOpHalt,
+                            0};
   for (uint32_t v : words) w.U32(v);
   return bytes;
 }
@@ -85,9 +96,12 @@ struct SwitchMachine {
           if (!Value(word(1), &v)) return false;
           int32_t* t = Slot(word(0));
           if (!t) return false;
-          if (op == kOpAdd) *t = static_cast<int32_t>(static_cast<uint32_t>(*t) + static_cast<uint32_t>(v));
-          else if (op == kOpAssign) *t = v;
-          else *t = *t < v;
+          if (op == kOpAdd)
+            *t = static_cast<int32_t>(static_cast<uint32_t>(*t) + static_cast<uint32_t>(v));
+          else if (op == kOpAssign)
+            *t = v;
+          else
+            *t = *t < v;
           break;
         }
         case kOpJumpIfZero: {

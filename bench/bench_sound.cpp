@@ -46,9 +46,9 @@ void BM_MixMusicEffectsAndVoices(benchmark::State& state) {
   platform::ChooseAudioOutput(platform::AudioOutputChoice::kManual);
   platform::OpenAudioOutput();
   const uint32_t streamFrames = 1587600 / 4;
-  for (int i = 0; i < 2; ++i) Tone(2, 44100, streamFrames, 220.0 + i);  // music A and B
+  for (int i = 0; i < 2; ++i) Tone(2, 44100, streamFrames, 220.0 + i);                        // music A and B
   for (int i = 0; i < 9; ++i) Tone(i % 2 + 1, i % 3 == 0 ? 22050 : 44100, 22050, 500.0 + i);  // effects
-  for (int i = 0; i < 2; ++i) Tone(2, 44100, streamFrames, 330.0 + i);  // voices
+  for (int i = 0; i < 2; ++i) Tone(2, 44100, streamFrames, 330.0 + i);                        // voices
   const uint32_t tenSeconds = 441000;
   std::vector<int16_t> out(tenSeconds * 2);
   // Processor time, not wall time: a busy machine must not count against the mix.

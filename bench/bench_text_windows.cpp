@@ -140,8 +140,8 @@ void BM_FirstPrintColdCaches(benchmark::State& state) {
   }
   std::vector<char32_t> chars;
   for (size_t i = 0; i < text.size(); i += 2) {
-    chars.push_back(GlyphCodeToUnicode(static_cast<uint16_t>(static_cast<uint8_t>(text[i]) |
-                                                             (static_cast<uint8_t>(text[i + 1]) << 8))));
+    chars.push_back(GlyphCodeToUnicode(
+        static_cast<uint16_t>(static_cast<uint8_t>(text[i]) | (static_cast<uint8_t>(text[i + 1]) << 8))));
   }
   std::vector<uint8_t> scratch(256 * 256);
   double printSeconds = 0, freetypeSeconds = 0;
@@ -161,7 +161,8 @@ void BM_FirstPrintColdCaches(benchmark::State& state) {
     platform::CloseFont(ft);
     ft = platform::OpenFont(request);
     const Clock::time_point ftBegin = Clock::now();
-    for (char32_t c : chars) benchmark::DoNotOptimize(platform::RenderGlyphCoverage(ft, c, scratch.data(), scratch.size()));
+    for (char32_t c : chars)
+      benchmark::DoNotOptimize(platform::RenderGlyphCoverage(ft, c, scratch.data(), scratch.size()));
     freetypeSeconds += Seconds(Clock::now() - ftBegin);
     state.ResumeTiming();
   }

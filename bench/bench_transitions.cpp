@@ -11,6 +11,7 @@
 #include "bench_window.h"
 #include "effects/effects_hooks.h"
 #include "effects/transitions.h"
+#include "gl_reference_frame.h"
 #include "graphics/display_pixels.h"
 #include "graphics/frame_renderer.h"
 #include "graphics/object_creation.h"
@@ -18,7 +19,6 @@
 #include "platform/gl_context.h"
 #include "platform/gl_device.h"
 #include "platform/gl_frame_list.h"
-#include "gl_reference_frame.h"
 #include "platform/window.h"
 #include "system_data/settings.h"
 
@@ -126,6 +126,13 @@ void BM_TransitionFrameAgainstFloor(benchmark::State& state) {
 // Cross-fade, soft wipe, slide with its fade, wave and star wipe.
 BENCHMARK(BM_TransitionStepEngineCpu)->Arg(1)->Arg(8)->Arg(26)->Arg(30)->Arg(1001)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TransitionStepCpu)->Arg(1)->Arg(8)->Arg(26)->Arg(30)->Arg(1001)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TransitionFrameAgainstFloor)->Arg(1)->Arg(8)->Arg(26)->Arg(30)->Arg(1001)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransitionFrameAgainstFloor)
+    ->Arg(1)
+    ->Arg(8)
+    ->Arg(26)
+    ->Arg(30)
+    ->Arg(1001)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -48,11 +48,16 @@ struct Kind {
 };
 
 const Kind kKinds[] = {
-    {"pcm16", 1, 2, 44100, 16, nullptr},        {"pcm8", 1, 1, 44100, 8, nullptr},
-    {"pcm24", 1, 2, 44100, 24, nullptr},        {"float", 3, 2, 44100, 32, nullptr},
-    {"extensible24", 0xFFFE, 2, 44100, 24, nullptr}, {"six_channels", 1, 6, 48000, 16, nullptr},
-    {"pcm24_48k", 1, 2, 48000, 24, nullptr},    {"ima_adpcm", 0, 0, 0, 0, "sound/tone_1k_44k_ima_adpcm.wav"},
-    {"ms_adpcm", 0, 0, 0, 0, "sound/tone_1k_44k_ms_adpcm.wav"}, {"mp3", 0, 0, 0, 0, "sound/tone_1k_44k_mp3.wav"},
+    {"pcm16", 1, 2, 44100, 16, nullptr},
+    {"pcm8", 1, 1, 44100, 8, nullptr},
+    {"pcm24", 1, 2, 44100, 24, nullptr},
+    {"float", 3, 2, 44100, 32, nullptr},
+    {"extensible24", 0xFFFE, 2, 44100, 24, nullptr},
+    {"six_channels", 1, 6, 48000, 16, nullptr},
+    {"pcm24_48k", 1, 2, 48000, 24, nullptr},
+    {"ima_adpcm", 0, 0, 0, 0, "sound/tone_1k_44k_ima_adpcm.wav"},
+    {"ms_adpcm", 0, 0, 0, 0, "sound/tone_1k_44k_ms_adpcm.wav"},
+    {"mp3", 0, 0, 0, 0, "sound/tone_1k_44k_mp3.wav"},
 };
 constexpr int kKindCount = static_cast<int>(std::size(kKinds));
 
@@ -151,9 +156,7 @@ const KindFolder& Folder() {
   return folder;
 }
 
-void UseFolder() {
-  std::snprintf(g_BaseDir, sizeof g_BaseDir, "%s/", Folder().folder.Path().c_str());
-}
+void UseFolder() { std::snprintf(g_BaseDir, sizeof g_BaseDir, "%s/", Folder().folder.Path().c_str()); }
 
 // Process time of fn, in seconds.
 template <typename F>
@@ -189,7 +192,8 @@ void BM_WavStreamCpuPerSecond(benchmark::State& state) {
     engine += CpuSeconds([&] { StreamBlocks(k.name, block); });
     pcm16 += CpuSeconds([&] { StreamBlocks("pcm16", block); });
     library += CpuSeconds([&] {
-      frames = platform::DecodeWavPayloadDirectly(format, payload.data(), static_cast<uint32_t>(payload.size()), &scratch);
+      frames =
+          platform::DecodeWavPayloadDirectly(format, payload.data(), static_cast<uint32_t>(payload.size()), &scratch);
     });
   }
   const double n = static_cast<double>(state.iterations());
@@ -238,7 +242,10 @@ void BM_WavStreamPeakMemoryPerChannel(benchmark::State& state) {
   state.counters["peak_MB"] = peakMb;
   state.SetLabel(k.name);
 }
-BENCHMARK(BM_WavStreamPeakMemoryPerChannel)->DenseRange(0, kKindCount - 1)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WavStreamPeakMemoryPerChannel)
+    ->DenseRange(0, kKindCount - 1)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 // Music of each kind started as a script starts it, a frame apart: the
 // longest LoadBgm plus PlayBgm of the window thread.
@@ -269,6 +276,9 @@ void BM_WavStreamLongestWindowPassAtStart(benchmark::State& state) {
   state.counters["mean_ms"] = starts > 0 ? total / starts : 0.0;
   state.SetLabel(k.name);
 }
-BENCHMARK(BM_WavStreamLongestWindowPassAtStart)->DenseRange(0, kKindCount - 1)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WavStreamLongestWindowPassAtStart)
+    ->DenseRange(0, kKindCount - 1)
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

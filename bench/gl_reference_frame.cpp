@@ -2,9 +2,9 @@
 // linear sampling as the engine samples a plain layer, straight alpha blending.
 #include "gl_reference_frame.h"
 
+#include "gl_reference_program.h"
 #include "platform/gl_frame_list.h"
 #include "platform/gl_internal.h"
-#include "gl_reference_program.h"
 
 namespace platform::gpu {
 
@@ -70,7 +70,8 @@ bool OpenReferenceFrame(const std::vector<ReferenceTexture>& textures, const std
   }
   std::vector<float> v;
   for (const ReferenceQuad& q : quads) {
-    const float corners[16] = {q.left, q.top, 0, 0, q.right, q.top, 1, 0, q.left, q.bottom, 0, 1, q.right, q.bottom, 1, 1};
+    const float corners[16] = {q.left, q.top,    0, 0, q.right, q.top,    1, 0,
+                               q.left, q.bottom, 0, 1, q.right, q.bottom, 1, 1};
     v.insert(v.end(), corners, corners + 16);
   }
   r.quads = quads;

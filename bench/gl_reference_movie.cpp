@@ -108,7 +108,6 @@ struct Decoding {
   }
 };
 
-
 bool Open(Decoding& d, const std::string& path) {
   if (!d.frame || !d.packet) return false;
   if (avformat_open_input(&d.format, path.c_str(), nullptr, nullptr) < 0) return false;
@@ -121,8 +120,8 @@ bool Open(Decoding& d, const std::string& path) {
   if (d.soundStream >= 0) d.sound = OpenCodec(d.format->streams[d.soundStream]);
   if (!d.sound) return true;
   AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-  if (swr_alloc_set_opts2(&d.resampler, &stereo, AV_SAMPLE_FMT_S16, 44100, &d.sound->ch_layout,
-                          d.sound->sample_fmt, d.sound->sample_rate, 0, nullptr) < 0 ||
+  if (swr_alloc_set_opts2(&d.resampler, &stereo, AV_SAMPLE_FMT_S16, 44100, &d.sound->ch_layout, d.sound->sample_fmt,
+                          d.sound->sample_rate, 0, nullptr) < 0 ||
       swr_init(d.resampler) < 0) {
     return false;
   }
@@ -167,8 +166,7 @@ struct Player {
     if (capacity <= 0) return;
     d.samples.resize(static_cast<size_t>(capacity) * 2);
     uint8_t* out[1] = {reinterpret_cast<uint8_t*>(d.samples.data())};
-    swr_convert(d.resampler, out, capacity, const_cast<const uint8_t**>(d.frame->extended_data),
-                d.frame->nb_samples);
+    swr_convert(d.resampler, out, capacity, const_cast<const uint8_t**>(d.frame->extended_data), d.frame->nb_samples);
   }
 
   // Sends one packet (null: the end) and takes every frame it gives.

@@ -33,7 +33,9 @@ std::vector<uint8_t> GraphicBin() {
   ByteWriter w;
   w.Zeros(12);
   w.U32(kPreloaded);
-  const char* names[] = {"Title", "\xB0\xA1" "btn"};
+  const char* names[] = {"Title",
+                         "\xB0\xA1"
+                         "btn"};
   for (int i = 0; i < kPreloaded; ++i) {
     GraphicDef def{};
     std::strncpy(def.defName, names[i], sizeof def.defName - 1);
@@ -111,8 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // what its names cost.
   if (GraphicDefCount() != kPreloaded || GraphicDefStep() != 1) {
     InitGraphicDefCache();
-    if (!LoadGraphicDefTable(game.bin.data(), game.bin.size(), 1) || GraphicDefCount() != kPreloaded)
-      __builtin_trap();
+    if (!LoadGraphicDefTable(game.bin.data(), game.bin.size(), 1) || GraphicDefCount() != kPreloaded) __builtin_trap();
   }
   std::string text(reinterpret_cast<const char*>(data), size);
   size_t start = 0;

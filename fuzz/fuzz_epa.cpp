@@ -28,7 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (SmallEnoughToDecode(data, half) && SmallEnoughToDecode(data + half, size - half))
     FreeImagePixels(DecodeDifferentialEpa(data, half, data + half, size - half, &w, &h));
   if (!small) return 0;
-  for (int mode = 0; mode < 3; ++mode)
-    FreeImagePixels(DecodeImageFile(mode, data, size, &w, &h, nullptr));
+  for (int mode = 0; mode < 3; ++mode) FreeImagePixels(DecodeImageFile(mode, data, size, &w, &h, nullptr));
   return 0;
 }

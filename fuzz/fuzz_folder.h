@@ -18,9 +18,9 @@ class FuzzFolder {
   FuzzFolder() {
     std::error_code ec;
     const std::filesystem::path shm = "/dev/shm";
-    const std::filesystem::path parent =
-        std::filesystem::is_directory(shm, ec) && access(shm.c_str(), W_OK) == 0 ? shm
-                                                                                : std::filesystem::temp_directory_path();
+    const std::filesystem::path parent = std::filesystem::is_directory(shm, ec) && access(shm.c_str(), W_OK) == 0
+                                             ? shm
+                                             : std::filesystem::temp_directory_path();
     std::string pattern = (parent / "kesto-fuzz-XXXXXX").string();
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');

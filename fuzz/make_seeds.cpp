@@ -21,12 +21,12 @@
 #include "save/save_image.h"
 #include "support/anm_writer.h"
 #include "support/archive_writer.h"
+#include "support/font_data_writer.h"
 #include "support/sound_fixture.h"
 #include "system_data/settings.h"
 #include "system_data/system_data.h"
 #include "system_data/system_variables.h"
 #include "system_data/voice_table.h"
-#include "support/font_data_writer.h"
 
 namespace {
 
@@ -71,18 +71,23 @@ void ArchiveSeeds() {
   std::vector<std::pair<std::string, Bytes>> seeds;
   seeds.push_back({"wide", BuildArchive({TextEntry("BG01.EPA", "EP\x01\x02"), TextEntry("se01.ogg", "OggS"),
                                          TextEntry("Title.def", "xsize = 1\r\n")})});
-  seeds.push_back({"narrow", BuildArchive({TextEntry("ABCDEFGHIJKLMNOPQRST", "cut to the field"),
-                                           TextEntry("bg01.epa", "narrow")},
-                                          kNarrowNames)});
+  seeds.push_back(
+      {"narrow", BuildArchive({TextEntry("ABCDEFGHIJKLMNOPQRST", "cut to the field"), TextEntry("bg01.epa", "narrow")},
+                              kNarrowNames)});
   // Names repeated in other cases, and names the archive listed before holds.
   seeds.push_back({"repeats", BuildArchive({TextEntry("zeta.txt", "z"), TextEntry("bg01.epa", "first"),
                                             TextEntry("BG01.EPA", "second"), TextEntry("Se01.OGG", "s"),
                                             TextEntry("alpha", "a")})});
   // Double-byte names: a trail byte that is a backslash or a letter, a lead
   // byte ending the name, and a UTF-8 name as a file on disk would have it.
-  seeds.push_back({"double_byte", BuildArchive({TextEntry("\xB0\xA1.txt", "1"), TextEntry("a\xB1\x5C" "b", "2"),
-                                                TextEntry("\x82\xFF" "b", "3"), TextEntry("ab\xB0", "4"),
-                                                TextEntry("\xE6\xB8\xB8.ogg", "5")})});
+  seeds.push_back({"double_byte", BuildArchive({TextEntry("\xB0\xA1.txt", "1"),
+                                                TextEntry("a\xB1\x5C"
+                                                          "b",
+                                                          "2"),
+                                                TextEntry("\x82\xFF"
+                                                          "b",
+                                                          "3"),
+                                                TextEntry("ab\xB0", "4"), TextEntry("\xE6\xB8\xB8.ogg", "5")})});
   // An empty name, folders in names, a step up, the archive's own name and an
   // empty entry.
   seeds.push_back({"odd_names", BuildArchive({TextEntry("", "none"), TextEntry("sub\\x.ogg", "in a folder"),
@@ -107,7 +112,9 @@ void InstallIniSeeds() {
   Seed("install_ini", "zero_inside", std::string("save=saves\0junk", 15));
   Seed("install_ini", "no_prefix", "folder=saves\r\n");
   Seed("install_ini", "long", "save=" + std::string(300, 'a'));
-  Seed("install_ini", "double_byte", "save=\xB1\x5C" "folder");
+  Seed("install_ini", "double_byte",
+       "save=\xB1\x5C"
+       "folder");
 }
 
 void PConfigSeeds() {
@@ -117,10 +124,10 @@ void PConfigSeeds() {
 }
 
 void CodepageSeeds() {
-  Seed("codepage", "gb2312", "\xD3\xCE\xCF\xB7 text");                 // two GB2312 characters
-  Seed("codepage", "shift_jis", "\x83\x65\x83\x58\x83\x67");           // three Shift-JIS characters
-  Seed("codepage", "utf8_name", "\xE6\xB8\xB8\xE6\x88\x8F.ogg");       // a UTF-8 name on disk
-  Seed("codepage", "half_width", "\xB1\xB2\xB3");                      // half-width kana in Shift-JIS
+  Seed("codepage", "gb2312", "\xD3\xCE\xCF\xB7 text");            // two GB2312 characters
+  Seed("codepage", "shift_jis", "\x83\x65\x83\x58\x83\x67");      // three Shift-JIS characters
+  Seed("codepage", "utf8_name", "\xE6\xB8\xB8\xE6\x88\x8F.ogg");  // a UTF-8 name on disk
+  Seed("codepage", "half_width", "\xB1\xB2\xB3");                 // half-width kana in Shift-JIS
   Seed("codepage", "lone_lead", "abc\xB0");
   Seed("codepage", "bad_utf8", "\xC0\x80\xED\xA0\x80\xF4\x90\x80\x80");  // overlong, surrogate, past U+10FFFF
   Seed("codepage", "edges", "\x80\x81\x40\xFE\xFE\xFF\x7F");
@@ -135,7 +142,9 @@ void DigestSeeds() {
 }
 
 void DefNameSeeds() {
-  Seed("def_names", "cached", "Title\n\xB0\xA1" "BTN\nface\nFACE\n");
+  Seed("def_names", "cached",
+       "Title\n\xB0\xA1"
+       "BTN\nface\nFACE\n");
   Seed("def_names", "files", "sub\\deep\nsub/deep\nbroken\narcdef\nx\\arcdef\n");
   Seed("def_names", "escapes", "..\\outside\n../outside\n/outside\nC:outside\ngraph\\..\\..\\outside\n");
   Seed("def_names", "music", "TITLE\n\xB0\xA1theme\nbattle\nhidden\n");
@@ -182,7 +191,8 @@ void WavSeeds() {
   const std::vector<int16_t> tone = testing_support::SineSamples(22050, 2, 440, 64, 9000);
   Seed("wav", "pcm_stereo", WavBytes(22050, 2, tone));
   Seed("wav", "mulaw_mono", WavImage(7, 8000, 1, 8, Bytes(48, 0x55)));
-  Seed("wav", "list_first", WavImage(1, 44100, 1, 16, Bytes(32, 1), {'L', 'I', 'S', 'T', 4, 0, 0, 0, 'I', 'N', 'F', 'O'}));
+  Seed("wav", "list_first",
+       WavImage(1, 44100, 1, 16, Bytes(32, 1), {'L', 'I', 'S', 'T', 4, 0, 0, 0, 'I', 'N', 'F', 'O'}));
   Seed("wav", "alaw", WavImage(6, 8000, 1, 8, Bytes(64, 0xD5)));
   const Bytes head = WavBytes(44100, 2, std::vector<int16_t>(64, 0));
   auto loops = [&](const std::string& text, uint32_t fileSize) {
@@ -217,21 +227,23 @@ void AnmSeeds() {
   using testing_support::AnmWriter;
   const std::vector<uint32_t> moves = {7, 20, 0, 34, 12, static_cast<uint32_t>(-100), 17, 2, 0};
   Seed("anm", "anm1_loop", AnmWriter(1).Image(0, "a.epa").Stream(0, moves).Build());
-  Seed("anm", "anm2_tracks", AnmWriter(2)
-                                 .Image(0x11, "name")
-                                 .Stream(0, {29, 12, 0, 30, 5, 100, 0, 0, static_cast<uint32_t>(-1), 68, 0})
-                                 .Stream(1, {27, 0x10000003u, 3, 0})
-                                 .Stream(2, {36, 10, 0, 5, 5, 51, 3})
-                                 .Build());
-  Seed("anm", "anm3_set", AnmWriter(3)
-                              .Stream(0, {0x10000001u, 0x7F, 1, 2, 100, 100, 0, 0, 90, 128, 1, 2, 3, 0, 0, 0,
-                                          0x10000000u, 0, 0, 0})
-                              .Build());
-  Seed("anm", "anm4_tweens", AnmWriter(4)
-                                 .Image(2, "b.epa")
-                                 .Stream(0, {13, 10, 0, 5, 0, 34, 14, 5, 5, 90, 34, 32, 1, 1, 2, 2, 1, 34, 0})
-                                 .Stream(9, {33, 1, 2, 34, 43, 1, 2, 3, 4, 34, 45, 1, 2, 3, 4, 34, 44, 22, 19})
-                                 .Build());
+  Seed("anm", "anm2_tracks",
+       AnmWriter(2)
+           .Image(0x11, "name")
+           .Stream(0, {29, 12, 0, 30, 5, 100, 0, 0, static_cast<uint32_t>(-1), 68, 0})
+           .Stream(1, {27, 0x10000003u, 3, 0})
+           .Stream(2, {36, 10, 0, 5, 5, 51, 3})
+           .Build());
+  Seed("anm", "anm3_set",
+       AnmWriter(3)
+           .Stream(0, {0x10000001u, 0x7F, 1, 2, 100, 100, 0, 0, 90, 128, 1, 2, 3, 0, 0, 0, 0x10000000u, 0, 0, 0})
+           .Build());
+  Seed("anm", "anm4_tweens",
+       AnmWriter(4)
+           .Image(2, "b.epa")
+           .Stream(0, {13, 10, 0, 5, 0, 34, 14, 5, 5, 90, 34, 32, 1, 1, 2, 2, 1, 34, 0})
+           .Stream(9, {33, 1, 2, 34, 43, 1, 2, 3, 4, 34, 45, 1, 2, 3, 4, 34, 44, 22, 19})
+           .Build());
 }
 }  // namespace
 
@@ -293,8 +305,9 @@ void ToolSeeds() {
        "  CreateTextWindow 1 100 560 240 30 24 24 30 $0xFFFFFF 1\n  BindMessageSlot 0 1 2\n"
        "  Message 0 \"Mia\" \"Hello there.\" $1 $0x30000 0\n  NewChoiceMenu\n  AddChoice \"Stay\" @stay\n"
        "  ShowChoices\nstay:\n  End\n"},
-      {"operands", ".file \"sky\"\n.text \"a\\x80b\\n\"\nstart: Assign b1[0] -5\nJumpIfZero b1[0] @start\n"
-                   "Set b3[1999] reg\nRelativeJump @start\n.word 0x12345678 $7\n.last-message-id 9\n"},
+      {"operands",
+       ".file \"sky\"\n.text \"a\\x80b\\n\"\nstart: Assign b1[0] -5\nJumpIfZero b1[0] @start\n"
+       "Set b3[1999] reg\nRelativeJump @start\n.word 0x12345678 $7\n.last-message-id 9\n"},
       {"mistakes", "Message \"Mia\" \"Hi\" 0 0 0 0\nCreateLayer 1 \"sky\" 0\nJump @nowhere\nShowBackgrund\n"},
   };
   for (const auto& [name, text] : sources) Seed("scenario_source", name, std::string(text));
@@ -307,7 +320,8 @@ void ToolSeeds() {
     if (!gamedata::AssembleScenarioSource(name, text, &files, &errors)) continue;
     Bytes seed = {static_cast<uint8_t>(files.scenario.size()), static_cast<uint8_t>(files.scenario.size() >> 8),
                   static_cast<uint8_t>(files.filenames.size()), static_cast<uint8_t>(files.filenames.size() >> 8)};
-    for (const Bytes* b : {&files.scenario, &files.filenames, &files.textdata}) seed.insert(seed.end(), b->begin(), b->end());
+    for (const Bytes* b : {&files.scenario, &files.filenames, &files.textdata})
+      seed.insert(seed.end(), b->begin(), b->end());
     Seed("disassembler", name, seed);
   }
 }

@@ -16,12 +16,12 @@
 
 // Bottom up, in the order of the layers.
 EngineResetStep g_EngineResetSteps[kEngineResetSteps] = {
-    {"base", &ResetBaseState},       {"system_data", &ResetSystemDataState},
-    {"sound", &ResetSoundState},     {"vm", &ResetVmState},
+    {"base", &ResetBaseState},         {"system_data", &ResetSystemDataState},
+    {"sound", &ResetSoundState},       {"vm", &ResetVmState},
     {"graphics", &ResetGraphicsState}, {"movie", &ResetMovieState},
-    {"text", &ResetTextState},       {"ui", &ResetUiState},
-    {"effects", &ResetEffectsState}, {"save", &ResetSaveState},
-    {"script", &ResetScriptState},   {"app", &ResetAppState},
+    {"text", &ResetTextState},         {"ui", &ResetUiState},
+    {"effects", &ResetEffectsState},   {"save", &ResetSaveState},
+    {"script", &ResetScriptState},     {"app", &ResetAppState},
 };
 
 void ResetEngineState() {

@@ -1,28 +1,25 @@
 #include "app/engine_lifecycle.h"
 
-#include "base/game_ini.h"
 #include "app/app_state.h"
 #include "app/engine_hooks.h"
 #include "app/idle_frames.h"
 #include "app/main_window.h"
+#include "base/game_ini.h"
 #include "core/capacities.h"
 #include "effects/transition_plugins.h"
 #include "effects/weather.h"
 #include "graphics/frame_renderer.h"
 #include "graphics/render_state.h"
+#include "movie/movie_playback.h"
 #include "save/save_image.h"
-#include "system_data/settings.h"
-#include "system_data/system_data.h"
-#include "system_data/system_data_file.h"
-#include "vm/call_stack.h"
-#include "vm/context_levels.h"
-#include "vm/scenario.h"
 #include "script/menu_context.h"
 #include "script/opcode_groups.h"
 #include "script/presentation_state.h"
 #include "script/script_lists.h"
-#include "movie/movie_playback.h"
 #include "sound/sound_requests.h"
+#include "system_data/settings.h"
+#include "system_data/system_data.h"
+#include "system_data/system_data_file.h"
 #include "text/message_history.h"
 #include "text/text_windows.h"
 #include "ui/button_group.h"
@@ -33,6 +30,9 @@
 #include "ui/mouse_cursor.h"
 #include "ui/popup_menu.h"
 #include "ui/scroll_bar.h"
+#include "vm/call_stack.h"
+#include "vm/context_levels.h"
+#include "vm/scenario.h"
 
 namespace {
 
@@ -72,14 +72,42 @@ void FreeControls() {
 // COM has no counterpart here. Every folder's play state is reset once the
 // tables it uses exist; the script machine is started by the caller.
 EngineInitStep g_EngineInitSteps[kEngineInitSteps] = {
-    {"RegisterEngineHooks", [](platform::WindowHandle) { RegisterEngineHooks(); return 1; }},
+    {"RegisterEngineHooks",
+     [](platform::WindowHandle) {
+       RegisterEngineHooks();
+       return 1;
+     }},
     {"InitGraphics", &StartGraphics},
-    {"InitTextSystem", [](platform::WindowHandle) { InitTextSystem(); return 1; }},
-    {"StartSoundThread", [](platform::WindowHandle window) { StartSoundThread(window); return 1; }},
-    {"SetBgmVolume", [](platform::WindowHandle) { SetBgmVolume(g_BgmVolume); return 1; }},
-    {"SetSeGroupVolume", [](platform::WindowHandle) { SetSeGroupVolume(g_SeVolume, 0); return 1; }},
-    {"SetSeGroupVolume", [](platform::WindowHandle) { SetSeGroupVolume(g_SystemSeVolume, 1); return 1; }},
-    {"LoadMovieTextureLibrary", [](platform::WindowHandle window) { LoadMovieTextureLibrary(window, 1); return 1; }},
+    {"InitTextSystem",
+     [](platform::WindowHandle) {
+       InitTextSystem();
+       return 1;
+     }},
+    {"StartSoundThread",
+     [](platform::WindowHandle window) {
+       StartSoundThread(window);
+       return 1;
+     }},
+    {"SetBgmVolume",
+     [](platform::WindowHandle) {
+       SetBgmVolume(g_BgmVolume);
+       return 1;
+     }},
+    {"SetSeGroupVolume",
+     [](platform::WindowHandle) {
+       SetSeGroupVolume(g_SeVolume, 0);
+       return 1;
+     }},
+    {"SetSeGroupVolume",
+     [](platform::WindowHandle) {
+       SetSeGroupVolume(g_SystemSeVolume, 1);
+       return 1;
+     }},
+    {"LoadMovieTextureLibrary",
+     [](platform::WindowHandle window) {
+       LoadMovieTextureLibrary(window, 1);
+       return 1;
+     }},
     {"InitOpcodeRegistry", [](platform::WindowHandle) { return InitOpcodeRegistry(); }},
     {"InitCallStack",
      [](platform::WindowHandle) {
@@ -87,10 +115,26 @@ EngineInitStep g_EngineInitSteps[kEngineInitSteps] = {
        FreeCallStack();
        return 0;
      }},
-    {"ResetEngineState", [](platform::WindowHandle) { ResetEngineState(); return 1; }},
-    {"SetAutoAdvanceWait", [](platform::WindowHandle) { SetAutoAdvanceWait(0, 0, 0); return 1; }},
-    {"FadeMessageWindowObjects", [](platform::WindowHandle) { FadeMessageWindowObjects(0, 0); return 1; }},
-    {"LoadEffectPlugin", [](platform::WindowHandle) { LoadConfiguredPlugins(); return 1; }},
+    {"ResetEngineState",
+     [](platform::WindowHandle) {
+       ResetEngineState();
+       return 1;
+     }},
+    {"SetAutoAdvanceWait",
+     [](platform::WindowHandle) {
+       SetAutoAdvanceWait(0, 0, 0);
+       return 1;
+     }},
+    {"FadeMessageWindowObjects",
+     [](platform::WindowHandle) {
+       FadeMessageWindowObjects(0, 0);
+       return 1;
+     }},
+    {"LoadEffectPlugin",
+     [](platform::WindowHandle) {
+       LoadConfiguredPlugins();
+       return 1;
+     }},
 };
 
 // The system data is written while every subsystem whose state it keeps still
@@ -100,7 +144,10 @@ EngineShutdownStep g_EngineShutdownSteps[kEngineShutdownSteps] = {
     {"ClearPetals", &ClearPetals},
     {"ClearRain", &ClearRain},
     {"FreeScriptLists", &FreeScriptLists},
-    {"LeaveMenuContext", [] { if (g_InMenuContext) LeaveMenuContext(); }},
+    {"LeaveMenuContext",
+     [] {
+       if (g_InMenuContext) LeaveMenuContext();
+     }},
     {"DeleteMouseCursor", &DeleteMouseCursor},
     {"DestroyMotionQueue", &DestroyGroupMotions},
     {"FreeControls", &FreeControls},

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "base/game_ini.h"
 #include "app/main_window.h"
+#include "base/game_ini.h"
 #include "platform/message_box.h"
 #include "vm/scenario.h"
 
@@ -23,10 +23,11 @@ const ErrorText kErrorTexts[] = {
      "\xBDK\xC1\xCB\xA4\xB5\xA4\xBB\xA4\xC6\xCF\xC2\xA4\xB5\xA4\xA4\xA1\xA3",
      nullptr},
     {kErrorScriptTooDeep,
-     "SCRIPT : \xEB" "A\x8C\xD3\xA4\xAC\xC9\xEE\xA4\xB9\xA4\xAE\xA4\xDE\xA4\xB9\xA1\xA3", nullptr},
-    {kErrorScriptUnknownCommand,
-     "SCRIPT : \xCE\xB4\x8C\x9D\x8F\xEA\xA4\xCE\xA5\xB3\xA5\xDE\xA5\xF3\xA5\xC9\xA4\xC7\xA4\xB9\xA1\xA3",
+     "SCRIPT : \xEB"
+     "A\x8C\xD3\xA4\xAC\xC9\xEE\xA4\xB9\xA4\xAE\xA4\xDE\xA4\xB9\xA1\xA3",
      nullptr},
+    {kErrorScriptUnknownCommand,
+     "SCRIPT : \xCE\xB4\x8C\x9D\x8F\xEA\xA4\xCE\xA5\xB3\xA5\xDE\xA5\xF3\xA5\xC9\xA4\xC7\xA4\xB9\xA1\xA3", nullptr},
     {kErrorFileRead,
      "\xA5\xD5\xA5\xA1\xA5\xA4\xA5\xEB\xA4\xCE\xD5i\xA4\xDF\xDEz\xA4\xDF\xA4\xCB\xCA\xA7\x94\xA1\xA4"
      "\xB7\xA4\xDE\xA4\xB7\xA4\xBF\xA1\xA3\r\n FILENAME : ",
@@ -106,8 +107,8 @@ int ShowErrorMessage(uint32_t code, const char* fileName) {
 std::string FormatScriptStopMessage(const ScriptStop& stop) {
   // An opcode that is no command has the engine's own text; any other stop
   // the general one.
-  std::string text = FormatErrorMessage(
-      stop.kind == ScriptStopKind::kUnknownCommand ? kErrorScriptUnknownCommand : 0u, nullptr);
+  std::string text =
+      FormatErrorMessage(stop.kind == ScriptStopKind::kUnknownCommand ? kErrorScriptUnknownCommand : 0u, nullptr);
   text += "\r\n FILENAME : ";
   text += kScenarioFileName;
   text += "\r\n OFFSET : " + Hex32(stop.offset);

@@ -65,12 +65,18 @@ void Mix(uint64_t* h, const void* bytes, size_t n) {
 void MixLayer(uint64_t* h, const GraphicObject* o, int depth) {
   Mix(h, &o, sizeof o);
   if (!o || depth > kMaxGraphicObjects) return;
-  const uint32_t words[] = {o->flags,     o->drawMode,
-                            o->defFlags,  o->dirty,
-                            static_cast<uint32_t>(o->priority),  static_cast<uint32_t>(o->width),
-                            static_cast<uint32_t>(o->height),    static_cast<uint32_t>(o->drawKind),
-                            static_cast<uint32_t>(o->quadCount), static_cast<uint32_t>(o->pointMode),
-                            o->inheritFlags, o->childCount};
+  const uint32_t words[] = {o->flags,
+                            o->drawMode,
+                            o->defFlags,
+                            o->dirty,
+                            static_cast<uint32_t>(o->priority),
+                            static_cast<uint32_t>(o->width),
+                            static_cast<uint32_t>(o->height),
+                            static_cast<uint32_t>(o->drawKind),
+                            static_cast<uint32_t>(o->quadCount),
+                            static_cast<uint32_t>(o->pointMode),
+                            o->inheritFlags,
+                            o->childCount};
   Mix(h, words, sizeof words);
   const void* pointers[] = {o->image, o->textures, o->parent, o->attachedTo};
   Mix(h, pointers, sizeof pointers);
@@ -109,7 +115,8 @@ FrameSources TakeSources() {
 // is not laid out yet.
 bool MovesByItself(const GraphicObject* o, int depth) {
   if (!o || depth > kMaxGraphicObjects) return true;
-  if (o->pendingLoad || o->movie || ObjectKind(o->drawMode) == kObjectKindMovie || o->current.wave.active || (o->current.flags & (kStateDeleted | kStateNew))) {
+  if (o->pendingLoad || o->movie || ObjectKind(o->drawMode) == kObjectKindMovie || o->current.wave.active ||
+      (o->current.flags & (kStateDeleted | kStateNew))) {
     return true;
   }
   for (uint32_t i = 0; i < o->childCount; ++i) {
@@ -119,13 +126,12 @@ bool MovesByItself(const GraphicObject* o, int depth) {
 }
 
 bool WeatherRuns() {
-  return g_Snow.running || g_Snow.active || g_Rain.running || g_Rain.active || g_Petals.running ||
-         g_Petals.active;
+  return g_Snow.running || g_Snow.active || g_Rain.running || g_Rain.active || g_Petals.running || g_Petals.active;
 }
 
 bool NothingMovesByItself() {
-  if (g_AnimRunList || IsAnyTextRevealRunning() || WeatherRuns() || g_SpriteFieldRunning ||
-      g_SlidingMenuCount != 0 || g_PendingFx != 0) {
+  if (g_AnimRunList || IsAnyTextRevealRunning() || WeatherRuns() || g_SpriteFieldRunning || g_SlidingMenuCount != 0 ||
+      g_PendingFx != 0) {
     return false;
   }
   if (g_MouseCursor && (g_MouseCursor->glideActive || g_MouseCursor->leftState != 0)) return false;
@@ -146,8 +152,8 @@ bool FrameUnchanged() {
 void FrameBuilt() {
   const FrameSources now = TakeSources();
   // The device drew nothing for this build: its list repeated the last one.
-  g_LastBuildRepeated = g_HaveBuilt && now.framesDrawn == g_Built.framesDrawn &&
-                        now.framesReused > g_Built.framesReused;
+  g_LastBuildRepeated =
+      g_HaveBuilt && now.framesDrawn == g_Built.framesDrawn && now.framesReused > g_Built.framesReused;
   g_Built = now;
   g_HaveBuilt = true;
 }

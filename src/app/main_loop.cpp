@@ -1,17 +1,17 @@
 #include "app/main_loop.h"
 
-#include "base/frame_clock.h"
 #include "app/error_messages.h"
 #include "app/main_window.h"
+#include "base/frame_clock.h"
 #include "graphics/display_layer.h"
 #include "graphics/frame_renderer.h"
 #include "movie/movie_playback.h"
 #include "platform/clock.h"
-#include "system_data/settings.h"
-#include "vm/interpreter.h"
-#include "script/wait_states.h"
 #include "script/input_handlers.h"
 #include "script/presentation_state.h"
+#include "script/wait_states.h"
+#include "system_data/settings.h"
+#include "vm/interpreter.h"
 
 namespace {
 

@@ -1,26 +1,26 @@
 #include "app/main_window.h"
 
-#include "base/archives.h"
 #include "app/engine_lifecycle.h"
 #include "app/error_messages.h"
+#include "app/window_placement.h"
+#include "base/archives.h"
 #include "base/frame_clock.h"
 #include "base/game_files.h"
 #include "base/game_ini.h"
-#include "app/window_placement.h"
 #include "core/capacities.h"
 #include "graphics/display_layer.h"
 #include "graphics/frame_renderer.h"
+#include "movie/movie_playback.h"
 #include "platform/gl_context.h"
 #include "platform/message_box.h"
-#include "system_data/settings.h"
-#include "vm/interpreter.h"
-#include "script/wait_states.h"
 #include "script/input_handlers.h"
 #include "script/presentation_state.h"
-#include "movie/movie_playback.h"
+#include "script/wait_states.h"
 #include "sound/sound_requests.h"
+#include "system_data/settings.h"
 #include "ui/mouse_cursor.h"
 #include "ui/popup_menu.h"
+#include "vm/interpreter.h"
 
 int g_IsWin7OrLater = 1;
 int g_MediaSuspended;
@@ -40,12 +40,10 @@ constexpr uint32_t kKeyRepeatBit = 1u << 30;
 const char kQuitQuestion[] = "\xD2\xAA\xBD\xE1\xCA\xF8\xD3\xCE\xCF\xB7\xC2\xF0\xA3\xBF";
 // "バージョン情報"
 const char kAboutTitle[] = "\xA5\xD0\xA9`\xA5\xB8\xA5\xE7\xA5\xF3\xC7\xE9\x88\xF3";
-const char kAboutText[] =
-    "KESTO\r\nExecute Program Version 1.0.0.0\r\nScript Version 1.0.0.0";
+const char kAboutText[] = "KESTO\r\nExecute Program Version 1.0.0.0\r\nScript Version 1.0.0.0";
 
 bool IsNavigationKey(uint32_t key) {
-  return key == VK_PRIOR || key == VK_NEXT || key == VK_END || key == VK_HOME ||
-         (key >= VK_LEFT && key <= VK_DOWN);
+  return key == VK_PRIOR || key == VK_NEXT || key == VK_END || key == VK_HOME || (key >= VK_LEFT && key <= VK_DOWN);
 }
 
 void ConfirmAndDestroy(platform::WindowHandle window) {
@@ -61,32 +59,17 @@ void ToggleFromKeyboard(platform::WindowHandle window) {
 
 void RunKeyAction(platform::WindowHandle window, KeyAction action, uint32_t key) {
   switch (action) {
-    case KeyAction::kEnter:
-      OnEnterKey();
-      break;
+    case KeyAction::kEnter: OnEnterKey(); break;
     case KeyAction::kEscape:
       if (OnEscapeKey() == 0) RunKeyAction(window, EscapeFallback(IsFullScreenSetting()), key);
       break;
-    case KeyAction::kSpace:
-      OnSpaceKey();
-      break;
-    case KeyAction::kQueue:
-      QueueKey(key);
-      break;
-    case KeyAction::kHotKey:
-      OnHotKey(key);
-      break;
-    case KeyAction::kToggleFullscreen:
-      ToggleFromKeyboard(window);
-      break;
-    case KeyAction::kDestroy:
-      platform::DestroyWindow(window);
-      break;
-    case KeyAction::kConfirmQuit:
-      ConfirmAndDestroy(window);
-      break;
-    case KeyAction::kNone:
-      break;
+    case KeyAction::kSpace: OnSpaceKey(); break;
+    case KeyAction::kQueue: QueueKey(key); break;
+    case KeyAction::kHotKey: OnHotKey(key); break;
+    case KeyAction::kToggleFullscreen: ToggleFromKeyboard(window); break;
+    case KeyAction::kDestroy: platform::DestroyWindow(window); break;
+    case KeyAction::kConfirmQuit: ConfirmAndDestroy(window); break;
+    case KeyAction::kNone: break;
   }
 }
 
@@ -368,20 +351,15 @@ void OnKeyMessage(platform::WindowHandle window, uint32_t msg, WPARAM wParam, LP
   if (msg == WM_KEYDOWN) {
     RunKeyAction(window, ClassifyKeyDown(key, (lParam & kKeyRepeatBit) != 0), key);
   } else {
-    RunKeyAction(window,
-                 ClassifySysKeyDown(key, (lParam & kKeyRepeatBit) != 0, IsFullScreenSetting()), key);
+    RunKeyAction(window, ClassifySysKeyDown(key, (lParam & kKeyRepeatBit) != 0, IsFullScreenSetting()), key);
   }
 }
 
 // The pointer's moves, buttons and wheel.
 void OnMouseMessage(platform::WindowHandle window, uint32_t msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_NCMOUSEMOVE:
-      QueueMouseMove(wParam, -1);
-      break;
-    case WM_MOUSEMOVE:
-      QueueMouseMove(wParam, lParam);
-      break;
+    case WM_NCMOUSEMOVE: QueueMouseMove(wParam, -1); break;
+    case WM_MOUSEMOVE: QueueMouseMove(wParam, lParam); break;
     case WM_LBUTTONDOWN:
       platform::SetCapture(window);
       OnLeftButtonDown(lParam);
@@ -403,15 +381,11 @@ void OnMouseMessage(platform::WindowHandle window, uint32_t msg, WPARAM wParam, 
       platform::ReleaseCapture();
       OnRightButtonUp();
       break;
-    case WM_MBUTTONUP:
-      OnMiddleButtonUp();
-      break;
+    case WM_MBUTTONUP: OnMiddleButtonUp(); break;
     case WM_PARENTNOTIFY:
       if (LoWord(wParam) == WM_LBUTTONDOWN || LoWord(wParam) == WM_RBUTTONDOWN) OnMiddleButtonUp();
       break;
-    case WM_MOUSEWHEEL:
-      OnMouseWheel(wParam, lParam);
-      break;
+    case WM_MOUSEWHEEL: OnMouseWheel(wParam, lParam); break;
     case WM_XBUTTONUP:
       if (wParam == 0x10000 || wParam == 0x20000) OnXButtonUp(wParam);
       break;
@@ -423,26 +397,16 @@ void OnMouseMessage(platform::WindowHandle window, uint32_t msg, WPARAM wParam, 
 // from the script.
 void OnEngineRequest(platform::WindowHandle window, uint32_t msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_KESTO_CLOSE:
-      platform::DestroyWindow(window);
-      break;
+    case WM_KESTO_CLOSE: platform::DestroyWindow(window); break;
     case WM_KESTO_TOGGLE_FULLSCREEN:
       // The request names the state wanted, so two queued requests for the
       // same state do not cancel each other out.
       if ((wParam != 0) != IsFullScreenSetting()) ToggleFromKeyboard(window);
       break;
-    case WM_KESTO_CURSOR_VISIBILITY:
-      SetCursorShown(wParam != 0);
-      break;
-    case WM_KESTO_ABOUT:
-      ShowAboutDialog();
-      break;
-    case WM_KESTO_ERROR:
-      ShowErrorMessage(static_cast<uint32_t>(wParam), reinterpret_cast<const char*>(lParam));
-      break;
-    case platform::kMsgRaiseWindow:
-      platform::RestoreAndRaiseWindow(window);
-      break;
+    case WM_KESTO_CURSOR_VISIBILITY: SetCursorShown(wParam != 0); break;
+    case WM_KESTO_ABOUT: ShowAboutDialog(); break;
+    case WM_KESTO_ERROR: ShowErrorMessage(static_cast<uint32_t>(wParam), reinterpret_cast<const char*>(lParam)); break;
+    case platform::kMsgRaiseWindow: platform::RestoreAndRaiseWindow(window); break;
     default: break;
   }
 }
@@ -451,39 +415,23 @@ void OnEngineRequest(platform::WindowHandle window, uint32_t msg, WPARAM wParam,
 
 LRESULT MainWindowProc(platform::WindowHandle window, uint32_t msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_CREATE:
-      OnCreate(window);
-      return 0;
-    case WM_DESTROY:
-      OnDestroy();
-      return 0;
-    case WM_MOVE:
-      OnMove(window, lParam);
-      return 0;
+    case WM_CREATE: OnCreate(window); return 0;
+    case WM_DESTROY: OnDestroy(); return 0;
+    case WM_MOVE: OnMove(window, lParam); return 0;
     case WM_SIZE:
     case WM_NCLBUTTONDBLCLK:
-    case WM_MBUTTONDOWN:
-      return 0;
-    case WM_ACTIVATE:
-      OnActivateMessage(wParam);
-      return 0;
-    case WM_ACTIVATEAPP:
-      OnActivate(static_cast<uint32_t>(wParam));
-      return 0;
+    case WM_MBUTTONDOWN: return 0;
+    case WM_ACTIVATE: OnActivateMessage(wParam); return 0;
+    case WM_ACTIVATEAPP: OnActivate(static_cast<uint32_t>(wParam)); return 0;
     case WM_PAINT: {
       Rect all{0, 0, kScreenWidth, kScreenHeight};
       OnPaint(all);
       return 0;
     }
-    case WM_CLOSE:
-      ConfirmAndDestroy(window);
-      return 0;
-    case WM_MOUSEACTIVATE:
-      return OnMouseActivate(window, wParam, lParam);
+    case WM_CLOSE: ConfirmAndDestroy(window); return 0;
+    case WM_MOUSEACTIVATE: return OnMouseActivate(window, wParam, lParam);
     case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-      OnKeyMessage(window, msg, wParam, lParam);
-      return 0;
+    case WM_SYSKEYDOWN: OnKeyMessage(window, msg, wParam, lParam); return 0;
     case WM_COMMAND:
       if (LoWord(wParam) == kCommandMessageSkip) SetPlayModeBits(kPlayModeMessageSkip);
       return 0;
@@ -503,18 +451,13 @@ LRESULT MainWindowProc(platform::WindowHandle window, uint32_t msg, WPARAM wPara
     case WM_MBUTTONUP:
     case WM_PARENTNOTIFY:
     case WM_MOUSEWHEEL:
-    case WM_XBUTTONUP:
-      OnMouseMessage(window, msg, wParam, lParam);
-      return 0;
+    case WM_XBUTTONUP: OnMouseMessage(window, msg, wParam, lParam); return 0;
     case WM_KESTO_CLOSE:
     case WM_KESTO_TOGGLE_FULLSCREEN:
     case WM_KESTO_CURSOR_VISIBILITY:
     case WM_KESTO_ABOUT:
     case WM_KESTO_ERROR:
-    case platform::kMsgRaiseWindow:
-      OnEngineRequest(window, msg, wParam, lParam);
-      return 0;
-    default:
-      return DefWindowProc(window, msg, wParam, lParam);
+    case platform::kMsgRaiseWindow: OnEngineRequest(window, msg, wParam, lParam); return 0;
+    default: return DefWindowProc(window, msg, wParam, lParam);
   }
 }

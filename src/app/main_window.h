@@ -56,4 +56,3 @@ KeyAction ClassifyKeyDown(uint32_t key, bool repeat);
 KeyAction ClassifySysKeyDown(uint32_t key, bool repeat, bool fullscreen);
 // After the script has not taken Esc: ask, unless full screen makes it a no-op.
 KeyAction EscapeFallback(bool fullscreen);
-

@@ -4,16 +4,16 @@
 #include <vector>
 
 #include "app/app_shell.h"
+#include "app/main_loop.h"
+#include "app/main_window.h"
+#include "app/window_placement.h"
 #include "base/archives.h"
 #include "base/base_paths.h"
 #include "base/data_file_digests.h"
 #include "base/external_programs.h"
 #include "base/game_files.h"
 #include "base/game_ini.h"
-#include "app/main_loop.h"
-#include "app/main_window.h"
 #include "base/save_folder.h"
-#include "app/window_placement.h"
 #include "core/capacities.h"
 #include "platform/game_folder.h"
 #include "platform/message_box.h"
@@ -34,7 +34,8 @@ namespace {
 const char kStartupCaption[] = "KESTO";
 // "別のユーザーが起動中です。ユーザーを切り替えて終了させてから起動して下さい。"
 const char kOtherUserText[] =
-    "\x84" "e\xA4\xCE\xA5\xE6\xA9`\xA5\xB6\xA9`\xA4\xAC\xC6\xF0\x84\xD3\xD6\xD0\xA4\xC7\xA4\xB9\xA1"
+    "\x84"
+    "e\xA4\xCE\xA5\xE6\xA9`\xA5\xB6\xA9`\xA4\xAC\xC6\xF0\x84\xD3\xD6\xD0\xA4\xC7\xA4\xB9\xA1"
     "\xA3\xA5\xE6\xA9`\xA5\xB6\xA9`\xA4\xF2\xC7\xD0\xA4\xEA\xCC\xE6\xA4\xA8\xA4\xC6\xBDK\xC1\xCB\xA4"
     "\xB5\xA4\xBB\xA4\xC6\xA4\xAB\xA4\xE9\xC6\xF0\x84\xD3\xA4\xB7\xA4\xC6\xCF\xC2\xA4\xB5\xA4\xA4\xA1"
     "\xA3";
@@ -46,15 +47,12 @@ const char kScenarioMissingText[] =
     "\xBC\xEC\xB2\xE9\xB5\xBD\xD3\xCE\xCF\xB7\xCE\xC4\xBC\xFE\xC8\xB1\xCA\xA7\xA3\xAC\xC7\xEB\xB7"
     "\xC5\xC8\xEB\xD3\xCE\xCF\xB7\xC4\xBF\xC2\xBC\xCF\xC2\xD4\xCB\xD0\xD0\xA3\xA1";
 // "ウィンドウ作成エラー"
-const char kWindowErrorText[] =
-    "\xA5\xA6\xA5\xA3\xA5\xF3\xA5\xC9\xA5\xA6\xD7\xF7\xB3\xC9\xA5\xA8\xA5\xE9\xA9`";
+const char kWindowErrorText[] = "\xA5\xA6\xA5\xA3\xA5\xF3\xA5\xC9\xA5\xA6\xD7\xF7\xB3\xC9\xA5\xA8\xA5\xE9\xA9`";
 
 constexpr uint32_t kOldFormatValue = 990;
 constexpr uint32_t kCurrentFormatValue = 1000;
 
-void StartupBox(const char* text, const char* caption) {
-  platform::MessageBox(0, text, caption, MB_OK);
-}
+void StartupBox(const char* text, const char* caption) { platform::MessageBox(0, text, caption, MB_OK); }
 
 void CloseInstanceLock() {
   platform::ReleaseInstanceLock();
@@ -70,7 +68,6 @@ bool SetBaseFolder(int argc, char** argv) {
   if (!SetBaseDir(folder.c_str())) return false;
   return platform::ChangeFolder(g_BaseDir);
 }
-
 
 int32_t EndRun(int32_t code) {
   ReleaseGameIni(&g_GameIni);
@@ -147,8 +144,8 @@ int CreateStartupWindow() {
   if (PlaceStartupWindow(platform::GetDesktopRect(0), &g_StartupX, &g_StartupY)) {
     SetWindowPos(PackWindowPos(g_StartupX, g_StartupY));
   }
-  g_StartupWindow = platform::CreateMainWindow(g_GameIni.caption, g_StartupX, g_StartupY, kScreenWidth,
-                                               kScreenHeight, IsFullScreenSetting(), &MainWindowProc);
+  g_StartupWindow = platform::CreateMainWindow(g_GameIni.caption, g_StartupX, g_StartupY, kScreenWidth, kScreenHeight,
+                                               IsFullScreenSetting(), &MainWindowProc);
   return g_StartupWindow != 0;
 }
 
@@ -157,18 +154,63 @@ int CreateStartupWindow() {
 // The file layer comes before any file is read; a name found in several data
 // folders is taken from the earliest registered one.
 StartupStep g_StartupSteps[kStartupSteps] = {
-    {"InitFileLock", [] { InitFileLock(); return g_FileIndexLock != nullptr ? 1 : 0; }, nullptr, 0, 1, &WhyFileLock},
-    {"CreateFileIndex", [] { CreateFileIndex(); return 1; }, nullptr, 0, 0, nullptr},
-    {"RegisterDataFolder graph", [] { RegisterDataFolder("graph"); return 1; }, nullptr, 0, 0, nullptr},
-    {"RegisterDataFolder se", [] { RegisterDataFolder("se"); return 1; }, nullptr, 0, 0, nullptr},
-    {"RegisterDataFolder voice", [] { RegisterDataFolder("voice"); return 1; }, nullptr, 0, 0, nullptr},
-    {"RegisterDataFolder bgm", [] { RegisterDataFolder("bgm"); return 1; }, nullptr, 0, 0, nullptr},
-    {"InitArchives", [] { InitArchives(); return 1; }, nullptr, 0, 0, nullptr},
+    {"InitFileLock",
+     [] {
+       InitFileLock();
+       return g_FileIndexLock != nullptr ? 1 : 0;
+     },
+     nullptr, 0, 1, &WhyFileLock},
+    {"CreateFileIndex",
+     [] {
+       CreateFileIndex();
+       return 1;
+     },
+     nullptr, 0, 0, nullptr},
+    {"RegisterDataFolder graph",
+     [] {
+       RegisterDataFolder("graph");
+       return 1;
+     },
+     nullptr, 0, 0, nullptr},
+    {"RegisterDataFolder se",
+     [] {
+       RegisterDataFolder("se");
+       return 1;
+     },
+     nullptr, 0, 0, nullptr},
+    {"RegisterDataFolder voice",
+     [] {
+       RegisterDataFolder("voice");
+       return 1;
+     },
+     nullptr, 0, 0, nullptr},
+    {"RegisterDataFolder bgm",
+     [] {
+       RegisterDataFolder("bgm");
+       return 1;
+     },
+     nullptr, 0, 0, nullptr},
+    {"InitArchives",
+     [] {
+       InitArchives();
+       return 1;
+     },
+     nullptr, 0, 0, nullptr},
     {"LoadGameIni", [] { return LoadGameIni(&g_GameIni); }, kGameIniMissingText, 0, 0, &WhyGameIni},
     {"VerifyDataFileDigests", &VerifyDataFileDigests, kDigestMismatchText, 1, 1, &WhyDigests},
-    {"ResolveSaveFolder", [] { ResolveSaveFolder(); return 1; }, nullptr, 0, 0, nullptr},
+    {"ResolveSaveFolder",
+     [] {
+       ResolveSaveFolder();
+       return 1;
+     },
+     nullptr, 0, 0, nullptr},
     {"LoadScenario", &LoadScenario, kScenarioMissingText, 0, 1, &WhyScenario},
-    {"ScenarioFormatValue", [] { g_ScenarioFormat = ScenarioFormatValue(); return 1; }, nullptr, 0, 0, nullptr},
+    {"ScenarioFormatValue",
+     [] {
+       g_ScenarioFormat = ScenarioFormatValue();
+       return 1;
+     },
+     nullptr, 0, 0, nullptr},
     {"CreateMainWindow", &CreateStartupWindow, kWindowErrorText, 0, 1, &WhyWindow},
 };
 

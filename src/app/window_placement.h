@@ -6,7 +6,6 @@
 
 #include "platform/window.h"
 
-
 // At start: off the desktop when x or y is negative or not inside it; centred
 // with y at two fifths of the free height. Returns true when it re-centred.
 bool PlaceStartupWindow(const platform::WindowRect& desktop, int32_t* x, int32_t* y);

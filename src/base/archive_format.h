@@ -17,9 +17,9 @@ constexpr uint32_t kArchiveNarrowNameSize = 16;
 
 struct ArchiveHeader {
   uint32_t count = 0;
-  uint32_t nameSize = 0;    // 16 or 32
-  uint32_t tableSize = 0;   // bytes of both tables
-  uint32_t dataBase = 0;    // file position of offset 0
+  uint32_t nameSize = 0;   // 16 or 32
+  uint32_t tableSize = 0;  // bytes of both tables
+  uint32_t dataBase = 0;   // file position of offset 0
 };
 
 struct ArchiveEntry {

@@ -5,10 +5,10 @@
 #include "base/data_file_digests.h"
 #include "base/data_warnings.h"
 #include "base/external_programs.h"
+#include "base/font_data_files.h"
 #include "base/frame_clock.h"
 #include "base/game_files.h"
 #include "base/game_ini.h"
-#include "base/font_data_files.h"
 #include "base/glyph_fonts.h"
 
 void ResetBaseState() {

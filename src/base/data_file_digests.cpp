@@ -13,8 +13,8 @@
 #define KESTO_DATA_FILE_DIGESTS ""
 #endif
 
-const char* const g_DataFileNames[kDataFileCount + 1] = {"GAME.ini", "BGM.ini", "BGM.dat", "SE.dat", "graphic.bin",
-                                                          nullptr};
+const char* const g_DataFileNames[kDataFileCount + 1] = {"GAME.ini", "BGM.ini",     "BGM.dat",
+                                                         "SE.dat",   "graphic.bin", nullptr};
 char g_DataFileDigests[kDataFileCount][33];
 
 namespace {

@@ -79,11 +79,11 @@ extern const DefConstant g_DefConstants[kDefConstantCount];
 
 // Line navigation. A line runs to the next carriage return, line feed or the
 // terminating zero; blanks are tab, line feed, carriage return and space.
-const char* SkipBlanks(const char* p);                 // first non-blank (null for null)
-const char* FindValueSeparator(const char* p);         // the line's first "=", or null
-const char* FindLineEnd(const char* p);                // the byte that ends the line
-const char* NextLine(const char* p);                   // start of the next line, or null at the end
-const char* FindCharInLine(const char* p, char c);     // the first c of the line, else the line end
+const char* SkipBlanks(const char* p);              // first non-blank (null for null)
+const char* FindValueSeparator(const char* p);      // the line's first "=", or null
+const char* FindLineEnd(const char* p);             // the byte that ends the line
+const char* NextLine(const char* p);                // start of the next line, or null at the end
+const char* FindCharInLine(const char* p, char c);  // the first c of the line, else the line end
 
 // The value after the line's "=" and its blanks; null when the line has no
 // "=" or nothing follows it on the same line.

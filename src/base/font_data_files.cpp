@@ -33,8 +33,8 @@ const uint8_t* FindInNode(const CFontDataFile* node, uint16_t code) {
 
 bool ParseFontDataFile(ByteReader& reader, CFontDataFile* out) {
   uint32_t count, size, extra, doubleBytes, singleBytes;
-  if (!reader.Seek(12) || !reader.U32(count) || !reader.U32(size) || !reader.U32(extra) ||
-      !reader.U32(doubleBytes) || !reader.U32(singleBytes)) {
+  if (!reader.Seek(12) || !reader.U32(count) || !reader.U32(size) || !reader.U32(extra) || !reader.U32(doubleBytes) ||
+      !reader.U32(singleBytes)) {
     return false;
   }
   if (size == 0 || size > kMaxFontDataGlyphSize) return false;

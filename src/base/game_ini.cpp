@@ -67,8 +67,8 @@ int LoadGameIni(GameIniData* data) {
   }
   // Two zero bytes after the text end its last line and the text.
   std::unique_ptr<char[]> text(new (std::nothrow) char[size + 2]());
-  int ok = text && ReadGameFileBytes(file, text.get(), 0, static_cast<uint32_t>(size)) &&
-           ParseGameIni(text.get(), data);
+  int ok =
+      text && ReadGameFileBytes(file, text.get(), 0, static_cast<uint32_t>(size)) && ParseGameIni(text.get(), data);
   CloseGameFile(file);
   return ok ? 1 : 0;
 }

@@ -5,9 +5,9 @@
 constexpr int kGameIniModules = 32;
 
 struct GameIniData {
-  char caption[128];                 // gametitle / title: the last line wins
-  char icon[64];                     // kept; nothing reads it
-  char modules[kGameIniModules][64]; // module = N, name
+  char caption[128];                  // gametitle / title: the last line wins
+  char icon[64];                      // kept; nothing reads it
+  char modules[kGameIniModules][64];  // module = N, name
 };
 
 // The parsed "GAME.ini" of this run.

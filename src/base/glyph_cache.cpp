@@ -21,8 +21,8 @@ struct KeyHash {
 
 struct KeyEqual {
   bool operator()(const GlyphCacheKey& a, const GlyphCacheKey& b) const {
-    return a.fontType == b.fontType && a.fontSize == b.fontSize && a.code == b.code && a.doubleByte == b.doubleByte && a.width == b.width &&
-           a.height == b.height;
+    return a.fontType == b.fontType && a.fontSize == b.fontSize && a.code == b.code && a.doubleByte == b.doubleByte &&
+           a.width == b.width && a.height == b.height;
   }
 };
 

@@ -294,19 +294,18 @@ namespace {
 // reader and the writer cannot drift apart.
 template <typename Ints, typename Floats, typename Chars, typename Slots>
 bool VisitGraphicDef(GraphicDef& d, Ints ints, Floats floats, Chars chars, Slots slots) {
-  return ints(&d.type, 1) && ints(&d.layer, 1) && ints(&d.chain, 1) && ints(&d.color, 1) &&
-         ints(&d.mapMode, 1) && ints(reinterpret_cast<int32_t*>(&d.given), 1) &&
-         chars(reinterpret_cast<char*>(d.unused), sizeof d.unused) && chars(d.defName, sizeof d.defName) &&
-         chars(d.src, sizeof d.src) && chars(d.thumb, sizeof d.thumb) && slots(d.anime) && slots(d.child) &&
-         slots(d.blend) && chars(d.name, sizeof d.name) && ints(&d.meshKind, 1) && ints(&d.maskMode, 1) &&
-         ints(d.mesh, kDefMeshWords) && ints(&d.xsize, 1) && ints(&d.ysize, 1) && floats(&d.xpos, 1) &&
-         floats(&d.ypos, 1) && floats(&d.xcenter, 1) && floats(&d.ycenter, 1) && floats(&d.scaleX, 1) &&
-         floats(&d.scaleY, 1) && floats(&d.xdegree, 1) && floats(&d.ydegree, 1) && floats(&d.zdegree, 1) &&
-         ints(&d.alpha, 1) && ints(&d.childCount, 1) && ints(&d.animeCount, 1) && ints(&d.blendCount, 1) &&
-         ints(&d.show, 1) && ints(&d.loop, 1) && ints(&d.meshCount, 1) && ints(&d.rgbColor, 1) &&
-         ints(&d.functionPass, 1) && floats(&d.rasterAmplitude, 1) && floats(&d.rasterFrequency, 1) &&
-         ints(&d.rasterSpeed, 1) && ints(d.filePos, 4) && ints(d.clip, 4) && floats(&d.zoomCenterX, 1) &&
-         floats(&d.zoomCenterY, 1) && ints(&d.fillColor, 1) && ints(&d.isSrcList, 1);
+  return ints(&d.type, 1) && ints(&d.layer, 1) && ints(&d.chain, 1) && ints(&d.color, 1) && ints(&d.mapMode, 1) &&
+         ints(reinterpret_cast<int32_t*>(&d.given), 1) && chars(reinterpret_cast<char*>(d.unused), sizeof d.unused) &&
+         chars(d.defName, sizeof d.defName) && chars(d.src, sizeof d.src) && chars(d.thumb, sizeof d.thumb) &&
+         slots(d.anime) && slots(d.child) && slots(d.blend) && chars(d.name, sizeof d.name) && ints(&d.meshKind, 1) &&
+         ints(&d.maskMode, 1) && ints(d.mesh, kDefMeshWords) && ints(&d.xsize, 1) && ints(&d.ysize, 1) &&
+         floats(&d.xpos, 1) && floats(&d.ypos, 1) && floats(&d.xcenter, 1) && floats(&d.ycenter, 1) &&
+         floats(&d.scaleX, 1) && floats(&d.scaleY, 1) && floats(&d.xdegree, 1) && floats(&d.ydegree, 1) &&
+         floats(&d.zdegree, 1) && ints(&d.alpha, 1) && ints(&d.childCount, 1) && ints(&d.animeCount, 1) &&
+         ints(&d.blendCount, 1) && ints(&d.show, 1) && ints(&d.loop, 1) && ints(&d.meshCount, 1) &&
+         ints(&d.rgbColor, 1) && ints(&d.functionPass, 1) && floats(&d.rasterAmplitude, 1) &&
+         floats(&d.rasterFrequency, 1) && ints(&d.rasterSpeed, 1) && ints(d.filePos, 4) && ints(d.clip, 4) &&
+         floats(&d.zoomCenterX, 1) && floats(&d.zoomCenterY, 1) && ints(&d.fillColor, 1) && ints(&d.isSrcList, 1);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-
 #include <vector>
 
 #include "base/base_paths.h"

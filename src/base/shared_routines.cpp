@@ -51,16 +51,14 @@ float DirectionRadians(float x, float y) {
 int IntersectRects(const Rect& a, const Rect& b, Rect* out) {
   if (a.left >= b.right || a.right <= b.left || a.top >= b.bottom || a.bottom <= b.top) return 0;
   if (out) {
-    *out = {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-            std::min(a.bottom, b.bottom)};
+    *out = {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
   }
   return 1;
 }
 
 int UnionRects(const Rect& a, const Rect& b, Rect* out) {
   if (out) {
-    *out = {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-            std::max(a.bottom, b.bottom)};
+    *out = {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
   }
   return 1;
 }

@@ -28,7 +28,7 @@ int RandomInt(int n);
 int32_t MulDiv(int32_t a, int32_t b, int32_t c);
 
 // Texture planning flags.
-constexpr uint32_t kTileNoBorder = 0x20;     // tiles without the one-pixel border
+constexpr uint32_t kTileNoBorder = 0x20;        // tiles without the one-pixel border
 constexpr uint32_t kTileSingleTexture = 0x100;  // one texture for the whole image
 // The tile edge for an image of width x height; the tile counts go to
 // *columns and *rows (either may be null).

@@ -4,7 +4,6 @@
 #include "effects/frame_bars.h"
 
 #include <cstring>
-
 #include <vector>
 
 #include "core/byte_io.h"

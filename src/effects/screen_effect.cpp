@@ -39,7 +39,7 @@ void AddCut(RegionSet* set, int list, float x0, float y0, float x1, float y1, fl
     const float py0 = y0 > cy0 ? y0 : cy0, py1 = y1 < cy1 ? y1 : cy1;
     if (px0 >= px1 || py0 >= py1) continue;
     auto valueAt = [&](float x, float y) { return a + bx * x + by * y; };
-    RegionRect r{px0, px1, py0, py1, valueAt(px0, py0), valueAt(px1, py0), valueAt(px0, py1), valueAt(px1, py1),
+    RegionRect r{px0,        px1, py0, py1, valueAt(px0, py0), valueAt(px1, py0), valueAt(px0, py1), valueAt(px1, py1),
                  t.textureB, i};
     set->Add(list, r);
   }
@@ -53,9 +53,7 @@ void AddScreenEffectPattern(RegionSet* set, int list, int32_t kind, int32_t t, i
   if (f < 0) f = 0;
   if (f > 1) f = 1;
   switch (kind) {
-    case 1:
-      AddCut(set, list, 0, 0, kScreenWidth, kScreenHeight, kHalf * f, 0, 0);
-      break;
+    case 1: AddCut(set, list, 0, 0, kScreenWidth, kScreenHeight, kHalf * f, 0, 0); break;
     case 2: {
       const float pos = std::trunc(1408.0f * f);
       AddCut(set, list, pos - 128, 0, pos, kScreenHeight, pos, -1, 0);
@@ -80,8 +78,7 @@ void AddScreenEffectPattern(RegionSet* set, int list, int32_t kind, int32_t t, i
       if (848 - pos < kScreenHeight) AddCut(set, list, 0, 848 - pos, kScreenWidth, kScreenHeight, kHalf, 0, 0);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 

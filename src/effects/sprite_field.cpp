@@ -494,8 +494,8 @@ int CSpriteCamera::Project(const float (&p)[3], float fade, float w, float h, Pr
     alpha *= nearFadeFull != nearFadeStart ? (o - nearFadeStart) / (nearFadeFull - nearFadeStart)
                                            : (o > nearFadeStart ? 1.0f : 0.0f);
   } else if (o >= farFadeStart) {
-    alpha *= farFadeEnd != farFadeStart ? (farFadeEnd - o) / (farFadeEnd - farFadeStart)
-                                        : (o < farFadeEnd ? 1.0f : 0.0f);
+    alpha *=
+        farFadeEnd != farFadeStart ? (farFadeEnd - o) / (farFadeEnd - farFadeStart) : (o < farFadeEnd ? 1.0f : 0.0f);
   }
   if (alpha <= 0) return -1;
   out->used = 1;
@@ -909,8 +909,8 @@ void DrawEmitterField(int pass) {
 
 uint32_t SaveEmitterField(ByteWriter* out) {
   const FieldLists& f = g_Field;
-  const uint32_t size = EmitterFieldSaveBlock::Bytes(static_cast<uint32_t>(f.emitterCount),
-                                                    static_cast<uint32_t>(f.cameraCount));
+  const uint32_t size =
+      EmitterFieldSaveBlock::Bytes(static_cast<uint32_t>(f.emitterCount), static_cast<uint32_t>(f.cameraCount));
   if (!out) return size;
   const size_t before = out->Size();
   out->U32(g_SpriteFieldRunning ? 1 : 0);

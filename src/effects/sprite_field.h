@@ -76,7 +76,7 @@ struct ProjectedSprite {
 // The layout of the field's save block: the running flag, the scene, the
 // emitters and the cameras, in list order.
 struct EmitterFieldSaveBlock {
-  static constexpr uint32_t kFixedBytes = 48;  // running flag, scene, the two counts
+  static constexpr uint32_t kFixedBytes = 48;           // running flag, scene, the two counts
   static constexpr uint32_t kEmitterRecordBytes = 196;  // id, description
   static constexpr uint32_t kCameraRecordBytes = 60;    // id, description
   static constexpr uint32_t Bytes(uint32_t emitters, uint32_t cameras) {

@@ -29,10 +29,10 @@ extern "C" {
 #define KESTO_FX_VERSION 0x10001u
 
 /* Caps bits: one kind of each group is chosen. */
-#define KESTO_FX_SOURCE_MEMORY 0x1u      /* uint32_t[1280 * 720], rows of 5120 bytes */
-#define KESTO_FX_SOURCE_SURFACE 0x2u     /* KestoFxSurface* */
-#define KESTO_FX_SOURCE_TILES 0x4u       /* KestoFxTileArray* */
-#define KESTO_FX_SOURCE_BACKBUFFER 0x8u  /* KestoFxSurface* of the drawn old scene */
+#define KESTO_FX_SOURCE_MEMORY 0x1u     /* uint32_t[1280 * 720], rows of 5120 bytes */
+#define KESTO_FX_SOURCE_SURFACE 0x2u    /* KestoFxSurface* */
+#define KESTO_FX_SOURCE_TILES 0x4u      /* KestoFxTileArray* */
+#define KESTO_FX_SOURCE_BACKBUFFER 0x8u /* KestoFxSurface* of the drawn old scene */
 #define KESTO_FX_SOURCE2_MEMORY 0x100u
 #define KESTO_FX_SOURCE2_SURFACE 0x200u
 #define KESTO_FX_SOURCE2_TILES 0x400u
@@ -43,10 +43,10 @@ extern "C" {
 #define KESTO_FX_KEEP_LOADED 0x80000000u /* stay loaded between transitions */
 
 /* AdvInfo request bits and what comes with each. */
-#define KESTO_FX_INFO_BANK1 0x1u    /* int32_t[2000] */
-#define KESTO_FX_INFO_BANK2 0x2u    /* int32_t[2000] */
-#define KESTO_FX_INFO_SCREEN 0x4u   /* int32_t[6]: back buffer w, h, 1280, 720, offset x, y */
-#define KESTO_FX_INFO_QUERY 0x8u    /* KestoFxQueryFn */
+#define KESTO_FX_INFO_BANK1 0x1u  /* int32_t[2000] */
+#define KESTO_FX_INFO_BANK2 0x2u  /* int32_t[2000] */
+#define KESTO_FX_INFO_SCREEN 0x4u /* int32_t[6]: back buffer w, h, 1280, 720, offset x, y */
+#define KESTO_FX_INFO_QUERY 0x8u  /* KestoFxQueryFn */
 
 /* Codes of the query callback and what it writes through `out`. */
 #define KESTO_FX_QUERY_DEVICE 1u    /* KestoFxDevice* */

@@ -137,7 +137,8 @@ void FxSetDrawMode(uint32_t word) { SetDrawMode(word); }
 void FxBindTexture(KestoFxTexture* t) { BindTexture(reinterpret_cast<DisplayTexture*>(t)); }
 void FxDrawStrip(const KestoFxVertex* v, int32_t count) {
   static_assert(sizeof(KestoFxVertex) == sizeof(ScreenVertex));
-  if (v && count >= 3) gpu::DrawPrimitiveUP(gpu::kTriangleStrip, static_cast<uint32_t>(count - 2), v, sizeof(KestoFxVertex));
+  if (v && count >= 3)
+    gpu::DrawPrimitiveUP(gpu::kTriangleStrip, static_cast<uint32_t>(count - 2), v, sizeof(KestoFxVertex));
 }
 KestoFxDevice g_FxDevice{sizeof(KestoFxDevice), 0, 0, &FxSetDrawMode, &FxBindTexture, &FxDrawStrip};
 
@@ -442,8 +443,7 @@ int DrawEffectPluginFrame(int32_t startTime, int32_t now) {
       EndSceneWithOverlays(done ? kNoOverlays : kWithOverlays);
       return done ? 1 : 0;
     }
-    default:
-      return 1;
+    default: return 1;
   }
 }
 

@@ -23,9 +23,9 @@ constexpr int kEffectPluginMaxTiles = 64;
 struct EffectPluginBuffer {
   uint32_t kind;
   void* handle;
-  uint32_t* pixels;          // memory and surface kinds
-  KestoFxSurface surface;    // surface and back-buffer kinds
-  TileArray* tiles;          // tile kinds: header and tiles in one block
+  uint32_t* pixels;        // memory and surface kinds
+  KestoFxSurface surface;  // surface and back-buffer kinds
+  TileArray* tiles;        // tile kinds: header and tiles in one block
 };
 
 struct EffectPluginSlot {

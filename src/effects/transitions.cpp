@@ -60,8 +60,7 @@ constexpr StarBand kStarBandTable[kStarBands] = {{-9, 111, 2},  {111, 157, 0}, {
 constexpr float kStarStart[2][kStarBands] = {{1310, -640, 0, -960, -320, 2400, 1440, 2080},
                                              {-30, 1920, 1280, 2240, 1600, -1120, -160, -800}};
 constexpr int kStarDirection[2][kStarBands] = {{-1, 1, 1, 1, 1, -1, -1, -1}, {1, -1, -1, -1, -1, 1, 1, 1}};
-const char* const kStarNames[kStarLayers] = {"SYS_STARWIPE01", "SYS_STARWIPE02", "SYS_STARWIPE03",
-                                             "SYS_STARWIPE04"};
+const char* const kStarNames[kStarLayers] = {"SYS_STARWIPE01", "SYS_STARWIPE02", "SYS_STARWIPE03", "SYS_STARWIPE04"};
 
 template <typename F, typename... A>
 void Call(F* hook, A... args) {
@@ -480,9 +479,9 @@ void PlaceTile(int i) {
   t.quad[1] = ScreenVertex{x1, y0, 0, 1, 0xFFFFFFFFu, 0, 255 * kTexel, kTexel};
   t.quad[2] = ScreenVertex{x0, y1, 0, 1, 0xFFFFFFFFu, 0, kTexel, 255 * kTexel};
   t.quad[3] = ScreenVertex{x1, y1, 0, 1, 0xFFFFFFFFu, 0, 255 * kTexel, 255 * kTexel};
-  t.source = PixelRect{t.x == 0 ? 0 : t.x - 1, t.y == 0 ? 0 : t.y - 1,
-                       t.x + 255 > kScreenWidth ? kScreenWidth : t.x + 255,
-                       t.y + 255 > kScreenHeight ? kScreenHeight : t.y + 255};
+  t.source =
+      PixelRect{t.x == 0 ? 0 : t.x - 1, t.y == 0 ? 0 : t.y - 1, t.x + 255 > kScreenWidth ? kScreenWidth : t.x + 255,
+                t.y + 255 > kScreenHeight ? kScreenHeight : t.y + 255};
   t.destination = PixelRect{t.x == 0 ? 1 : 0, t.y == 0 ? 1 : 0, t.x + 255 > kScreenWidth ? kScreenWidth + 1 - t.x : 256,
                             t.y + 255 > kScreenHeight ? kScreenHeight + 1 - t.y : 256};
 }
@@ -522,11 +521,20 @@ int32_t StepCountFor(uint32_t kind, int32_t current) {
   switch (kind) {
     case 2: return 61;
     case 3: return 96;
-    case 8: case 9: return 1312;
-    case 10: case 11: return 752;
-    case 12: case 13: return g_SpiralTileCount;
-    case 20: case 21: case 24: case 25: return kScreenHeight;
-    case 22: case 23: case 26: case 27: return kScreenWidth;
+    case 8:
+    case 9: return 1312;
+    case 10:
+    case 11: return 752;
+    case 12:
+    case 13: return g_SpiralTileCount;
+    case 20:
+    case 21:
+    case 24:
+    case 25: return kScreenHeight;
+    case 22:
+    case 23:
+    case 26:
+    case 27: return kScreenWidth;
     default: return current;
   }
 }
@@ -534,7 +542,8 @@ int32_t StepCountFor(uint32_t kind, int32_t current) {
 void SetUpStarWipe(uint32_t kind, int32_t d) {
   TransitionState& s = g_Transition;
   DestroyStarLayers();
-  for (int i = 0; i < kStarLayers; ++i) s.starLayers[i] = CreateObjectFromName(kStarNames[i], -1, nullptr, 0, 1, nullptr);
+  for (int i = 0; i < kStarLayers; ++i)
+    s.starLayers[i] = CreateObjectFromName(kStarNames[i], -1, nullptr, 0, 1, nullptr);
   const float fd = static_cast<float>(d > 0 ? d : 1);
   s.barWidth = fd / 10.0f;
   s.gradientWidth = fd / 5.0f;
@@ -578,7 +587,8 @@ void DrawKind(uint32_t kind, int32_t e, int32_t d) {
     return;
   }
   if (kind == (kTransitionFadeFrom | 1) || kind == (kTransitionFadeTo | 1)) {
-    if (g_Transition.fadeLayer) SetObjectAlpha(g_Transition.fadeLayer, kind == (kTransitionFadeFrom | 1) ? 255 - p : p, 0);
+    if (g_Transition.fadeLayer)
+      SetObjectAlpha(g_Transition.fadeLayer, kind == (kTransitionFadeFrom | 1) ? 255 - p : p, 0);
     RenderFrame(kAdvanceFrame, kCurrentState, kMapped);
     return;
   }

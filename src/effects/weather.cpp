@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/capacities.h"
-#include "effects/effect_quads.h"
 #include "base/frame_clock.h"
 #include "base/shared_routines.h"
+#include "core/capacities.h"
+#include "effects/effect_quads.h"
 #include "graphics/draw_mode.h"
 #include "graphics/graphic_object.h"
 #include "graphics/object_creation.h"
@@ -442,7 +442,9 @@ void ResetRain() {
 bool SetRainParam(int32_t number, int32_t value) {
   RainState& r = g_Rain;
   switch (number) {
-    case 0: case 1: case 2: return true;
+    case 0:
+    case 1:
+    case 2: return true;
     case 3: r.tilt = value; return true;
     case 4: r.speed = static_cast<float>(value) * 0.1f; return true;
     case 5: r.count = ClampInt(value, 0, kRainStreaks); return true;
@@ -509,7 +511,6 @@ void UpdateRain() {
   }
 }
 
-
 // --- falling images -------------------------------------------------------
 
 bool ResetPetals(const char* imageName) {
@@ -534,7 +535,9 @@ bool ResetPetals(const char* imageName) {
 bool SetPetalParam(int32_t number, int32_t value) {
   PetalState& p = g_Petals;
   switch (number) {
-    case 0: case 1: case 2: return true;
+    case 0:
+    case 1:
+    case 2: return true;
     case 3: p.tilt = value; return true;
     case 4: p.speed = static_cast<float>(value) * 0.1f; return true;
     case 5: p.count = ClampInt(value, 0, kPetalCount); return true;
@@ -604,7 +607,6 @@ void UpdatePetals() {
   if (p.fadeIn && p.globalAlpha < 255) p.globalAlpha = FadeInAlpha(p.fadeIn, p.fadeStart);
 }
 
-
 // --- snow -----------------------------------------------------------------
 
 bool ResetSnow(const char* imageName) {
@@ -632,7 +634,9 @@ bool ResetSnow(const char* imageName) {
 bool SetSnowParam(int32_t number, int32_t value) {
   SnowState& sn = g_Snow;
   switch (number) {
-    case 0: case 1: case 2: return true;
+    case 0:
+    case 1:
+    case 2: return true;
     case 3: sn.tilt = value; return true;
     case 4: sn.speed = static_cast<float>(value) * 0.1f; return true;
     case 5: sn.count = ClampInt(value, 0, kSnowFlakes); return true;

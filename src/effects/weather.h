@@ -21,7 +21,7 @@ constexpr uint32_t kRainDrawMode = 0x13010005u;
 struct RainStreak {
   uint8_t inUse;
   float z;
-  float x, y;            // head
+  float x, y;  // head
   float sideX[2], sideY[2];
   float tailX, tailY;
   float dx, dy;

@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "core/byte_io.h"
-#include "graphics/graphic_pool.h"
 #include "graphics/graph_files.h"
+#include "graphics/graphic_pool.h"
 
 namespace {
 
@@ -85,28 +85,59 @@ int Digit(char c) { return c >= '1' && c <= '9' ? c - '0' : -1; }
 
 uint32_t AnimCommandWords(uint32_t op) {
   switch (op) {
-    case kAnimOpEnd: case kAnimOpEndAlt: case kAnimOpRestart: case kAnimOpNop: case kAnimOpDeleteObject:
-    case kAnimOpNopB: case kAnimOpNopC: case kAnimOpDeleteChildren: case kAnimOpWaitShown: case kAnimOpFrameWait:
-    case kAnimOpNopNoFrame:
-      return 1;
-    case kAnimOpJump: case kAnimOpWait: case kAnimOpFork: case kAnimOpSound: case kAnimOpVoice: case kAnimOpNopWord:
-    case kAnimOpShow: case kAnimOpForkNoFrame: case kAnimOpSecondVoice: case kAnimOpEndAltWord:
+    case kAnimOpEnd:
+    case kAnimOpEndAlt:
+    case kAnimOpRestart:
+    case kAnimOpNop:
+    case kAnimOpDeleteObject:
+    case kAnimOpNopB:
+    case kAnimOpNopC:
+    case kAnimOpDeleteChildren:
+    case kAnimOpWaitShown:
+    case kAnimOpFrameWait:
+    case kAnimOpNopNoFrame: return 1;
+    case kAnimOpJump:
+    case kAnimOpWait:
+    case kAnimOpFork:
+    case kAnimOpSound:
+    case kAnimOpVoice:
+    case kAnimOpNopWord:
+    case kAnimOpShow:
+    case kAnimOpForkNoFrame:
+    case kAnimOpSecondVoice:
+    case kAnimOpEndAltWord:
     case kAnimOpSoundGroup1:
-    case kAnimOpSyncWait:
-      return 2;
-    case kAnimOpRandomJump: case kAnimOpZoom: case kAnimOpRotateZ: case kAnimOpAlpha: case kAnimOpCreateChild:
-    case kAnimOpSourceOffset: case kAnimOpCreateChildNoFrame:
-      return 3;
-    case kAnimOpMoveBy: case kAnimOpZoomByArea: case kAnimOpZoomX: case kAnimOpZoomY: case kAnimOpBgm:
-    case kAnimOpHold:
-      return 4;
-    case kAnimOpTurnAbout: case kAnimOpRotateXYZ: case kAnimOpTint: case kAnimOpZoomXY: case kAnimOpMoveByDivided:
-      return 5;
-    case kAnimOpAccelMove: case kAnimOpMoveWithSpeed: case kAnimOpQuadBezier: case kAnimOpWave: case kAnimOpViewRect:
-      return 6;
-    case kAnimOpShake: case kAnimOpOrbit: return 7;
-    case kAnimOpCopyImage: case kAnimOpCopyImageNoFrame: case kAnimOpCubicBezier: return 8;
-    case kAnimOpBlendImage: case kAnimOpBlendImageNoFrame: return 9;
+    case kAnimOpSyncWait: return 2;
+    case kAnimOpRandomJump:
+    case kAnimOpZoom:
+    case kAnimOpRotateZ:
+    case kAnimOpAlpha:
+    case kAnimOpCreateChild:
+    case kAnimOpSourceOffset:
+    case kAnimOpCreateChildNoFrame: return 3;
+    case kAnimOpMoveBy:
+    case kAnimOpZoomByArea:
+    case kAnimOpZoomX:
+    case kAnimOpZoomY:
+    case kAnimOpBgm:
+    case kAnimOpHold: return 4;
+    case kAnimOpTurnAbout:
+    case kAnimOpRotateXYZ:
+    case kAnimOpTint:
+    case kAnimOpZoomXY:
+    case kAnimOpMoveByDivided: return 5;
+    case kAnimOpAccelMove:
+    case kAnimOpMoveWithSpeed:
+    case kAnimOpQuadBezier:
+    case kAnimOpWave:
+    case kAnimOpViewRect: return 6;
+    case kAnimOpShake:
+    case kAnimOpOrbit: return 7;
+    case kAnimOpCopyImage:
+    case kAnimOpCopyImageNoFrame:
+    case kAnimOpCubicBezier: return 8;
+    case kAnimOpBlendImage:
+    case kAnimOpBlendImageNoFrame: return 9;
     case kAnimOpSet: return 16;
     case kAnimOpSkip: return 18;
     default: return 0;

@@ -76,7 +76,7 @@ enum AnimOpcode : uint32_t {
 
 struct AnimData {
   char fileName[kAnimNameChars];
-  int32_t kind;  // 0 nothing loaded, 1 to 4 for ANM1 to ANM4
+  int32_t kind;                    // 0 nothing loaded, 1 to 4 for ANM1 to ANM4
   uint32_t streams[kAnimStreams];  // byte offsets into the file, 0 = no stream
   std::vector<uint8_t>* file;      // owned
   char imageNames[kAnimImageSlots][kAnimNameChars];

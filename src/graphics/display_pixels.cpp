@@ -15,10 +15,16 @@ namespace {
 int BytesPerPixel(uint32_t format) {
   switch (format) {
     case kFormatR8G8B8: return 3;
-    case kFormatA8R8G8B8: case kFormatX8R8G8B8: return 4;
-    case kFormatR5G6B5: case kFormatX1R5G5B5: case kFormatA1R5G5B5:
-    case kFormatA4R4G4B4: case kFormatX4R4G4B4: case kFormatA8R3G3B2: return 2;
-    case kFormatR3G3B2: case kFormatA8: return 1;
+    case kFormatA8R8G8B8:
+    case kFormatX8R8G8B8: return 4;
+    case kFormatR5G6B5:
+    case kFormatX1R5G5B5:
+    case kFormatA1R5G5B5:
+    case kFormatA4R4G4B4:
+    case kFormatX4R4G4B4:
+    case kFormatA8R3G3B2: return 2;
+    case kFormatR3G3B2:
+    case kFormatA8: return 1;
     default: return 0;
   }
 }
@@ -56,25 +62,32 @@ void ConvertPixels(const uint8_t* source, uint8_t* destination, const PixelRect&
       const uint8_t b = s[0], g = s[1], r = s[2], a = s[3];
       switch (format) {
         case kFormatR8G8B8:
-          d[0] = b; d[1] = g; d[2] = r;
+          d[0] = b;
+          d[1] = g;
+          d[2] = r;
           break;
-        case kFormatA8R8G8B8: case kFormatX8R8G8B8:
-          d[0] = b; d[1] = g; d[2] = r; d[3] = forceAlpha ? 255 : a;
+        case kFormatA8R8G8B8:
+        case kFormatX8R8G8B8:
+          d[0] = b;
+          d[1] = g;
+          d[2] = r;
+          d[3] = forceAlpha ? 255 : a;
           break;
         case kFormatR5G6B5:
           d[0] = static_cast<uint8_t>(((g >> 2) << 5) | (b >> 3));
           d[1] = static_cast<uint8_t>((r & 0xF8) | (g >> 5));
           break;
-        case kFormatX1R5G5B5: case kFormatA1R5G5B5:
+        case kFormatX1R5G5B5:
+        case kFormatA1R5G5B5:
           d[0] = static_cast<uint8_t>(((g >> 3) << 5) | (b >> 3));
           d[1] = static_cast<uint8_t>((a != 0 ? 0x80 : 0) | ((r & 0xF8) >> 1) | (g >> 6));
           break;
-        case kFormatA4R4G4B4: case kFormatX4R4G4B4:
+        case kFormatA4R4G4B4:
+        case kFormatX4R4G4B4:
           d[0] = static_cast<uint8_t>((g & 0xF0) | (b >> 4));
           d[1] = static_cast<uint8_t>((a & 0xF0) | (r >> 4));
           break;
-        default:
-          break;  // R3G3B2, A8, A8R3G3B2: nothing is written
+        default: break;  // R3G3B2, A8, A8R3G3B2: nothing is written
       }
     }
   }
@@ -99,8 +112,14 @@ bool WriteStaging256Pixels(const uint32_t* pixels, int x, int y, int width, int 
   // Keep the block inside the 256 x 256 staging pixels.
   const int size = gpu::TextureWidth(g_StagingTextures[4]);
   int left = 0, top = 0;
-  if (x < 0) { left = -x; x = 0; }
-  if (y < 0) { top = -y; y = 0; }
+  if (x < 0) {
+    left = -x;
+    x = 0;
+  }
+  if (y < 0) {
+    top = -y;
+    y = 0;
+  }
   width = std::min(width, size - x + left);
   height = std::min(height, size - y + top);
   if (width > left && height > top) {

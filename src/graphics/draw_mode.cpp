@@ -13,10 +13,15 @@ namespace {
 
 bool IsShaderByte(uint32_t shader) {
   switch (shader) {
-    case 0x01: case 0x02: case 0x03: case 0x05: case 0x06: case 0x07: case 0x80: case 0x81:
-      return true;
-    default:
-      return false;
+    case 0x01:
+    case 0x02:
+    case 0x03:
+    case 0x05:
+    case 0x06:
+    case 0x07:
+    case 0x80:
+    case 0x81: return true;
+    default: return false;
   }
 }
 
@@ -25,7 +30,8 @@ int ShaderSlot(uint32_t shader) {
   switch (shader) {
     case 0x80: return 0;
     case 0x81: return 1;
-    case 0x01: case 0x03: return 2;
+    case 0x01:
+    case 0x03: return 2;
     case 0x02: return 3;
     case 0x05: return 4;
     case 0x06: return 5;
@@ -44,7 +50,8 @@ void SetBlendPair(uint32_t blend) {
     case 5: gpu::SetBlend(gpu::kBlendOne, gpu::kBlendInvSrcColor); break;
     case 6: gpu::SetBlend(gpu::kBlendZero, gpu::kBlendInvSrcColor); break;
     case 7: gpu::SetBlend(gpu::kBlendOne, gpu::kBlendOne); break;
-    case 8: case 17: gpu::SetBlend(gpu::kBlendOne, gpu::kBlendZero); break;
+    case 8:
+    case 17: gpu::SetBlend(gpu::kBlendOne, gpu::kBlendZero); break;
     default: break;  // the pair in force stays
   }
 }
@@ -62,7 +69,8 @@ void DisableStage(int stage) {
 // `oldCount` is the sampler count of the word in force before the change.
 void SetStageSet(uint32_t set, uint32_t oldCount) {
   switch (set) {
-    case 0x00000: case 0x20000:
+    case 0x00000:
+    case 0x20000:
       ModulateStage(0);
       if (oldCount > 1) DisableStage(1);
       break;
@@ -71,7 +79,8 @@ void SetStageSet(uint32_t set, uint32_t oldCount) {
       gpu::SetStageAlpha(0, gpu::kOpSelectArg1, gpu::kArgDiffuse, gpu::kArgTexture);
       if (oldCount > 1) DisableStage(1);
       break;
-    case 0x30000: case 0x60000:
+    case 0x30000:
+    case 0x60000:
       gpu::SetStageColor(0, gpu::kOpSelectArg1, gpu::kArgTexture, gpu::kArgTexture);
       gpu::SetStageAlpha(0, gpu::kOpSelectArg1, gpu::kArgDiffuse, gpu::kArgTexture);
       if (oldCount > 1) DisableStage(1);
@@ -86,8 +95,7 @@ void SetStageSet(uint32_t set, uint32_t oldCount) {
       ModulateStage(1);
       ModulateStage(2);
       break;
-    default:
-      break;  // the stages in force stay
+    default: break;  // the stages in force stay
   }
 }
 

@@ -48,10 +48,13 @@ inline void CopyBack(uint8_t* out, size_t dist, size_t len) {
 
 EpaStream MakeEpaStream(const uint8_t* data, size_t size, int width, int rows) {
   const int64_t w = width;
-  EpaStream s{data, data ? size : 0, static_cast<size_t>(width) * static_cast<size_t>(rows), 0,
-              {0, 1, w, w + 1, 2, w - 1, 2 * w, 3, 2 * w + 2, w + 2, 2 * w + 1, 2 * w - 1,
-               2 * w - 2, w - 2, 3 * w, 4},
-              {}, {}};
+  EpaStream s{data,
+              data ? size : 0,
+              static_cast<size_t>(width) * static_cast<size_t>(rows),
+              0,
+              {0, 1, w, w + 1, 2, w - 1, 2 * w, 3, 2 * w + 2, w + 2, 2 * w + 1, 2 * w - 1, 2 * w - 2, w - 2, 3 * w, 4},
+              {},
+              {}};
   for (int code = 0; code < 16; ++code) {
     const int64_t d = s.table[code];
     if (d > 0 && static_cast<size_t>(d) > s.history) s.history = static_cast<size_t>(d);
@@ -65,8 +68,8 @@ EpaStream MakeEpaStream(const uint8_t* data, size_t size, int width, int rows) {
   return s;
 }
 
-int ExpandEpaSteps(const EpaStream& stream, EpaCursor* cursor, uint8_t* window, size_t origin,
-                   size_t stop, size_t room) {
+int ExpandEpaSteps(const EpaStream& stream, EpaCursor* cursor, uint8_t* window, size_t origin, size_t stop,
+                   size_t room) {
   const uint8_t* data = stream.data;
   const size_t size = stream.size;
   const int64_t* table = stream.table;

@@ -10,9 +10,9 @@
 struct EpaStream {
   const uint8_t* data;
   size_t size;
-  size_t total;        // bytes the stream expands to
-  size_t history;      // the farthest back a reference reaches
-  int64_t table[16];   // distance of each reference code
+  size_t total;       // bytes the stream expands to
+  size_t history;     // the farthest back a reference reaches
+  int64_t table[16];  // distance of each reference code
   // For codes of a distance under 8: the bytes of the repeated pattern, and
   // the factor that repeats them over a 64-bit word.
   uint64_t nearKeep[16];
@@ -39,5 +39,5 @@ constexpr size_t kEpaOvershootBytes = 2047 + 2 * 16 + 16;
 // stop short of the total needs room up to stop - origin + kEpaOvershootBytes.
 // Returns 0, or kEpaDamaged when the input ends early or a reference points
 // before the first byte.
-int ExpandEpaSteps(const EpaStream& stream, EpaCursor* cursor, uint8_t* window, size_t origin,
-                   size_t stop, size_t room);
+int ExpandEpaSteps(const EpaStream& stream, EpaCursor* cursor, uint8_t* window, size_t origin, size_t stop,
+                   size_t room);

@@ -117,14 +117,9 @@ void CallBandHooks(int band, int sel, int map) {
       Call(h.drawWeather, 1, map);
       Call(h.drawEmitterField, 1);
       break;
-    case 2:
-      Call(h.drawTextSprites, 0, sel, map);
-      break;
-    case 3:
-      Call(h.drawTextSprites, 1, sel, map);
-      break;
-    default:
-      break;
+    case 2: Call(h.drawTextSprites, 0, sel, map); break;
+    case 3: Call(h.drawTextSprites, 1, sel, map); break;
+    default: break;
   }
 }
 
@@ -146,9 +141,7 @@ void DrawBands(int sel, int map, bool capture) {
   CloseOpenCaptures();
 }
 
-void ClearTarget(uint32_t colour) {
-  gpu::Clear(colour);
-}
+void ClearTarget(uint32_t colour) { gpu::Clear(colour); }
 
 // The display layer's reset of the running back-end.
 int ResetRunningBackend(int force) {

@@ -10,8 +10,7 @@
 // The largest picture file the engine takes: the largest image it decodes, at
 // 32 bits a pixel, stored with the longest literal runs EPA can have (one
 // control byte for every 15 bytes), its palette and headers.
-constexpr uint32_t kMaxPictureFileSize =
-    static_cast<uint32_t>(kMaxImagePixels * 4 / 15 * 16 + (1u << 16));
+constexpr uint32_t kMaxPictureFileSize = static_cast<uint32_t>(kMaxImagePixels * 4 / 15 * 16 + (1u << 16));
 
 // Reads a whole file of the "graph" folder (archives included), at most
 // kMaxPictureFileSize bytes; false when it is missing, empty, larger, too large

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <type_traits>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "base/base_paths.h"
@@ -32,7 +32,8 @@ struct FreeRecords {
 using DefBlock = std::unique_ptr<GraphicDef[], FreeRecords>;
 
 DefBlock NewDefBlock(int capacity) {
-  return DefBlock(static_cast<GraphicDef*>(std::calloc(static_cast<size_t>(std::max(capacity, 1)), sizeof(GraphicDef))));
+  return DefBlock(
+      static_cast<GraphicDef*>(std::calloc(static_cast<size_t>(std::max(capacity, 1)), sizeof(GraphicDef))));
 }
 
 DefBlock g_Defs;
@@ -109,8 +110,7 @@ bool LoadGraphicDefTable(const uint8_t* contents, size_t size, int step) {
   g_DefStep = std::clamp(step, 1, kGraphicDefCacheStep);
   ByteReader r(contents, size);
   uint32_t count = 0;
-  bool ok = r.Seek(12) && r.U32(count) &&
-            static_cast<uint64_t>(count) * kGraphicDefSize <= size - kGraphicBinHeader;
+  bool ok = r.Seek(12) && r.U32(count) && static_cast<uint64_t>(count) * kGraphicDefSize <= size - kGraphicBinHeader;
   DefBlock defs;
   int capacity = 0;
   if (ok) {

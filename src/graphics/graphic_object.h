@@ -107,10 +107,10 @@ struct ObjectGeometry {
   QuadRow quads[kMaxObjectQuads];
   QuadRow uvs[kMaxObjectQuads];
   QuadRow transformed[kMaxObjectQuads];
-  int32_t drawn[kMaxObjectQuads];              // tile quads
-  int32_t tiles[kMaxObjectQuads];              // tile quads: the image tile each one draws
-  uint32_t quadColours[kMaxObjectQuads][4];    // multi-quads: as given
-  uint32_t drawnColours[kMaxObjectQuads][4];   // multi-quads: object alpha applied
+  int32_t drawn[kMaxObjectQuads];             // tile quads
+  int32_t tiles[kMaxObjectQuads];             // tile quads: the image tile each one draws
+  uint32_t quadColours[kMaxObjectQuads][4];   // multi-quads: as given
+  uint32_t drawnColours[kMaxObjectQuads][4];  // multi-quads: object alpha applied
 };
 
 struct ObjectState {

@@ -28,9 +28,7 @@ namespace {
 const char kPixelsImageName[] = "GRAPHICBASE3DATA";
 const char kRenderTargetImageName[] = "GRAPHICBASERTDATA";
 
-bool Bordered(const GraphicImage& e) {
-  return !(e.flags & (kImageNoBorder | kImageMask | kImageRenderTarget));
-}
+bool Bordered(const GraphicImage& e) { return !(e.flags & (kImageNoBorder | kImageMask | kImageRenderTarget)); }
 
 // What the pixel buffer holds, by the flags it was asked with: no border, the
 // file's own border, a transparent ring and border, or a repeated border.
@@ -53,8 +51,7 @@ bool HasGraExtension(const char* name) {
   size_t n = std::strlen(name);
   if (n < 4) return false;
   const char* ext = name + n - 4;
-  return ext[0] == '.' && (ext[1] | 0x20) == 'g' && (ext[2] | 0x20) == 'r' &&
-         (ext[3] | 0x20) == 'a';
+  return ext[0] == '.' && (ext[1] | 0x20) == 'g' && (ext[2] | 0x20) == 'r' && (ext[3] | 0x20) == 'a';
 }
 
 bool HasExtension(const char* name) {
@@ -102,9 +99,7 @@ GraphicImage* FirstFree() {
   return nullptr;
 }
 
-bool InTable(const GraphicImage* e) {
-  return e >= g_GraphicPool && e < g_GraphicPool + kMaxGraphicImages;
-}
+bool InTable(const GraphicImage* e) { return e >= g_GraphicPool && e < g_GraphicPool + kMaxGraphicImages; }
 
 void FreeEntry(GraphicImage* e) {
   if (e->textures) {
@@ -129,8 +124,8 @@ void* KeyOf(GraphicImage* e) {
   return e->pixels;
 }
 
-void Report(GraphicImage* e, void** outKey, int* width, int* height, int* bpp, int* tileCount,
-            int* tileWidth, int* tileHeight) {
+void Report(GraphicImage* e, void** outKey, int* width, int* height, int* bpp, int* tileCount, int* tileWidth,
+            int* tileHeight) {
   if (outKey) *outKey = KeyOf(e);
   if (width) *width = e->width;
   if (height) *height = e->height;
@@ -154,8 +149,7 @@ void SetName(GraphicImage* e, const char* name) {
 // A view of the image without its border.
 PixelBuffer Interior(const GraphicImage& e) {
   int b = Bordered(e) ? 1 : 0;
-  return PixelBuffer{e.pixels + static_cast<size_t>(b) * e.stride + b, e.width, e.height,
-                     e.stride * 4};
+  return PixelBuffer{e.pixels + static_cast<size_t>(b) * e.stride + b, e.width, e.height, e.stride * 4};
 }
 
 bool OneTexture(const GraphicImage& e) { return e.textureCount == 1 && e.tileCount > 1; }
@@ -266,8 +260,8 @@ void BlendParts(const GraphicImage& e, int partCount, const AnimSlotRecord* part
     int pw = 0, ph = 0;
     uint32_t* px = DecodeImageFile(kBorderNone, bytes.data(), bytes.size(), &pw, &ph, nullptr);
     if (!px) continue;
-    BlendPixels(Interior(e), v[0], v[1], ConstPixelBuffer(px, pw, ph, pw * 4), v[2], v[3],
-                v[4] ? v[4] : pw, v[5] ? v[5] : ph, v[6]);
+    BlendPixels(Interior(e), v[0], v[1], ConstPixelBuffer(px, pw, ph, pw * 4), v[2], v[3], v[4] ? v[4] : pw,
+                v[5] ? v[5] : ph, v[6]);
     FreeImagePixels(px);
   }
 }
@@ -283,8 +277,8 @@ uint32_t* PixelsFromSource(const GraphicImage& src, uint32_t flags) {
 }
 
 // Fills a free entry with pixels it takes over and tiles it when asked.
-GraphicImage* Fill(GraphicImage* e, uint32_t flags, const char* name, uint32_t* pixels, int width,
-                   int height, int bpp, int colourType) {
+GraphicImage* Fill(GraphicImage* e, uint32_t flags, const char* name, uint32_t* pixels, int width, int height, int bpp,
+                   int colourType) {
   e->inUse = 1;
   e->flags = flags & ~kImageBorderInFile;
   // The software back-end draws from the pixels: no texture tiles.
@@ -350,8 +344,7 @@ GraphicImage* LoadGraphicImage(uint32_t flags, const char* name, const ImageLoad
 
   GraphicImage* source = nullptr;
   for (GraphicImage& e : g_GraphicPool) {
-    if (!e.inUse || !(e.flags & kImageShareable) || e.colourType != colourType ||
-        std::strcmp(e.name, name) != 0)
+    if (!e.inUse || !(e.flags & kImageShareable) || e.colourType != colourType || std::strcmp(e.name, name) != 0)
       continue;
     if (shareable && ((e.flags ^ flags) & (kImageTiled | kImageNoBorder)) == 0 &&
         KindOf(e.loadFlags) == KindOf(flags)) {
@@ -420,9 +413,8 @@ GraphicImage* LoadGraphicImage(uint32_t flags, const char* name, const ImageLoad
   return e;
 }
 
-GraphicImage* CreateSolidColorImage(uint32_t flags, const char* name, int width, int height,
-                                    uint32_t colour, void** outKey, int* tileCount,
-                                    int* tileWidth, int* tileHeight, int partCount,
+GraphicImage* CreateSolidColorImage(uint32_t flags, const char* name, int width, int height, uint32_t colour,
+                                    void** outKey, int* tileCount, int* tileWidth, int* tileHeight, int partCount,
                                     const AnimSlotRecord* parts) {
   EnsurePool();
   platform::ScopedLock lock(g_GraphicPoolLock);
@@ -457,9 +449,8 @@ GraphicImage* CreateSolidColorImage(uint32_t flags, const char* name, int width,
   return e;
 }
 
-GraphicImage* CreateImageFromPixels(uint32_t flags, const uint32_t* argb, void** outKey,
-                                    int width, int height, int* tileCount, int* tileWidth,
-                                    int* tileHeight) {
+GraphicImage* CreateImageFromPixels(uint32_t flags, const uint32_t* argb, void** outKey, int width, int height,
+                                    int* tileCount, int* tileWidth, int* tileHeight) {
   EnsurePool();
   platform::ScopedLock lock(g_GraphicPoolLock);
   if (!ImageSizeAllowed(width, height)) return nullptr;
@@ -484,8 +475,8 @@ GraphicImage* CreateImageFromPixels(uint32_t flags, const uint32_t* argb, void**
   return e;
 }
 
-GraphicImage* CreateRenderTargetImage(void** outTextures, int* width, int* height,
-                                      int* tileCount, int* tileWidth, int* tileHeight) {
+GraphicImage* CreateRenderTargetImage(void** outTextures, int* width, int* height, int* tileCount, int* tileWidth,
+                                      int* tileHeight) {
   EnsurePool();
   platform::ScopedLock lock(g_GraphicPoolLock);
   GraphicImage* e = FirstFree();
@@ -531,8 +522,7 @@ GraphicImage* Recoloured(GraphicImage* src, int colourType) {
   if (!px) return nullptr;
   std::memcpy(px, src->pixels, n * 4);
   ApplyColourType(px, src->stride, src->rows, colourType);
-  if (!Fill(e, src->loadFlags, src->name, px, src->width, src->height, src->sourceBpp, colourType))
-    return nullptr;
+  if (!Fill(e, src->loadFlags, src->name, px, src->width, src->height, src->sourceBpp, colourType)) return nullptr;
   return e;
 }
 
@@ -620,8 +610,7 @@ void ReleaseGraphicImageByKey(const void* key) {
   if (!key) return;
   platform::ScopedLock lock(g_GraphicPoolLock);
   for (GraphicImage& e : g_GraphicPool) {
-    if (e.inUse && (static_cast<const void*>(e.pixels) == key ||
-                    static_cast<const void*>(e.textures) == key)) {
+    if (e.inUse && (static_cast<const void*>(e.pixels) == key || static_cast<const void*>(e.textures) == key)) {
       Release(&e);
       return;
     }
@@ -643,8 +632,8 @@ uint32_t* CopyImagePixels(const GraphicImage* entry, int* width, int* height) {
   return out;
 }
 
-int PlanImageQuads(const GraphicImage* entry, int sx, int sy, const PixelRect& clip, int* drawn,
-                   ImageQuad* quads, ImageQuad* uvs, int capacity, int* tiles) {
+int PlanImageQuads(const GraphicImage* entry, int sx, int sy, const PixelRect& clip, int* drawn, ImageQuad* quads,
+                   ImageQuad* uvs, int capacity, int* tiles) {
   GraphicImage* e = Usable(entry);
   if (!e || !(e->flags & kImageTiled) || e->tileCount <= 0) return 0;
   const bool rt = e->flags & kImageRenderTarget;
@@ -672,8 +661,7 @@ int PlanImageQuads(const GraphicImage* entry, int sx, int sy, const PixelRect& c
       if (tile.right > e->width) tile.right = e->width;
       if (tile.bottom > e->height) tile.bottom = e->height;
     }
-    PixelRect r{tile.left > clip.left ? tile.left : clip.left,
-                tile.top > clip.top ? tile.top : clip.top,
+    PixelRect r{tile.left > clip.left ? tile.left : clip.left, tile.top > clip.top ? tile.top : clip.top,
                 tile.right < clip.right ? tile.right : clip.right,
                 tile.bottom < clip.bottom ? tile.bottom : clip.bottom};
     const bool visible = r.left < r.right && r.top < r.bottom;
@@ -681,10 +669,10 @@ int PlanImageQuads(const GraphicImage* entry, int sx, int sy, const PixelRect& c
     if (drawn) drawn[n] = visible ? 1 : 0;
     if (tiles) tiles[n] = i;
     if (!visible) r = PixelRect{tile.left, tile.top, tile.left, tile.top};
-    const float xs[4] = {static_cast<float>(r.left), static_cast<float>(r.right),
-                         static_cast<float>(r.left), static_cast<float>(r.right)};
-    const float ys[4] = {static_cast<float>(r.top), static_cast<float>(r.top),
-                         static_cast<float>(r.bottom), static_cast<float>(r.bottom)};
+    const float xs[4] = {static_cast<float>(r.left), static_cast<float>(r.right), static_cast<float>(r.left),
+                         static_cast<float>(r.right)};
+    const float ys[4] = {static_cast<float>(r.top), static_cast<float>(r.top), static_cast<float>(r.bottom),
+                         static_cast<float>(r.bottom)};
     const float shift = bordered && !rt ? 1.0f : 0.0f;
     for (int k = 0; k < 4; ++k) {
       if (quads) {
@@ -705,8 +693,7 @@ void FillGraphicImageRect(const void* key, int x, int y, int width, int height, 
   if (!key) return;
   platform::ScopedLock lock(g_GraphicPoolLock);
   for (GraphicImage& e : g_GraphicPool) {
-    if (!e.inUse || (static_cast<const void*>(e.pixels) != key &&
-                     static_cast<const void*>(e.textures) != key))
+    if (!e.inUse || (static_cast<const void*>(e.pixels) != key && static_cast<const void*>(e.textures) != key))
       continue;
     // Byte rows of the image width: meaningful for 8-bit masks only.
     if ((e.flags & kImageShareable) || !(e.flags & kImageMask) || !e.pixels) return;
@@ -719,8 +706,8 @@ void FillGraphicImageRect(const void* key, int x, int y, int width, int height, 
   }
 }
 
-void CopyImageRect(GraphicImage* destination, int x, int y, int width, int height,
-                   const GraphicImage* source, int sx, int sy) {
+void CopyImageRect(GraphicImage* destination, int x, int y, int width, int height, const GraphicImage* source, int sx,
+                   int sy) {
   platform::ScopedLock lock(g_GraphicPoolLock);
   GraphicImage* d = WritableImage(destination);
   GraphicImage* s = Usable(source);
@@ -729,14 +716,13 @@ void CopyImageRect(GraphicImage* destination, int x, int y, int width, int heigh
   PixelBuffer to = Interior(*d), from = Interior(*s);
   for (int row = 0; row < height; ++row) {
     std::memmove(to.pixels + static_cast<size_t>(y + row) * d->stride + x,
-                 from.pixels + static_cast<size_t>(sy + row) * s->stride + sx,
-                 static_cast<size_t>(width) * 4);
+                 from.pixels + static_cast<size_t>(sy + row) * s->stride + sx, static_cast<size_t>(width) * 4);
   }
   RefreshAfterWrite(d, x, y, width, height);
 }
 
-void WritePixelsToImage(GraphicImage* destination, int x, int y, int width, int height,
-                        const uint32_t* argb, int sx, int sy, int sourcePitch) {
+void WritePixelsToImage(GraphicImage* destination, int x, int y, int width, int height, const uint32_t* argb, int sx,
+                        int sy, int sourcePitch) {
   platform::ScopedLock lock(g_GraphicPoolLock);
   GraphicImage* d = WritableImage(destination);
   if (!d || (argb && sourcePitch <= 0)) return;
@@ -757,8 +743,8 @@ void WritePixelsToImage(GraphicImage* destination, int x, int y, int width, int 
   RefreshAfterWrite(d, x, y, width, height);
 }
 
-void BlendImageRect(GraphicImage* destination, int x, int y, int width, int height,
-                    const GraphicImage* source, int sx, int sy, int mode) {
+void BlendImageRect(GraphicImage* destination, int x, int y, int width, int height, const GraphicImage* source, int sx,
+                    int sy, int mode) {
   platform::ScopedLock lock(g_GraphicPoolLock);
   GraphicImage* d = WritableImage(destination);
   GraphicImage* s = Usable(source);

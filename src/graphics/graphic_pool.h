@@ -33,22 +33,22 @@ constexpr int kImageNameChars = 260;
 struct GraphicImage {
   int inUse;
   uint32_t flags;
-  int colourType;            // 0 none, 1 mono, 2 sepia, else the colourising colour
+  int colourType;  // 0 none, 1 mono, 2 sepia, else the colourising colour
   char name[kImageNameChars];
-  uint32_t* pixels;          // stride x rows ARGB; mask bytes for masks
-  int refCount;              // users minus 1
-  int width, height;         // without border
-  int stride, rows;          // with border when bordered
+  uint32_t* pixels;   // stride x rows ARGB; mask bytes for masks
+  int refCount;       // users minus 1
+  int width, height;  // without border
+  int stride, rows;   // with border when bordered
   int sourceBpp;
   int tileCount, tileWidth, tileHeight;
-  DisplayTexture** textures; // textureCount entries and a null
-  PixelRect* tileRects;      // the part of the pixel buffer each tile holds
+  DisplayTexture** textures;  // textureCount entries and a null
+  PixelRect* tileRects;       // the part of the pixel buffer each tile holds
   // One texture for the whole image (its tiles uploaded into it at their
   // places), or one a tile; and the size of each.
   int textureCount;
   int textureWidth, textureHeight;
-  uint32_t loadFlags;        // the flags as asked, before 0x40 was cleared
-  GraphicImage* plain;       // a colour variant: the image in normal colours it was made from (held)
+  uint32_t loadFlags;   // the flags as asked, before 0x40 was cleared
+  GraphicImage* plain;  // a colour variant: the image in normal colours it was made from (held)
 };
 
 extern GraphicImage g_GraphicPool[kMaxGraphicImages];
@@ -77,15 +77,13 @@ struct ImageLoadResult {
 // result may be null.
 GraphicImage* LoadGraphicImage(uint32_t flags, const char* name, const ImageLoadOptions& options = {},
                                ImageLoadResult* result = nullptr);
-GraphicImage* CreateSolidColorImage(uint32_t flags, const char* name, int width, int height,
-                                    uint32_t colour, void** outKey, int* tileCount,
-                                    int* tileWidth, int* tileHeight, int partCount,
+GraphicImage* CreateSolidColorImage(uint32_t flags, const char* name, int width, int height, uint32_t colour,
+                                    void** outKey, int* tileCount, int* tileWidth, int* tileHeight, int partCount,
                                     const AnimSlotRecord* parts);
-GraphicImage* CreateImageFromPixels(uint32_t flags, const uint32_t* argb, void** outKey,
-                                    int width, int height, int* tileCount, int* tileWidth,
-                                    int* tileHeight);
-GraphicImage* CreateRenderTargetImage(void** outTextures, int* width, int* height,
-                                      int* tileCount, int* tileWidth, int* tileHeight);
+GraphicImage* CreateImageFromPixels(uint32_t flags, const uint32_t* argb, void** outKey, int width, int height,
+                                    int* tileCount, int* tileWidth, int* tileHeight);
+GraphicImage* CreateRenderTargetImage(void** outTextures, int* width, int* height, int* tileCount, int* tileWidth,
+                                      int* tileHeight);
 GraphicImage* CreateRecolouredImage(GraphicImage* entry, void** outKey, int colourType);
 // A colour variant of the image, made from its normal colours: the image it
 // was made from when it is a variant itself (the colour types are lossy),
@@ -115,18 +113,18 @@ struct ImageQuad {
 // the number of textures (1 for an image drawn from one texture). An image
 // with more tiles than that gets entries only for the tiles that meet the
 // clip, and the count of those.
-int PlanImageQuads(const GraphicImage* entry, int sx, int sy, const PixelRect& clip, int* drawn,
-                   ImageQuad* quads, ImageQuad* uvs, int capacity, int* tiles = nullptr);
+int PlanImageQuads(const GraphicImage* entry, int sx, int sy, const PixelRect& clip, int* drawn, ImageQuad* quads,
+                   ImageQuad* uvs, int capacity, int* tiles = nullptr);
 
 // Writes, all clipped to the images and ignored for shareable images. Tiled
 // images get their border re-extended and the touched tiles uploaded again.
 void FillGraphicImageRect(const void* key, int x, int y, int width, int height, uint8_t value);
-void CopyImageRect(GraphicImage* destination, int x, int y, int width, int height,
-                   const GraphicImage* source, int sx, int sy);
-void WritePixelsToImage(GraphicImage* destination, int x, int y, int width, int height,
-                        const uint32_t* argb, int sx, int sy, int sourcePitch);
-void BlendImageRect(GraphicImage* destination, int x, int y, int width, int height,
-                    const GraphicImage* source, int sx, int sy, int mode);
+void CopyImageRect(GraphicImage* destination, int x, int y, int width, int height, const GraphicImage* source, int sx,
+                   int sy);
+void WritePixelsToImage(GraphicImage* destination, int x, int y, int width, int height, const uint32_t* argb, int sx,
+                        int sy, int sourcePitch);
+void BlendImageRect(GraphicImage* destination, int x, int y, int width, int height, const GraphicImage* source, int sx,
+                    int sy, int mode);
 
 // Repeats the edge pixels into the border along the sides of the rectangle
 // (image coordinates) that lie on the image edge.

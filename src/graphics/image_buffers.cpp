@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "base/glyph_fonts.h"
+#include "base/base_paths.h"
 #include "base/font_data_files.h"
+#include "base/glyph_fonts.h"
 #include "base/graphic_def.h"
 #include "core/byte_io.h"
-#include "base/base_paths.h"
 #include "core/capacities.h"
 #include "core/multibyte.h"
 #include "graphics/display_pixels.h"
@@ -53,8 +53,7 @@ ConstPixelBuffer ConstView(const ImageBuffer* b) {
 }
 
 uint32_t* PixelAt(const PixelBuffer& v, int x, int y) {
-  return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(v.pixels) + static_cast<size_t>(y) * v.strideBytes) +
-         x;
+  return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(v.pixels) + static_cast<size_t>(y) * v.strideBytes) + x;
 }
 
 void Link(ImageBuffer* b) {
@@ -118,8 +117,7 @@ GraphicImage* LoadNamedBufferImage(const char* name, ImageLoadResult* loaded) {
 
 // The rectangle of the object's image at (x, y) into width x height pixels
 // (row stride dstStride words); parts outside the image are left alone.
-void ReadObjectRect(const GraphicObject* object, int x, int y, int width, int height, uint32_t* dst,
-                    int dstStride) {
+void ReadObjectRect(const GraphicObject* object, int x, int y, int width, int height, uint32_t* dst, int dstStride) {
   const GraphicImage* im = object->image;
   platform::ScopedLock lock(g_GraphicPoolLock);
   if (!im || !im->inUse || !im->pixels || (im->flags & kImageMask)) return;
@@ -222,8 +220,8 @@ ImageBuffer* CreateImageBufferFromFile(const char* name, int32_t key) {
   return b;
 }
 
-ImageBuffer* CreateImageBufferFromObject(GraphicObject* object, int32_t x, int32_t y, int32_t width,
-                                         int32_t height, int32_t key) {
+ImageBuffer* CreateImageBufferFromObject(GraphicObject* object, int32_t x, int32_t y, int32_t width, int32_t height,
+                                         int32_t key) {
   if (!SizeAllowed(width, height)) return nullptr;
   ImageBuffer* b = new (std::nothrow) ImageBuffer;
   if (!b) return nullptr;
@@ -252,8 +250,7 @@ void CopyObjectToImageBuffer(ImageBuffer* buffer, GraphicObject* object, int32_t
   const int dx = buffer->sourceX, dy = buffer->sourceY;
   const int w = buffer->width - dx, h = buffer->height - dy;
   if (dx >= 0 && dy >= 0 && w > 0 && h > 0) {
-    ReadObjectRect(object, x, y, w, h, buffer->pixels + static_cast<size_t>(dy) * buffer->width + dx,
-                   buffer->width);
+    ReadObjectRect(object, x, y, w, h, buffer->pixels + static_cast<size_t>(dy) * buffer->width + dx, buffer->width);
   }
   buffer->x = x;
   buffer->y = y;
@@ -263,8 +260,8 @@ void PasteImageBufferToObject(GraphicObject* object, ImageBuffer* buffer) {
   if (!object || !buffer || !object->image) return;
   WaitImageBufferIdle(buffer);
   if (buffer->kind == kImageBufferPooled) {
-    CopyImageRect(object->image, buffer->x, buffer->y, buffer->width, buffer->height, buffer->image,
-                  buffer->sourceX, buffer->sourceY);
+    CopyImageRect(object->image, buffer->x, buffer->y, buffer->width, buffer->height, buffer->image, buffer->sourceX,
+                  buffer->sourceY);
     return;
   }
   // Only the part of the rectangle inside the buffer's own block is read.
@@ -333,9 +330,8 @@ bool QueueImageBlendMode(ImageBuffer* buffer, const char* fileName, int32_t x, i
   return PostImageBufferJob(kImageJobBlendMode, name, buffer, x, y, mode);
 }
 
-bool QueueImageTextCopy(ImageBuffer* buffer, const char* text, int32_t x, int32_t y, int32_t width,
-                        int32_t height, int32_t advance, int32_t lineHeight, int32_t size, int32_t fontStyle,
-                        uint32_t colour) {
+bool QueueImageTextCopy(ImageBuffer* buffer, const char* text, int32_t x, int32_t y, int32_t width, int32_t height,
+                        int32_t advance, int32_t lineHeight, int32_t size, int32_t fontStyle, uint32_t colour) {
   if (!buffer || !text || !text[0]) return false;
   char* copy = CopyText(text);
   if (!copy) return false;
@@ -372,10 +368,9 @@ void CopyImageBufferPixels(ImageBuffer* target, const ImageBuffer* source, int32
   int dx = source->x, dy = source->y, sx = 0, sy = 0, w = source->width, h = source->height;
   if (!ClipBlockCopy(to.width, to.height, dx, dy, from.width, from.height, sx, sy, w, h)) return;
   for (int row = 0; row < h; ++row) {
-    const uint32_t* in =
-        reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(from.pixels) +
-                                          static_cast<size_t>(sy + row) * from.strideBytes) +
-        sx;
+    const uint32_t* in = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(from.pixels) +
+                                                           static_cast<size_t>(sy + row) * from.strideBytes) +
+                         sx;
     uint32_t* out = PixelAt(to, dx, dy + row);
     for (int col = 0; col < w; ++col) {
       switch (mode) {
@@ -410,18 +405,18 @@ void BlendImageBuffer(ImageBuffer* target, const ImageBuffer* source) {
   if (!ClipBlockCopy(to.width, to.height, dx, dy, from.width, from.height, sx, sy, width, height)) return;
   const int toPitch = static_cast<int>(to.strideBytes / 4), fromPitch = static_cast<int>(from.strideBytes / 4);
   BlendRectSoftware(kind, static_cast<uint32_t*>(to.pixels) + static_cast<ptrdiff_t>(dy) * toPitch + dx, toPitch,
-                    static_cast<const uint32_t*>(from.pixels) + static_cast<ptrdiff_t>(sy) * fromPitch + sx,
-                    fromPitch, width, height, source->alpha);
+                    static_cast<const uint32_t*>(from.pixels) + static_cast<ptrdiff_t>(sy) * fromPitch + sx, fromPitch,
+                    width, height, source->alpha);
 }
 
 void BlendImageBufferMode(ImageBuffer* target, const ImageBuffer* source, int32_t mode) {
   if (!target || !source || source->alpha <= 0) return;
-  BlendPixels(ViewOf(target), source->x, source->y, ConstView(source), source->sourceX, source->sourceY,
-              source->width, source->height, mode);
+  BlendPixels(ViewOf(target), source->x, source->y, ConstView(source), source->sourceX, source->sourceY, source->width,
+              source->height, mode);
 }
 
-void DrawGlyphToImageBuffer(ImageBuffer* target, int32_t x, int32_t y, uint16_t code, uint32_t colour,
-                            GlyphContext* dc, int32_t size, int32_t fontStyle) {
+void DrawGlyphToImageBuffer(ImageBuffer* target, int32_t x, int32_t y, uint16_t code, uint32_t colour, GlyphContext* dc,
+                            int32_t size, int32_t fontStyle) {
   const PixelBuffer to = ViewOf(target);
   if (!to.pixels || size <= 0 || size > kMaxGlyphSize) return;
   const bool wide = code > 0xFF;
@@ -463,9 +458,8 @@ void DrawGlyphToImageBuffer(ImageBuffer* target, int32_t x, int32_t y, uint16_t 
   }
 }
 
-void DrawTextToImageBuffer(ImageBuffer* target, const char* text, int32_t x, int32_t y, int32_t width,
-                           int32_t height, int32_t advance, int32_t lineHeight, int32_t size, int32_t fontStyle,
-                           uint32_t colour) {
+void DrawTextToImageBuffer(ImageBuffer* target, const char* text, int32_t x, int32_t y, int32_t width, int32_t height,
+                           int32_t advance, int32_t lineHeight, int32_t size, int32_t fontStyle, uint32_t colour) {
   if (!target || !text) return;
   GameFont* font = CreateGameFont(fontStyle, size);
   GlyphContext* dc = font ? CreateGlyphContext() : nullptr;
@@ -562,8 +556,8 @@ bool SaveImageBufferThumbnail(const ImageBuffer* buffer, const char* fileName, i
   const platform::FileHandle in = platform::OpenFileForRead(fileName);
   if (in != platform::kNoFile) {
     uint32_t size = 0, got = 0;
-    if (platform::GetFileSize(in, &size) && size == file.size() &&
-        platform::ReadFile(in, file.data(), size, &got) && got == size) {
+    if (platform::GetFileSize(in, &size) && size == file.size() && platform::ReadFile(in, file.data(), size, &got) &&
+        got == size) {
       ByteReader r(file.data(), kThumbHeaderBytes);
       uint8_t magic[4] = {};
       uint32_t zero = 1, w = 0, h = 0;

@@ -62,8 +62,8 @@ void FreeImageBuffer(ImageBuffer* buffer);
 ImageBuffer* CreateImageBufferFromFile(const char* name, int32_t key);
 // A raw buffer of width x height zero pixels at (x, y); with an object, the
 // rectangle at (x, y) of the object's image is copied in (outside stays 0).
-ImageBuffer* CreateImageBufferFromObject(GraphicObject* object, int32_t x, int32_t y, int32_t width,
-                                         int32_t height, int32_t key);
+ImageBuffer* CreateImageBufferFromObject(GraphicObject* object, int32_t x, int32_t y, int32_t width, int32_t height,
+                                         int32_t key);
 void CopyObjectToImageBuffer(ImageBuffer* buffer, GraphicObject* object, int32_t x, int32_t y);
 void PasteImageBufferToObject(GraphicObject* object, ImageBuffer* buffer);
 // The layers below the message window drawn scaled into the buffer's pixels
@@ -87,9 +87,8 @@ bool QueueImageBlendMode(ImageBuffer* buffer, const char* fileName, int32_t x, i
 // The text is always copied into the job, so the caller may change it at once.
 bool QueueImageText(ImageBuffer* buffer, const char* text, int32_t x, int32_t y, int32_t width, int32_t height,
                     int32_t advance, int32_t lineHeight, int32_t size, int32_t fontStyle, uint32_t colour);
-bool QueueImageTextCopy(ImageBuffer* buffer, const char* text, int32_t x, int32_t y, int32_t width,
-                        int32_t height, int32_t advance, int32_t lineHeight, int32_t size, int32_t fontStyle,
-                        uint32_t colour);
+bool QueueImageTextCopy(ImageBuffer* buffer, const char* text, int32_t x, int32_t y, int32_t width, int32_t height,
+                        int32_t advance, int32_t lineHeight, int32_t size, int32_t fontStyle, uint32_t colour);
 // Raw buffers only; the file name and size are taken now, on the window thread.
 bool QueueImageThumbnailSave(ImageBuffer* buffer, int32_t slot);
 
@@ -99,13 +98,12 @@ void SetImageBufferPosition(ImageBuffer* buffer, int32_t x, int32_t y);
 void MoveImageBufferPosition(ImageBuffer* buffer, int32_t dx, int32_t dy);
 void BlendImageBuffer(ImageBuffer* target, const ImageBuffer* source);
 void BlendImageBufferMode(ImageBuffer* target, const ImageBuffer* source, int32_t mode);
-void DrawTextToImageBuffer(ImageBuffer* target, const char* text, int32_t x, int32_t y, int32_t width,
-                           int32_t height, int32_t advance, int32_t lineHeight, int32_t size, int32_t fontStyle,
-                           uint32_t colour);
+void DrawTextToImageBuffer(ImageBuffer* target, const char* text, int32_t x, int32_t y, int32_t width, int32_t height,
+                           int32_t advance, int32_t lineHeight, int32_t size, int32_t fontStyle, uint32_t colour);
 // One glyph at (x, y); dc may be null (prerendered glyphs only).
 struct GlyphContext;
-void DrawGlyphToImageBuffer(ImageBuffer* target, int32_t x, int32_t y, uint16_t code, uint32_t colour,
-                            GlyphContext* dc, int32_t size, int32_t fontStyle);
+void DrawGlyphToImageBuffer(ImageBuffer* target, int32_t x, int32_t y, uint16_t code, uint32_t colour, GlyphContext* dc,
+                            int32_t size, int32_t fontStyle);
 // Writes the buffer into a thumbnail file of width x height at the buffer's
 // position, creating the file with a zero picture first when it is missing
 // or its header differs. True when every row was written.

@@ -19,8 +19,7 @@
 #include "graphics/graph_files.h"
 #include "graphics/image_border.h"
 
-static_assert(std::endian::native == std::endian::little,
-              "pixels are stored as little-endian ARGB words");
+static_assert(std::endian::native == std::endian::little, "pixels are stored as little-endian ARGB words");
 
 namespace {
 
@@ -34,9 +33,7 @@ using ByteHolder = std::unique_ptr<uint8_t, FreeDeleter>;
 // header that promises more than this many bytes per input byte is damaged.
 constexpr size_t kMaxExpansion = 1024;
 
-size_t PixelCount(int width, int height) {
-  return static_cast<size_t>(width) * static_cast<size_t>(height);
-}
+size_t PixelCount(int width, int height) { return static_cast<size_t>(width) * static_cast<size_t>(height); }
 
 void Report(int* out, int value) {
   if (out) *out = value;
@@ -47,26 +44,20 @@ void Report(int* out, int value) {
 // them. The unpacks work within 128-bit lanes, so the planes' quarters are
 // put in lane order first and the results' halves back in pixel order last.
 template <bool HasAlpha>
-[[gnu::target("avx2")]] size_t InterleaveWide(const uint8_t* b, const uint8_t* g,
-                                              const uint8_t* r, const uint8_t* a, size_t n,
-                                              uint32_t* dst) {
+[[gnu::target("avx2")]] size_t InterleaveWide(const uint8_t* b, const uint8_t* g, const uint8_t* r, const uint8_t* a,
+                                              size_t n, uint32_t* dst) {
   const __m256i opaque = _mm256_set1_epi8(static_cast<char>(0xFF));
   size_t i = 0;
   for (; i + 32 <= n; i += 32) {
-    const __m256i vb = _mm256_permute4x64_epi64(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i)), 0xD8);
-    const __m256i vg = _mm256_permute4x64_epi64(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g + i)), 0xD8);
-    const __m256i vr = _mm256_permute4x64_epi64(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + i)), 0xD8);
-    const __m256i va = HasAlpha ? _mm256_permute4x64_epi64(_mm256_loadu_si256(
-                                      reinterpret_cast<const __m256i*>(a + i)), 0xD8)
-                                : opaque;
+    const __m256i vb = _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i)), 0xD8);
+    const __m256i vg = _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(g + i)), 0xD8);
+    const __m256i vr = _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + i)), 0xD8);
+    const __m256i va =
+        HasAlpha ? _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i)), 0xD8) : opaque;
     const __m256i bgLow = _mm256_unpacklo_epi8(vb, vg), bgHigh = _mm256_unpackhi_epi8(vb, vg);
     const __m256i raLow = _mm256_unpacklo_epi8(vr, va), raHigh = _mm256_unpackhi_epi8(vr, va);
     const __m256i p0 = _mm256_unpacklo_epi16(bgLow, raLow), p1 = _mm256_unpackhi_epi16(bgLow, raLow);
-    const __m256i p2 = _mm256_unpacklo_epi16(bgHigh, raHigh),
-                  p3 = _mm256_unpackhi_epi16(bgHigh, raHigh);
+    const __m256i p2 = _mm256_unpacklo_epi16(bgHigh, raHigh), p3 = _mm256_unpackhi_epi16(bgHigh, raHigh);
     __m256i* out = reinterpret_cast<__m256i*>(dst + i);
     _mm256_storeu_si256(out, _mm256_permute2x128_si256(p0, p1, 0x20));
     _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(p0, p1, 0x31));
@@ -80,8 +71,7 @@ template <bool HasAlpha>
 
 // n bytes of the planes B, G, R (and A) into ARGB words.
 template <bool HasAlpha>
-void InterleavePlanes(const uint8_t* b, const uint8_t* g, const uint8_t* r, const uint8_t* a,
-                      size_t n, uint32_t* dst) {
+void InterleavePlanes(const uint8_t* b, const uint8_t* g, const uint8_t* r, const uint8_t* a, size_t n, uint32_t* dst) {
   if (!HasAlpha) a = b;
   size_t i = 0;
 #if defined(KESTO_WIDE_INTERLEAVE)
@@ -108,19 +98,17 @@ void InterleavePlanes(const uint8_t* b, const uint8_t* g, const uint8_t* r, cons
 #endif
   for (; i < n; ++i) {
     uint32_t alpha = HasAlpha ? a[i] : 255u;
-    dst[i] = (alpha << 24) | (static_cast<uint32_t>(r[i]) << 16) |
-             (static_cast<uint32_t>(g[i]) << 8) | b[i];
+    dst[i] = (alpha << 24) | (static_cast<uint32_t>(r[i]) << 16) | (static_cast<uint32_t>(g[i]) << 8) | b[i];
   }
 }
 
 // Parses the header and checks that the destination holds the image at
 // bytesPerPixel bytes a pixel.
-int ParseForDestination(const uint8_t* file, size_t size, const uint8_t* destination,
-                        size_t destinationBytes, size_t bytesPerPixel, EpaInfo* info) {
+int ParseForDestination(const uint8_t* file, size_t size, const uint8_t* destination, size_t destinationBytes,
+                        size_t bytesPerPixel, EpaInfo* info) {
   int rc = ParseEpaHeader(file, size, info);
   if (rc != kEpaOk) return rc;
-  if (!destination || destinationBytes / bytesPerPixel < PixelCount(info->width, info->height))
-    return kEpaNoBuffer;
+  if (!destination || destinationBytes / bytesPerPixel < PixelCount(info->width, info->height)) return kEpaNoBuffer;
   return kEpaOk;
 }
 
@@ -138,10 +126,10 @@ struct RawImage {
   int height = 0;
   int bitsPerPixel = 0;
   size_t dataOffset = 0;
-  size_t rowBytes = 0;    // stored bytes of one row, padding included
+  size_t rowBytes = 0;  // stored bytes of one row, padding included
   bool bottomUp = true;
   bool isThumb = false;
-  bool masked = false;    // 32-bit words split by the channel masks below
+  bool masked = false;  // 32-bit words split by the channel masks below
   ChannelMask red, green, blue, alpha;
 };
 
@@ -179,16 +167,16 @@ bool ParseBmpMasks(ByteReader& r, uint32_t headerSize, RawImage* img) {
   if (!r.Seek(kBmpMasksAt) || !r.U32(red) || !r.U32(green) || !r.U32(blue)) return false;
   if (headerSize >= kBmpHeaderWithAlpha && !r.U32(alpha)) return false;
   img->masked = true;
-  return MakeChannelMask(red, &img->red) && MakeChannelMask(green, &img->green) &&
-         MakeChannelMask(blue, &img->blue) && MakeChannelMask(alpha, &img->alpha);
+  return MakeChannelMask(red, &img->red) && MakeChannelMask(green, &img->green) && MakeChannelMask(blue, &img->blue) &&
+         MakeChannelMask(alpha, &img->alpha);
 }
 
 bool ParseBmp(const uint8_t* file, size_t size, RawImage* img) {
   ByteReader r(file, size);
   uint32_t offset, headerSize, width, height, compression;
   uint16_t bpp;
-  if (!r.Seek(10) || !r.U32(offset) || !r.U32(headerSize) || !r.U32(width) || !r.U32(height) ||
-      !r.Seek(28) || !r.U16(bpp))
+  if (!r.Seek(10) || !r.U32(offset) || !r.U32(headerSize) || !r.U32(width) || !r.U32(height) || !r.Seek(28) ||
+      !r.U16(bpp))
     return false;
   if (!ImageSizeAllowed(width, height)) return false;
   if (bpp != 8 && bpp != 24 && bpp != 32) return false;
@@ -262,8 +250,7 @@ void DecodeRawPixels(const uint8_t* file, const RawImage& img, uint32_t* out) {
     if (img.masked) {
       for (size_t x = 0; x < w; ++x) {
         const uint32_t word = static_cast<uint32_t>(src[4 * x]) | static_cast<uint32_t>(src[4 * x + 1]) << 8 |
-                              static_cast<uint32_t>(src[4 * x + 2]) << 16 |
-                              static_cast<uint32_t>(src[4 * x + 3]) << 24;
+                              static_cast<uint32_t>(src[4 * x + 2]) << 16 | static_cast<uint32_t>(src[4 * x + 3]) << 24;
         dst[x] = ChannelValue(word, img.alpha, 255) << 24 | ChannelValue(word, img.red, 0) << 16 |
                  ChannelValue(word, img.green, 0) << 8 | ChannelValue(word, img.blue, 0);
       }
@@ -334,8 +321,8 @@ template <class Emit>
 int ExpandInBands(const uint8_t* file, size_t size, const EpaInfo& info, Emit&& emit) {
   const size_t n = PixelCount(info.width, info.height);
   const size_t planes = static_cast<size_t>(info.planes);
-  const EpaStream stream = MakeEpaStream(file + info.dataOffset, size - info.dataOffset,
-                                         info.width, info.height * info.planes);
+  const EpaStream stream =
+      MakeEpaStream(file + info.dataOffset, size - info.dataOffset, info.width, info.height * info.planes);
   const size_t whole = n * (planes - 1);
   const size_t wholeRoom = whole + kEpaOvershootBytes;
   const size_t windowBytes = stream.history + kBandBytes + 2 * kEpaOvershootBytes;
@@ -379,26 +366,24 @@ PixelHolder DecodeEpaPixels(const uint8_t* file, size_t size, EpaInfo* info, boo
   const size_t n = PixelCount(info->width, info->height);
   PixelHolder pixels = NewDecodeBuffer(info->width, info->height, borderRoom);
   if (!pixels) return nullptr;
-  if (DecodeEpaToBgra(file, size, reinterpret_cast<uint8_t*>(pixels.get()), n * 4) != kEpaOk)
-    return nullptr;
+  if (DecodeEpaToBgra(file, size, reinterpret_cast<uint8_t*>(pixels.get()), n * 4) != kEpaOk) return nullptr;
   return pixels;
 }
 
 // Copies the differential pixels onto the base, clipped to the base.
-void OverlayDifferential(const uint32_t* diff, const EpaInfo& d, uint32_t* base, int baseWidth,
-                         int baseHeight) {
+void OverlayDifferential(const uint32_t* diff, const EpaInfo& d, uint32_t* base, int baseWidth, int baseHeight) {
   if (d.x >= baseWidth || d.y >= baseHeight) return;
   int w = d.width < baseWidth - d.x ? d.width : baseWidth - d.x;
   int h = d.height < baseHeight - d.y ? d.height : baseHeight - d.y;
   for (int row = 0; row < h; ++row) {
-    std::memcpy(base + static_cast<size_t>(d.y + row) * baseWidth + d.x,
-                diff + static_cast<size_t>(row) * d.width, static_cast<size_t>(w) * 4);
+    std::memcpy(base + static_cast<size_t>(d.y + row) * baseWidth + d.x, diff + static_cast<size_t>(row) * d.width,
+                static_cast<size_t>(w) * 4);
   }
 }
 
 // The base image with the differential pixels on it, in a new buffer.
-PixelHolder OnBase(const uint32_t* diff, const EpaInfo& info, const uint8_t* base,
-                   size_t baseSize, int* width, int* height, bool borderRoom = false) {
+PixelHolder OnBase(const uint32_t* diff, const EpaInfo& info, const uint8_t* base, size_t baseSize, int* width,
+                   int* height, bool borderRoom = false) {
   EpaInfo baseInfo;
   PixelHolder basePixels = DecodeEpaPixels(base, baseSize, &baseInfo, borderRoom);
   if (!basePixels) return nullptr;
@@ -480,25 +465,36 @@ int ParseEpaHeader(const uint8_t* file, size_t size, EpaInfo* out) {
   if (kind != 1 && kind != 2) return kEpaBadKind;
   if (colourType != 0 && colourType != 1 && colourType != 2 && colourType != 4) return kEpaBadKind;
   uint32_t width, height;
-  if (!r.U8(count1) || !r.U8(count2) || !r.Skip(1) || !r.U32(width) || !r.U32(height))
-    return kEpaDamaged;
+  if (!r.U8(count1) || !r.U8(count2) || !r.Skip(1) || !r.U32(width) || !r.U32(height)) return kEpaDamaged;
   EpaInfo info{};
   info.colourType = colourType;
   info.count1 = count1 ? count1 : 256;
   info.count2 = count2 ? count2 : 256;
   switch (colourType) {
-    case 0: info.bitsPerPixel = 8; info.planes = 1; break;
-    case 1: info.bitsPerPixel = 24; info.planes = 3; break;
-    case 2: info.bitsPerPixel = 32; info.planes = 4; break;
-    default: info.bitsPerPixel = 8; info.planes = 2; info.flags |= kEpaAlphaPlane; break;
+    case 0:
+      info.bitsPerPixel = 8;
+      info.planes = 1;
+      break;
+    case 1:
+      info.bitsPerPixel = 24;
+      info.planes = 3;
+      break;
+    case 2:
+      info.bitsPerPixel = 32;
+      info.planes = 4;
+      break;
+    default:
+      info.bitsPerPixel = 8;
+      info.planes = 2;
+      info.flags |= kEpaAlphaPlane;
+      break;
   }
   size_t header = kEpaPlainHeader;
   if (kind == 2) {
     uint32_t x, y;
     std::string base;
     if (!r.U32(x) || !r.U32(y) || !r.FixedString(32, base)) return kEpaDamaged;
-    if (x > static_cast<uint32_t>(kMaxImageSide) || y > static_cast<uint32_t>(kMaxImageSide))
-      return kEpaDamaged;
+    if (x > static_cast<uint32_t>(kMaxImageSide) || y > static_cast<uint32_t>(kMaxImageSide)) return kEpaDamaged;
     info.flags |= kEpaDifferential;
     info.x = static_cast<int>(x);
     info.y = static_cast<int>(y);
@@ -524,8 +520,7 @@ int DecompressEpa(const uint8_t* data, size_t size, uint8_t* destination, int wi
   return ExpandEpaSteps(stream, &cursor, destination, 0, stream.total, stream.total);
 }
 
-int DecodeEpaToBgra(const uint8_t* file, size_t size, uint8_t* destination,
-                    size_t destinationBytes) {
+int DecodeEpaToBgra(const uint8_t* file, size_t size, uint8_t* destination, size_t destinationBytes) {
   EpaInfo info;
   int rc = ParseForDestination(file, size, destination, destinationBytes, 4, &info);
   if (rc != kEpaOk) return rc;
@@ -550,29 +545,25 @@ int DecodeEpaToBgra(const uint8_t* file, size_t size, uint8_t* destination,
   }
   if (info.bitsPerPixel == 24) {
     return ExpandInBands(file, size, info, [&](const PlaneBand& band) {
-      InterleavePlanes<false>(band.plane[0], band.plane[1], band.plane[2], nullptr, band.count,
-                              dst + band.first);
+      InterleavePlanes<false>(band.plane[0], band.plane[1], band.plane[2], nullptr, band.count, dst + band.first);
     });
   }
   return ExpandInBands(file, size, info, [&](const PlaneBand& band) {
-    InterleavePlanes<true>(band.plane[0], band.plane[1], band.plane[2], band.plane[3],
-                           band.count, dst + band.first);
+    InterleavePlanes<true>(band.plane[0], band.plane[1], band.plane[2], band.plane[3], band.count, dst + band.first);
   });
 }
 
-int DecodeEpaIndexed(const uint8_t* file, size_t size, uint8_t* destination,
-                     size_t destinationBytes) {
+int DecodeEpaIndexed(const uint8_t* file, size_t size, uint8_t* destination, size_t destinationBytes) {
   EpaInfo info;
   int rc = ParseForDestination(file, size, destination, destinationBytes, 1, &info);
   if (rc != kEpaOk) return rc;
   if (info.bitsPerPixel != 8) return kEpaNoBuffer;
   // The index plane comes first; the alpha plane behind it is not needed.
-  return DecompressEpa(file + info.dataOffset, size - info.dataOffset, destination, info.width,
-                       info.height);
+  return DecompressEpa(file + info.dataOffset, size - info.dataOffset, destination, info.width, info.height);
 }
 
-uint32_t* DecodeDifferentialEpa(const uint8_t* file, size_t size, const uint8_t* base,
-                                size_t baseSize, int* width, int* height) {
+uint32_t* DecodeDifferentialEpa(const uint8_t* file, size_t size, const uint8_t* base, size_t baseSize, int* width,
+                                int* height) {
   EpaInfo info;
   PixelHolder diff = DecodeEpaPixels(file, size, &info);
   if (!diff) return nullptr;
@@ -584,9 +575,8 @@ uint32_t* DecodeDifferentialEpa(const uint8_t* file, size_t size, const uint8_t*
   return pixels.release();
 }
 
-uint32_t* DecodeImageFile(int borderMode, const uint8_t* file, size_t size, int* width,
-                          int* height, int* bitsPerPixel, uint32_t* destination,
-                          size_t destinationBytes) {
+uint32_t* DecodeImageFile(int borderMode, const uint8_t* file, size_t size, int* width, int* height, int* bitsPerPixel,
+                          uint32_t* destination, size_t destinationBytes) {
   int w = 0, h = 0, bpp = 0;
   const bool border = borderMode == kBorderRepeat || borderMode == kBorderTransparent;
   // The border goes round the decoded pixels in their own buffer: no second
@@ -612,8 +602,7 @@ uint32_t* DecodeImageFile(int borderMode, const uint8_t* file, size_t size, int*
   return result;
 }
 
-uint8_t* DecodeMaskImage(const uint8_t* file, size_t size, int* width, int* height,
-                         int* bitsPerPixel) {
+uint8_t* DecodeMaskImage(const uint8_t* file, size_t size, int* width, int* height, int* bitsPerPixel) {
   if (!file) return nullptr;
   int w = 0, h = 0;
   ByteHolder mask;
@@ -625,8 +614,7 @@ uint8_t* DecodeMaskImage(const uint8_t* file, size_t size, int* width, int* heig
     const size_t n = PixelCount(w, h);
     mask.reset(AllocImageBytes(n));
     if (!mask) return nullptr;
-    if (info.bitsPerPixel == 8 && DecodeEpaIndexed(file, size, mask.get(), n) != kEpaOk)
-      return nullptr;
+    if (info.bitsPerPixel == 8 && DecodeEpaIndexed(file, size, mask.get(), n) != kEpaOk) return nullptr;
   } else {
     RawImage img;
     if (!ParseRaw(file, size, &img) || img.isThumb || img.bitsPerPixel != 8) return nullptr;
@@ -635,8 +623,7 @@ uint8_t* DecodeMaskImage(const uint8_t* file, size_t size, int* width, int* heig
     mask.reset(AllocImageBytes(PixelCount(w, h)));
     if (!mask) return nullptr;
     for (int y = 0; y < h; ++y)
-      std::memcpy(mask.get() + static_cast<size_t>(y) * w, RawRow(file, img, y),
-                  static_cast<size_t>(w));
+      std::memcpy(mask.get() + static_cast<size_t>(y) * w, RawRow(file, img, y), static_cast<size_t>(w));
   }
   Report(width, w);
   Report(height, h);

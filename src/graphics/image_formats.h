@@ -33,12 +33,12 @@ struct EpaInfo {
   int bitsPerPixel;  // 8, 24 or 32
   int count1;        // header counts, 0 read as 256
   int count2;
-  int colourType;    // 0 indexed, 1 24-bit, 2 32-bit, 4 indexed with alpha
-  int planes;        // decompressed planes of width x height bytes
-  size_t dataOffset; // first byte of the compressed planes
-  int x;             // differential only: position inside the base image
+  int colourType;     // 0 indexed, 1 24-bit, 2 32-bit, 4 indexed with alpha
+  int planes;         // decompressed planes of width x height bytes
+  size_t dataOffset;  // first byte of the compressed planes
+  int x;              // differential only: position inside the base image
   int y;
-  char baseName[33]; // differential only: base image in the "graph" folder
+  char baseName[33];  // differential only: base image in the "graph" folder
 };
 
 // Checks magic, version, kind and colour type in this order, then that the
@@ -52,17 +52,15 @@ int DecompressEpa(const uint8_t* data, size_t size, uint8_t* destination, int wi
 
 // Decodes to width x height BGRA pixels; destinationBytes must hold them.
 // A stream found damaged may have filled part of the destination.
-int DecodeEpaToBgra(const uint8_t* file, size_t size, uint8_t* destination,
-                    size_t destinationBytes);
+int DecodeEpaToBgra(const uint8_t* file, size_t size, uint8_t* destination, size_t destinationBytes);
 // The index plane of an indexed EPA (kEpaNoBuffer for other colour types).
-int DecodeEpaIndexed(const uint8_t* file, size_t size, uint8_t* destination,
-                     size_t destinationBytes);
+int DecodeEpaIndexed(const uint8_t* file, size_t size, uint8_t* destination, size_t destinationBytes);
 
 // Puts a differential EPA over its decoded base image: a new buffer of the
 // base's size whose rectangle at the differential's position (clipped to the
 // base) holds the differential pixels. Null when either does not decode.
-uint32_t* DecodeDifferentialEpa(const uint8_t* file, size_t size, const uint8_t* base,
-                                size_t baseSize, int* width, int* height);
+uint32_t* DecodeDifferentialEpa(const uint8_t* file, size_t size, const uint8_t* base, size_t baseSize, int* width,
+                                int* height);
 
 // Border modes of DecodeImageFile.
 constexpr int kBorderNone = 0;
@@ -75,9 +73,8 @@ constexpr int kBorderTransparent = 2;
 // the result (destinationBytes) the pixels go there and it is returned;
 // otherwise a new buffer. A differential EPA reads its base from the "graph"
 // folder. Out parameters may be null.
-uint32_t* DecodeImageFile(int borderMode, const uint8_t* file, size_t size, int* width,
-                          int* height, int* bitsPerPixel, uint32_t* destination = nullptr,
-                          size_t destinationBytes = 0);
+uint32_t* DecodeImageFile(int borderMode, const uint8_t* file, size_t size, int* width, int* height, int* bitsPerPixel,
+                          uint32_t* destination = nullptr, size_t destinationBytes = 0);
 
 // The bytes at the start of an image file that hold its stated size.
 constexpr size_t kImageHeadBytes = 26;
@@ -90,5 +87,4 @@ bool StatedImageSize(const uint8_t* head, size_t size, uint64_t fileSize, int64_
 // The 8-bit index bytes of an indexed EPA, or of an 8-bit BMP or TGA, rows
 // top first: width x height mask bytes, or null. An EPA that is not indexed
 // gives a mask of zeros of its size.
-uint8_t* DecodeMaskImage(const uint8_t* file, size_t size, int* width, int* height,
-                         int* bitsPerPixel);
+uint8_t* DecodeMaskImage(const uint8_t* file, size_t size, int* width, int* height, int* bitsPerPixel);

@@ -101,9 +101,7 @@ void RunImageWorkerJob(ImageWorkerJob* job) {
         DrawTextToImageBuffer(target, static_cast<const char*>(job->data), a[0], a[1], a[2], a[3], a[4], a[5], a[6],
                               a[7], static_cast<uint32_t>(a[8]));
         break;
-      case kImageJobThumbnail:
-        SaveImageBufferThumbnail(target, static_cast<const char*>(job->data), a[1], a[2]);
-        break;
+      case kImageJobThumbnail: SaveImageBufferThumbnail(target, static_cast<const char*>(job->data), a[1], a[2]); break;
       default: break;
     }
   }
@@ -151,8 +149,8 @@ void StopImageWorker() {
 
 bool IsImageWorkerRunning() { return g_WorkerRunning.load(); }
 
-bool PostImageBufferJob(int32_t kind, void* data, ImageBuffer* target, int32_t a1, int32_t a2, int32_t a3,
-                        int32_t a4, int32_t a5, int32_t a6, int32_t a7, int32_t a8, int32_t a9) {
+bool PostImageBufferJob(int32_t kind, void* data, ImageBuffer* target, int32_t a1, int32_t a2, int32_t a3, int32_t a4,
+                        int32_t a5, int32_t a6, int32_t a7, int32_t a8, int32_t a9) {
   ImageWorkerJob* job = new (std::nothrow) ImageWorkerJob;
   if (!job) {
     ImageWorkerJob unposted;
@@ -168,8 +166,7 @@ bool PostImageBufferJob(int32_t kind, void* data, ImageBuffer* target, int32_t a
   const int32_t args[9] = {a1, a2, a3, a4, a5, a6, a7, a8, a9};
   for (int i = 0; i < 9; ++i) job->a[i] = args[i];
   if (!g_ImageWorkerThread ||
-      !platform::PostThreadMessage(g_ImageWorkerThreadId, ImageWorkerJobMessage, 0,
-                                   reinterpret_cast<intptr_t>(job))) {
+      !platform::PostThreadMessage(g_ImageWorkerThreadId, ImageWorkerJobMessage, 0, reinterpret_cast<intptr_t>(job))) {
     ReleaseJob(job);
     return false;
   }
@@ -191,11 +188,26 @@ void SetPendingIntProperty(PendingLoadRecord* r, int32_t kind, int32_t v0, int32
   };
   uint32_t flag = 0;
   switch (kind) {
-    case 2: put(r->alpha, v0); flag = kPendingAlpha; break;
-    case 6: put(r->red, v0); put(r->green, v1); put(r->blue, v2); flag = kPendingColour; break;
-    case 8: put(r->sourceX, v0); put(r->sourceY, v1); flag = kPendingSourceOffset; break;
+    case 2:
+      put(r->alpha, v0);
+      flag = kPendingAlpha;
+      break;
+    case 6:
+      put(r->red, v0);
+      put(r->green, v1);
+      put(r->blue, v2);
+      flag = kPendingColour;
+      break;
+    case 8:
+      put(r->sourceX, v0);
+      put(r->sourceY, v1);
+      flag = kPendingSourceOffset;
+      break;
     case 9:
-      put(r->view[0], v0); put(r->view[1], v1); put(r->view[2], v2); put(r->view[3], v3);
+      put(r->view[0], v0);
+      put(r->view[1], v1);
+      put(r->view[2], v2);
+      put(r->view[3], v3);
       flag = kPendingViewRect;
       break;
     case 12:
@@ -220,16 +232,37 @@ void SetPendingFloatProperty(PendingLoadRecord* r, int32_t kind, float f0, float
   auto put = [set](float& field, float v) { field = set ? v : field + v; };
   uint32_t flag = 0;
   switch (kind) {
-    case 1: put(r->x, f0); put(r->y, f1); flag = kPendingPosition; break;
-    case 3: put(r->zoomX, f0); put(r->zoomY, f1); flag = kPendingZoom; break;
+    case 1:
+      put(r->x, f0);
+      put(r->y, f1);
+      flag = kPendingPosition;
+      break;
+    case 3:
+      put(r->zoomX, f0);
+      put(r->zoomY, f1);
+      flag = kPendingZoom;
+      break;
     case 4:
       put(r->rotZ, f0);
       if (set) r->rotX = r->rotY = 0;
       flag = kPendingRotation;
       break;
-    case 5: put(r->rotX, f0); put(r->rotY, f1); put(r->rotZ, f2); flag = kPendingRotation; break;
-    case 7: put(r->pivotX, f0); put(r->pivotY, f1); flag = kPendingPivot; break;
-    case 10: put(r->textureOriginX, f0); put(r->textureOriginY, f1); flag = kPendingTextureOrigin; break;
+    case 5:
+      put(r->rotX, f0);
+      put(r->rotY, f1);
+      put(r->rotZ, f2);
+      flag = kPendingRotation;
+      break;
+    case 7:
+      put(r->pivotX, f0);
+      put(r->pivotY, f1);
+      flag = kPendingPivot;
+      break;
+    case 10:
+      put(r->textureOriginX, f0);
+      put(r->textureOriginY, f1);
+      flag = kPendingTextureOrigin;
+      break;
     case 11:
       put(r->waveA, f0);
       put(r->waveB, f1);

@@ -94,9 +94,8 @@ int ImageWorkerThread(void* arg);
 // False when the worker is not running or the job cannot be queued; the
 // data the job would own is freed and the counts its poster raised are
 // lowered again.
-bool PostImageBufferJob(int32_t kind, void* data, ImageBuffer* target, int32_t a1 = 0, int32_t a2 = 0,
-                        int32_t a3 = 0, int32_t a4 = 0, int32_t a5 = 0, int32_t a6 = 0, int32_t a7 = 0,
-                        int32_t a8 = 0, int32_t a9 = 0);
+bool PostImageBufferJob(int32_t kind, void* data, ImageBuffer* target, int32_t a1 = 0, int32_t a2 = 0, int32_t a3 = 0,
+                        int32_t a4 = 0, int32_t a5 = 0, int32_t a6 = 0, int32_t a7 = 0, int32_t a8 = 0, int32_t a9 = 0);
 // Runs one job and frees it (the worker; tests call it directly).
 void RunImageWorkerJob(ImageWorkerJob* job);
 
@@ -106,8 +105,8 @@ bool IsObjectLoadFinished(const PendingLoadRecord* record);
 // rectangle, 12 priority, 13 state bits (12 and 13 only when set). Float
 // kinds: 1 position, 3 zoom, 4 z rotation, 5 x, y, z rotations, 7 pivot,
 // 10 texture origin, 11 wave (c in the integer).
-void SetPendingIntProperty(PendingLoadRecord* record, int32_t kind, int32_t v0, int32_t v1, int32_t v2,
-                           int32_t v3, int32_t set);
+void SetPendingIntProperty(PendingLoadRecord* record, int32_t kind, int32_t v0, int32_t v1, int32_t v2, int32_t v3,
+                           int32_t set);
 void SetPendingFloatProperty(PendingLoadRecord* record, int32_t kind, float f0, float f1, float f2, int32_t i0,
                              int32_t set);
 

@@ -146,8 +146,12 @@ void CAnimPlayer::Unlink() {
 
 void CAnimPlayer::NotifyControl() {
   switch (callbackType) {
-    case kAnimCallbackButtonNormal: case kAnimCallbackScrollEntryNormal: case kAnimCallbackListEntryNormal:
-    case kAnimCallbackButtonHover: case kAnimCallbackScrollEntryHover: case kAnimCallbackListEntryHover:
+    case kAnimCallbackButtonNormal:
+    case kAnimCallbackScrollEntryNormal:
+    case kAnimCallbackListEntryNormal:
+    case kAnimCallbackButtonHover:
+    case kAnimCallbackScrollEntryHover:
+    case kAnimCallbackListEntryHover:
       if (control && g_AnimHooks.notifyControl) g_AnimHooks.notifyControl(callbackType, control, controlData);
       break;
     default: break;
@@ -270,7 +274,9 @@ AnimStatus PassDeviceOnly(CAnimPlayer& pl, const Command& c) {
 bool DecodeFlowCommand(CAnimPlayer& pl, const Command& c, AnimStatus* status) {
   const int32_t* a = c.a;
   switch (c.op) {
-    case kAnimOpEnd: case kAnimOpEndAlt: case kAnimOpEndAltWord: *status = kAnimStreamEnded; return true;
+    case kAnimOpEnd:
+    case kAnimOpEndAlt:
+    case kAnimOpEndAltWord: *status = kAnimStreamEnded; return true;
     case kAnimOpJump:
       pl.command = pl.jumpBase + static_cast<uint32_t>(a[0]);
       *status = kAnimFrameDone;
@@ -289,7 +295,11 @@ bool DecodeFlowCommand(CAnimPlayer& pl, const Command& c, AnimStatus* status) {
       pl.command = c.next;
       *status = c.op == kAnimOpFork ? kAnimFrameDone : kAnimDecode;
       return true;
-    case kAnimOpNop: case kAnimOpNopB: case kAnimOpNopC: case kAnimOpNopWord: case kAnimOpSkip:
+    case kAnimOpNop:
+    case kAnimOpNopB:
+    case kAnimOpNopC:
+    case kAnimOpNopWord:
+    case kAnimOpSkip:
       pl.command = c.next;
       *status = kAnimFrameDone;
       return true;
@@ -707,9 +717,7 @@ bool StepTransformTween(CAnimPlayer& pl, GraphicObject* o, const TweenStep& s) {
       return true;
     }
     case kAnimTweenRotateZ: rotate(pl.applied.rotX, pl.applied.rotY, done ? p[0] : c * p[0]); return true;
-    case kAnimTweenRotateXYZ:
-      done ? rotate(p[0], p[1], p[2]) : rotate(c * p[0], c * p[1], c * p[2]);
-      return true;
+    case kAnimTweenRotateXYZ: done ? rotate(p[0], p[1], p[2]) : rotate(c * p[0], c * p[1], c * p[2]); return true;
     case kAnimTweenZoomByArea: {
       const float z = done ? p[0] : std::sqrt(p[1] + c * p[2]) - p[3];
       zoom(z, z);
@@ -757,8 +765,9 @@ bool StepLookTween(CAnimPlayer& pl, GraphicObject* o, const TweenStep& s) {
       const float k = done ? 1.0f : c;
       int32_t v[4];
       for (int i = 0; i < 4; ++i) v[i] = Trunc(k * p[i]);
-      AddObjectViewRect(o, ObjectRect{Minus(v[0], applied.view[0]), Minus(v[1], applied.view[1]),
-                                      Minus(v[2], applied.view[2]), Minus(v[3], applied.view[3])},
+      AddObjectViewRect(o,
+                        ObjectRect{Minus(v[0], applied.view[0]), Minus(v[1], applied.view[1]),
+                                   Minus(v[2], applied.view[2]), Minus(v[3], applied.view[3])},
                         1);
       for (int i = 0; i < 4; ++i) applied.view[i] = v[i];
       return true;
@@ -862,18 +871,22 @@ struct TrackPlan {
 
 bool PlanTrack(int32_t type, TrackPlan* plan) {
   switch (type) {
-    case kAnimTrackAppear: case kAnimTrackPointerAppear: *plan = {0, -1, kAnimResetKeep}; return true;
+    case kAnimTrackAppear:
+    case kAnimTrackPointerAppear: *plan = {0, -1, kAnimResetKeep}; return true;
     case kAnimTrackNormal: *plan = {1, -1, kAnimResetKeep}; return true;
-    case kAnimTrackHover: case kAnimTrackPointerHover: *plan = {2, -1, kAnimResetRevert}; return true;
-    case kAnimTrackLeave: case kAnimTrackPointerLeave: *plan = {3, -1, kAnimResetRevert}; return true;
-    case kAnimTrackPressed: case kAnimTrackCheck: case kAnimTrackPointerPressed:
-      *plan = {4, -1, kAnimResetRevert};
-      return true;
+    case kAnimTrackHover:
+    case kAnimTrackPointerHover: *plan = {2, -1, kAnimResetRevert}; return true;
+    case kAnimTrackLeave:
+    case kAnimTrackPointerLeave: *plan = {3, -1, kAnimResetRevert}; return true;
+    case kAnimTrackPressed:
+    case kAnimTrackCheck:
+    case kAnimTrackPointerPressed: *plan = {4, -1, kAnimResetRevert}; return true;
     case kAnimTrackChecked: *plan = {6, 1, kAnimResetRevert}; return true;
     case kAnimTrackCheckedHover: *plan = {7, 2, kAnimResetRevert}; return true;
     case kAnimTrackLeaveChecked: *plan = {8, 3, kAnimResetRevert}; return true;
     case kAnimTrackUncheck: *plan = {9, 4, kAnimResetRevert}; return true;
-    case kAnimTrackIdle: case kAnimTrackPointerIdle: *plan = {5, -1, kAnimResetRevert}; return true;
+    case kAnimTrackIdle:
+    case kAnimTrackPointerIdle: *plan = {5, -1, kAnimResetRevert}; return true;
     case kAnimTrackPointerNormal: *plan = {1, -1, kAnimResetRevert}; return true;
     default: return false;
   }
@@ -902,14 +915,15 @@ int CAnimController::PlayControlAnim(int32_t callbackType, void* control, int32_
   // The stream of the look that follows: normal, checked or hover.
   int stream = -1;
   switch (callbackType) {
-    case kAnimCallbackButtonNormal: case kAnimCallbackScrollEntryNormal: case kAnimCallbackListEntryNormal:
-    case kAnimCallbackMenuNormal:
-      stream = 1;
-      break;
-    case kAnimCallbackMenuChecked: case kAnimCallbackCheckedQuiet: stream = 6; break;
-    case kAnimCallbackButtonHover: case kAnimCallbackScrollEntryHover: case kAnimCallbackListEntryHover:
-      stream = 2;
-      break;
+    case kAnimCallbackButtonNormal:
+    case kAnimCallbackScrollEntryNormal:
+    case kAnimCallbackListEntryNormal:
+    case kAnimCallbackMenuNormal: stream = 1; break;
+    case kAnimCallbackMenuChecked:
+    case kAnimCallbackCheckedQuiet: stream = 6; break;
+    case kAnimCallbackButtonHover:
+    case kAnimCallbackScrollEntryHover:
+    case kAnimCallbackListEntryHover: stream = 2; break;
     default: break;
   }
   CAnimPlayer* last = LastPlayer();

@@ -62,12 +62,16 @@ void TurnAbout(const float* start, float vx, float vy, float degrees, float* out
 
 bool IsPositionType(int32_t type) {
   switch (type) {
-    case kMotionMove: case kMotionAccelerate: case kMotionMoveWithVelocity: case kMotionRotateAround:
-    case kMotionOrbitTo: case kMotionQuadBezier: case kMotionCubicBezier: case kMotionShake:
-    case kMotionShakeFreq:
-      return true;
-    default:
-      return false;
+    case kMotionMove:
+    case kMotionAccelerate:
+    case kMotionMoveWithVelocity:
+    case kMotionRotateAround:
+    case kMotionOrbitTo:
+    case kMotionQuadBezier:
+    case kMotionCubicBezier:
+    case kMotionShake:
+    case kMotionShakeFreq: return true;
+    default: return false;
   }
 }
 
@@ -158,8 +162,8 @@ void CMotionQueue::ReleaseObject(MotionSlot* slot) {
   slot->object = nullptr;
 }
 
-int CMotionQueue::AddMotionMove(int32_t track, GraphicObject* object, float dx, float dy, int32_t revert,
-                                int32_t ms, int32_t append) {
+int CMotionQueue::AddMotionMove(int32_t track, GraphicObject* object, float dx, float dy, int32_t revert, int32_t ms,
+                                int32_t append) {
   MotionSlot* s = AddObjectSlot(track, object, kMotionMove, revert, ms, append, true);
   if (!s) return 0;
   s->change[0] = dx;
@@ -240,7 +244,9 @@ int CMotionQueue::AddMotionZoom(int32_t track, GraphicObject* object, float chan
 }
 
 namespace {
-float Ratio(int32_t n, int32_t d) { return d == 0 ? static_cast<float>(n) : static_cast<float>(n) / static_cast<float>(d); }
+float Ratio(int32_t n, int32_t d) {
+  return d == 0 ? static_cast<float>(n) : static_cast<float>(n) / static_cast<float>(d);
+}
 }  // namespace
 
 int CMotionQueue::AddMotionZoomQuadratic(int32_t track, GraphicObject* object, int32_t n, int32_t d, int32_t ms,
@@ -346,8 +352,8 @@ int CMotionQueue::AddMotionQuadBezier(int32_t track, GraphicObject* object, floa
   return 1;
 }
 
-int CMotionQueue::AddMotionCubicBezier(int32_t track, GraphicObject* object, float ex, float ey, float c1x,
-                                       float c1y, float c2x, float c2y, int32_t revert, int32_t ms, int32_t append) {
+int CMotionQueue::AddMotionCubicBezier(int32_t track, GraphicObject* object, float ex, float ey, float c1x, float c1y,
+                                       float c2x, float c2y, int32_t revert, int32_t ms, int32_t append) {
   MotionSlot* s = AddObjectSlot(track, object, kMotionCubicBezier, revert, ms, append, true);
   if (!s) return 0;
   s->change[0] = ex;
@@ -626,9 +632,7 @@ void CMotionQueue::InitSlotStart(MotionSlot* s) {
     case kMotionWave: GetObjectWave(o, nullptr, &f[0], &f[1], &n[0]); break;
     case kMotionCameraMove:
     case kMotionCameraRotate:
-    case kMotionCameraIntensity:
-      f[0] = f[1] = f[2] = 0.0f;
-      break;
+    case kMotionCameraIntensity: f[0] = f[1] = f[2] = 0.0f; break;
     default: break;
   }
   if (s->type == kMotionFlash) return;
@@ -645,10 +649,13 @@ void CMotionQueue::ApplyDelta(MotionSlot* s, const float* v, const int32_t* vi) 
   const int32_t i0 = Diff(vi[0], s->lastInt[0]), i1 = Diff(vi[1], s->lastInt[1]);
   const int32_t i2 = Diff(vi[2], s->lastInt[2]), i3 = Diff(vi[3], s->lastInt[3]);
   switch (s->type) {
-    case kMotionMove: case kMotionAccelerate: case kMotionMoveWithVelocity: case kMotionRotateAround:
-    case kMotionOrbitTo: case kMotionQuadBezier: case kMotionCubicBezier:
-      MoveObject(o, d0, d1, relative);
-      break;
+    case kMotionMove:
+    case kMotionAccelerate:
+    case kMotionMoveWithVelocity:
+    case kMotionRotateAround:
+    case kMotionOrbitTo:
+    case kMotionQuadBezier:
+    case kMotionCubicBezier: MoveObject(o, d0, d1, relative); break;
     case kMotionShake:
     case kMotionShakeFreq: MoveObjectTracked(o, d0, d1, s->refEntry, relative); break;
     case kMotionAlpha: AddObjectAlpha(o, i0, relative); break;
@@ -749,7 +756,8 @@ void CMotionQueue::ApplyFrame(MotionSlot* s, uint32_t t) {
     }
     case kMotionShake:
     case kMotionShakeFreq: {
-      const float amplitude = d == kMotionUntimed ? s->extra[0] : s->extra[0] - s->extra[2] * static_cast<float>(t) / 1000.0f;
+      const float amplitude =
+          d == kMotionUntimed ? s->extra[0] : s->extra[0] - s->extra[2] * static_cast<float>(t) / 1000.0f;
       if (amplitude < 1.0f) {
         v[0] = f0[0];
         v[1] = f0[1];
@@ -804,7 +812,8 @@ void CMotionQueue::ApplySlotEnd(MotionSlot* s) {
   int32_t vi[4];
   for (int k = 0; k < 4; ++k) {
     v[k] = s->revert ? f0[k] : f0[k] + s->change[k];
-    vi[k] = s->revert ? n0[k] : static_cast<int32_t>(static_cast<uint32_t>(n0[k]) + static_cast<uint32_t>(s->changeInt[k]));
+    vi[k] =
+        s->revert ? n0[k] : static_cast<int32_t>(static_cast<uint32_t>(n0[k]) + static_cast<uint32_t>(s->changeInt[k]));
   }
   switch (type) {
     case kMotionAccelerate:

@@ -96,8 +96,8 @@ class CMotionQueue {
                     int32_t append);
   int AddMotionMoveTo(int32_t track, GraphicObject* object, int32_t code, int32_t revert, int32_t duration,
                       int32_t append);
-  int AddMotionAccelerate(int32_t track, GraphicObject* object, float vx, float vy, float ax, float ay,
-                          int32_t revert, int32_t duration, int32_t append);
+  int AddMotionAccelerate(int32_t track, GraphicObject* object, float vx, float vy, float ax, float ay, int32_t revert,
+                          int32_t duration, int32_t append);
   int AddMotionMoveWithVelocity(int32_t track, GraphicObject* object, float vx, float vy, float dx, float dy,
                                 int32_t revert, int32_t duration, int32_t append);
   int AddMotionRotateAround(int32_t track, GraphicObject* object, float cx, float cy, float angle, int32_t revert,
@@ -121,22 +121,21 @@ class CMotionQueue {
   int AddMotionShakeFreq(int32_t track, GraphicObject* object, float amplitude, float frequency, float decay,
                          float direction, float turnSpeed, int32_t revert, int32_t duration, int32_t append);
   // Returns count x period (the flash's length), 0 when no slot could be had.
-  int AddMotionFlash(int32_t track, int32_t count, int32_t period, uint32_t colour, int32_t duration,
-                     int32_t append);
-  int AddMotionQuadBezier(int32_t track, GraphicObject* object, float ex, float ey, float cx, float cy,
-                          int32_t revert, int32_t duration, int32_t append);
+  int AddMotionFlash(int32_t track, int32_t count, int32_t period, uint32_t colour, int32_t duration, int32_t append);
+  int AddMotionQuadBezier(int32_t track, GraphicObject* object, float ex, float ey, float cx, float cy, int32_t revert,
+                          int32_t duration, int32_t append);
   int AddMotionCubicBezier(int32_t track, GraphicObject* object, float ex, float ey, float c1x, float c1y, float c2x,
                            float c2y, int32_t revert, int32_t duration, int32_t append);
   int AddMotionTextWindowAlpha(int32_t track, int32_t window, int32_t change, int32_t revert, int32_t duration,
                                int32_t append);
   int AddMotionColor(int32_t track, GraphicObject* object, int32_t dr, int32_t dg, int32_t db, int32_t revert,
                      int32_t duration, int32_t append);
-  int AddMotionTextureScroll(int32_t track, GraphicObject* object, float dx, float dy, int32_t revert,
-                             int32_t duration, int32_t append);
+  int AddMotionTextureScroll(int32_t track, GraphicObject* object, float dx, float dy, int32_t revert, int32_t duration,
+                             int32_t append);
   int AddMotionWave(int32_t track, GraphicObject* object, float da, float db, int32_t dc, int32_t revert,
                     int32_t duration, int32_t append);
-  int AddMotionCameraMove(int32_t track, int32_t camera, float dx, float dy, float dz, int32_t revert,
-                          int32_t duration, int32_t append);
+  int AddMotionCameraMove(int32_t track, int32_t camera, float dx, float dy, float dz, int32_t revert, int32_t duration,
+                          int32_t append);
   // Angles in tenths of a degree.
   int AddMotionCameraRotate(int32_t track, int32_t camera, float ax, float ay, float az, int32_t revert,
                             int32_t duration, int32_t append);

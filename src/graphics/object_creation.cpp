@@ -14,9 +14,9 @@
 #include "graphics/anim_objects.h"
 #include "graphics/display_pixels.h"
 #include "graphics/draw_mode.h"
-#include "graphics/layer_animation.h"
 #include "graphics/graphic_def_cache.h"
 #include "graphics/graphic_pool.h"
+#include "graphics/layer_animation.h"
 #include "graphics/object_properties.h"
 #include "graphics/object_table.h"
 #include "graphics/object_tree.h"
@@ -45,9 +45,7 @@ constexpr uint32_t kFilterDefFlags = 15;
 
 bool TableNearlyFull(int places) { return g_ObjectCount >= kMaxGraphicObjects - places; }
 
-void CopyName(char (&to)[kObjectNameChars], const char* from) {
-  std::snprintf(to, sizeof to, "%s", from ? from : "");
-}
+void CopyName(char (&to)[kObjectNameChars], const char* from) { std::snprintf(to, sizeof to, "%s", from ? from : ""); }
 
 uint32_t MapModeFlags(int32_t mode) {
   switch (mode) {
@@ -152,9 +150,9 @@ int CreateAnimSlots(GraphicObject* o, int32_t colourType, uint8_t autoplay) {
 }
 
 // Pivot and position along one axis of a child (the Part's three regimes).
-void PlaceChildAxis(GraphicObject* o, uint32_t flags, bool posGiven, float pos,
-                    bool centreGiven, float centre, float size, float parentPos, float parentPivot,
-                    float screenCentre, float* outPivot, float* outPos) {
+void PlaceChildAxis(GraphicObject* o, uint32_t flags, bool posGiven, float pos, bool centreGiven, float centre,
+                    float size, float parentPos, float parentPivot, float screenCentre, float* outPivot,
+                    float* outPos) {
   float pivot;
   if (flags & kChildPlaceOnParent) {
     if (posGiven) {
@@ -239,8 +237,8 @@ bool TakeDefinitionPicture(GraphicObject* o, const GraphicDef& def, const char* 
     loaded.width = def.xsize;
     loaded.height = def.ysize;
     image = CreateSolidColorImage(loadFlags & ~kImageShareable, name, loaded.width, loaded.height,
-                                  static_cast<uint32_t>(def.fillColor), nullptr, &loaded.tileCount,
-                                  &loaded.tileWidth, &loaded.tileHeight, def.blendCount, def.blend);
+                                  static_cast<uint32_t>(def.fillColor), nullptr, &loaded.tileCount, &loaded.tileWidth,
+                                  &loaded.tileHeight, def.blendCount, def.blend);
   }
   if (!image) {
     if (def.src[0]) WarnUnusableData("definition", name, "names a src picture that cannot be loaded");
@@ -356,10 +354,10 @@ void PlaceFromDefinition(GraphicObject* o, const GraphicDef& def, const GraphicO
   }
   o->inheritFlags = flags;
   const ObjectState& p = parent->current;
-  PlaceChildAxis(o, flags, xGiven, def.xpos, xcGiven, def.xcenter, static_cast<float>(o->width), p.x, p.pivotX,
-                 640.0f, &s.pivotX, &s.x);
-  PlaceChildAxis(o, flags, yGiven, def.ypos, ycGiven, def.ycenter, static_cast<float>(o->height), p.y, p.pivotY,
-                 360.0f, &s.pivotY, &s.y);
+  PlaceChildAxis(o, flags, xGiven, def.xpos, xcGiven, def.xcenter, static_cast<float>(o->width), p.x, p.pivotX, 640.0f,
+                 &s.pivotX, &s.x);
+  PlaceChildAxis(o, flags, yGiven, def.ypos, ycGiven, def.ycenter, static_cast<float>(o->height), p.y, p.pivotY, 360.0f,
+                 &s.pivotY, &s.y);
 }
 
 void ApplyDefinitionClip(GraphicObject* o, const GraphicDef& def) {
@@ -434,8 +432,8 @@ GraphicImage* LoadNamedImageFile(const char* name, ImageLoadResult* loaded) {
   return nullptr;
 }
 
-GraphicObject* BuildFromFile(const char* name, int32_t code, GraphicObject* parent, uint32_t flags,
-                             uint8_t autoplay, const DefinitionBlock* block, int depth) {
+GraphicObject* BuildFromFile(const char* name, int32_t code, GraphicObject* parent, uint32_t flags, uint8_t autoplay,
+                             const DefinitionBlock* block, int depth) {
   ImageLoadResult loaded;
   GraphicImage* image = LoadNamedImageFile(name, &loaded);
   if (!image) return nullptr;
@@ -565,8 +563,8 @@ GraphicObject* CreateObjectFromPixels(const uint32_t* pixels, int32_t width, int
                                       int shared) {
   if (!g_GraphicsReady || !pixels || width <= 0 || height <= 0) return nullptr;
   int tiles = 0, tw = 0, th = 0;
-  GraphicImage* image = CreateImageFromPixels(shared ? kLoadFlags : kImageTiled, pixels, nullptr, width, height,
-                                              &tiles, &tw, &th);
+  GraphicImage* image =
+      CreateImageFromPixels(shared ? kLoadFlags : kImageTiled, pixels, nullptr, width, height, &tiles, &tw, &th);
   if (!image) return nullptr;
   GraphicObject* o = AllocGraphicObject();
   if (!o) {
@@ -581,8 +579,7 @@ GraphicObject* CreateObjectFromPixels(const uint32_t* pixels, int32_t width, int
   return o;
 }
 
-GraphicObject* CreateObjectFromPixelsDefault(const uint32_t* pixels, int32_t width, int32_t height,
-                                             int32_t priority) {
+GraphicObject* CreateObjectFromPixelsDefault(const uint32_t* pixels, int32_t width, int32_t height, int32_t priority) {
   return CreateObjectFromPixels(pixels, width, height, priority, 1);
 }
 
@@ -937,8 +934,7 @@ uint32_t CreateScreenCaptureObject(uint32_t id, int32_t priorityOffset) {
   return result;
 }
 
-uint32_t DuplicateAndRegisterObject(const GraphicObject* object, uint32_t id, int32_t priorityOffset,
-                                    uint32_t flags) {
+uint32_t DuplicateAndRegisterObject(const GraphicObject* object, uint32_t id, int32_t priorityOffset, uint32_t flags) {
   if (!object || TableNearlyFull(1)) return 0;
   GraphicObject* copy = DuplicateObject(object, flags);
   if (!copy) return 0;

@@ -44,8 +44,7 @@ void TakeImage(GraphicObject* o, GraphicImage* image, int width, int height, int
 GraphicObject* CreateColorObject(DrawMode mode, int32_t width, int32_t height, uint32_t argb);
 GraphicObject* CreateObjectFromPixels(const uint32_t* pixels, int32_t width, int32_t height, int32_t priority,
                                       int shared);
-GraphicObject* CreateObjectFromPixelsDefault(const uint32_t* pixels, int32_t width, int32_t height,
-                                             int32_t priority);
+GraphicObject* CreateObjectFromPixelsDefault(const uint32_t* pixels, int32_t width, int32_t height, int32_t priority);
 GraphicObject* CreateFilterObject(int32_t kind, GraphicObject* capture);
 GraphicObject* DuplicateObject(const GraphicObject* object, uint32_t flags);
 GraphicObject* DuplicateObjectWithColorType(const GraphicObject* object, int32_t colourType);
@@ -65,8 +64,7 @@ uint32_t CreateNamedObjectWithDef(const char* name, int32_t code, int32_t priori
 uint32_t CreateColorScreenObject(DrawMode mode, uint32_t argb, int32_t priority, uint32_t id);
 uint32_t CreatePixelObject(const uint32_t* pixels, int32_t width, int32_t height, int32_t priority, uint32_t id);
 uint32_t CreateScreenCaptureObject(uint32_t id, int32_t priorityOffset);
-uint32_t DuplicateAndRegisterObject(const GraphicObject* object, uint32_t id, int32_t priorityOffset,
-                                    uint32_t flags);
+uint32_t DuplicateAndRegisterObject(const GraphicObject* object, uint32_t id, int32_t priorityOffset, uint32_t flags);
 uint32_t CreateColorFilter(DrawMode mode, int32_t priority, uint32_t id);
 GraphicObject* CreateChildObject(GraphicObject* parent, const char* name, int32_t flags);
 

@@ -41,15 +41,11 @@ DrawContext ScreenDraw(int stateSelector, int map) {
 // A thumbnail draw: the current states scaled by (sx, sy), never mapped.
 DrawContext ThumbnailDraw(float sx, float sy) { return DrawContext{kCurrentState, kUnmapped, true, sx, sy}; }
 
-int32_t Clamp32(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
+int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // The saved copy keeps the count it was taken with; the current state
 // goes by the record's.
-int QuadCountOf(const GraphicObject* o, const ObjectState& s) {
-  return &s == &o->saved ? s.quadCount : o->quadCount;
-}
+int QuadCountOf(const GraphicObject* o, const ObjectState& s) { return &s == &o->saved ? s.quadCount : o->quadCount; }
 
 int Rows(const GraphicObject* o, const ObjectState& s) {
   const int count = QuadCountOf(o, s);
@@ -89,8 +85,7 @@ DisplayTexture* TileTexture(GraphicObject* o, const ObjectState& s, int count, i
     case kObjectKindMovie:
       if (index != 0 || !g_RenderHooks.movieFrameTexture) return nullptr;
       return g_RenderHooks.movieFrameTexture(o);
-    default:
-      return nullptr;
+    default: return nullptr;
   }
 }
 
@@ -402,39 +397,20 @@ void DrawObject(GraphicObject* o, const DrawContext& c) {
     CopyQuadsToTransformed(o);
     switch (o->drawKind) {
       case kDrawTiles:
-      case kDrawCapture:
-        ComputeObjectQuads(o);
-        break;
-      case kDrawPointQuad:
-        ComputePointQuad(o);
-        break;
-      case kDrawMultiQuad:
-        ComputeMultiQuads(o);
-        break;
-      default:
-        o->dirty = 0;
-        break;
+      case kDrawCapture: ComputeObjectQuads(o); break;
+      case kDrawPointQuad: ComputePointQuad(o); break;
+      case kDrawMultiQuad: ComputeMultiQuads(o); break;
+      default: o->dirty = 0; break;
     }
   }
   if (s.visiblePart && s.alpha > 0) {
     switch (o->drawKind) {
-      case kDrawTiles:
-        DrawTiles(o, s, c);
-        break;
-      case kDrawPointQuad:
-        DrawPoints(o, s, c);
-        break;
-      case kDrawMultiQuad:
-        MultiQuads(o, s, c);
-        break;
-      case kDrawCapture:
-        BeginCapture(o, c);
-        break;
-      case kDrawFilter:
-        DrawFilter(o, c);
-        break;
-      default:
-        break;
+      case kDrawTiles: DrawTiles(o, s, c); break;
+      case kDrawPointQuad: DrawPoints(o, s, c); break;
+      case kDrawMultiQuad: MultiQuads(o, s, c); break;
+      case kDrawCapture: BeginCapture(o, c); break;
+      case kDrawFilter: DrawFilter(o, c); break;
+      default: break;
     }
   }
   for (uint32_t i = 0; i < o->childCount; ++i) {
@@ -534,8 +510,7 @@ void CloseOpenCaptures() {
     const ObjectState& cs = ObjectStateOf(capture, open.context.sel);
     BindTexture(t);
     SetDrawMode(capture->drawMode);
-    DrawQuadAt(open.context, cs.geometry.transformed[0], cs.geometry.uvs[0], cs.x - 0.5f, cs.y - 0.5f,
-               cs.vertexColour);
+    DrawQuadAt(open.context, cs.geometry.transformed[0], cs.geometry.uvs[0], cs.x - 0.5f, cs.y - 0.5f, cs.vertexColour);
     BindTexture(nullptr);
   }
 }
@@ -554,8 +529,7 @@ void ComputeObjectQuads(GraphicObject* object) {
     s.visiblePart = 1;
     if (object->image) {
       ImageQuad quads[kMaxObjectQuads], uvs[kMaxObjectQuads];
-      int n = PlanImageQuads(object->image, s.sourceX, s.sourceY, clip, g.drawn, quads, uvs, kMaxObjectQuads,
-                             g.tiles);
+      int n = PlanImageQuads(object->image, s.sourceX, s.sourceY, clip, g.drawn, quads, uvs, kMaxObjectQuads, g.tiles);
       if (n > kMaxObjectQuads) n = kMaxObjectQuads;
       if (n <= 0) s.visiblePart = 0;
       object->quadCount = n > 0 ? n : 0;
@@ -570,10 +544,10 @@ void ComputeObjectQuads(GraphicObject* object) {
     } else {
       const float tw = object->textureWidth > 0 ? static_cast<float>(object->textureWidth) : 1.0f;
       const float th = object->textureHeight > 0 ? static_cast<float>(object->textureHeight) : 1.0f;
-      const float xs[4] = {static_cast<float>(clip.left), static_cast<float>(clip.right),
-                           static_cast<float>(clip.left), static_cast<float>(clip.right)};
-      const float ys[4] = {static_cast<float>(clip.top), static_cast<float>(clip.top),
-                           static_cast<float>(clip.bottom), static_cast<float>(clip.bottom)};
+      const float xs[4] = {static_cast<float>(clip.left), static_cast<float>(clip.right), static_cast<float>(clip.left),
+                           static_cast<float>(clip.right)};
+      const float ys[4] = {static_cast<float>(clip.top), static_cast<float>(clip.top), static_cast<float>(clip.bottom),
+                           static_cast<float>(clip.bottom)};
       for (int k = 0; k < 4; ++k) {
         g.quads[0].x[k] = xs[k] - static_cast<float>(s.sourceX);
         g.quads[0].y[k] = ys[k] - static_cast<float>(s.sourceY);
@@ -613,12 +587,9 @@ void ComputeMultiQuads(GraphicObject* object) {
 int GetObjectTileCount(GraphicObject* object) {
   if (!object) return 0;
   switch (ObjectKind(object->drawMode)) {
-    case kObjectKindImage:
-      return object->quadCount;
-    case kObjectKindMovie:
-      return 1;
-    default:
-      return 0;
+    case kObjectKindImage: return object->quadCount;
+    case kObjectKindMovie: return 1;
+    default: return 0;
   }
 }
 

@@ -104,15 +104,21 @@ float CodeTargetX(int32_t code, bool* leftEdge) {
   switch (code) {
     case 0: *leftEdge = true; return 0.0f;
     case 6: *leftEdge = true; return 1280.0f;
-    case 1: case 101: return 0.0f;
+    case 1:
+    case 101: return 0.0f;
     case 2: return 320.0f;
     case 3: return 640.0f;
     case 4: return 960.0f;
-    case 5: case 115: return 1280.0f;
-    case 12: case 103: return 160.0f;
-    case 23: case 107: return 480.0f;
-    case 34: case 109: return 800.0f;
-    case 45: case 113: return 1120.0f;
+    case 5:
+    case 115: return 1280.0f;
+    case 12:
+    case 103: return 160.0f;
+    case 23:
+    case 107: return 480.0f;
+    case 34:
+    case 109: return 800.0f;
+    case 45:
+    case 113: return 1120.0f;
     case 102: return 110.0f;
     case 104: return 270.0f;
     case 105: return 380.0f;
@@ -156,8 +162,7 @@ int MoveObject(GraphicObject* object, float dx, float dy, int relative) {
 
 int MoveObjectTracked(GraphicObject* object, float dx, float dy, int entry, int relative) {
   if (!Usable(object)) return 0;
-  ForChildren(object, kInheritPosition,
-              [&](GraphicObject* c) { MoveObjectTracked(c, dx, dy, entry, relative); });
+  ForChildren(object, kInheritPosition, [&](GraphicObject* c) { MoveObjectTracked(c, dx, dy, entry, relative); });
   MoveSelf(object, dx, dy, relative);
   for (GraphicObject* o = object->linkNext; o && o != object; o = o->linkNext) MoveObject(o, dx, dy, relative);
   ObjectRefList* refs = object->refs;
@@ -322,8 +327,7 @@ int SetObjectRotationXYZ(GraphicObject* object, float x, float y, float z, int r
 
 int AddObjectRotationXYZ(GraphicObject* object, float dx, float dy, float dz, int relative) {
   if (!Usable(object)) return 0;
-  ForChildren(object, kInheritRotation,
-              [&](GraphicObject* c) { AddObjectRotationXYZ(c, dx, dy, dz, relative); });
+  ForChildren(object, kInheritRotation, [&](GraphicObject* c) { AddObjectRotationXYZ(c, dx, dy, dz, relative); });
   ObjectState& s = object->current;
   AddWithTotal(s.rotX, s.totalRotX, dx, relative);
   AddWithTotal(s.rotY, s.totalRotY, dy, relative);
@@ -475,19 +479,19 @@ int GetObjectTextureOrigin(const GraphicObject* object, float* x, float* y) {
   return 1;
 }
 
-int CopyIntoObjectImage(GraphicObject* object, int32_t x, int32_t y, int32_t width, int32_t height,
-                        int32_t sx, int32_t sy, const GraphicImage* source) {
+int CopyIntoObjectImage(GraphicObject* object, int32_t x, int32_t y, int32_t width, int32_t height, int32_t sx,
+                        int32_t sy, const GraphicImage* source) {
   if (!Usable(object) || !object->image || !source) return 0;
-  CopyImageRect(object->image, WrapAdd(x, object->current.sourceX), WrapAdd(y, object->current.sourceY), width,
-                height, source, sx, sy);
+  CopyImageRect(object->image, WrapAdd(x, object->current.sourceX), WrapAdd(y, object->current.sourceY), width, height,
+                source, sx, sy);
   return 1;
 }
 
-int BlendIntoObjectImage(GraphicObject* object, int32_t x, int32_t y, int32_t width, int32_t height,
-                         int32_t sx, int32_t sy, const GraphicImage* source, int32_t mode) {
+int BlendIntoObjectImage(GraphicObject* object, int32_t x, int32_t y, int32_t width, int32_t height, int32_t sx,
+                         int32_t sy, const GraphicImage* source, int32_t mode) {
   if (!Usable(object) || !object->image || !source) return 0;
-  BlendImageRect(object->image, WrapAdd(x, object->current.sourceX), WrapAdd(y, object->current.sourceY), width,
-                 height, source, sx, sy, mode);
+  BlendImageRect(object->image, WrapAdd(x, object->current.sourceX), WrapAdd(y, object->current.sourceY), width, height,
+                 source, sx, sy, mode);
   return 1;
 }
 

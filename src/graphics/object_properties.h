@@ -65,10 +65,10 @@ int AddObjectTextureOrigin(GraphicObject* object, float dx, float dy);
 int GetObjectTextureOrigin(const GraphicObject* object, float* x, float* y);
 // Pool writes into the object's image at (x, y) + its source offset, clipped
 // to both images.
-int CopyIntoObjectImage(GraphicObject* object, int32_t x, int32_t y, int32_t width, int32_t height,
-                        int32_t sx, int32_t sy, const GraphicImage* source);
-int BlendIntoObjectImage(GraphicObject* object, int32_t x, int32_t y, int32_t width, int32_t height,
-                         int32_t sx, int32_t sy, const GraphicImage* source, int32_t mode);
+int CopyIntoObjectImage(GraphicObject* object, int32_t x, int32_t y, int32_t width, int32_t height, int32_t sx,
+                        int32_t sy, const GraphicImage* source);
+int BlendIntoObjectImage(GraphicObject* object, int32_t x, int32_t y, int32_t width, int32_t height, int32_t sx,
+                         int32_t sy, const GraphicImage* source, int32_t mode);
 
 // Wave: off again once |amplitude| <= 0.01.
 int SetObjectWave(GraphicObject* object, float amplitude, float frequency, int32_t speed, int relative);

@@ -6,8 +6,9 @@
 
 #include <cstring>
 
-#include "graphics/frame_renderer.h"
+#include "base/game_files.h"
 #include "graphics/display_pixels.h"
+#include "graphics/frame_renderer.h"
 #include "graphics/graphic_object.h"
 #include "graphics/graphic_pool.h"
 #include "graphics/image_border.h"
@@ -18,7 +19,6 @@
 #include "graphics/object_table.h"
 #include "graphics/render_hooks.h"
 #include "graphics/render_state.h"
-#include "base/game_files.h"
 
 namespace {
 
@@ -30,7 +30,9 @@ bool IsLive(const GraphicObject* o) { return (o->current.flags & (kStateDeleted 
 bool Saved(const GraphicObject* o) { return IsLive(o) && TestLayerPriorityClass(o->priority); }
 
 // Hidden layers keep only their group bit; shown ones are saved shown.
-uint32_t SavedStateBits(uint32_t bits) { return (bits & kStateBitShowOnLoad) ? (bits | kStateBitShown) : (bits & kStateBitGroupShown); }
+uint32_t SavedStateBits(uint32_t bits) {
+  return (bits & kStateBitShowOnLoad) ? (bits | kStateBitShown) : (bits & kStateBitGroupShown);
+}
 
 // A text field written up to its end, bytes after its terminator as zeros,
 // so that whatever the array held past the text never reaches a file.
@@ -186,8 +188,7 @@ void ApplySaved(GraphicObject* o, const SavedObject& r) {
   AddObjectColor(o, r.red - s.red, r.green - s.green, r.blue - s.blue, 0);
   SetObjectSourceOffset(o, r.sourceX, r.sourceY, 0);
   if (r.waveActive) {
-    AddObjectWave(o, r.waveAmplitude - s.wave.amplitude, r.waveFrequency - s.wave.step, r.waveSpeed - s.wave.speed,
-                  0);
+    AddObjectWave(o, r.waveAmplitude - s.wave.amplitude, r.waveFrequency - s.wave.step, r.waveSpeed - s.wave.speed, 0);
   } else {
     s.wave.amplitude = r.waveAmplitude;
     s.wave.step = r.waveFrequency;
@@ -266,24 +267,16 @@ int RestoreObjectList(ByteReader block) {
     ReadRecord(block, &r);
     uint32_t argb = 0;
     switch (KindOf(r.block.name, &argb)) {
-      case RecordKind::kSkipped:
-        break;
+      case RecordKind::kSkipped: break;
       case RecordKind::kGraphic: {
         const uint32_t id = CreateNamedObjectWithDef(r.block.name, 0, r.priority, r.id, &r.block);
         if (GraphicObject* o = id ? FindObjectById(static_cast<int32_t>(id)) : nullptr) ApplySaved(o, r);
         break;
       }
-      case RecordKind::kSepia:
-        CreateColorFilter(kFilterModeSepia, r.priority, 0);
-        break;
-      case RecordKind::kMono:
-        CreateColorFilter(kFilterModeMono, r.priority, 0);
-        break;
-      case RecordKind::kColour:
-        CreateColorScreenObject(r.drawMode, argb, r.priority, r.id);
-        break;
-      case RecordKind::kMalformed:
-        return 0;
+      case RecordKind::kSepia: CreateColorFilter(kFilterModeSepia, r.priority, 0); break;
+      case RecordKind::kMono: CreateColorFilter(kFilterModeMono, r.priority, 0); break;
+      case RecordKind::kColour: CreateColorScreenObject(r.drawMode, argb, r.priority, r.id); break;
+      case RecordKind::kMalformed: return 0;
     }
   }
   return 1;

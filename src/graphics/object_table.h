@@ -20,8 +20,8 @@ extern int32_t g_SnapshotObjectCount;
 struct ObjectRefHandlers {
   void (*stopMotions)(void* queue, GraphicObject* object);                       // key 1
   void (*retargetMotions)(void* queue, GraphicObject* from, GraphicObject* to);  // key 1
-  void (*removeButton)(void* group, GraphicObject* object);                     // key 2
-  void (*retargetButton)(void* group, GraphicObject* from, GraphicObject* to);  // key 2
+  void (*removeButton)(void* group, GraphicObject* object);                      // key 2
+  void (*retargetButton)(void* group, GraphicObject* from, GraphicObject* to);   // key 2
 };
 extern ObjectRefHandlers g_ObjectRefHandlers;
 

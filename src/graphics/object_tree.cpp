@@ -64,7 +64,8 @@ GraphicObject* CopyTree(const GraphicObject* source, GraphicObject* parent) {
   copy->childCount = 0;
   copy->childCapacity = source->childCount + 1;
   copy->children = new GraphicObject*[copy->childCapacity]();
-  for (uint32_t i = 0; i < source->childCount; ++i) copy->children[copy->childCount++] = CopyTree(source->children[i], copy);
+  for (uint32_t i = 0; i < source->childCount; ++i)
+    copy->children[copy->childCount++] = CopyTree(source->children[i], copy);
   return copy;
 }
 

@@ -24,8 +24,9 @@ bool Starts(const std::vector<uint8_t>& b, const char* magic) {
 std::string TooLarge(int64_t w, int64_t h) { return "too large (" + TooLargeImageText(w, h) + ")"; }
 
 std::string CutShort(const char* kind, int64_t w, int64_t h, int bpp, uint64_t from, uint64_t need, size_t have) {
-  return std::string("a ") + kind + " cut short: its header states " + N(w) + " x " + N(h) + " pixels of " + N(bpp) + " bits, " + N(need) +
-         " bytes from byte " + N(from) + ", but the file has " + N(static_cast<int64_t>(have)) + " bytes";
+  return std::string("a ") + kind + " cut short: its header states " + N(w) + " x " + N(h) + " pixels of " + N(bpp) +
+         " bits, " + N(need) + " bytes from byte " + N(from) + ", but the file has " + N(static_cast<int64_t>(have)) +
+         " bytes";
 }
 
 // Why an EPA that the decoder refused is refused.
@@ -115,7 +116,6 @@ std::string WhyTga(const std::vector<uint8_t>& b) {
   return CutShort("TGA", w, h, bpp, 18, static_cast<uint64_t>(w) * h * (bpp / 8), b.size());
 }
 
-
 }  // namespace
 
 std::string WhyPictureTooLarge(const uint8_t* head, size_t headSize, uint64_t fileSize) {
@@ -159,4 +159,3 @@ std::string WhyPictureRefused(const std::vector<uint8_t>& b, const GraphLookup& 
   if (thumb) return "a thumbnail (THUM) cut short";
   return WhyTga(b);
 }
-

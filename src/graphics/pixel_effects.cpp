@@ -15,13 +15,12 @@ inline int Green(uint32_t p) { return static_cast<int>((p >> 8) & 0xFF); }
 inline int Blue(uint32_t p) { return static_cast<int>(p & 0xFF); }
 inline int Alpha(uint32_t p) { return static_cast<int>(p >> 24); }
 inline uint32_t Pack(int a, int r, int g, int b) {
-  return (static_cast<uint32_t>(a) << 24) | (static_cast<uint32_t>(r) << 16) |
-         (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b);
+  return (static_cast<uint32_t>(a) << 24) | (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) |
+         static_cast<uint32_t>(b);
 }
 
 inline uint32_t* RowOf(uint32_t* base, int strideBytes, int row) {
-  return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(base) +
-                                     static_cast<ptrdiff_t>(strideBytes) * row);
+  return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(base) + static_cast<ptrdiff_t>(strideBytes) * row);
 }
 inline const uint32_t* RowOf(const uint32_t* base, int strideBytes, int row) {
   return reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(base) +
@@ -87,8 +86,7 @@ inline uint32_t BlendOne(uint32_t s, uint32_t d) {
 }
 
 template <int Mode>
-void BlendRows(PixelBuffer dst, int dx, int dy, ConstPixelBuffer src, int sx, int sy, int width,
-               int height) {
+void BlendRows(PixelBuffer dst, int dx, int dy, ConstPixelBuffer src, int sx, int sy, int width, int height) {
   for (int row = 0; row < height; ++row) {
     uint32_t* d = RowOf(dst.pixels, dst.strideBytes, dy + row) + dx;
     const uint32_t* s = RowOf(src.pixels, src.strideBytes, sy + row) + sx;
@@ -185,8 +183,7 @@ uint32_t HsvToRgb(uint32_t hsv) {
   }
 }
 
-void ColorizePixels(uint32_t color, const uint32_t* source, int width, int height,
-                    uint32_t* destination) {
+void ColorizePixels(uint32_t color, const uint32_t* source, int width, int height, uint32_t* destination) {
   size_t n = PixelCount(width, height);
   if (!n || !source || !destination) return;
   uint32_t hue = RgbToHsv(color) & 0xFFFF0000u;
@@ -231,9 +228,9 @@ void ChannelEffectPixels(uint32_t* pixels, int width, int height) {
   }
 }
 
-void MaskCrossFade(const uint32_t* oldFrame, const uint32_t* newFrame, const uint32_t* mask,
-                   uint32_t* destination, int bufferWidth, int bufferHeight, int strideBytes,
-                   int x, int y, int width, int height, int progress) {
+void MaskCrossFade(const uint32_t* oldFrame, const uint32_t* newFrame, const uint32_t* mask, uint32_t* destination,
+                   int bufferWidth, int bufferHeight, int strideBytes, int x, int y, int width, int height,
+                   int progress) {
   if (!g_CrossFadeRamp.built) BuildCrossFadeRamp();
   if (!oldFrame || !newFrame || !mask || !destination) return;
   if (strideBytes < bufferWidth * 4) return;
@@ -274,15 +271,30 @@ uint32_t BlendPixel(uint32_t s, uint32_t d, int mode) {
   return kBlendOneByMode[mode](s, d);
 }
 
-bool ClipBlockCopy(int dw, int dh, int& dx, int& dy, int sw, int sh, int& sx, int& sy, int& width,
-                   int& height) {
+bool ClipBlockCopy(int dw, int dh, int& dx, int& dy, int sw, int sh, int& sx, int& sy, int& width, int& height) {
   if (width <= 0 || height <= 0) return false;
   // Work in 64 bits so that extreme script values cannot overflow.
   int64_t w = width, h = height, x0 = dx, y0 = dy, s0 = sx, t0 = sy;
-  if (x0 < 0) { w += x0; s0 -= x0; x0 = 0; }
-  if (y0 < 0) { h += y0; t0 -= y0; y0 = 0; }
-  if (s0 < 0) { w += s0; x0 -= s0; s0 = 0; }
-  if (t0 < 0) { h += t0; y0 -= t0; t0 = 0; }
+  if (x0 < 0) {
+    w += x0;
+    s0 -= x0;
+    x0 = 0;
+  }
+  if (y0 < 0) {
+    h += y0;
+    t0 -= y0;
+    y0 = 0;
+  }
+  if (s0 < 0) {
+    w += s0;
+    x0 -= s0;
+    s0 = 0;
+  }
+  if (t0 < 0) {
+    h += t0;
+    y0 -= t0;
+    t0 = 0;
+  }
   if (w > dw - x0) w = dw - x0;
   if (h > dh - y0) h = dh - y0;
   if (w > sw - s0) w = sw - s0;
@@ -297,14 +309,12 @@ bool ClipBlockCopy(int dw, int dh, int& dx, int& dy, int sw, int sh, int& sx, in
   return true;
 }
 
-void BlendPixels(PixelBuffer destination, int dx, int dy, ConstPixelBuffer source, int sx, int sy,
-                 int width, int height, int mode) {
+void BlendPixels(PixelBuffer destination, int dx, int dy, ConstPixelBuffer source, int sx, int sy, int width,
+                 int height, int mode) {
   if (mode < 0 || mode >= kBlendModeCount) return;
   if (!destination.pixels || !source.pixels) return;
-  if (destination.strideBytes < destination.width * 4 || source.strideBytes < source.width * 4)
-    return;
-  if (!ClipBlockCopy(destination.width, destination.height, dx, dy, source.width, source.height,
-                     sx, sy, width, height))
+  if (destination.strideBytes < destination.width * 4 || source.strideBytes < source.width * 4) return;
+  if (!ClipBlockCopy(destination.width, destination.height, dx, dy, source.width, source.height, sx, sy, width, height))
     return;
   kBlendRowsByMode[mode](destination, dx, dy, source, sx, sy, width, height);
 }

@@ -19,8 +19,7 @@ struct ConstPixelBuffer {
   int height = 0;
   int strideBytes = 0;
   ConstPixelBuffer() = default;
-  ConstPixelBuffer(const uint32_t* p, int w, int h, int stride)
-      : pixels(p), width(w), height(h), strideBytes(stride) {}
+  ConstPixelBuffer(const uint32_t* p, int w, int h, int stride) : pixels(p), width(w), height(h), strideBytes(stride) {}
   ConstPixelBuffer(const PixelBuffer& b)  // NOLINT: a writable buffer reads as well
       : pixels(b.pixels), width(b.width), height(b.height), strideBytes(b.strideBytes) {}
 };
@@ -32,8 +31,7 @@ uint32_t HsvToRgb(uint32_t hsv);
 
 // Whole-array treatments of width x height pixels; source and destination may
 // be the same array. A width or height of 0 or less does nothing.
-void ColorizePixels(uint32_t color, const uint32_t* source, int width, int height,
-                    uint32_t* destination);
+void ColorizePixels(uint32_t color, const uint32_t* source, int width, int height, uint32_t* destination);
 void MonoPixels(const uint32_t* source, int width, int height, uint32_t* destination);
 void SepiaPixels(const uint32_t* source, int width, int height, uint32_t* destination);
 // Swaps red and blue and takes green down to 2/5; in place.
@@ -49,9 +47,9 @@ extern CrossFadeRamp g_CrossFadeRamp;
 // Cross-fades the rectangle (x, y, width, height) of four buffers of one size
 // (bufferWidth x bufferHeight, rows strideBytes apart): low mask values change
 // first as progress grows. The destination keeps its alpha.
-void MaskCrossFade(const uint32_t* oldFrame, const uint32_t* newFrame, const uint32_t* mask,
-                   uint32_t* destination, int bufferWidth, int bufferHeight, int strideBytes,
-                   int x, int y, int width, int height, int progress);
+void MaskCrossFade(const uint32_t* oldFrame, const uint32_t* newFrame, const uint32_t* mask, uint32_t* destination,
+                   int bufferWidth, int bufferHeight, int strideBytes, int x, int y, int width, int height,
+                   int progress);
 
 // Blend modes of BlendPixels.
 constexpr int kBlendOver = 0;
@@ -74,11 +72,10 @@ uint32_t BlendPixel(uint32_t s, uint32_t d, int mode);
 // Blends the width x height rectangle at (sx, sy) of source onto (dx, dy) of
 // destination. The rectangle is clipped to both buffers (negative positions
 // included); modes outside 0..12 and empty rectangles do nothing.
-void BlendPixels(PixelBuffer destination, int dx, int dy, ConstPixelBuffer source, int sx, int sy,
-                 int width, int height, int mode);
+void BlendPixels(PixelBuffer destination, int dx, int dy, ConstPixelBuffer source, int sx, int sy, int width,
+                 int height, int mode);
 
 // Clips a copy of a width x height block from (sx, sy) of a source of size
 // (sw, sh) to (dx, dy) of a destination of size (dw, dh): adjusts all six
 // values in place; false when nothing remains.
-bool ClipBlockCopy(int dw, int dh, int& dx, int& dy, int sw, int sh, int& sx, int& sy, int& width,
-                   int& height);
+bool ClipBlockCopy(int dw, int dh, int& dx, int& dy, int sw, int sh, int& sx, int& sy, int& width, int& height);

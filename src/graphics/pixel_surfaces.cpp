@@ -22,8 +22,7 @@ inline uint32_t Clamp8(double v) {
 }
 
 // One line of n pixels (step apart) into m pixels.
-void ResampleLine(const uint32_t* src, int n, ptrdiff_t srcStep, uint32_t* dst, int m,
-                  ptrdiff_t dstStep) {
+void ResampleLine(const uint32_t* src, int n, ptrdiff_t srcStep, uint32_t* dst, int m, ptrdiff_t dstStep) {
   const double ratio = static_cast<double>(n) / m;
   for (int i = 0; i < m; ++i) {
     uint32_t out = 0;
@@ -35,8 +34,7 @@ void ResampleLine(const uint32_t* src, int n, ptrdiff_t srcStep, uint32_t* dst, 
         out = src[static_cast<ptrdiff_t>(n - 1 < k ? n - 1 : k) * srcStep];
       } else {
         const uint32_t a = src[k * srcStep], b = src[(k + 1) * srcStep];
-        for (int c = 0; c < 4; ++c)
-          out |= Clamp8((1 - f) * Chan(a, c) + f * Chan(b, c)) << (8 * c);
+        for (int c = 0; c < 4; ++c) out |= Clamp8((1 - f) * Chan(a, c) + f * Chan(b, c)) << (8 * c);
       }
     } else {
       const double start = i * ratio, end = (i + 1) * ratio;
@@ -100,23 +98,20 @@ void CopySurfaceRect(PixelSurface* destination, const PixelSurface* source, cons
   CopySurfaceRectTo(destination, source, rect, rect.left, rect.top);
 }
 
-void CopySurfaceRectTo(PixelSurface* destination, const PixelSurface* source, const PixelRect& rect,
-                       int x, int y) {
+void CopySurfaceRectTo(PixelSurface* destination, const PixelSurface* source, const PixelRect& rect, int x, int y) {
   if (!destination || !source || !destination->pixels || !source->pixels) return;
   int sx = rect.left, sy = rect.top;
   int w = rect.right - rect.left, h = rect.bottom - rect.top;
-  if (!ClipBlockCopy(destination->width, destination->height, x, y, source->width, source->height,
-                     sx, sy, w, h))
+  if (!ClipBlockCopy(destination->width, destination->height, x, y, source->width, source->height, sx, sy, w, h))
     return;
   for (int row = 0; row < h; ++row) {
     std::memmove(destination->pixels + static_cast<size_t>(y + row) * destination->width + x,
-                 source->pixels + static_cast<size_t>(sy + row) * source->width + sx,
-                 static_cast<size_t>(w) * 4);
+                 source->pixels + static_cast<size_t>(sy + row) * source->width + sx, static_cast<size_t>(w) * 4);
   }
 }
 
-void CopyPixels32(const uint32_t* source, uint32_t* destination, int width, int height,
-                  int sourcePitch, int destinationPitch) {
+void CopyPixels32(const uint32_t* source, uint32_t* destination, int width, int height, int sourcePitch,
+                  int destinationPitch) {
   if (!source || !destination || width <= 0 || height <= 0) return;
   for (int row = 0; row < height; ++row) {
     std::memmove(reinterpret_cast<uint8_t*>(destination) + static_cast<ptrdiff_t>(row) * destinationPitch,
@@ -125,8 +120,8 @@ void CopyPixels32(const uint32_t* source, uint32_t* destination, int width, int 
   }
 }
 
-void ResamplePixels32(const uint32_t* source, int sourceWidth, int sourceHeight,
-                      uint32_t* destination, int destinationWidth, int destinationHeight) {
+void ResamplePixels32(const uint32_t* source, int sourceWidth, int sourceHeight, uint32_t* destination,
+                      int destinationWidth, int destinationHeight) {
   if (!source || !destination || !ImageSizeAllowed(sourceWidth, sourceHeight) ||
       !ImageSizeAllowed(destinationWidth, destinationHeight))
     return;
@@ -136,7 +131,6 @@ void ResamplePixels32(const uint32_t* source, int sourceWidth, int sourceHeight,
                  temp.data() + static_cast<size_t>(y) * destinationWidth, destinationWidth, 1);
   }
   for (int x = 0; x < destinationWidth; ++x) {
-    ResampleLine(temp.data() + x, sourceHeight, destinationWidth, destination + x,
-                 destinationHeight, destinationWidth);
+    ResampleLine(temp.data() + x, sourceHeight, destinationWidth, destination + x, destinationHeight, destinationWidth);
   }
 }

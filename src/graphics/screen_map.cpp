@@ -45,16 +45,16 @@ bool PlaceScreenPicture(int mode, uint32_t width, uint32_t height, PixelRect* cl
       g_ScreenOffsetX = (w - p) / 2.0f;
       SetBorderQuad(0, -1.0f, -1.0f, g_ScreenOffsetX, h + 1.0f);
       SetBorderQuad(1, g_ScreenOffsetX + p, -1.0f, w + 1.0f, h + 1.0f);
-      rect = PixelRect{static_cast<int>(g_ScreenOffsetX), 0, static_cast<int>(g_ScreenOffsetX + p),
-                       static_cast<int>(h)};
+      rect =
+          PixelRect{static_cast<int>(g_ScreenOffsetX), 0, static_cast<int>(g_ScreenOffsetX + p), static_cast<int>(h)};
     } else {
       float p = kGameHeight * sx;
       g_ScreenScaleX = g_ScreenScaleY = sx;
       g_ScreenOffsetY = (h - p) / 2.0f;
       SetBorderQuad(0, -1.0f, -1.0f, w + 1.0f, g_ScreenOffsetY);
       SetBorderQuad(1, -1.0f, g_ScreenOffsetY + p, w + 1.0f, h + 1.0f);
-      rect = PixelRect{0, static_cast<int>(g_ScreenOffsetY), static_cast<int>(w),
-                       static_cast<int>(g_ScreenOffsetY + p)};
+      rect =
+          PixelRect{0, static_cast<int>(g_ScreenOffsetY), static_cast<int>(w), static_cast<int>(g_ScreenOffsetY + p)};
     }
     g_BorderQuadCount = 2;
     confine = true;
@@ -70,9 +70,9 @@ bool PlaceScreenPicture(int mode, uint32_t width, uint32_t height, PixelRect* cl
       SetBorderQuad(g_BorderQuadCount++, -1.0f, g_ScreenOffsetY + kGameHeight, w + 1.0f, h + 1.0f);
     }
     confine = g_BorderQuadCount > 0;
-    rect = PixelRect{static_cast<int>(g_ScreenOffsetX), static_cast<int>(g_ScreenOffsetY),
-                     static_cast<int>(g_ScreenOffsetX) + kScreenWidth,
-                     static_cast<int>(g_ScreenOffsetY) + kScreenHeight};
+    rect =
+        PixelRect{static_cast<int>(g_ScreenOffsetX), static_cast<int>(g_ScreenOffsetY),
+                  static_cast<int>(g_ScreenOffsetX) + kScreenWidth, static_cast<int>(g_ScreenOffsetY) + kScreenHeight};
   }
   if (clip) *clip = confine ? rect : PixelRect{0, 0, 0, 0};
   return confine;

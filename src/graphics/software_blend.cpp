@@ -82,8 +82,8 @@ int SoftBlendKindOf(uint32_t drawMode) {
   return -1;
 }
 
-void BlendRectSoftware(int kind, uint32_t* target, int targetPitch, const uint32_t* source, int sourcePitch,
-                       int width, int height, int alpha) {
+void BlendRectSoftware(int kind, uint32_t* target, int targetPitch, const uint32_t* source, int sourcePitch, int width,
+                       int height, int alpha) {
   if (!target || !source || width <= 0 || height <= 0) return;
   const uint32_t a = ClampAlpha(alpha);
   switch (kind) {

@@ -17,8 +17,8 @@ int SoftBlendKindOf(uint32_t drawMode);
 // Blends width x height pixels. Pitches are in pixels. alpha is clamped to
 // 0..255; the result alpha is always 255. Kind 7 is kind 5; an unknown kind
 // draws nothing.
-void BlendRectSoftware(int kind, uint32_t* target, int targetPitch, const uint32_t* source,
-                       int sourcePitch, int width, int height, int alpha);
+void BlendRectSoftware(int kind, uint32_t* target, int targetPitch, const uint32_t* source, int sourcePitch, int width,
+                       int height, int alpha);
 
 // One channel of a kind: s source, d target, a the pixel's strength (0-255).
 uint32_t BlendKindChannel(int kind, uint32_t s, uint32_t d, uint32_t a);

@@ -52,7 +52,8 @@ int ChangeThroughPlatform(const DisplayModeRecord& mode, bool testOnly) {
   return 0;
 }
 
-constexpr int kSizePairs[][2] = {{320, 240}, {640, 480}, {800, 600}, {1024, 768}, {1152, 870}, {1280, 1024}, {1600, 1200}};
+constexpr int kSizePairs[][2] = {{320, 240},  {640, 480},   {800, 600},  {1024, 768},
+                                 {1152, 870}, {1280, 1024}, {1600, 1200}};
 
 }  // namespace
 
@@ -272,8 +273,8 @@ void ScaleObjectSoftware(GraphicObject* o, ObjectState& s) {
     std::vector<uint32_t> source(static_cast<size_t>(iw) * ih);
     for (int y = 0; y < ih; ++y) {
       for (int x = 0; x < iw; ++x) {
-        source[static_cast<size_t>(y) * iw + x] = ImagePixel(image, static_cast<int>(s.sourceX + x0 + x),
-                                                             static_cast<int>(s.sourceY + y0 + y));
+        source[static_cast<size_t>(y) * iw + x] =
+            ImagePixel(image, static_cast<int>(s.sourceX + x0 + x), static_cast<int>(s.sourceY + y0 + y));
       }
     }
     std::vector<uint32_t> part(static_cast<size_t>(dw) * dh);
@@ -442,8 +443,7 @@ void DrawObjectRangeSoftware(int32_t low, int32_t high) {
 
 void PresentScreenSoftware(platform::WindowHandle window) {
   if (!g_SoftwareFrame || !g_SoftwareFrame->pixels) return;
-  platform::PresentPixelFrame(window ? window : g_SoftwareWindow, g_SoftwareFrame->pixels, kScreenWidth,
-                              kScreenHeight);
+  platform::PresentPixelFrame(window ? window : g_SoftwareWindow, g_SoftwareFrame->pixels, kScreenWidth, kScreenHeight);
 }
 
 void RepaintSoftware(int, const Rect&) { PresentScreenSoftware(0); }

@@ -26,11 +26,16 @@ int32_t StepCountFor(uint32_t kind, int32_t current) {
   switch (kind) {
     case 2: return 61;
     case 3: return 96;
-    case 8: case 9: return 1312;
-    case 10: case 11: return 752;
-    case 12: case 13: return g_SpiralTileCount;
-    case 20: case 21: return kScreenHeight;
-    case 22: case 23: return kScreenWidth;
+    case 8:
+    case 9: return 1312;
+    case 10:
+    case 11: return 752;
+    case 12:
+    case 13: return g_SpiralTileCount;
+    case 20:
+    case 21: return kScreenHeight;
+    case 22:
+    case 23: return kScreenWidth;
     default: return current;
   }
 }
@@ -190,7 +195,10 @@ void ComposeKind(uint32_t kind, int32_t e, int32_t d) {
       break;
     case 12: Spiral(n, false); break;
     case 13: Spiral(n, true); break;
-    case 20: case 21: case 22: case 23: Slide(kind, n); break;
+    case 20:
+    case 21:
+    case 22:
+    case 23: Slide(kind, n); break;
     case kTransitionRule: Rule(p); break;
     default: break;  // no software picture
   }

@@ -47,7 +47,7 @@ class CMoviePlayer {
   CMoviePlayer* next = nullptr;
   void* clips[kMovieClips] = {};
   MOVIECREATEINFO info = {};
-  int32_t volume = 0;  // hundredths of a decibel
+  int32_t volume = 0;      // hundredths of a decibel
   int32_t passesLeft = 0;  // 0 or less: endless
   int32_t loopCounts[kMovieClips] = {};
   int32_t current = -1;

@@ -186,12 +186,24 @@ bool MovieTexture_IsOpaque(void* clip) {
 
 const MovieTextureExports& BuiltInMovieTextureExports() {
   static const MovieTextureExports exports = {
-      &MovieTexture_Create,           &MovieTexture_CreateByHandle,   &MovieTexture_ReferenceTexture,
-      &MovieTexture_GetInfo,          &MovieTexture_Play,             &MovieTexture_Stop,
-      &MovieTexture_GetPosition,      &MovieTexture_SetPosition,      &MovieTexture_SetVolume,
-      &MovieTexture_SetRenderFunction, &MovieTexture_PreRestore,      &MovieTexture_Restore,
-      &MovieTexture_Destroy,          &MovieTexture_Pause,            &MovieTexture_SetSpeed,
-      &MovieTexture_IsPlaying,        &MovieTexture_SecondsToNextPicture, &MovieTexture_IsOpaque,
+      &MovieTexture_Create,
+      &MovieTexture_CreateByHandle,
+      &MovieTexture_ReferenceTexture,
+      &MovieTexture_GetInfo,
+      &MovieTexture_Play,
+      &MovieTexture_Stop,
+      &MovieTexture_GetPosition,
+      &MovieTexture_SetPosition,
+      &MovieTexture_SetVolume,
+      &MovieTexture_SetRenderFunction,
+      &MovieTexture_PreRestore,
+      &MovieTexture_Restore,
+      &MovieTexture_Destroy,
+      &MovieTexture_Pause,
+      &MovieTexture_SetSpeed,
+      &MovieTexture_IsPlaying,
+      &MovieTexture_SecondsToNextPicture,
+      &MovieTexture_IsOpaque,
   };
   return exports;
 }

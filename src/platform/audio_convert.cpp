@@ -36,7 +36,8 @@ int ConvertWavPayload(const WavPayloadFormat& format, const uint8_t* data, uint3
   WavPayloadShape shape;
   if (!DescribeWavPayload(format, size, &shape, why)) return 0;
   // The header tells the length: a sound too long is refused before any of it is decoded.
-  if (shape.frames * static_cast<uint64_t>(shape.channels) * 2 > maxPcmBytes) return Refuse(why, "longer than sounds loaded whole may be");
+  if (shape.frames * static_cast<uint64_t>(shape.channels) * 2 > maxPcmBytes)
+    return Refuse(why, "longer than sounds loaded whole may be");
   MemoryPayload memory{data, size};
   WavStreamDecoder decoder;
   if (!decoder.Open(format, size, ReadMemory, &memory, why)) return 0;

@@ -60,7 +60,7 @@ struct MixBuffer {
   SampleBytes data;
   bool playing = false;
   bool looping = false;
-  uint64_t position = 0;  // frame index in the high 32 bits, fraction below
+  uint64_t position = 0;   // frame index in the high 32 bits, fraction below
   uint32_t mixedAtMs = 0;  // clock time of the mix that last moved the cursor
   uint32_t frequency = kMixerRate;
   int32_t volume = 0;
@@ -536,9 +536,7 @@ int OpenAudioOutput() {
   return 1;
 }
 
-void CloseAudioOutput() {
-  StopOutput(Mixer());
-}
+void CloseAudioOutput() { StopOutput(Mixer()); }
 
 int IsAudioOutputOpen(bool* deviceOpen) {
   MixerState& m = Mixer();

@@ -125,8 +125,7 @@ void Paint(FT_Face face, const BoxLayout& l, const std::vector<BoxButton>& butto
   pixels->assign(static_cast<size_t>(l.width) * static_cast<size_t>(l.height), kBackground);
   PixelCanvas canvas{pixels, l.width, l.height};
   for (size_t i = 0; i < l.lines.size(); ++i) {
-    canvas.Text(face, l.lines[i], kMargin, kMargin + static_cast<int>(i) * l.lineHeight + l.ascender,
-                kTextColour);
+    canvas.Text(face, l.lines[i], kMargin, kMargin + static_cast<int>(i) * l.lineHeight + l.ascender, kTextColour);
   }
   for (size_t i = 0; i < buttons.size(); ++i) {
     int x = l.buttonsLeft + static_cast<int>(i) * (kButtonWidth + kButtonGap);
@@ -177,8 +176,8 @@ bool ShowDrawnMessageBox(SDL_Window* owner, const std::string& utf8Title, const 
   if (!OpenFont(&font)) return false;
   BoxLayout l = Layout(font.face, text, buttons.size());
   SDL_Window* window =
-      SDL_CreateWindow(utf8Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, l.width,
-                       l.height, SDL_WINDOW_SHOWN | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_ALWAYS_ON_TOP);
+      SDL_CreateWindow(utf8Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, l.width, l.height,
+                       SDL_WINDOW_SHOWN | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_ALWAYS_ON_TOP);
   if (window == nullptr) return false;
   if (owner != nullptr) SDL_SetWindowModalFor(window, owner);
   SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
@@ -197,8 +196,8 @@ bool ShowDrawnMessageBox(SDL_Window* owner, const std::string& utf8Title, const 
   while (answer < 0) {
     if (dirty) {
       Paint(font.face, l, buttons, focused, &pixels);
-      SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
-                                         l.width, l.height);
+      SDL_Texture* t =
+          SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, l.width, l.height);
       if (t != nullptr) {
         SDL_UpdateTexture(t, nullptr, pixels.data(), l.width * 4);
         SDL_RenderCopy(renderer, t, nullptr, nullptr);
@@ -215,13 +214,11 @@ bool ShowDrawnMessageBox(SDL_Window* owner, const std::string& utf8Title, const 
     switch (e.type) {
       case SDL_KEYDOWN:
         // Modal: keys answer the box whichever of our windows has the focus.
-        if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER ||
-            e.key.keysym.sym == SDLK_SPACE) {
+        if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER || e.key.keysym.sym == SDLK_SPACE) {
           answer = buttons[static_cast<size_t>(focused)].id;
         } else if (e.key.keysym.sym == SDLK_ESCAPE) {
           answer = escape;
-        } else if (e.key.keysym.sym == SDLK_TAB || e.key.keysym.sym == SDLK_LEFT ||
-                   e.key.keysym.sym == SDLK_RIGHT) {
+        } else if (e.key.keysym.sym == SDLK_TAB || e.key.keysym.sym == SDLK_LEFT || e.key.keysym.sym == SDLK_RIGHT) {
           int n = static_cast<int>(buttons.size());
           focused = (focused + (e.key.keysym.sym == SDLK_LEFT ? n - 1 : 1)) % n;
           dirty = true;
@@ -247,8 +244,7 @@ bool ShowDrawnMessageBox(SDL_Window* owner, const std::string& utf8Title, const 
         held.push_back(e);
         answer = escape;
         break;
-      default:
-        break;
+      default: break;
     }
   }
   SDL_DestroyRenderer(renderer);

@@ -131,7 +131,8 @@ bool FindNoCase(const std::string& folder, const std::string& component, std::st
   if (found) *match = hit->second;
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
-  int64_t age = (static_cast<int64_t>(now.tv_sec) - st.st_mtim.tv_sec) * 1000000000 + (now.tv_nsec - st.st_mtim.tv_nsec);
+  int64_t age =
+      (static_cast<int64_t>(now.tv_sec) - st.st_mtim.tv_sec) * 1000000000 + (now.tv_nsec - st.st_mtim.tv_nsec);
   if (cacheable) {
     std::lock_guard<std::mutex> lock(g_ListingsLock);
     if (age <= kSettledNs) {
@@ -170,9 +171,8 @@ bool WalkLevel(const std::string& folder, int depth,
     entries.push_back({UpperAscii(name), std::move(name), isFolder});
   }
   close(dirFd);
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    return a.key != b.key ? a.key < b.key : a.name < b.name;
-  });
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry& a, const Entry& b) { return a.key != b.key ? a.key < b.key : a.name < b.name; });
   for (const Entry& e : entries) {
     if (e.folder) {
       WalkLevel(folder + e.name + "/", depth + 1, visit);
@@ -453,9 +453,7 @@ bool ReplaceFile(const std::string& path, const void* data, uint32_t n, ReplaceI
   return true;
 }
 
-std::string LastReplaceError() {
-  return g_ReplaceError ? std::strerror(g_ReplaceError) : "the write was stopped";
-}
+std::string LastReplaceError() { return g_ReplaceError ? std::strerror(g_ReplaceError) : "the write was stopped"; }
 
 FileHandle OpenFileOrBackup(const std::string& path) {
   FileHandle fd = OpenFileForRead(path);

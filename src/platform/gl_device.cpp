@@ -136,10 +136,16 @@ void ApplyState(const DeviceState& s, const Surface* target) {
   const bool fixedChanged = !g_Dev.appliedValid || !SameFixedState(s, g_Dev.applied);
   const ProgramInfo* program = fixedChanged ? ProgramFor(s) : g_Dev.appliedProgram;
   if (fixedChanged) {
-    if (s.alphaBlend) glEnable(GL_BLEND); else glDisable(GL_BLEND);
+    if (s.alphaBlend)
+      glEnable(GL_BLEND);
+    else
+      glDisable(GL_BLEND);
     glBlendEquation(GL_FUNC_ADD);
     glBlendFunc(GlBlend(s.srcBlend), GlBlend(s.destBlend));
-    if (s.antialiasedLines) glEnable(GL_LINE_SMOOTH); else glDisable(GL_LINE_SMOOTH);
+    if (s.antialiasedLines)
+      glEnable(GL_LINE_SMOOTH);
+    else
+      glDisable(GL_LINE_SMOOTH);
     if (g_Dev.boundProgram != program->program) {
       glUseProgram(program->program);
       g_Dev.boundProgram = program->program;
@@ -349,13 +355,34 @@ void SimulateDeviceLoss() {
 
 const DeviceState& State() { return g_Dev.state; }
 
-void SetBlendEnable(bool on) { g_Dev.state.alphaBlend = on; Touch(); }
-void SetBlend(uint8_t src, uint8_t dest) { SetSrcBlend(src); SetDestBlend(dest); }
-void SetSrcBlend(uint8_t src) { g_Dev.state.srcBlend = src; Touch(); }
-void SetDestBlend(uint8_t dest) { g_Dev.state.destBlend = dest; Touch(); }
-void SetAntialiasedLines(bool on) { g_Dev.state.antialiasedLines = on; Touch(); }
-void SetPixelShader(uint32_t shader) { g_Dev.state.pixelShader = shader; Touch(); }
-void SetFvf(uint32_t fvf) { g_Dev.state.fvf = fvf; Touch(); }
+void SetBlendEnable(bool on) {
+  g_Dev.state.alphaBlend = on;
+  Touch();
+}
+void SetBlend(uint8_t src, uint8_t dest) {
+  SetSrcBlend(src);
+  SetDestBlend(dest);
+}
+void SetSrcBlend(uint8_t src) {
+  g_Dev.state.srcBlend = src;
+  Touch();
+}
+void SetDestBlend(uint8_t dest) {
+  g_Dev.state.destBlend = dest;
+  Touch();
+}
+void SetAntialiasedLines(bool on) {
+  g_Dev.state.antialiasedLines = on;
+  Touch();
+}
+void SetPixelShader(uint32_t shader) {
+  g_Dev.state.pixelShader = shader;
+  Touch();
+}
+void SetFvf(uint32_t fvf) {
+  g_Dev.state.fvf = fvf;
+  Touch();
+}
 
 void SetStageColor(int stage, uint8_t op, uint8_t arg1, uint8_t arg2) {
   if (!ValidStage(stage)) return;
@@ -474,9 +501,18 @@ bool DrawPrimitiveUP(int type, uint32_t primitiveCount, const void* vertices, ui
   GLenum mode;
   size_t count;
   switch (type) {
-    case kTriangleStrip: mode = GL_TRIANGLE_STRIP; count = primitiveCount + 2u; break;
-    case kTriangleList: mode = GL_TRIANGLES; count = primitiveCount * 3u; break;
-    case kLineList: mode = GL_LINES; count = primitiveCount * 2u; break;
+    case kTriangleStrip:
+      mode = GL_TRIANGLE_STRIP;
+      count = primitiveCount + 2u;
+      break;
+    case kTriangleList:
+      mode = GL_TRIANGLES;
+      count = primitiveCount * 3u;
+      break;
+    case kLineList:
+      mode = GL_LINES;
+      count = primitiveCount * 2u;
+      break;
     default: return false;
   }
   static const uint32_t kStrides[3] = {32, 40, 56};

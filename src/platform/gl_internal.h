@@ -133,7 +133,7 @@ struct GlDevice {
   std::vector<ProgramInfo> shaders;  // index = handle - 1
   StagePrograms stagePrograms;       // by StageConfig::key, made on first use
   DeviceState state{};
-  DeviceState applied{};     // what GL was last given
+  DeviceState applied{};  // what GL was last given
   bool appliedValid = false;
   const ProgramInfo* appliedProgram = nullptr;
   FrameCache frame;
@@ -144,7 +144,7 @@ struct GlDevice {
   GLuint boundDrawFbo = ~0u;
   GLuint boundNames[kTextureStages] = {~0u, ~0u, ~0u, ~0u};
   GLuint boundSamplers[kTextureStages] = {~0u, ~0u, ~0u, ~0u};
-  int lostState = 0;  // 0 fine, 1 lost (not yet reported), 2 lost and reported
+  int lostState = 0;     // 0 fine, 1 lost (not yet reported), 2 lost and reported
   int alphaWrites = -1;  // the alpha part of GL's colour mask, -1 unknown
   // A texture that the back buffer is a whole copy of, the copy not yet
   // made (see gl_textures.cpp); null when the back buffer holds its own.

@@ -401,8 +401,8 @@ bool ColorFill(Surface* s, const GpuRect* rect, uint32_t argb) {
   }
   if (g_Dev.lostState) return true;
   // A fill of a whole new render target is its first content.
-  if (s->texture && s->texture->pending && r.left == 0 && r.top == 0 && r.right == s->width &&
-      r.bottom == s->height && s->width == s->texture->width && s->height == s->texture->height) {
+  if (s->texture && s->texture->pending && r.left == 0 && r.top == 0 && r.right == s->width && r.bottom == s->height &&
+      s->width == s->texture->width && s->height == s->texture->height) {
     MakeStorage(s->texture, nullptr, true);
   }
   GLuint fbo = SurfaceFramebuffer(s);

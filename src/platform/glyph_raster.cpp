@@ -354,8 +354,7 @@ uint32_t RenderGlyphCoverage(FontFace* face, char32_t ch, uint8_t* buffer, size_
   const uint32_t size = bm.width * bm.rows;
   if (!buffer || bufferSize < size) return size;
   for (uint32_t y = 0; y < bm.rows; ++y) {
-    std::memcpy(buffer + static_cast<size_t>(y) * bm.width, bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch,
-                bm.width);
+    std::memcpy(buffer + static_cast<size_t>(y) * bm.width, bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch, bm.width);
   }
   return size;
 }

@@ -18,7 +18,7 @@ struct FontRequest {
   int weight = 400;                // 400 regular, 700 bold
   bool italic = false;
   bool fixedPitch = false;  // as the face table says; every face gets half-em letters
-  bool serif = false;  // fall back to a serif family instead of sans
+  bool serif = false;       // fall back to a serif family instead of sans
 };
 
 struct GlyphMetrics {

@@ -20,12 +20,9 @@ int FirstButton(uint32_t type) { return (type & 0xF) == MB_YESNO ? IDYES : IDOK;
 
 uint32_t SdlIconFlags(uint32_t type) {
   switch (type & 0xF0) {
-    case MB_ICONERROR:
-      return SDL_MESSAGEBOX_ERROR;
-    case MB_ICONWARNING:
-      return SDL_MESSAGEBOX_WARNING;
-    default:
-      return SDL_MESSAGEBOX_INFORMATION;
+    case MB_ICONERROR: return SDL_MESSAGEBOX_ERROR;
+    case MB_ICONWARNING: return SDL_MESSAGEBOX_WARNING;
+    default: return SDL_MESSAGEBOX_INFORMATION;
   }
 }
 
@@ -50,8 +47,8 @@ int MessageBox(WindowHandle owner, const char* text, const char* caption, uint32
       buttons[count++] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDNO, "No"};
       break;
     default:
-      buttons[count++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
-                          IDOK, "OK"};
+      buttons[count++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDOK,
+                          "OK"};
       break;
   }
   // Our own box first: the system one draws with the window system's fonts,
@@ -61,7 +58,7 @@ int MessageBox(WindowHandle owner, const char* text, const char* caption, uint32
   int answer = 0;
   const bool visible = InitWindowSystem() && HasVisibleDisplay();
   if (visible && ShowDrawnMessageBox(GetSdlWindow(owner), utf8Caption,
-                          MultibyteToUtf32(text ? text : "", CodePage::kCp936), drawn, &answer))
+                                     MultibyteToUtf32(text ? text : "", CodePage::kCp936), drawn, &answer))
     return answer;
   SDL_MessageBoxData data{};
   data.flags = SdlIconFlags(type);

@@ -18,7 +18,7 @@ int MessageBox(WindowHandle owner, const char* text, const char* caption, uint32
 
 struct RecordedMessageBox {
   WindowHandle owner = 0;
-  std::string text;     // the multibyte bytes as given
+  std::string text;  // the multibyte bytes as given
   std::string caption;
   uint32_t type = 0;
 };

@@ -120,8 +120,8 @@ struct MovieDecoder {
   bool demuxEnded = false, videoFlushed = false, videoEnded = false;
   bool soundFlushed = false, soundEnded = false;
   double soundDropBefore = 0;
-  double videoEndTime = -1;  // the end of the last picture, once decoding has ended
-  double soundEndTime = 0;   // the end of the latest sound decoded
+  double videoEndTime = -1;           // the end of the last picture, once decoding has ended
+  double soundEndTime = 0;            // the end of the latest sound decoded
   std::vector<int16_t> soundPending;  // converted samples not yet in the ring
   size_t soundPendingAt = 0;
   // The sound the resampler was made for (it is made for the first frame,
@@ -316,9 +316,9 @@ void ScaleInto(MovieDecoder* d, FrameSlot& slot) {
     std::memset(slot.pixels.data(), 0, slot.pixels.size());
     return;
   }
-  d->scaler = sws_getCachedContext(d->scaler, d->frame->width, d->frame->height,
-                                   static_cast<AVPixelFormat>(d->frame->format), d->width, d->height,
-                                   AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  d->scaler =
+      sws_getCachedContext(d->scaler, d->frame->width, d->frame->height, static_cast<AVPixelFormat>(d->frame->format),
+                           d->width, d->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!d->scaler) {
     std::memset(slot.pixels.data(), 0, slot.pixels.size());
     return;
@@ -468,7 +468,8 @@ bool DecodeSound(MovieDecoder* d) {
   const AVStream* s = d->format->streams[d->soundStream];
   const int64_t ts = d->frame->best_effort_timestamp;
   const double pts = ts == AV_NOPTS_VALUE ? d->soundDropBefore : Seconds(ts, s->time_base) - d->soundStart;
-  const double length = d->frame->sample_rate > 0 ? static_cast<double>(d->frame->nb_samples) / d->frame->sample_rate : 0;
+  const double length =
+      d->frame->sample_rate > 0 ? static_cast<double>(d->frame->nb_samples) / d->frame->sample_rate : 0;
   if (pts + length < d->soundDropBefore) {
     av_frame_unref(d->frame);
     return true;
@@ -487,8 +488,8 @@ bool DecodeSound(MovieDecoder* d) {
   d->soundPending.resize(static_cast<size_t>(capacity > 0 ? capacity : 0) * 2);
   d->soundPendingAt = 0;
   uint8_t* out[1] = {reinterpret_cast<uint8_t*>(d->soundPending.data())};
-  const int got = capacity > 0 ? swr_convert(d->resampler, out, capacity, const_cast<const uint8_t**>(d->frame->extended_data),
-                                             d->frame->nb_samples)
+  const int got = capacity > 0 ? swr_convert(d->resampler, out, capacity,
+                                             const_cast<const uint8_t**>(d->frame->extended_data), d->frame->nb_samples)
                                : 0;
   d->soundPending.resize(static_cast<size_t>(got > 0 ? got : 0) * 2);
   av_frame_unref(d->frame);

@@ -158,8 +158,8 @@ bool RunWindow(NameEntryDialog* d, WindowHandle owner, const NameDialogTexts& te
       std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * kHeight, kBackground);
       PixelCanvas canvas{&pixels, kWidth, kHeight};
       Paint(font.face, texts, *d, &canvas);
-      if (SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kWidth,
-                                             kHeight)) {
+      if (SDL_Texture* t =
+              SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kWidth, kHeight)) {
         SDL_UpdateTexture(t, nullptr, pixels.data(), kWidth * 4);
         SDL_RenderCopy(renderer, t, nullptr, nullptr);
         SDL_DestroyTexture(t);
@@ -213,8 +213,7 @@ bool RunWindow(NameEntryDialog* d, WindowHandle owner, const NameDialogTexts& te
         held.push_back(e);
         d->proc(d, WM_CLOSE, 0, 0);
         break;
-      default:
-        break;
+      default: break;
     }
   }
   SDL_DestroyRenderer(renderer);

@@ -13,8 +13,8 @@ bool PresentPixelFrame(WindowHandle window, const uint32_t* pixels, int width, i
   if (!w || !pixels || width <= 0 || height <= 0) return false;
   SDL_Surface* target = SDL_GetWindowSurface(w);
   if (!target) return false;
-  SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels), width, height, 32,
-                                                          width * 4, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels), width, height, 32, width * 4,
+                                                          SDL_PIXELFORMAT_ARGB8888);
   if (!frame) return false;
   // The frame's alpha is not a picture's: copy it as opaque.
   SDL_SetSurfaceBlendMode(frame, SDL_BLENDMODE_NONE);

@@ -25,34 +25,56 @@ struct ScanVk {
 };
 
 const ScanVk kScanVk[] = {
-    {SDL_SCANCODE_RETURN, VK_RETURN},      {SDL_SCANCODE_KP_ENTER, VK_RETURN},
-    {SDL_SCANCODE_ESCAPE, VK_ESCAPE},      {SDL_SCANCODE_SPACE, VK_SPACE},
-    {SDL_SCANCODE_BACKSPACE, VK_BACK},     {SDL_SCANCODE_TAB, VK_TAB},
-    {SDL_SCANCODE_PAGEUP, VK_PRIOR},       {SDL_SCANCODE_PAGEDOWN, VK_NEXT},
-    {SDL_SCANCODE_END, VK_END},            {SDL_SCANCODE_HOME, VK_HOME},
-    {SDL_SCANCODE_LEFT, VK_LEFT},          {SDL_SCANCODE_UP, VK_UP},
-    {SDL_SCANCODE_RIGHT, VK_RIGHT},        {SDL_SCANCODE_DOWN, VK_DOWN},
-    {SDL_SCANCODE_INSERT, VK_INSERT},      {SDL_SCANCODE_DELETE, VK_DELETE},
-    {SDL_SCANCODE_LSHIFT, VK_SHIFT},       {SDL_SCANCODE_RSHIFT, VK_SHIFT},
-    {SDL_SCANCODE_LCTRL, VK_CONTROL},      {SDL_SCANCODE_RCTRL, VK_CONTROL},
-    {SDL_SCANCODE_LALT, VK_MENU},          {SDL_SCANCODE_RALT, VK_MENU},
-    {SDL_SCANCODE_LGUI, 0x5B},             {SDL_SCANCODE_RGUI, 0x5C},
-    {SDL_SCANCODE_APPLICATION, 0x5D},      {SDL_SCANCODE_PAUSE, VK_PAUSE},
-    {SDL_SCANCODE_CAPSLOCK, VK_CAPITAL},   {SDL_SCANCODE_NUMLOCKCLEAR, VK_NUMLOCK},
-    {SDL_SCANCODE_SCROLLLOCK, VK_SCROLL},  {SDL_SCANCODE_PRINTSCREEN, VK_SNAPSHOT},
-    {SDL_SCANCODE_KP_MULTIPLY, VK_MULTIPLY}, {SDL_SCANCODE_KP_PLUS, VK_ADD},
-    {SDL_SCANCODE_KP_MINUS, VK_SUBTRACT},  {SDL_SCANCODE_KP_DIVIDE, VK_DIVIDE},
-    {SDL_SCANCODE_SEMICOLON, 0xBA},        {SDL_SCANCODE_EQUALS, 0xBB},
-    {SDL_SCANCODE_COMMA, 0xBC},            {SDL_SCANCODE_MINUS, 0xBD},
-    {SDL_SCANCODE_PERIOD, 0xBE},           {SDL_SCANCODE_SLASH, 0xBF},
-    {SDL_SCANCODE_GRAVE, 0xC0},            {SDL_SCANCODE_LEFTBRACKET, 0xDB},
-    {SDL_SCANCODE_BACKSLASH, 0xDC},        {SDL_SCANCODE_RIGHTBRACKET, 0xDD},
+    {SDL_SCANCODE_RETURN, VK_RETURN},
+    {SDL_SCANCODE_KP_ENTER, VK_RETURN},
+    {SDL_SCANCODE_ESCAPE, VK_ESCAPE},
+    {SDL_SCANCODE_SPACE, VK_SPACE},
+    {SDL_SCANCODE_BACKSPACE, VK_BACK},
+    {SDL_SCANCODE_TAB, VK_TAB},
+    {SDL_SCANCODE_PAGEUP, VK_PRIOR},
+    {SDL_SCANCODE_PAGEDOWN, VK_NEXT},
+    {SDL_SCANCODE_END, VK_END},
+    {SDL_SCANCODE_HOME, VK_HOME},
+    {SDL_SCANCODE_LEFT, VK_LEFT},
+    {SDL_SCANCODE_UP, VK_UP},
+    {SDL_SCANCODE_RIGHT, VK_RIGHT},
+    {SDL_SCANCODE_DOWN, VK_DOWN},
+    {SDL_SCANCODE_INSERT, VK_INSERT},
+    {SDL_SCANCODE_DELETE, VK_DELETE},
+    {SDL_SCANCODE_LSHIFT, VK_SHIFT},
+    {SDL_SCANCODE_RSHIFT, VK_SHIFT},
+    {SDL_SCANCODE_LCTRL, VK_CONTROL},
+    {SDL_SCANCODE_RCTRL, VK_CONTROL},
+    {SDL_SCANCODE_LALT, VK_MENU},
+    {SDL_SCANCODE_RALT, VK_MENU},
+    {SDL_SCANCODE_LGUI, 0x5B},
+    {SDL_SCANCODE_RGUI, 0x5C},
+    {SDL_SCANCODE_APPLICATION, 0x5D},
+    {SDL_SCANCODE_PAUSE, VK_PAUSE},
+    {SDL_SCANCODE_CAPSLOCK, VK_CAPITAL},
+    {SDL_SCANCODE_NUMLOCKCLEAR, VK_NUMLOCK},
+    {SDL_SCANCODE_SCROLLLOCK, VK_SCROLL},
+    {SDL_SCANCODE_PRINTSCREEN, VK_SNAPSHOT},
+    {SDL_SCANCODE_KP_MULTIPLY, VK_MULTIPLY},
+    {SDL_SCANCODE_KP_PLUS, VK_ADD},
+    {SDL_SCANCODE_KP_MINUS, VK_SUBTRACT},
+    {SDL_SCANCODE_KP_DIVIDE, VK_DIVIDE},
+    {SDL_SCANCODE_SEMICOLON, 0xBA},
+    {SDL_SCANCODE_EQUALS, 0xBB},
+    {SDL_SCANCODE_COMMA, 0xBC},
+    {SDL_SCANCODE_MINUS, 0xBD},
+    {SDL_SCANCODE_PERIOD, 0xBE},
+    {SDL_SCANCODE_SLASH, 0xBF},
+    {SDL_SCANCODE_GRAVE, 0xC0},
+    {SDL_SCANCODE_LEFTBRACKET, 0xDB},
+    {SDL_SCANCODE_BACKSLASH, 0xDC},
+    {SDL_SCANCODE_RIGHTBRACKET, 0xDD},
     {SDL_SCANCODE_APOSTROPHE, 0xDE},
 };
 
 // Keypad keys with Num Lock off act as the navigation keys printed on them.
-const uint32_t kKeypadNavigation[10] = {VK_INSERT, VK_END,  VK_DOWN, VK_NEXT, VK_LEFT,
-                                        0x0C,      VK_RIGHT, VK_HOME, VK_UP,  VK_PRIOR};
+const uint32_t kKeypadNavigation[10] = {VK_INSERT, VK_END,   VK_DOWN, VK_NEXT, VK_LEFT,
+                                        0x0C,      VK_RIGHT, VK_HOME, VK_UP,   VK_PRIOR};
 
 uint32_t KeypadDigit(SDL_Scancode sc) {
   if (sc == SDL_SCANCODE_KP_0) return 0;
@@ -88,9 +110,8 @@ uint32_t VirtualKeyFor(SDL_Keycode key, SDL_Scancode scancode, uint16_t mods) {
   return 0;
 }
 
-int TranslateSdlEvent(const SDL_Event& e, int32_t mouseX, int32_t mouseY, uint32_t mouseButtons,
-                      uint16_t mods, EventTranslationState* state, TranslatedMessage* out,
-                      int capacity) {
+int TranslateSdlEvent(const SDL_Event& e, int32_t mouseX, int32_t mouseY, uint32_t mouseButtons, uint16_t mods,
+                      EventTranslationState* state, TranslatedMessage* out, int capacity) {
   int n = 0;
   const uint32_t mk = KeyFlags(mouseButtons, mods);
   const LPARAM pos = MakeLParam(mouseX, mouseY);
@@ -116,21 +137,17 @@ int TranslateSdlEvent(const SDL_Event& e, int32_t mouseX, int32_t mouseY, uint32
       n = Push(out, n, capacity, msg, vk, static_cast<LPARAM>(bits));
       break;
     }
-    case SDL_MOUSEMOTION:
-      n = Push(out, n, capacity, WM_MOUSEMOVE, mk, pos);
-      break;
+    case SDL_MOUSEMOTION: n = Push(out, n, capacity, WM_MOUSEMOVE, mk, pos); break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       const bool down = e.type == SDL_MOUSEBUTTONDOWN;
       const uint8_t b = e.button.button;
       if (down && b == SDL_BUTTON_LEFT) {
-        bool activation = !state->focusSeen ||
-                          e.button.timestamp - state->lastFocusGainTicks < kActivationClickMs;
+        bool activation = !state->focusSeen || e.button.timestamp - state->lastFocusGainTicks < kActivationClickMs;
         // Only a left press is marked: its button-up is the one that is routed
         // differently, so a right-click activation never swallows a later click.
         if (activation) {
-          n = Push(out, n, capacity, WM_MOUSEACTIVATE, 0,
-                   MakeLParam(static_cast<int32_t>(kHitClient), WM_LBUTTONDOWN));
+          n = Push(out, n, capacity, WM_MOUSEACTIVATE, 0, MakeLParam(static_cast<int32_t>(kHitClient), WM_LBUTTONDOWN));
         }
       }
       uint32_t msg = 0;
@@ -168,34 +185,24 @@ int TranslateSdlEvent(const SDL_Event& e, int32_t mouseX, int32_t mouseY, uint32
           state->hasFocus = false;
           n = Push(out, n, capacity, WM_ACTIVATE, WA_INACTIVE, 0);
           break;
-        case SDL_WINDOWEVENT_MINIMIZED:
-          n = Push(out, n, capacity, WM_ACTIVATE, WA_INACTIVE | (1u << 16), 0);
-          break;
+        case SDL_WINDOWEVENT_MINIMIZED: n = Push(out, n, capacity, WM_ACTIVATE, WA_INACTIVE | (1u << 16), 0); break;
         case SDL_WINDOWEVENT_RESTORED:
           if (state->hasFocus) n = Push(out, n, capacity, WM_ACTIVATE, WA_ACTIVE, 0);
           break;
-        case SDL_WINDOWEVENT_EXPOSED:
-          n = Push(out, n, capacity, WM_PAINT, 0, 0);
-          break;
+        case SDL_WINDOWEVENT_EXPOSED: n = Push(out, n, capacity, WM_PAINT, 0, 0); break;
         case SDL_WINDOWEVENT_MOVED:
           n = Push(out, n, capacity, WM_MOVE, 0, MakeLParam(e.window.data1, e.window.data2));
           break;
-        case SDL_WINDOWEVENT_MAXIMIZED:
-          n = Push(out, n, capacity, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
-          break;
-        case SDL_WINDOWEVENT_CLOSE:
-          n = Push(out, n, capacity, WM_CLOSE, 0, 0);
-          break;
+        case SDL_WINDOWEVENT_MAXIMIZED: n = Push(out, n, capacity, WM_SYSCOMMAND, SC_MAXIMIZE, 0); break;
+        case SDL_WINDOWEVENT_CLOSE: n = Push(out, n, capacity, WM_CLOSE, 0, 0); break;
         case SDL_WINDOWEVENT_LEAVE:
           if ((mouseButtons & (SDL_BUTTON_LMASK | SDL_BUTTON_RMASK)) == 0)
             n = Push(out, n, capacity, WM_NCMOUSEMOVE, 0, -1);
           break;
-        default:
-          break;
+        default: break;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return n;
 }

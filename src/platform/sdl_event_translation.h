@@ -30,8 +30,7 @@ uint32_t VirtualKeyFor(SDL_Keycode key, SDL_Scancode scancode, uint16_t mods);
 
 // Fills up to `capacity` messages for one event and returns how many.
 // Mouse positions are given already mapped to back-buffer pixels.
-int TranslateSdlEvent(const SDL_Event& event, int32_t mouseX, int32_t mouseY, uint32_t mouseButtons,
-                      uint16_t mods, EventTranslationState* state, TranslatedMessage* out,
-                      int capacity);
+int TranslateSdlEvent(const SDL_Event& event, int32_t mouseX, int32_t mouseY, uint32_t mouseButtons, uint16_t mods,
+                      EventTranslationState* state, TranslatedMessage* out, int capacity);
 
 }  // namespace platform

@@ -9,9 +9,9 @@ namespace platform {
 // Name of the lock every game on this engine shares.
 constexpr const char* kInstanceLockName = "KESTOSYS";
 
-constexpr int kInstanceLockHeld = 1;        // this process is the only copy
-constexpr int kInstanceRaisedOther = 0;     // another copy of this user runs; it was asked to raise
-constexpr int kInstanceHeldByOther = -1;    // held by another user, or the lock cannot be made
+constexpr int kInstanceLockHeld = 1;      // this process is the only copy
+constexpr int kInstanceRaisedOther = 0;   // another copy of this user runs; it was asked to raise
+constexpr int kInstanceHeldByOther = -1;  // held by another user, or the lock cannot be made
 
 // Takes the lock of the given name (the engine passes kInstanceLockName;
 // tests their own). A process that already holds a lock keeps it.

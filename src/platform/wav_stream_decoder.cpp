@@ -43,9 +43,9 @@ struct Layout {
   const uint8_t* extra = nullptr;
   size_t extraSize = 0;
   Feed feed = Feed::kParsed;
-  uint32_t frameBytes = 0;      // raw samples: the bytes of one frame
-  uint32_t blockFrames = 0;     // ADPCM: the frames of one whole block
-  uint64_t frames = 0;          // of the whole payload
+  uint32_t frameBytes = 0;   // raw samples: the bytes of one frame
+  uint32_t blockFrames = 0;  // ADPCM: the frames of one whole block
+  uint64_t frames = 0;       // of the whole payload
   AVCodecID rawCodec = AV_CODEC_ID_NONE;
 };
 
@@ -109,7 +109,8 @@ bool ReadLayout(const WavPayloadFormat& f, uint32_t payloadBytes, Layout* out, c
     // Raw samples: the decoder is chosen by the sample size, not by the tag alone.
     out->rawCodec = RawCodec(out->tag, f.bits);
     if (out->rawCodec == AV_CODEC_ID_NONE) {
-      return Refused(why, out->tag == kTagPcm ? "PCM of a sample size no decoder takes" : "float of a size no decoder takes");
+      return Refused(
+          why, out->tag == kTagPcm ? "PCM of a sample size no decoder takes" : "float of a size no decoder takes");
     }
     out->feed = Feed::kRaw;
     out->frameBytes = channels * f.bits / 8;
@@ -121,7 +122,8 @@ bool ReadLayout(const WavPayloadFormat& f, uint32_t payloadBytes, Layout* out, c
     out->blockFrames = AdpcmFrames(out->tag, f.blockAlign, channels);
     if (out->blockFrames == 0) return Refused(why, "ADPCM blocks too small for their channels");
     const uint32_t rest = payloadBytes % f.blockAlign;
-    out->frames = static_cast<uint64_t>(payloadBytes / f.blockAlign) * out->blockFrames + AdpcmFrames(out->tag, rest, channels);
+    out->frames =
+        static_cast<uint64_t>(payloadBytes / f.blockAlign) * out->blockFrames + AdpcmFrames(out->tag, rest, channels);
   } else {
     if (std::find(std::begin(kCodedTags), std::end(kCodedTags), out->tag) == std::end(kCodedTags)) {
       return Refused(why, "format tag no decoder takes");
@@ -137,7 +139,8 @@ bool ReadLayout(const WavPayloadFormat& f, uint32_t payloadBytes, Layout* out, c
 
 }  // namespace
 
-bool DescribeWavPayload(const WavPayloadFormat& format, uint32_t payloadBytes, WavPayloadShape* shape, const char** why) {
+bool DescribeWavPayload(const WavPayloadFormat& format, uint32_t payloadBytes, WavPayloadShape* shape,
+                        const char** why) {
   Layout layout;
   if (shape == nullptr || !ReadLayout(format, payloadBytes, &layout, why)) return false;
   shape->channels = format.channels == 1 ? 1 : 2;
@@ -160,7 +163,7 @@ struct WavStreamDecoder::State {
   int mixFormat = -1;         // what the first frame brought
   int inChannels = 0;
   int outChannels = 0;
-  std::vector<uint8_t> input;    // the payload from inputAtRead on, as last read
+  std::vector<uint8_t> input;  // the payload from inputAtRead on, as last read
   uint64_t inputAtRead = 0;
   size_t inputHeld = 0;
   std::vector<int16_t> pending;  // decoded, not yet read
@@ -377,8 +380,8 @@ bool WavStreamDecoder::Open(const WavPayloadFormat& format, uint32_t payloadByte
   if (!LoadMediaLibrary()) return fail("no media library");
   d.codec = d.layout.rawCodec;
   if (d.codec == AV_CODEC_ID_NONE) {
-    d.codec = av_codec_get_id(std::array<const AVCodecTag*, 2>{avformat_get_riff_audio_tags(), nullptr}.data(),
-                              d.layout.tag);
+    d.codec =
+        av_codec_get_id(std::array<const AVCodecTag*, 2>{avformat_get_riff_audio_tags(), nullptr}.data(), d.layout.tag);
   }
   const AVCodec* codec = d.codec != AV_CODEC_ID_NONE ? avcodec_find_decoder(d.codec) : nullptr;
   if (codec == nullptr) return fail("format tag no decoder takes");

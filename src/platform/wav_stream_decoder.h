@@ -25,7 +25,8 @@ struct WavPayloadShape {
 // The shape of a payload of the given bytes; false, with *why a short
 // reason, when the header alone shows that it cannot be decoded (channel
 // count, rate, sample size, block size, a sub-format no decoder has).
-bool DescribeWavPayload(const WavPayloadFormat& format, uint32_t payloadBytes, WavPayloadShape* shape, const char** why);
+bool DescribeWavPayload(const WavPayloadFormat& format, uint32_t payloadBytes, WavPayloadShape* shape,
+                        const char** why);
 
 class WavStreamDecoder {
  public:

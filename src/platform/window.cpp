@@ -158,8 +158,7 @@ void DispatchSdlEvent(const SDL_Event& e) {
   int32_t bx = 0, by = 0;
   MapMouse(slot.sdl, mx, my, &bx, &by);
   TranslatedMessage msgs[4];
-  int n = TranslateSdlEvent(e, bx, by, buttons, static_cast<uint16_t>(SDL_GetModState()),
-                            &g_Translation, msgs, 4);
+  int n = TranslateSdlEvent(e, bx, by, buttons, static_cast<uint16_t>(SDL_GetModState()), &g_Translation, msgs, 4);
   WindowHandle id = slot.id;
   for (int i = 0; i < n; ++i) {
     if (msgs[i].msg == WM_MOUSEACTIVATE) msgs[i].wParam = id;
@@ -198,8 +197,8 @@ void ShutdownWindowSystem() {
   // then show as leaks of no known library.
 }
 
-WindowHandle CreateMainWindow(const char* caption, int32_t x, int32_t y, int32_t clientWidth,
-                              int32_t clientHeight, bool fullscreen, WindowProc proc) {
+WindowHandle CreateMainWindow(const char* caption, int32_t x, int32_t y, int32_t clientWidth, int32_t clientHeight,
+                              bool fullscreen, WindowProc proc) {
   if (!InitWindowSystem()) return 0;
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -252,8 +251,7 @@ bool IsWindowShown(WindowHandle window) {
 WindowRect GetFrameInsets(WindowHandle window) {
   WindowRect r;
   SDL_Window* w = SdlOf(window);
-  if (w == nullptr || SDL_GetWindowBordersSize(w, &r.top, &r.left, &r.bottom, &r.right) != 0)
-    return WindowRect{};
+  if (w == nullptr || SDL_GetWindowBordersSize(w, &r.top, &r.left, &r.bottom, &r.right) != 0) return WindowRect{};
   return r;
 }
 
@@ -374,8 +372,7 @@ void FitClientSize(SDL_Window* w, int32_t clientWidth, int32_t clientHeight) {
 
 }  // namespace
 
-bool SetWindowFullscreen(WindowHandle window, bool fullscreen, int32_t clientWidth,
-                         int32_t clientHeight) {
+bool SetWindowFullscreen(WindowHandle window, bool fullscreen, int32_t clientWidth, int32_t clientHeight) {
   SDL_Window* w = SdlOf(window);
   if (w == nullptr) return false;
   if (fullscreen) {
@@ -435,8 +432,7 @@ void SetBackBufferSize(int32_t width, int32_t height) {
   }
 }
 
-Letterbox ComputeLetterbox(int32_t drawableWidth, int32_t drawableHeight, int32_t bufferWidth,
-                           int32_t bufferHeight) {
+Letterbox ComputeLetterbox(int32_t drawableWidth, int32_t drawableHeight, int32_t bufferWidth, int32_t bufferHeight) {
   Letterbox box;
   if (drawableWidth <= 0 || drawableHeight <= 0 || bufferWidth <= 0 || bufferHeight <= 0) return box;
   // Compare the aspects in integers: whichever side is the tighter fit decides.
@@ -454,9 +450,8 @@ Letterbox ComputeLetterbox(int32_t drawableWidth, int32_t drawableHeight, int32_
   return box;
 }
 
-void MapToBackBuffer(int32_t x, int32_t y, int32_t windowWidth, int32_t windowHeight,
-                     int32_t drawableWidth, int32_t drawableHeight, int32_t bufferWidth,
-                     int32_t bufferHeight, int32_t* outX, int32_t* outY) {
+void MapToBackBuffer(int32_t x, int32_t y, int32_t windowWidth, int32_t windowHeight, int32_t drawableWidth,
+                     int32_t drawableHeight, int32_t bufferWidth, int32_t bufferHeight, int32_t* outX, int32_t* outY) {
   *outX = x;
   *outY = y;
   if (windowWidth <= 0 || windowHeight <= 0) return;
@@ -478,8 +473,7 @@ void MapToBackBuffer(int32_t x, int32_t y, int32_t windowWidth, int32_t windowHe
   *outY = scale(py, bufferHeight, box.height);
 }
 
-bool PostWindowMessage(WindowHandle window, uint32_t msg, WPARAM wParam, LPARAM lParam,
-                       const char* text) {
+bool PostWindowMessage(WindowHandle window, uint32_t msg, WPARAM wParam, LPARAM lParam, const char* text) {
   if (window == 0) return false;
   PostedMessage m;
   m.window = window;

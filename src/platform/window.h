@@ -34,8 +34,8 @@ void ShutdownWindowSystem();
 // given client size and the outer top-left corner at x, y (or covering its
 // display in full screen), then sends WM_CREATE to proc before returning.
 // Returns 0 when creation fails or WM_CREATE destroyed the window.
-WindowHandle CreateMainWindow(const char* caption, int32_t x, int32_t y, int32_t clientWidth,
-                              int32_t clientHeight, bool fullscreen, WindowProc proc);
+WindowHandle CreateMainWindow(const char* caption, int32_t x, int32_t y, int32_t clientWidth, int32_t clientHeight,
+                              bool fullscreen, WindowProc proc);
 // Sends WM_DESTROY to the procedure, then removes the window.
 void DestroyWindow(WindowHandle window);
 bool IsWindow(WindowHandle window);
@@ -52,8 +52,7 @@ bool GetWindowPosition(WindowHandle window, int32_t* x, int32_t* y);
 // covers its display (placed there by hand when no window manager does it);
 // false leaves the window full screen in SDL's eyes only, for the caller to
 // take back.
-bool SetWindowFullscreen(WindowHandle window, bool fullscreen, int32_t clientWidth,
-                         int32_t clientHeight);
+bool SetWindowFullscreen(WindowHandle window, bool fullscreen, int32_t clientWidth, int32_t clientHeight);
 bool IsWindowFullscreen(WindowHandle window);
 void MinimiseWindow(WindowHandle window);
 void RestoreAndRaiseWindow(WindowHandle window);
@@ -77,17 +76,14 @@ struct Letterbox {
   int32_t height = 0;
 };
 // Largest area of the back buffer's aspect centred in the drawable.
-Letterbox ComputeLetterbox(int32_t drawableWidth, int32_t drawableHeight, int32_t bufferWidth,
-                           int32_t bufferHeight);
+Letterbox ComputeLetterbox(int32_t drawableWidth, int32_t drawableHeight, int32_t bufferWidth, int32_t bufferHeight);
 // Maps a window position in points to back-buffer pixels.
-void MapToBackBuffer(int32_t x, int32_t y, int32_t windowWidth, int32_t windowHeight,
-                     int32_t drawableWidth, int32_t drawableHeight, int32_t bufferWidth,
-                     int32_t bufferHeight, int32_t* outX, int32_t* outY);
+void MapToBackBuffer(int32_t x, int32_t y, int32_t windowWidth, int32_t windowHeight, int32_t drawableWidth,
+                     int32_t drawableHeight, int32_t bufferWidth, int32_t bufferHeight, int32_t* outX, int32_t* outY);
 
 // Queues a message for the window; safe from any thread. text, when given, is
 // copied and handed to the procedure as a const char* in lParam.
-bool PostWindowMessage(WindowHandle window, uint32_t msg, WPARAM wParam, LPARAM lParam,
-                       const char* text = nullptr);
+bool PostWindowMessage(WindowHandle window, uint32_t msg, WPARAM wParam, LPARAM lParam, const char* text = nullptr);
 // Sends a message to the procedure at once (window thread only).
 LRESULT SendWindowMessage(WindowHandle window, uint32_t msg, WPARAM wParam, LPARAM lParam);
 // Counts the messages handed to window procedures and the system events

@@ -13,7 +13,6 @@ SDL_Window* GetSdlWindow(WindowHandle window);
 // really has them, which is not always what SDL last heard (a full-screen
 // window that no window manager resized). A drawable of no size is taken
 // to be the window's.
-void GetShownSize(SDL_Window* window, int* windowWidth, int* windowHeight, int* drawableWidth,
-                  int* drawableHeight);
+void GetShownSize(SDL_Window* window, int* windowWidth, int* windowHeight, int* drawableWidth, int* drawableHeight);
 
 }  // namespace platform

@@ -274,8 +274,8 @@ bool CheckButtonGroups(ByteReader& in) {
     uint32_t first = 0, buttons = 0;
     if (!in.U32(first)) return false;
     if (first == 0) continue;
-    if (first != static_cast<uint32_t>(kButtonGroupSaveBytes) || !in.U32(buttons) || buttons != static_cast<uint32_t>(kMaxButtons) ||
-        !in.Skip(static_cast<uint32_t>(kButtonGroupSaveBytes) - 8)) {
+    if (first != static_cast<uint32_t>(kButtonGroupSaveBytes) || !in.U32(buttons) ||
+        buttons != static_cast<uint32_t>(kMaxButtons) || !in.Skip(static_cast<uint32_t>(kButtonGroupSaveBytes) - 8)) {
       return false;
     }
   }
@@ -363,8 +363,8 @@ class ImageWalk {
       g_HaveResumePoint = true;
     }
     if (!Block(kBlockTextWindows, windows)) return false;
-    for (SaveBlockId id : {kBlockCallStack, kBlockBankSnapshots, kBlockSpriteField, kBlockHoverAreas,
-                           kBlockFrameBars}) {
+    for (SaveBlockId id :
+         {kBlockCallStack, kBlockBankSnapshots, kBlockSpriteField, kBlockHoverAreas, kBlockFrameBars}) {
       if (!Block(id, in_)) return false;
     }
     uint32_t group = 0;
@@ -478,8 +478,7 @@ int BuildSaveImage(int32_t markerId) {
   uint8_t info[kSaveInfoBytes];
   PackInfo(info);
   out.Raw(info, sizeof info);
-  for (SaveBlockId id : {kBlockCallStack, kBlockBankSnapshots, kBlockSpriteField, kBlockHoverAreas,
-                         kBlockFrameBars}) {
+  for (SaveBlockId id : {kBlockCallStack, kBlockBankSnapshots, kBlockSpriteField, kBlockHoverAreas, kBlockFrameBars}) {
     ok = ok && WriteBlock(id, out, sizes[id]);
   }
   out.U32(InfoWord(info, kInfoMessageButtonGroup));
@@ -524,9 +523,7 @@ bool CopySaveImage(std::vector<uint8_t>* out) {
 }
 
 uint32_t SaveImageSize() { return g_SaveBuffers.captured ? static_cast<uint32_t>(g_SaveBuffers.image.size()) : 0; }
-uint32_t SaveHistorySize() {
-  return g_SaveBuffers.captured ? static_cast<uint32_t>(g_SaveBuffers.history.size()) : 0;
-}
+uint32_t SaveHistorySize() { return g_SaveBuffers.captured ? static_cast<uint32_t>(g_SaveBuffers.history.size()) : 0; }
 
 void RegisterSaveHooks() {
   g_BacklogHooks.buildSaveImage = [](int32_t messageId) { BuildSaveImage(messageId); };

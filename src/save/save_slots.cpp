@@ -56,8 +56,8 @@ bool Replace(const char* what, int32_t slot, const std::string& path, const std:
     return true;
   }
   const int error = errno;
-  std::fprintf(stderr, "save: %s of slot %d not written to %s: %s\n", what, static_cast<int>(slot), PrintablePath(path).c_str(),
-               error ? std::strerror(error) : "the write was stopped");
+  std::fprintf(stderr, "save: %s of slot %d not written to %s: %s\n", what, static_cast<int>(slot),
+               PrintablePath(path).c_str(), error ? std::strerror(error) : "the write was stopped");
   return false;
 }
 
@@ -303,8 +303,7 @@ int ReadSaveSlotField(int32_t slot, int32_t* out, int32_t field) {
         out[1] = static_cast<int32_t>(LoadU32LE(info + 4 * kInfoPlayHours));
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return 1;
 }

@@ -58,9 +58,7 @@ void SetAutoAdvanceWait(int32_t mode, int32_t voiceMs, int32_t n) {
         StartLevelWait();
       }
       break;
-    case 4:
-      g_AutoWaitMs = a.voiceMs != 0 ? ChooseWait(a.voiceMs, a.characters) : CharacterTime(a.characters);
-      break;
+    case 4: g_AutoWaitMs = a.voiceMs != 0 ? ChooseWait(a.voiceMs, a.characters) : CharacterTime(a.characters); break;
     default: break;
   }
 }

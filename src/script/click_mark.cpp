@@ -33,9 +33,7 @@ void SetClickMark(int32_t show) {
 
 }  // namespace
 
-void ShowClickMark(int32_t show) {
-  SetClickMark(show);
-}
+void ShowClickMark(int32_t show) { SetClickMark(show); }
 
 void RefreshClickMark() {
   if (!ClickMarkExists()) return;

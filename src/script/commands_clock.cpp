@@ -22,8 +22,7 @@ bool Op_SetPlayTime(ScriptInstruction& in) {
   int32_t v;
   if (!in.args.Int(v)) return false;
   if (v < 0) v = 0;
-  SetTotalPlayTime(static_cast<uint32_t>(v / 10000),
-                   static_cast<uint32_t>((((v / 100) % 100) * 60 + v % 100) * 1000));
+  SetTotalPlayTime(static_cast<uint32_t>(v / 10000), static_cast<uint32_t>((((v / 100) % 100) * 60 + v % 100) * 1000));
   return true;
 }
 
@@ -64,21 +63,16 @@ bool Op_PlayTimeView(ScriptInstruction& in) {
       known = true;
       view = h / 24;
       break;
-    default:
-      known = false;
-      break;
+    default: known = false; break;
   }
   if (known) g_ScriptRegister = static_cast<int32_t>(view);
   return true;
 }
 
 const OpcodeDef kLocalTimeOps[] = {
-    {0x00400001, "LocalYear", "", &Op_LocalTime},
-    {0x00400101, "LocalMonth", "", &Op_LocalTime},
-    {0x00400201, "LocalDay", "", &Op_LocalTime},
-    {0x00400301, "LocalHour", "", &Op_LocalTime},
-    {0x00400401, "LocalMinute", "", &Op_LocalTime},
-    {0x00400501, "LocalSecond", "", &Op_LocalTime},
+    {0x00400001, "LocalYear", "", &Op_LocalTime},   {0x00400101, "LocalMonth", "", &Op_LocalTime},
+    {0x00400201, "LocalDay", "", &Op_LocalTime},    {0x00400301, "LocalHour", "", &Op_LocalTime},
+    {0x00400401, "LocalMinute", "", &Op_LocalTime}, {0x00400501, "LocalSecond", "", &Op_LocalTime},
 };
 
 const OpcodeDef kPlayTimeOps[] = {

@@ -339,7 +339,8 @@ bool Op_AttachButtonPicture(ScriptInstruction& in) {
   CButton* group = GroupAt(v[0]);
   GraphicObject* layer = group != nullptr ? group->GetButtonLayer(v[1]) : nullptr;
   const char* name = GetFileNameEntry(v[2]);
-  if (layer != nullptr && name != nullptr) CreateObjectFromName(name, 0, layer, static_cast<uint32_t>(v[3]), 1, nullptr);
+  if (layer != nullptr && name != nullptr)
+    CreateObjectFromName(name, 0, layer, static_cast<uint32_t>(v[3]), 1, nullptr);
   return true;
 }
 
@@ -510,12 +511,24 @@ bool Op_SetScrollBarClipRect(ScriptInstruction& in) {
 }
 
 const OpcodeDef kChoiceOps[] = {
-    {0x01010005, "SetChoiceLook", "normal-picture:pic? normal-colour hover-colour decide-colour", &Op_SetChoiceLook<0, false, false>},
-    {0x01010006, "SetChoiceLookWithHover", "normal-picture:pic? hover-picture:pic? normal-colour hover-colour decide-colour", &Op_SetChoiceLook<0, true, false>},
-    {0x01010009, "SetChoiceLookFull", "normal-picture:pic? hover-picture:pic? normal-colour hover-colour decide-colour appear-sound:se?* hover-sound:se?* decide-sound:se?*", &Op_SetChoiceLook<0, true, true>},
-    {0x01010505, "SetChosenChoiceLook", "normal-picture:pic? normal-colour hover-colour decide-colour", &Op_SetChoiceLook<kChosenStyleBase, false, false>},
-    {0x01010606, "SetChosenChoiceLookWithHover", "normal-picture:pic? hover-picture:pic? normal-colour hover-colour decide-colour", &Op_SetChoiceLook<kChosenStyleBase, true, false>},
-    {0x01010709, "SetChosenChoiceLookFull", "normal-picture:pic? hover-picture:pic? normal-colour hover-colour decide-colour appear-sound:se?* hover-sound:se?* decide-sound:se?*", &Op_SetChoiceLook<kChosenStyleBase, true, true>},
+    {0x01010005, "SetChoiceLook", "normal-picture:pic? normal-colour hover-colour decide-colour",
+     &Op_SetChoiceLook<0, false, false>},
+    {0x01010006, "SetChoiceLookWithHover",
+     "normal-picture:pic? hover-picture:pic? normal-colour hover-colour decide-colour",
+     &Op_SetChoiceLook<0, true, false>},
+    {0x01010009, "SetChoiceLookFull",
+     "normal-picture:pic? hover-picture:pic? normal-colour hover-colour decide-colour appear-sound:se?* "
+     "hover-sound:se?* decide-sound:se?*",
+     &Op_SetChoiceLook<0, true, true>},
+    {0x01010505, "SetChosenChoiceLook", "normal-picture:pic? normal-colour hover-colour decide-colour",
+     &Op_SetChoiceLook<kChosenStyleBase, false, false>},
+    {0x01010606, "SetChosenChoiceLookWithHover",
+     "normal-picture:pic? hover-picture:pic? normal-colour hover-colour decide-colour",
+     &Op_SetChoiceLook<kChosenStyleBase, true, false>},
+    {0x01010709, "SetChosenChoiceLookFull",
+     "normal-picture:pic? hover-picture:pic? normal-colour hover-colour decide-colour appear-sound:se?* "
+     "hover-sound:se?* decide-sound:se?*",
+     &Op_SetChoiceLook<kChosenStyleBase, true, true>},
     {0x01010101, "NewChoiceMenu", "", &Op_NewChoiceMenu},
     {0x01010203, "AddChoice", "text-offset:text value:raw", &Op_AddChoice},
     {0x01010804, "AddChoiceWithBranchFlag", "text-offset:text value:raw branch-flag", &Op_AddChoiceWithBranchFlag},
@@ -527,8 +540,10 @@ const OpcodeDef kButtonGroupOps[] = {
     {0x01020002, "ResetButtonGroup", "group", &Op_ResetButtonGroup},
     {0x01020603, "ResetButtonGroupWithMask", "group mask-picture:pic", &Op_ResetButtonGroupWithMask},
     {0x01020109, "AddButton", "group index left top right bottom picture:pic? id:raw", &Op_AddButton<false, false>},
-    {0x0102010A, "AddButtonWithValue", "group index left top right bottom value picture:pic? id:raw", &Op_AddButton<true, false>},
-    {0x01020D0B, "AddToggleButton", "group index left top right bottom picture:pic? id:raw toggle-value:raw unused:raw", &Op_AddButton<false, true>},
+    {0x0102010A, "AddButtonWithValue", "group index left top right bottom value picture:pic? id:raw",
+     &Op_AddButton<true, false>},
+    {0x01020D0B, "AddToggleButton", "group index left top right bottom picture:pic? id:raw toggle-value:raw unused:raw",
+     &Op_AddButton<false, true>},
     {0x01020705, "AddButtonWithoutRect", "group index picture:pic? id:raw", &Op_AddButtonWithoutRect<false>},
     {0x01020706, "AddValueButtonWithoutRect", "group index value picture:pic? id:raw", &Op_AddButtonWithoutRect<true>},
     {0x01020203, "ShowButtonGroup", "group show-argument", &Op_ShowButtonGroup},
@@ -547,10 +562,16 @@ const OpcodeDef kButtonGroupOps[] = {
 
 const OpcodeDef kScrollBarOps[] = {
     {0x01040002, "DeleteScrollBar", "bar", &Op_DeleteScrollBar},
-    {0x01040107, "CreateScrollBar", "bar bar-picture:pic* thumb-picture:pic* orientation target-kind target-word", &Op_CreateScrollBar},
-    {0x01040118, "CreateScrollBarFull", "bar bar-picture:pic* thumb-picture:pic* bar-x bar-y track-left track-top track-right track-bottom thumb-x thumb-y thumb-left thumb-top thumb-right thumb-bottom track-length minimum maximum line-step page-step orientation options target-word", &Op_CreateScrollBarFull},
+    {0x01040107, "CreateScrollBar", "bar bar-picture:pic* thumb-picture:pic* orientation target-kind target-word",
+     &Op_CreateScrollBar},
+    {0x01040118, "CreateScrollBarFull",
+     "bar bar-picture:pic* thumb-picture:pic* bar-x bar-y track-left track-top track-right track-bottom thumb-x "
+     "thumb-y thumb-left thumb-top thumb-right thumb-bottom track-length minimum maximum line-step page-step "
+     "orientation options target-word",
+     &Op_CreateScrollBarFull},
     {0x01040204, "AddScrollBarEntry", "bar entry-picture:pic* action", &Op_AddScrollBarEntry},
-    {0x0104020A, "AddScrollBarEntryAt", "bar entry-picture:pic* x y left top right bottom action", &Op_AddScrollBarEntryAt},
+    {0x0104020A, "AddScrollBarEntryAt", "bar entry-picture:pic* x y left top right bottom action",
+     &Op_AddScrollBarEntryAt},
     {0x01040302, "ShowScrollBar", "bar", &Op_ShowScrollBar},
     {0x01040402, "HideScrollBar", "bar", &Op_HideScrollBar},
     {0x01040503, "SetScrollBarValue", "bar value", &Op_SetScrollBarValue},

@@ -14,21 +14,21 @@
 #include "graphics/motion_queue.h"
 #include "graphics/object_table.h"
 #include "platform/window.h"
-#include "system_data/settings.h"
-#include "vm/call_stack.h"
-#include "vm/context_levels.h"
-#include "vm/interpreter.h"
-#include "script/menu_context.h"
-#include "script/opcode_groups.h"
-#include "vm/opcode_registry.h"
 #include "script/click_mark.h"
 #include "script/group_motions.h"
-#include "vm/scenario.h"
+#include "script/menu_context.h"
+#include "script/opcode_groups.h"
 #include "script/script_lists.h"
-#include "vm/variable_banks.h"
+#include "system_data/settings.h"
 #include "ui/button_group.h"
 #include "ui/choice_menu.h"
 #include "ui/hit_regions.h"
+#include "vm/call_stack.h"
+#include "vm/context_levels.h"
+#include "vm/interpreter.h"
+#include "vm/opcode_registry.h"
+#include "vm/scenario.h"
+#include "vm/variable_banks.h"
 
 uint32_t g_AutoClickTime;
 int32_t g_SaveInfoValues[kSaveInfoValueCount];
@@ -388,8 +388,7 @@ bool Op_ElapsedSinceMark(ScriptInstruction& in) {
     g_ScriptRegister = 0;
     return true;
   }
-  g_ScriptRegister =
-      static_cast<int32_t>(GetRealElapsedTime() - static_cast<uint32_t>(g_MarkTime[level]));
+  g_ScriptRegister = static_cast<int32_t>(GetRealElapsedTime() - static_cast<uint32_t>(g_MarkTime[level]));
   return true;
 }
 

@@ -222,8 +222,10 @@ bool Op_JumpBackToEntry(ScriptInstruction& in) {
 
 const OpcodeDef kHistoryOps[] = {
     {0x80030005, "SetBacklogScreen", "mode second-word frame-opacity control-index", &Op_SetBacklogScreen<4>},
-    {0x80030006, "SetBacklogScreenWithFrame", "mode second-word frame-opacity control-index frame-image-a:pic?*", &Op_SetBacklogScreen<5>},
-    {0x80030007, "SetBacklogScreenWithFrames", "mode second-word frame-opacity control-index frame-image-a:pic?* frame-image-b:pic?*", &Op_SetBacklogScreen<6>},
+    {0x80030006, "SetBacklogScreenWithFrame", "mode second-word frame-opacity control-index frame-image-a:pic?*",
+     &Op_SetBacklogScreen<5>},
+    {0x80030007, "SetBacklogScreenWithFrames",
+     "mode second-word frame-opacity control-index frame-image-a:pic?* frame-image-b:pic?*", &Op_SetBacklogScreen<6>},
     {0x80030101, "EnterMenuContext", "", &Op_EnterMenuContext},
     {0x80030201, "BacklogLineBack", "", &Op_HistoryStep<kWaitHistoryBack>},
     {0x80030301, "BacklogLineForward", "", &Op_HistoryStep<kWaitHistoryForward>},
@@ -235,16 +237,28 @@ const OpcodeDef kHistoryOps[] = {
     {0x80030901, "IsInMenuContext", "", &Op_IsInMenuContext},
     {0x80030A01, "InitBacklog", "", &Op_InitBacklog},
     // Twenty words in both forms; the short form's last word reads as 0.
-    {0x80030B14, "SetBacklogLayoutShort", "left-x width text-pitch text-line-pitch text-font-size text-font-type text-colour text-hover-colour name-pitch name-line-pitch name-font-size name-font-type name-colour name-hover-colour left-margin top-margin right-margin bottom-margin name-flags", &Op_SetBacklogLayout},
-    {0x80030B15, "SetBacklogLayout", "left-x width text-pitch text-line-pitch text-font-size text-font-type text-colour text-hover-colour name-pitch name-line-pitch name-font-size name-font-type name-colour name-hover-colour left-margin top-margin right-margin bottom-margin name-flags text-flags", &Op_SetBacklogLayout},
+    {0x80030B14, "SetBacklogLayoutShort",
+     "left-x width text-pitch text-line-pitch text-font-size text-font-type text-colour text-hover-colour name-pitch "
+     "name-line-pitch name-font-size name-font-type name-colour name-hover-colour left-margin top-margin right-margin "
+     "bottom-margin name-flags",
+     &Op_SetBacklogLayout},
+    {0x80030B15, "SetBacklogLayout",
+     "left-x width text-pitch text-line-pitch text-font-size text-font-type text-colour text-hover-colour name-pitch "
+     "name-line-pitch name-font-size name-font-type name-colour name-hover-colour left-margin top-margin right-margin "
+     "bottom-margin name-flags text-flags",
+     &Op_SetBacklogLayout},
     {0x80030C05, "SetBacklogFrameImage", "image:pic mode x y", &Op_SetBacklogFrameImage},
-    {0x80030D07, "SetBacklogEntryLayout", "word-20 entry-height name-x name-y text-x text-y", &Op_SetLayoutWords<20, 6>},
+    {0x80030D07, "SetBacklogEntryLayout", "word-20 entry-height name-x name-y text-x text-y",
+     &Op_SetLayoutWords<20, 6>},
     // Two words; the second reads as 0.
     {0x80030E02, "SetBacklogLayoutTail", "word-26", &Op_SetLayoutWords<26, 2>},
 };
 
 const OpcodeDef kHistoryLayoutOps[] = {
-    {0xF002000F, "SetBacklogLayoutHead", "left-x width text-pitch text-line-pitch text-font-size text-font-type text-colour text-hover-colour name-pitch name-line-pitch name-font-size name-font-type name-colour name-hover-colour", &Op_SetLayoutWords<0, 14>},
+    {0xF002000F, "SetBacklogLayoutHead",
+     "left-x width text-pitch text-line-pitch text-font-size text-font-type text-colour text-hover-colour name-pitch "
+     "name-line-pitch name-font-size name-font-type name-colour name-hover-colour",
+     &Op_SetLayoutWords<0, 14>},
     {0xF0020101, "ClearBacklogButtons", "", &Op_ClearBacklogButtons},
     {0xF0020209, "AddBacklogButton", "x y w h flags image:pic disabled-image:pic? data:raw", &Op_AddBacklogButton},
     {0xF0020302, "JumpBackToEntry", "routine:label?", &Op_JumpBackToEntry},

@@ -12,12 +12,12 @@
 #include "graphics/object_properties.h"
 #include "graphics/object_save_block.h"
 #include "graphics/object_table.h"
+#include "script/group_motions.h"
+#include "script/opcode_groups.h"
 #include "system_data/system_data.h"
 #include "vm/interpreter.h"
-#include "script/opcode_groups.h"
 #include "vm/opcode_registry.h"
 #include "vm/opcodes.h"
-#include "script/group_motions.h"
 #include "vm/scenario.h"
 
 int32_t g_ReplaceCharacterPending[kContextLevels];
@@ -263,8 +263,7 @@ bool Op_SetWave(ScriptInstruction& in) {
   GraphicObject* layer;
   int32_t v[4];
   if (!ReadLayerAnd(in, &layer, v)) return false;
-  const float frequency =
-      v[2] == 0 ? static_cast<float>(static_cast<uint32_t>(v[1])) : AsFloat(v[1]) / AsFloat(v[2]);
+  const float frequency = v[2] == 0 ? static_cast<float>(static_cast<uint32_t>(v[1])) : AsFloat(v[1]) / AsFloat(v[2]);
   SetObjectWave(layer, AsFloat(v[0]), frequency, v[3], 0);
   return true;
 }
@@ -309,10 +308,9 @@ bool Op_DuplicateLayer(ScriptInstruction& in) {
   if (!in.args.Int(newId) || !in.args.Int(sourceId) || !in.args.Int(offset)) return false;
   if (OpcodeLength(in.opcode) == 5 && !in.args.Int(flags)) return false;
   const GraphicObject* source = FindObjectById(sourceId);
-  g_ScriptRegister =
-      source ? static_cast<int32_t>(DuplicateAndRegisterObject(source, static_cast<uint32_t>(newId), offset,
-                                                                static_cast<uint32_t>(flags)))
-             : 0;
+  g_ScriptRegister = source ? static_cast<int32_t>(DuplicateAndRegisterObject(source, static_cast<uint32_t>(newId),
+                                                                              offset, static_cast<uint32_t>(flags)))
+                            : 0;
   return true;
 }
 

@@ -109,7 +109,8 @@ bool Op_CreateWindowPartForSlot(ScriptInstruction& in) {
 bool Op_CreateWindowPartWithoutAlpha(ScriptInstruction& in) {
   const int32_t file = in.args.RawInt();
   const int32_t kind = Value(in);
-  GraphicObject* layer = CreateHiddenLayer(file, PartPriority(kind, kPlainPartKind0, kPlainPartKind2, kPlainPartShared));
+  GraphicObject* layer =
+      CreateHiddenLayer(file, PartPriority(kind, kPlainPartKind0, kPlainPartKind2, kPlainPartShared));
   JoinGroupMotion(layer);
   ReportLayer(layer);
   return true;
@@ -309,8 +310,8 @@ bool Op_CreateFace(ScriptInstruction& in) {
   const int32_t file = in.args.RawInt();
   const int32_t position = Value(in);
   RemoveFaceObjects(g_PendingFx);
-  g_ScriptRegister =
-      static_cast<int32_t>(CreateFaceObject(FileName(file), static_cast<uint32_t>(id), position, g_PendingFx, AutoRelease));
+  g_ScriptRegister = static_cast<int32_t>(
+      CreateFaceObject(FileName(file), static_cast<uint32_t>(id), position, g_PendingFx, AutoRelease));
   MarkFileSeen(file);
   return true;
 }

@@ -47,11 +47,12 @@ constexpr const char* kMorning = "\xCE\xE7\xC7\xB0";
 constexpr const char* kAfternoon = "\xCE\xE7\xBA\xF3";
 constexpr const char* kAm = "\xA3\xC1\xA3\xCD";
 constexpr const char* kPm = "\xA3\xD0\xA3\xCD";
-constexpr const char* kWeekdays[7] = {"\xC8\xD5", "\xD4\xC2", "\xBB\xF0", "\xCB\xAE", "\xC4\xBE", "\xBD\xF0", "\xCD\xC1"};
+constexpr const char* kWeekdays[7] = {"\xC8\xD5", "\xD4\xC2", "\xBB\xF0", "\xCB\xAE",
+                                      "\xC4\xBE", "\xBD\xF0", "\xCD\xC1"};
 constexpr const char* kWeekdayMark = "\xEA\xD7";
 // Periods of the day by number; 1 and 4 are the second characters of 0 and 5.
-constexpr const char* kPeriods[6] = {"\xD4\xE7\xB3\xAF", "\xB3\xAF", "\xD6\xE7", "\xCF\xA6\xB7\xBD", "\xD2\xB9",
-                                     "\xC9\xEE\xD2\xB9"};
+constexpr const char* kPeriods[6] = {"\xD4\xE7\xB3\xAF", "\xB3\xAF", "\xD6\xE7",
+                                     "\xCF\xA6\xB7\xBD", "\xD2\xB9", "\xC9\xEE\xD2\xB9"};
 
 void TearDownScript() {
   DestroyGroupMotions();
@@ -205,8 +206,8 @@ bool Op_ShowThumbnailAt(ScriptInstruction& in) {
   if (!Ints(in, v)) return false;
   const uint32_t id = CreateThumbnailLayer(v[0], v[1]);
   g_ScriptRegister = static_cast<int32_t>(id);
-  if (id) SetObjectPosition(FindObjectById(static_cast<int32_t>(id)), static_cast<float>(v[2]),
-                            static_cast<float>(v[3]), 0);
+  if (id)
+    SetObjectPosition(FindObjectById(static_cast<int32_t>(id)), static_cast<float>(v[2]), static_cast<float>(v[3]), 0);
   return true;
 }
 
@@ -269,9 +270,7 @@ struct Printer {
 };
 
 // Reads the slot's save info values; false when it cannot be read.
-bool SlotInfo(int32_t slot, int32_t (&values)[kSaveInfoValueCount]) {
-  return ReadSaveSlotField(slot, values, 2) != 0;
-}
+bool SlotInfo(int32_t slot, int32_t (&values)[kSaveInfoValueCount]) { return ReadSaveSlotField(slot, values, 2) != 0; }
 
 // The common operands: slot, window, column, row and (n > 4) the format.
 bool PrintOperands(ScriptInstruction& in, int32_t* v, int n, CTextWindow** w) {
@@ -298,12 +297,30 @@ bool Op_PrintSlotGameDate(ScriptInstruction& in) {
   const Printer p{w};
   const int32_t y = info[0], m = info[1], d = info[2];
   switch (v[4]) {
-    case 0: p.Number(y); p.Text(kYear); [[fallthrough]];
-    case 1: p.Number(m); p.Text(kMonth); [[fallthrough]];
-    case 2: p.Number(d); p.Text(kDay); break;
-    case 3: p.Number(d); p.Text(kDayNumber); break;
-    case 10: p.Number(y); p.Text(kSlash); [[fallthrough]];
-    case 11: p.Number(m); p.Text(kSlash); [[fallthrough]];
+    case 0:
+      p.Number(y);
+      p.Text(kYear);
+      [[fallthrough]];
+    case 1:
+      p.Number(m);
+      p.Text(kMonth);
+      [[fallthrough]];
+    case 2:
+      p.Number(d);
+      p.Text(kDay);
+      break;
+    case 3:
+      p.Number(d);
+      p.Text(kDayNumber);
+      break;
+    case 10:
+      p.Number(y);
+      p.Text(kSlash);
+      [[fallthrough]];
+    case 11:
+      p.Number(m);
+      p.Text(kSlash);
+      [[fallthrough]];
     case 12: p.Number(d); break;
     default: break;
   }
@@ -476,7 +493,8 @@ const OpcodeDef kSaveOps[] = {
     {0x01030806, "PrintSlotFileTime", "slot window column row format", &Op_PrintSlotFileTime},
     {0x01030B06, "PrintSlotWeekday", "slot window column row format", &Op_PrintSlotWeekday},
     {0x01030C06, "PrintSlotGameTime", "slot window column row format", &Op_PrintSlotGameTime},
-    {0x01030E08, "PrintSlotMessage", "slot name-window name-column name-row message-window message-column message-row", &Op_PrintSlotMessage},
+    {0x01030E08, "PrintSlotMessage", "slot name-window name-column name-row message-window message-column message-row",
+     &Op_PrintSlotMessage},
     {0x01032002, "GetSlotInfo0", "slot", &Op_SlotInfoValue<0>},
     {0x01032102, "GetSlotInfo1", "slot", &Op_SlotInfoValue<1>},
     {0x01032202, "GetSlotInfo2", "slot", &Op_SlotInfoValue<2>},

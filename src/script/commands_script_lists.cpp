@@ -2,15 +2,15 @@
 // numbers, layers made by key, and the named list.
 #include "graphics/object_creation.h"
 #include "graphics/object_properties.h"
-#include "system_data/system_data.h"
 #include "script/commands_flow.h"
 #include "script/commands_layers.h"
-#include "vm/interpreter.h"
-#include "script/opcode_groups.h"
-#include "vm/opcode_registry.h"
 #include "script/group_motions.h"
-#include "vm/scenario.h"
+#include "script/opcode_groups.h"
 #include "script/script_lists.h"
+#include "system_data/system_data.h"
+#include "vm/interpreter.h"
+#include "vm/opcode_registry.h"
+#include "vm/scenario.h"
 #include "vm/variable_banks.h"
 
 namespace {

@@ -7,17 +7,17 @@
 #include "base/main_window_state.h"
 #include "movie/movie_playback.h"
 #include "platform/window.h"
+#include "script/auto_advance.h"
 #include "script/commands_message_window.h"
 #include "script/opcode_groups.h"
-#include "script/auto_advance.h"
 #include "script/play_modes.h"
 #include "sound/sound_requests.h"
 #include "system_data/settings.h"
+#include "ui/play_mode_codes.h"
 #include "vm/interpreter.h"
 #include "vm/opcode_registry.h"
 #include "vm/scenario.h"
 #include "vm/variable_banks.h"
-#include "ui/play_mode_codes.h"
 
 namespace {
 
@@ -88,8 +88,8 @@ void FullScreen(int32_t on) {
 // 0 stops skipping; 1 to 4 start the read-text, armed read-text, everything
 // and everything-through-choices skips; any other value does nothing.
 void SkipCommand(int32_t n) {
-  static constexpr int32_t kCodes[] = {kSkipCodeStopAll, kSkipCodeReadText, kSkipCodeReadTextArmed,
-                                       kSkipCodeEverything, kSkipCodeThroughChoices};
+  static constexpr int32_t kCodes[] = {kSkipCodeStopAll, kSkipCodeReadText, kSkipCodeReadTextArmed, kSkipCodeEverything,
+                                       kSkipCodeThroughChoices};
   if (n >= 0 && n < static_cast<int32_t>(sizeof kCodes / sizeof kCodes[0])) ControlSkipMode(kCodes[n], 0);
 }
 

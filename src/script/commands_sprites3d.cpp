@@ -150,9 +150,16 @@ bool Op_SetSpriteCameraFixedDepth(ScriptInstruction& in) {
 }
 
 const OpcodeDef kSpriteFieldOps[] = {
-    {0x0403000A, "SetSpriteScene", "wind-a-x wind-a-y wind-a-z wind-b-x wind-b-y wind-b-z focus-x focus-y focus-z", &Op_SetSpriteScene},
-    {0x0403010E, "CreateSpriteEmitter", "id file-name-index:pic maximum-live-sprites centre-x centre-y centre-z box-size-x box-size-y box-size-z damping target-y-velocity size-scale turbulence", &Op_CreateSpriteEmitter},
-    {0x04030210, "CreateSpriteCamera", "id x y z angle-x angle-y angle-z near-fade-start far-fade-end near-fade-full far-fade-start focal-length size-at-near size-at-far intensity", &Op_CreateSpriteCamera},
+    {0x0403000A, "SetSpriteScene", "wind-a-x wind-a-y wind-a-z wind-b-x wind-b-y wind-b-z focus-x focus-y focus-z",
+     &Op_SetSpriteScene},
+    {0x0403010E, "CreateSpriteEmitter",
+     "id file-name-index:pic maximum-live-sprites centre-x centre-y centre-z box-size-x box-size-y box-size-z damping "
+     "target-y-velocity size-scale turbulence",
+     &Op_CreateSpriteEmitter},
+    {0x04030210, "CreateSpriteCamera",
+     "id x y z angle-x angle-y angle-z near-fade-start far-fade-end near-fade-full far-fade-start focal-length "
+     "size-at-near size-at-far intensity",
+     &Op_CreateSpriteCamera},
     {0x04030302, "StartSpriteEmitters", "steps", &Op_StartSpriteEmitters},
     {0x04030401, "FreeEmitterField", "", &Op_FreeEmitterField},
     {0x04030502, "AdvanceSpriteEmitters", "steps", &Op_AdvanceSpriteEmitters},
@@ -162,7 +169,8 @@ const OpcodeDef kSpriteFieldOps[] = {
     {0x04031205, "RotateSpriteCameraTo", "camera-id angle-x angle-y angle-z", &Op_RotateSpriteCamera<1>},
     {0x04031305, "RotateSpriteCameraBy", "camera-id d-angle-x d-angle-y d-angle-z", &Op_RotateSpriteCamera<0>},
     {0x04031403, "SetSpriteCameraIntensity", "camera-id intensity", &Op_SetSpriteCameraIntensity<1>},
-    {0x04031505, "ChangeSpriteCameraIntensity", "camera-id intensity-change unused unused-2", &Op_SetSpriteCameraIntensity<0>},
+    {0x04031505, "ChangeSpriteCameraIntensity", "camera-id intensity-change unused unused-2",
+     &Op_SetSpriteCameraIntensity<0>},
     {0x04031604, "SetSpriteCameraFixedDepth", "camera-id mode depth", &Op_SetSpriteCameraFixedDepth},
 };
 

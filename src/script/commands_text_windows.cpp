@@ -14,18 +14,18 @@
 #include "graphics/object_creation.h"
 #include "graphics/object_properties.h"
 #include "graphics/object_table.h"
+#include "script/auto_advance.h"
+#include "script/click_mark.h"
 #include "script/commands_flow.h"
 #include "script/commands_layers.h"
 #include "script/commands_message_window.h"
 #include "script/menu_context.h"
-#include "script/opcode_groups.h"
-#include "script/auto_advance.h"
-#include "script/click_mark.h"
 #include "script/message_window_layers.h"
+#include "script/opcode_groups.h"
 #include "script/play_modes.h"
+#include "script/script_lists.h"
 #include "script/speaker_names.h"
 #include "script/window_priorities.h"
-#include "script/script_lists.h"
 #include "sound/sound_requests.h"
 #include "system_data/settings.h"
 #include "system_data/system_data.h"
@@ -34,11 +34,11 @@
 #include "text/text_reveal.h"
 #include "text/text_windows.h"
 #include "ui/choice_menu.h"
+#include "ui/play_mode_codes.h"
 #include "vm/interpreter.h"
 #include "vm/opcode_registry.h"
 #include "vm/scenario.h"
 #include "vm/variable_banks.h"
-#include "ui/play_mode_codes.h"
 
 const int32_t& g_DefaultGlyphFontSetting = g_ChoiceStyle[kChoiceStyleGlyphFontType];
 const int32_t& g_DefaultGlyphFontSize = g_ChoiceStyle[kChoiceStyleGlyphFontSize];
@@ -357,7 +357,7 @@ struct MessageLine {
   int32_t id = 0;
   uint32_t flags = 0;
   int32_t slot = 0;
-  std::string voice;  // the voice file's name, empty for none
+  std::string voice;                // the voice file's name, empty for none
   std::string shownName, imageKey;  // the name's two parts
 };
 
@@ -624,8 +624,8 @@ bool Op_ContinueMessage(ScriptInstruction& in) {
     PrintSpeakerName(m, true);
     if (m.name) CreateNamePlate(m.shownName);
     count = PrintMessage(m);
-    AppendBacklogEntry(m.name ? g_NameWindowIds[m.slot] : -1, m.text ? g_MessageWindowIds[m.slot] : -1,
-                       VoiceOrNull(m), 0);
+    AppendBacklogEntry(m.name ? g_NameWindowIds[m.slot] : -1, m.text ? g_MessageWindowIds[m.slot] : -1, VoiceOrNull(m),
+                       0);
   }
   ShowMessageWindow(1, 0, 0);
   const int32_t length = PlayLineVoice(m);
@@ -647,11 +647,13 @@ const OpcodeDef kTextWindowOps[] = {
     {0x03000903, "RevealText", "id run", &Op_RevealText},
     {0x03001003, "SetDefaultGlyphFont", "font-type size", &Op_SetDefaultGlyphFont},
     {0x03001103, "SetTextWindowColor", "id colour", &SetOneColour<&SetTextWindowColor>},
-    {0x03001206, "SetTextWindowCornerColors", "id top-left top-right bottom-left bottom-right", &SetFourColours<&SetTextWindowColor>},
+    {0x03001206, "SetTextWindowCornerColors", "id top-left top-right bottom-left bottom-right",
+     &SetFourColours<&SetTextWindowColor>},
     {0x03001303, "SetTextWindowFont", "id font-type", &Op_SetFont},
     {0x03001403, "SetTextWindowFlags", "id flags", &Op_SetFlags},
     {0x03001503, "SetTextWindowShadowColor", "id colour", &SetOneColour<&SetTextWindowShadowColor>},
-    {0x03001606, "SetTextWindowShadowCorners", "id top-left top-right bottom-left bottom-right", &SetFourColours<&SetTextWindowShadowColor>},
+    {0x03001606, "SetTextWindowShadowCorners", "id top-left top-right bottom-left bottom-right",
+     &SetFourColours<&SetTextWindowShadowColor>},
     {0x03001704, "MoveTextWindowTo", "id x y", &MoveWindow<&MoveTextWindowTo>},
     {0x03001804, "EnableTextWindowRuby", "id ruby-size ruby-offset", &Op_EnableRuby},
     {0x03001B02, "PrintPlayerName", "id", &Op_PrintPlayerName},

@@ -293,7 +293,8 @@ const OpcodeDef kTransitionOps[] = {
 };
 
 const OpcodeDef kFrameBarOps[] = {
-    {0x80050005, "SetUpFrameBars", "file-index-1:pic? file-index-2:pic? file-index-3:pic? file-index-4:pic?", &Op_SetUpFrameBars},
+    {0x80050005, "SetUpFrameBars", "file-index-1:pic? file-index-2:pic? file-index-3:pic? file-index-4:pic?",
+     &Op_SetUpFrameBars},
     {0x80050102, "SetFrameBarsMode", "mode", &Op_SetFrameBarsMode},
     {0x80050202, "ShowFrameBars", "duration-ms", &Op_ShowFrameBars<1>},
     {0x80050302, "HideFrameBars", "duration-ms", &Op_ShowFrameBars<0>},

@@ -2,8 +2,8 @@
 // (bank snapshots). The operations themselves live with the operands.
 #include <algorithm>
 
-#include "vm/call_stack.h"
 #include "script/opcode_groups.h"
+#include "vm/call_stack.h"
 #include "vm/opcode_registry.h"
 #include "vm/operands.h"
 

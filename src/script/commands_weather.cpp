@@ -1,6 +1,8 @@
 // Commands of groups 0x0402 (group motions, the colour flash, snow, rain, falling images and colour modes) and 0xF000
 // (weather presets and sprite trails). An operand word that cannot be decoded reads as 0 and never stops the script.
 // Each weather command keeps its settings for the scene restore after a load.
+#include "script/commands_weather.h"
+
 #include <cstdint>
 
 #include "base/frame_clock.h"
@@ -9,7 +11,6 @@
 #include "graphics/motion_queue.h"
 #include "graphics/object_creation.h"
 #include "graphics/object_table.h"
-#include "script/commands_weather.h"
 #include "script/group_motions.h"
 #include "script/opcode_groups.h"
 #include "system_data/settings.h"
@@ -53,7 +54,7 @@ uint32_t& Pending(ScriptInstruction& in) {
 struct SnowDensity {
   int32_t count, speed;
 };
-constexpr SnowDensity kSnowDensity[9] = {{32, 60},  {128, 60},  {256, 60},  {32, 120}, {128, 120},
+constexpr SnowDensity kSnowDensity[9] = {{32, 60},   {128, 60}, {256, 60},  {32, 120}, {128, 120},
                                          {256, 120}, {32, 240}, {128, 240}, {256, 240}};
 
 // Snow by preset: density from the preset's last two digits, a far near
@@ -109,10 +110,13 @@ bool Op_StartSceneEffect(ScriptInstruction& in) {
     }
   }
   switch (kind) {
-    case 0: case 1: case 2: case 5: {
-      static constexpr int32_t kCodes[6] = {static_cast<int32_t>(0x80010000u), static_cast<int32_t>(0x80020000u),
-                                            static_cast<int32_t>(0x80030000u), 0, 0,
-                                            static_cast<int32_t>(0x80040000u)};
+    case 0:
+    case 1:
+    case 2:
+    case 5: {
+      static constexpr int32_t kCodes[6] = {
+          static_cast<int32_t>(0x80010000u), static_cast<int32_t>(0x80020000u), static_cast<int32_t>(0x80030000u), 0, 0,
+          static_cast<int32_t>(0x80040000u)};
       // The transient kinds last r ms and the script waits for them.
       const int32_t wait = StartKindGroupMotion(kCodes[kind], v[0], v[1], v[2], 0);
       if (wait && in.waitState) *in.waitState = wait;
@@ -173,9 +177,12 @@ bool Op_SetColorMode(ScriptInstruction& in) {
       break;
     case 1: CreateColorFilter(kFilterModeSepia, priority, 0); break;
     case 2: CreateColorScreenObject(kKinds[2], 0xFFFFFFFFu, priority, 0); break;
-    case 3: case 4: case 5: case 6: case 7: case 8:
-      CreateColorScreenObject(kKinds[mode], colour | 0xFF000000u, priority, 0);
-      break;
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8: CreateColorScreenObject(kKinds[mode], colour | 0xFF000000u, priority, 0); break;
     case 9: CreateColorFilter(kFilterModeMono, priority, 0); break;
     default: break;
   }
@@ -272,8 +279,8 @@ bool Op_StartRainFull(ScriptInstruction& in) {
 bool Op_StartGroupMotion(ScriptInstruction& in) {
   int32_t v[6];
   Args(in, v);
-  const uint32_t code = 0x80000000u | ((static_cast<uint32_t>(v[0]) | 0x8000u) << 16) |
-                        (static_cast<uint32_t>(v[1]) & 0xFFFFu);
+  const uint32_t code =
+      0x80000000u | ((static_cast<uint32_t>(v[0]) | 0x8000u) << 16) | (static_cast<uint32_t>(v[1]) & 0xFFFFu);
   const int32_t wait = StartKindGroupMotion(static_cast<int32_t>(code), v[2], v[3], v[4], v[5]);
   if (wait && in.waitState) *in.waitState = wait;
   return true;

@@ -138,8 +138,7 @@ int32_t AddKindGroupMotionTrack(CMotionQueue* queue, GraphicObject* layer, int32
     default: return track;
   }
   if (queue && layer) {
-    queue->AddMotionShake(track, layer, static_cast<float>(g_GroupMotionSettings[2]), 100.0f, x, angle, extra, 1, 0,
-                          0);
+    queue->AddMotionShake(track, layer, static_cast<float>(g_GroupMotionSettings[2]), 100.0f, x, angle, extra, 1, 0, 0);
   }
   return track;
 }

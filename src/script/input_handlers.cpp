@@ -8,32 +8,32 @@
 #include "graphics/motion_queue.h"
 #include "graphics/object_tree.h"
 #include "graphics/screen_map.h"
+#include "movie/movie_playback.h"
 #include "platform/key_state.h"
-#include "system_data/settings.h"
-#include "script/commands_message_window.h"
-#include "vm/context_levels.h"
-#include "vm/interpreter.h"
-#include "script/wait_states.h"
-#include "script/menu_context.h"
 #include "script/click_mark.h"
+#include "script/commands_message_window.h"
 #include "script/group_motions.h"
+#include "script/menu_context.h"
 #include "script/message_window_layers.h"
 #include "script/play_modes.h"
 #include "script/script_lists.h"
-#include "movie/movie_playback.h"
+#include "script/wait_states.h"
 #include "sound/sound_requests.h"
-#include "ui/history_screen.h"
+#include "system_data/settings.h"
 #include "text/message_history.h"
 #include "text/text_reveal.h"
 #include "text/text_windows.h"
 #include "ui/button_group.h"
 #include "ui/choice_menu.h"
+#include "ui/history_screen.h"
 #include "ui/hit_regions.h"
 #include "ui/key_routing.h"
 #include "ui/mouse_cursor.h"
 #include "ui/play_mode_codes.h"
 #include "ui/popup_menu.h"
 #include "ui/scroll_bar.h"
+#include "vm/context_levels.h"
+#include "vm/interpreter.h"
 
 namespace {
 
@@ -179,8 +179,7 @@ void ApplyAfterDecideMode(int32_t number, CButton* group, bool animate) {
       group->Lock();
       g_WaitState = kWaitRun;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -340,8 +339,7 @@ int LeftButtonUp(WPARAM wParam, LPARAM position) {
     FocusDecision info;
     int result = 0;
     switch (DecideFocused(&info)) {
-      case kDecidePopupClick:
-        return 0;
+      case kDecidePopupClick: return 0;
       case kDecideChoice:
         if (g_ChoiceMenu != nullptr) return ApplyChoiceDecision(info.result);
         break;
@@ -358,11 +356,8 @@ int LeftButtonUp(WPARAM wParam, LPARAM position) {
           }
         }
         return 0;
-      case kDecidePopupItem:
-        LeaveMenuIfOpen();
-        return CallScriptHandler(info.result);
-      default:
-        break;
+      case kDecidePopupItem: LeaveMenuIfOpen(); return CallScriptHandler(info.result);
+      default: break;
     }
   }
   int32_t offset = GetEventHandler(WM_LBUTTONUP, static_cast<uint32_t>(wParam), static_cast<int32_t>(position), 0);
@@ -535,8 +530,7 @@ int ProcessQueuedKey() {
         }
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return 0;
 }
@@ -634,8 +628,7 @@ void AdvanceWaitByClick(int byEnter) {
       break;
     case kWaitChoice:
     case kWaitMovie:
-    case kWaitButtonGroup:
-      break;  // decided by the controls, or ended by the handlers before
+    case kWaitButtonGroup: break;  // decided by the controls, or ended by the handlers before
     default:
       // The history-screen states above the window settle take clicks only.
       if (g_WaitState > kWaitWindowSettle && byEnter) break;

@@ -1,16 +1,16 @@
 #include "script/menu_context.h"
 
 #include "core/capacities.h"
+#include "script/message_window_layers.h"
+#include "text/message_history.h"
+#include "ui/button_group.h"
+#include "ui/history_screen.h"
+#include "ui/hit_regions.h"
+#include "ui/scroll_bar.h"
 #include "vm/call_stack.h"
 #include "vm/context_levels.h"
 #include "vm/interpreter.h"
-#include "script/message_window_layers.h"
 #include "vm/scenario.h"
-#include "text/message_history.h"
-#include "ui/history_screen.h"
-#include "ui/button_group.h"
-#include "ui/hit_regions.h"
-#include "ui/scroll_bar.h"
 
 int32_t g_MenuContextLevel;
 int32_t g_InMenuContext;

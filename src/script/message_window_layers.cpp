@@ -83,7 +83,6 @@ void SetWindowHoverAreasArmed(bool armed) {
   }
 }
 
-
 bool PersistentMotionRuns(uint32_t pendingFx) {
   return (pendingFx & kPendingPersistentMotion) && g_PersistentGroupMotion != nullptr;
 }

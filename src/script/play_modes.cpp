@@ -43,7 +43,9 @@ void SetButtonLook(const ModeButton& button, Look look) {
 }
 
 bool BoundIs(const ModeButton& b, uint32_t id) { return b.group >= 0 && b.id == id; }
-bool BoundSkipButton(const ModeButton& b) { return b.group >= 0 && b.id >= kSkipButtonRead && b.id <= kSkipButtonChoices; }
+bool BoundSkipButton(const ModeButton& b) {
+  return b.group >= 0 && b.id >= kSkipButtonRead && b.id <= kSkipButtonChoices;
+}
 
 void Bind(ModeButton* b, int32_t code, int32_t arg) {
   switch (code) {

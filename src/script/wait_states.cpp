@@ -13,28 +13,27 @@
 #include "graphics/motion_queue.h"
 #include "graphics/object_properties.h"
 #include "graphics/object_tree.h"
-#include "system_data/settings.h"
-#include "script/commands_flow.h"
-#include "vm/context_levels.h"
-#include "vm/interpreter.h"
-#include "script/wait_states.h"
-#include "script/menu_context.h"
+#include "movie/movie_playback.h"
 #include "script/auto_advance.h"
 #include "script/click_mark.h"
+#include "script/commands_flow.h"
 #include "script/group_motions.h"
+#include "script/menu_context.h"
 #include "script/message_window_layers.h"
 #include "script/play_modes.h"
-#include "vm/scenario.h"
 #include "script/script_lists.h"
-#include "movie/movie_playback.h"
 #include "sound/sound_requests.h"
-#include "ui/history_screen.h"
+#include "system_data/settings.h"
 #include "text/message_history.h"
 #include "text/text_reveal.h"
 #include "ui/button_group.h"
+#include "ui/history_screen.h"
 #include "ui/hit_regions.h"
 #include "ui/play_mode_codes.h"
 #include "ui/scroll_bar.h"
+#include "vm/context_levels.h"
+#include "vm/interpreter.h"
+#include "vm/scenario.h"
 
 namespace {
 
@@ -134,9 +133,7 @@ int ServiceDecideAnimation(uint32_t skipped) {
     return 1;
   }
   switch (group->afterDecideAction) {
-    case 0:
-      DeleteButtonGroup(index);
-      break;
+    case 0: DeleteButtonGroup(index); break;
     case 2: group->Hide(); break;
     case 3: group->Lock(); break;
     default: break;
@@ -253,9 +250,7 @@ int ServiceWaitState(uint32_t now, uint32_t skipped) {
       g_WaitState = kWaitRun;
       RedrawScreen(skipped);
       return 1;
-    case kWaitSkipFrame:
-      g_WaitState = kWaitRun;
-      return 1;
+    case kWaitSkipFrame: g_WaitState = kWaitRun; return 1;
     case kWaitTransition:
       // The finishing frame is drawn by the finish call, not here.
       if (Cut() || StepTransition(g_WaitStartTime[LevelIndex()], static_cast<int32_t>(now))) {
@@ -264,9 +259,7 @@ int ServiceWaitState(uint32_t now, uint32_t skipped) {
       }
       return 1;
     case kWaitChoice:
-    case kWaitButtonGroup:
-      RedrawScreen(skipped);
-      return 1;
+    case kWaitButtonGroup: RedrawScreen(skipped); return 1;
     case kWaitSinceMark:
       if (GetRealElapsedTime() - static_cast<uint32_t>(g_MarkTime[LevelIndex()]) >
           static_cast<uint32_t>(g_WaitDurationMs[LevelIndex()])) {
@@ -302,9 +295,7 @@ int ServiceWaitState(uint32_t now, uint32_t skipped) {
       return 1;
     case kWaitHistoryBack: return ServiceHistoryStep(true, skipped);
     case kWaitHistoryForward: return ServiceHistoryStep(false, skipped);
-    case kWaitMenuMarker:
-      LeaveMenuContext();
-      return 0;
+    case kWaitMenuMarker: LeaveMenuContext(); return 0;
     default: return 0;
   }
 }

@@ -182,7 +182,8 @@ uint32_t ReadDecoded(CSoundStream* c, uint8_t* out, uint32_t want) {
   }
   if (got < want / frameBytes && c->decoder->Damage() != nullptr && !c->damageSaid) {
     c->damageSaid = true;  // once, not at every pass of a loop
-    std::fprintf(stderr, "kesto: sound \"%s\" ends early: %s\n", PrintablePath(c->sourcePath).c_str(), c->decoder->Damage());
+    std::fprintf(stderr, "kesto: sound \"%s\" ends early: %s\n", PrintablePath(c->sourcePath).c_str(),
+                 c->decoder->Damage());
   }
   c->decodedAt += got * frameBytes;
   return got * frameBytes;
@@ -435,12 +436,14 @@ bool ResolveWavPlayRange(const WavHeader& h, uint32_t fileSize, const SoundDef* 
   uint32_t end = chunkEnd;
   if (def != nullptr) {
     uint32_t defStart = static_cast<uint32_t>(def->start);
-    if (def->start > 0 && defStart >= chunkStart && defStart < chunkEnd) start = AlignDown(defStart, chunkStart, frameBytes);
+    if (def->start > 0 && defStart >= chunkStart && defStart < chunkEnd)
+      start = AlignDown(defStart, chunkStart, frameBytes);
     uint32_t defEnd = static_cast<uint32_t>(def->end);
     if (def->end > 0 && defEnd > start && defEnd <= chunkEnd) end = AlignDown(defEnd, chunkStart, frameBytes);
     if (end <= start) end = chunkEnd;
     uint32_t defLoop = static_cast<uint32_t>(def->loop);
-    if (def->loop > 0 && defLoop >= chunkStart && defLoop < end) out->loopStart = AlignDown(defLoop, chunkStart, frameBytes);
+    if (def->loop > 0 && defLoop >= chunkStart && defLoop < end)
+      out->loopStart = AlignDown(defLoop, chunkStart, frameBytes);
     out->loopEnd = end;
   }
   out->muLaw = muLaw;

@@ -25,9 +25,7 @@ int CloseCallback(void* source) {
   return 0;
 }
 
-long TellCallback(void* source) {
-  return static_cast<long>(static_cast<CBinaryFile*>(source)->Tell());
-}
+long TellCallback(void* source) { return static_cast<long>(static_cast<CBinaryFile*>(source)->Tell()); }
 
 // A damaged stream must not spin: this many errors in a row end it.
 constexpr int kMaxReadErrors = 32;
@@ -199,9 +197,7 @@ uint32_t COggFile::EstimatedSize() const {
   return (n + 3) & ~3u;
 }
 
-uint32_t COggFile::LengthMs() const {
-  return opened_ ? static_cast<uint32_t>(totalTime_ * 1000.0 + 0.999) : 0;
-}
+uint32_t COggFile::LengthMs() const { return opened_ ? static_cast<uint32_t>(totalTime_ * 1000.0 + 0.999) : 0; }
 
 // --- COggReader ---
 

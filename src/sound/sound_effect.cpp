@@ -41,8 +41,12 @@ bool LoadOggEffect(const std::string& path, DecodedSound* out) {
   got -= got % frame;
   if (got == 0) return false;
   pcm.resize(got);
-  out->format = DecodedFormat{kTagPcm, static_cast<uint16_t>(reader.Channels()), static_cast<uint32_t>(reader.Rate()),
-                              static_cast<uint32_t>(reader.Rate()) * frame, static_cast<uint16_t>(frame), 16};
+  out->format = DecodedFormat{kTagPcm,
+                              static_cast<uint16_t>(reader.Channels()),
+                              static_cast<uint32_t>(reader.Rate()),
+                              static_cast<uint32_t>(reader.Rate()) * frame,
+                              static_cast<uint16_t>(frame),
+                              16};
   out->data = std::move(pcm);
   out->pcmSize = got;
   out->lengthMs = reader.LengthMs();
@@ -60,7 +64,8 @@ uint64_t DecodedSizeOfHeader(GameFile* file) {
   ByteReader bytes(head, n);
   WavHeader h;
   if (!ParseWavHeader(bytes, &h)) return 0;
-  const uint32_t size = std::min<uint64_t>(h.dataSize, GetGameFileSize(file) - std::min(h.dataStart, GetGameFileSize(file)));
+  const uint32_t size =
+      std::min<uint64_t>(h.dataSize, GetGameFileSize(file) - std::min(h.dataStart, GetGameFileSize(file)));
   if (h.tag == kTagPcm && (h.bits == 8 || h.bits == 16) && h.channels <= 2) return size;
   platform::WavPayloadFormat f{h.tag, h.channels, h.rate, h.averageBytes, h.blockAlign, h.bits, h.extra};
   platform::WavPayloadShape shape;
@@ -141,8 +146,8 @@ int DecodeRiffWave(const RiffWave& wave, DecodedSound* out, const char** why) {
     if (factBytes > 0 && factBytes < out->data.size()) out->data.resize(static_cast<size_t>(factBytes));
     *why = out->data.empty() ? "no sound decoded" : "longer than sounds loaded whole may be";
     if (out->data.empty() || out->data.size() > kMaxEffectBytes) return 0;
-    out->format = DecodedFormat{kTagPcm, static_cast<uint16_t>(channels), f.rate, f.rate * frame,
-                                static_cast<uint16_t>(frame), 16};
+    out->format = DecodedFormat{kTagPcm,        static_cast<uint16_t>(channels), f.rate,
+                                f.rate * frame, static_cast<uint16_t>(frame),    16};
   }
   out->pcmSize = static_cast<uint32_t>(out->data.size());
   out->lengthMs = static_cast<uint32_t>(static_cast<uint64_t>(out->pcmSize) * 1000 / out->format.averageBytes);

@@ -265,9 +265,7 @@ int HandleSoundMessage(SoundThreadState& s, const platform::ThreadMessage& m) {
       break;
     }
     case kSoundLoadSe: LoadSoundEffect(s, reinterpret_cast<const char*>(m.wparam), l); break;
-    case kSoundUnloadSe:
-      ForSlots(s, l, [ms](CSoundEffect& e) { ms != 0 ? e.Stop(ms) : e.Release(); });
-      break;
+    case kSoundUnloadSe: ForSlots(s, l, [ms](CSoundEffect& e) { ms != 0 ? e.Stop(ms) : e.Release(); }); break;
     case kSoundPlaySe:
       if (CSoundEffect* e = SlotFor(s, l)) e->Play(w != 0);
       break;

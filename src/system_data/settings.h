@@ -119,8 +119,7 @@ inline void SetAutoWaitMode(int32_t mode) {
 }
 inline bool IsVoicePanFromZone() { return (g_SettingsFlags & kSettingsVoicePanFromZone) != 0; }
 inline void SetVoicePanFromZone(bool on) {
-  g_SettingsFlags =
-      on ? (g_SettingsFlags | kSettingsVoicePanFromZone) : (g_SettingsFlags & ~kSettingsVoicePanFromZone);
+  g_SettingsFlags = on ? (g_SettingsFlags | kSettingsVoicePanFromZone) : (g_SettingsFlags & ~kSettingsVoicePanFromZone);
 }
 inline int32_t GetFixedVoicePan() { return static_cast<int32_t>((g_SettingsFlags >> 20) & 7); }
 inline void SetFixedVoicePan(int32_t index) {
@@ -152,7 +151,7 @@ constexpr uint32_t kPlaySkipOptionBits = 0x00000F00;
 constexpr uint32_t kPlayNextMessageVoiceAction = 0x0000F000;
 // Voice actions of bits 4-7 and 12-15.
 constexpr int32_t kVoiceActionStop = 1;
-constexpr int32_t kVoiceActionFade = 2;  // fade out over 1000 ms
+constexpr int32_t kVoiceActionFade = 2;        // fade out over 1000 ms
 constexpr int32_t kVoiceActionFadeOnPlay = 3;  // a click's: the next voice fades the playing one out
 
 inline bool ClickEndsSkip() { return (g_PlayOptions & kPlayClickEndsSkip) != 0; }

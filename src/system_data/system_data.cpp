@@ -9,8 +9,8 @@
 #include "system_data/scrambler.h"
 #include "system_data/settings.h"
 #include "system_data/system_data_file.h"
-#include "system_data/voice_table.h"
 #include "system_data/system_variables.h"
+#include "system_data/voice_table.h"
 
 uint8_t* g_SystemData = nullptr;
 uint32_t g_SystemDataSize = 1024;
@@ -38,29 +38,29 @@ struct SettingWord {
   int32_t* i;
 };
 const SettingWord kSettingWords[kSettingWordCount] = {
-    {&g_WindowPos, nullptr},  // 0
-    {&g_SettingsFlags, nullptr},  // 4
-    {nullptr, &g_ClickMarkFile},  // 8
-    {&g_PlayOptions, nullptr},  // 12
-    {&g_InactiveOptions, nullptr},  // 16
-    {nullptr, &g_AutoClickMarkFile},  // 20
-    {&g_TotalPlayMs, nullptr},  // 24
-    {&g_TotalPlayHours, nullptr},  // 28
-    {&g_SavePlayMs, nullptr},  // 32
-    {&g_SavePlayHours, nullptr},  // 36
-    {nullptr, &g_FullscreenMode},  // 40
-    {nullptr, &g_MessageWindowAlpha},  // 44
-    {nullptr, &g_SystemCursorKind},  // 48
-    {nullptr, &g_CursorIdleFrames},  // 52
-    {nullptr, &g_TextSpeed},  // 56
+    {&g_WindowPos, nullptr},            // 0
+    {&g_SettingsFlags, nullptr},        // 4
+    {nullptr, &g_ClickMarkFile},        // 8
+    {&g_PlayOptions, nullptr},          // 12
+    {&g_InactiveOptions, nullptr},      // 16
+    {nullptr, &g_AutoClickMarkFile},    // 20
+    {&g_TotalPlayMs, nullptr},          // 24
+    {&g_TotalPlayHours, nullptr},       // 28
+    {&g_SavePlayMs, nullptr},           // 32
+    {&g_SavePlayHours, nullptr},        // 36
+    {nullptr, &g_FullscreenMode},       // 40
+    {nullptr, &g_MessageWindowAlpha},   // 44
+    {nullptr, &g_SystemCursorKind},     // 48
+    {nullptr, &g_CursorIdleFrames},     // 52
+    {nullptr, &g_TextSpeed},            // 56
     {&g_AutoAdvanceSettings, nullptr},  // 60
-    {nullptr, &g_MovieVolume},  // 64
-    {nullptr, &g_BgmVolume},  // 68
-    {nullptr, &g_VoiceVolume},  // 72
-    {nullptr, &g_SeVolume},  // 76
-    {nullptr, &g_SystemSeVolume},  // 80
-    {nullptr, &g_SecondVoiceVolume},  // 84
-    {&g_WindowPos2, nullptr},  // 88
+    {nullptr, &g_MovieVolume},          // 64
+    {nullptr, &g_BgmVolume},            // 68
+    {nullptr, &g_VoiceVolume},          // 72
+    {nullptr, &g_SeVolume},             // 76
+    {nullptr, &g_SystemSeVolume},       // 80
+    {nullptr, &g_SecondVoiceVolume},    // 84
+    {&g_WindowPos2, nullptr},           // 88
 };
 constexpr size_t kSettingWordsEnd = 4 * kSettingWordCount;  // 92, then 36 zero bytes
 
@@ -123,8 +123,10 @@ void CaptureSettings(SettingsRecord* record) {
 void ApplySettings(const SettingsRecord& record) {
   for (int k = 0; k < kSettingWordCount; ++k) {
     const SettingWord& w = kSettingWords[k];
-    if (w.u) *w.u = record.words[k];
-    else *w.i = static_cast<int32_t>(record.words[k]);
+    if (w.u)
+      *w.u = record.words[k];
+    else
+      *w.i = static_cast<int32_t>(record.words[k]);
   }
   g_PlayerName = record.playerName;
   std::memcpy(g_VoiceTable, record.voices, sizeof(g_VoiceTable));
@@ -297,7 +299,9 @@ int MarkTextRead(int32_t messageId) {
   return 1;
 }
 
-bool IsFileSeen(int32_t fileIndex) { return fileIndex > 0 && TestBit(g_SeenFileBits, g_SeenFileBitCount, fileIndex - 1); }
+bool IsFileSeen(int32_t fileIndex) {
+  return fileIndex > 0 && TestBit(g_SeenFileBits, g_SeenFileBitCount, fileIndex - 1);
+}
 
 int MarkFileSeen(int32_t fileIndex) {
   return fileIndex > 0 && SetBit(g_SeenFileBits, g_SeenFileBitCount, fileIndex - 1) ? 1 : 0;

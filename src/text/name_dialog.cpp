@@ -32,9 +32,7 @@ CTextWindow* NameDialogTarget(int op, int32_t id) {
 
 intptr_t NameDialogProc(platform::DialogHandle dialog, uint32_t msg, WPARAM wParam, LPARAM) {
   switch (msg) {
-    case WM_INITDIALOG:
-      platform::LimitDialogItemText(dialog, platform::kNameEditId, kNameFieldChars);
-      return 0;
+    case WM_INITDIALOG: platform::LimitDialogItemText(dialog, platform::kNameEditId, kNameFieldChars); return 0;
     case WM_COMMAND:
       if (LoWord(wParam) == IDOK) {
         char typed[kNameReadBytes] = {};
@@ -56,11 +54,8 @@ intptr_t NameDialogProc(platform::DialogHandle dialog, uint32_t msg, WPARAM wPar
         return 1;
       }
       return 0;
-    case WM_CLOSE:
-      platform::EndDialog(dialog, 0);
-      return 1;
-    default:
-      return 0;
+    case WM_CLOSE: platform::EndDialog(dialog, 0); return 1;
+    default: return 0;
   }
 }
 

@@ -26,10 +26,15 @@ bool Ready(const CTextWindow* w) { return g_TextSystemReady && w; }
 
 bool IsHangingByte(uint8_t b) {
   switch (b) {
-    case '!': case ')': case ',': case '.': case '>': case '?': case ']': case '}':
-      return true;
-    default:
-      return false;
+    case '!':
+    case ')':
+    case ',':
+    case '.':
+    case '>':
+    case '?':
+    case ']':
+    case '}': return true;
+    default: return false;
   }
 }
 
@@ -37,13 +42,20 @@ bool IsHangingByte(uint8_t b) {
 // cells; with the GB2312 lead-byte test no printed code reaches it.
 bool MayHangWide(const CTextWindow* w, uint16_t code) {
   switch (code) {
-    case 0x4181: case 0x4281: case 0x4581: case 0x4881: case 0x4981:
-    case 0x6A81: case 0x7681: case 0x7881: case 0x7A81:
-      return true;
-    case 0x6381: case 0x5C81: case 0xAA84:
+    case 0x4181:
+    case 0x4281:
+    case 0x4581:
+    case 0x4881:
+    case 0x4981:
+    case 0x6A81:
+    case 0x7681:
+    case 0x7881:
+    case 0x7A81: return true;
+    case 0x6381:
+    case 0x5C81:
+    case 0xAA84:
       return w->cursor >= 2 && w->text[w->cursor - 2] == (code & 0xFF) && w->text[w->cursor - 1] == (code >> 8);
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -112,10 +124,14 @@ uint32_t ReadHex(const char* p, int* n) {
   for (;; ++i) {
     const char c = p[i];
     uint32_t d;
-    if (c >= '0' && c <= '9') d = static_cast<uint32_t>(c - '0');
-    else if (c >= 'A' && c <= 'F') d = static_cast<uint32_t>(c - 'A' + 10);
-    else if (c >= 'a' && c <= 'f') d = static_cast<uint32_t>(c - 'a' + 10);
-    else break;
+    if (c >= '0' && c <= '9')
+      d = static_cast<uint32_t>(c - '0');
+    else if (c >= 'A' && c <= 'F')
+      d = static_cast<uint32_t>(c - 'A' + 10);
+    else if (c >= 'a' && c <= 'f')
+      d = static_cast<uint32_t>(c - 'a' + 10);
+    else
+      break;
     v = (v << 4) | d;
   }
   *n = i;
@@ -145,7 +161,8 @@ int PrintPlainText(CTextWindow* w, const char* text, size_t capacity, const uint
   while (i < capacity && text[i]) {
     const size_t left = capacity - i;
     if (left >= 2 && IsLeadByteAt(text + i, left)) {
-      const uint16_t code = static_cast<uint16_t>(static_cast<uint8_t>(text[i]) | (static_cast<uint8_t>(text[i + 1]) << 8));
+      const uint16_t code =
+          static_cast<uint16_t>(static_cast<uint8_t>(text[i]) | (static_cast<uint8_t>(text[i + 1]) << 8));
       if (!PutTextWindowWideChar(w, code, colours)) return 0;
       ++count;
       if (text[i + 1] == 0) break;
@@ -240,8 +257,8 @@ void PlaceRuby(CTextWindow* w, int32_t startCell, int32_t noted, const RubyText&
       code = static_cast<uint8_t>(p[0]);
       p += 1;
     }
-    TextSprite* g = CreateTextSprite(code, w->textColours, w->shadowColours, w->dc, w->rubySize, w->rubySize,
-                                     w->layerValue);
+    TextSprite* g =
+        CreateTextSprite(code, w->textColours, w->shadowColours, w->dc, w->rubySize, w->rubySize, w->layerValue);
     if (g) {
       SetTextSpritePosition(g, x, y);
       w->ruby[slot] = g;
@@ -653,8 +670,8 @@ void CenterTextWindowLines(CTextWindow* w) {
       x = w->x + w->rubyHome[i].dx;
       const int64_t above = static_cast<int64_t>(homeY) - w->y;
       const int64_t row = above >= 0 ? above / w->linePitch + 1 : -((-above + w->linePitch - 1) / w->linePitch) + 1;
-      if (row >= 0 && row < w->rows && rowHasGlyphs[static_cast<size_t>(row)] &&
-          above > (row - 1) * w->linePitch && above < row * w->linePitch) {
+      if (row >= 0 && row < w->rows && rowHasGlyphs[static_cast<size_t>(row)] && above > (row - 1) * w->linePitch &&
+          above < row * w->linePitch) {
         x += rowDx[static_cast<size_t>(row)];
       }
     }
@@ -749,13 +766,15 @@ int PrintTextWindowString(CTextWindow* w, const char* text, int final) {
       const char e = p[1];
       int n = 0;
       switch (e) {
-        case 'C': case 'c': {
+        case 'C':
+        case 'c': {
           const uint32_t v = ReadHex(p + 2, &n);
           for (uint32_t& c : colours) c = v;
           p += 2 + n;
           continue;
         }
-        case 'F': case 'f': {
+        case 'F':
+        case 'f': {
           const uint32_t index = ReadDecimal(p + 2, &n);
           p += 2 + n;
           // A variable outside the bank prints nothing.
@@ -765,17 +784,24 @@ int PrintTextWindowString(CTextWindow* w, const char* text, int final) {
           }
           continue;
         }
-        case 'G': case 'S': case 'g': case 's': {
+        case 'G':
+        case 'S':
+        case 'g':
+        case 's': {
           const uint16_t code = SpecialCode(ReadDecimal(p + 2, &n));
           p += 2 + n;
           if (PutTextWindowWideChar(w, code, colours)) ++count;
           continue;
         }
-        case 'N': case 'n': case 'R': case 'r':
+        case 'N':
+        case 'n':
+        case 'R':
+        case 'r':
           TextWindowNewLine(w);
           p += 2;
           continue;
-        case 'Y': case 'y':
+        case 'Y':
+        case 'y':
           // The name is a print of its own, in the window's colours.
           count += PrintPlainText(w, g_PlayerName.currentName, sizeof g_PlayerName.currentName, w->textColours);
           p += 2;
@@ -791,8 +817,7 @@ int PrintTextWindowString(CTextWindow* w, const char* text, int final) {
           p += 2 + n;
           continue;
         }
-        default:
-          break;
+        default: break;
       }
     }
     const uint16_t two = static_cast<uint16_t>(static_cast<uint8_t>(p[0]) | (static_cast<uint8_t>(p[1]) << 8));

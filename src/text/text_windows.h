@@ -116,8 +116,7 @@ void CenterTextWindowLines(CTextWindow* window);
 int PrintTextWindowNumber(CTextWindow* window, int32_t value, int fullWidth);
 int PrintTextWindowPaddedNumber(CTextWindow* window, int32_t value, int32_t digits, int fullWidth);
 int WriteNumberDigits(CTextWindow* window, int32_t value, const uint32_t* colours, int fullWidth);
-int WritePaddedNumberDigits(CTextWindow* window, int32_t value, int32_t digits, const uint32_t* colours,
-                            int fullWidth);
+int WritePaddedNumberDigits(CTextWindow* window, int32_t value, int32_t digits, const uint32_t* colours, int fullWidth);
 // Prints the ruby escape whose text starts at `text` (after the brace);
 // *consumed gets the bytes up to and after the closing brace. -1 when the
 // escape is malformed, else the base's count.

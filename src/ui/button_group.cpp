@@ -32,10 +32,10 @@ struct StateLook {
 };
 // By button state.
 constexpr StateLook kStateLooks[] = {
-    {kAnimTrackIdle, false},          {kAnimTrackNormal, false},  {kAnimTrackHover, false},
-    {kAnimTrackLeave, true},          {kAnimTrackPressed, false}, {kAnimTrackAppear, true},
-    {kAnimTrackCheck, false},         {kAnimTrackChecked, false}, {kAnimTrackCheckedHover, false},
-    {kAnimTrackLeaveChecked, false},  {kAnimTrackUncheck, true},
+    {kAnimTrackIdle, false},         {kAnimTrackNormal, false},  {kAnimTrackHover, false},
+    {kAnimTrackLeave, true},         {kAnimTrackPressed, false}, {kAnimTrackAppear, true},
+    {kAnimTrackCheck, false},        {kAnimTrackChecked, false}, {kAnimTrackCheckedHover, false},
+    {kAnimTrackLeaveChecked, false}, {kAnimTrackUncheck, true},
 };
 constexpr int32_t kStateCount = static_cast<int32_t>(sizeof kStateLooks / sizeof kStateLooks[0]);
 
@@ -48,7 +48,6 @@ bool IsModeId(int32_t id) { return IsSkipId(id) || static_cast<uint32_t>(id) == 
 void SetLayerShown(GraphicObject* layer, bool on) {
   if (layer != nullptr) SetObjectStateBits(layer, on ? 1 : 0, kStateBitGroupShown);
 }
-
 
 bool AnyControllerRunning(const GraphicObject* layer) {
   for (const CAnimController* c : layer->anim) {
@@ -380,8 +379,8 @@ void CButton::SetButtonLabelColours(int32_t index, int32_t kind, int32_t label, 
   e->hoverColour2 = hover2;
 }
 
-void CButton::SetButtonLabelBox(int32_t index, BacklogTextBox* box, uint32_t normal, uint32_t hoverC,
-                                uint32_t normal2, uint32_t hover2) {
+void CButton::SetButtonLabelBox(int32_t index, BacklogTextBox* box, uint32_t normal, uint32_t hoverC, uint32_t normal2,
+                                uint32_t hover2) {
   if (!Valid(index)) return;
   SetButtonLabelColours(index, box != nullptr ? 2 : 0, 0, normal, hoverC, normal2, hover2);
   entries[index]->labelBox = box;
@@ -548,8 +547,8 @@ uint32_t SaveButtonGroup(CButton* group, ByteWriter* out) {
   out->FixedString(group->MaskName(), kButtonNameChars);
   for (int32_t i = 0; i < kMaxButtons; ++i) {
     const ButtonSaveRecord r = group->GetButtonDesc(i);
-    for (int32_t w : {r.present, r.noRect, r.objectId, r.left, r.top, r.right, r.bottom, r.stateWord, r.id,
-                      r.toggleValue}) {
+    for (int32_t w :
+         {r.present, r.noRect, r.objectId, r.left, r.top, r.right, r.bottom, r.stateWord, r.id, r.toggleValue}) {
       out->I32(r.present ? w : 0);
     }
   }
@@ -574,8 +573,8 @@ bool ReadSavedGroup(ByteReader& in, SavedGroup* g) {
   if (!in.Bytes(g->mask, kButtonNameChars)) return false;
   g->mask[kButtonNameChars - 1] = 0;
   for (ButtonSaveRecord& r : g->records) {
-    for (int32_t* w : {&r.present, &r.noRect, &r.objectId, &r.left, &r.top, &r.right, &r.bottom, &r.stateWord,
-                       &r.id, &r.toggleValue}) {
+    for (int32_t* w : {&r.present, &r.noRect, &r.objectId, &r.left, &r.top, &r.right, &r.bottom, &r.stateWord, &r.id,
+                       &r.toggleValue}) {
       if (!in.I32(*w)) return false;
     }
   }

@@ -67,8 +67,8 @@ struct ButtonEntry {
   GraphicObject* layer = nullptr;
   int32_t state = 0;
   char picture[kButtonNameChars] = {};
-  int32_t labelKind = 0;  // 0 none, 1 text window, 2 history text box
-  int32_t label = 0;      // the text window's id
+  int32_t labelKind = 0;               // 0 none, 1 text window, 2 history text box
+  int32_t label = 0;                   // the text window's id
   BacklogTextBox* labelBox = nullptr;  // the history text box (kind 2)
   bool shownWithGroup = false;         // false for a button added after the group was shown
   uint32_t normalColour = 0, hoverColour = 0, normalColour2 = 0, hoverColour2 = 0;

@@ -4,10 +4,10 @@
 
 #include "base/glyph_fonts.h"
 #include "core/multibyte.h"
+#include "core/window_messages.h"
 #include "graphics/object_creation.h"
 #include "graphics/object_properties.h"
 #include "graphics/object_table.h"
-#include "core/window_messages.h"
 #include "sound/sound_requests.h"
 #include "system_data/system_data.h"
 #include "text/glyph_sprites.h"
@@ -308,18 +308,12 @@ int32_t CTextBrunch::OnKey(uint32_t key) {
   }
   switch (key) {
     case VK_RETURN:
-    case VK_SPACE:
-      return DecideChoice(-2);
+    case VK_SPACE: return DecideChoice(-2);
     case VK_LEFT:
-    case VK_UP:
-      SetHoverChoice(selection == 0 ? count - 1 : selection - 1);
-      return -1;
+    case VK_UP: SetHoverChoice(selection == 0 ? count - 1 : selection - 1); return -1;
     case VK_RIGHT:
-    case VK_DOWN:
-      SetHoverChoice(selection == count - 1 ? 0 : selection + 1);
-      return -1;
-    default:
-      return -1;
+    case VK_DOWN: SetHoverChoice(selection == count - 1 ? 0 : selection + 1); return -1;
+    default: return -1;
   }
 }
 

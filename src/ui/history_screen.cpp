@@ -27,8 +27,8 @@ BacklogButtonHooks g_BacklogButtonHooks = {};
 
 namespace {
 
-constexpr int32_t kDefaultLayout[20] = {0,  1260, 32, 36, 32, 1, 0xFFFFFF, 0x80FFFF, 32, 32,
-                                        32, 1,    0xFFFFFF, 0x80FFFF, 10, 10, 10, 10, 0, 0};
+constexpr int32_t kDefaultLayout[20] = {0,  1260, 32,       36,       32, 1,  0xFFFFFF, 0x80FFFF, 32, 32,
+                                        32, 1,    0xFFFFFF, 0x80FFFF, 10, 10, 10,       10,       0,  0};
 constexpr int32_t kPageBottom = 655;
 constexpr int32_t kPageTop = 65;
 constexpr int32_t kHeightBeyondEntries = 130;
@@ -285,7 +285,8 @@ int32_t MeasureBacklogEntry(const CTextWindow* nameWindow, const CTextWindow* te
   if (textWindow != nullptr) {
     const int32_t used = std::clamp(textWindow->cursor, 0, textWindow->cells);
     const std::vector<TextChar> text = CharsOf(textWindow->text.data(), used, keep);
-    lastY = WalkText(text, f, keep, columns > 0 ? columns : textWindow->cols, pen, INT32_MAX, [](const TextChar&, Pen) {});
+    lastY =
+        WalkText(text, f, keep, columns > 0 ? columns : textWindow->cols, pen, INT32_MAX, [](const TextChar&, Pen) {});
   }
   return Layout(kLayoutMarginTop) + Layout(kLayoutMarginBottom) + Layout(kLayoutTextSize) + lastY;
 }
@@ -351,7 +352,8 @@ void SetBacklogTextBoxColors(BacklogTextBox* box, uint32_t nameColour, uint32_t 
   const uint32_t name[4] = {nameColour, nameColour, nameColour, nameColour};
   const uint32_t text[4] = {textColour, textColour, textColour, textColour};
   for (int32_t i = 0; i < box->nameGlyphs; ++i) SetTextSpriteColors(box->glyphs[static_cast<size_t>(i)], name);
-  for (int32_t i = box->nameGlyphs; i < box->textEnd; ++i) SetTextSpriteColors(box->glyphs[static_cast<size_t>(i)], text);
+  for (int32_t i = box->nameGlyphs; i < box->textEnd; ++i)
+    SetTextSpriteColors(box->glyphs[static_cast<size_t>(i)], text);
 }
 
 namespace {
@@ -444,12 +446,12 @@ int32_t LayoutBacklogEntry(BacklogTextBox* box, int32_t nameLength, const uint8_
     bool wide;
   };
   std::vector<Placed> placed;
-  const int32_t lastY = WalkText(CharsOf(text, textLength, keep), f, keep, columns, start, maxTextY,
-                                 [&](const TextChar& c, Pen at) {
-                                   if (AddGlyph(box, c.code, d.textColour, nullptr, d.textSize, d.textFont, at.x, at.y)) {
-                                     placed.push_back({static_cast<int32_t>(box->glyphs.size()) - 1, c.wide});
-                                   }
-                                 });
+  const int32_t lastY =
+      WalkText(CharsOf(text, textLength, keep), f, keep, columns, start, maxTextY, [&](const TextChar& c, Pen at) {
+        if (AddGlyph(box, c.code, d.textColour, nullptr, d.textSize, d.textFont, at.x, at.y)) {
+          placed.push_back({static_cast<int32_t>(box->glyphs.size()) - 1, c.wide});
+        }
+      });
   box->textEnd = static_cast<int32_t>(box->glyphs.size());
 
   // The ruby: each over the text glyph its position falls in.
@@ -669,7 +671,6 @@ int32_t MeasureForHistory(const CTextWindow* nameWindow, const CTextWindow* text
   return MeasureBacklogEntry(nameWindow, textWindow, columns);
 }
 
-
 }  // namespace
 
 int32_t OpenBacklogScreen(CButton* buttons, int32_t level) {
@@ -809,7 +810,8 @@ void MoveEntryButton(CButton* group, int32_t index, int32_t dx, int32_t dy) {
   group->MoveButtonBy(index, dx, dy);
   // A disabled picture has no rectangle, but follows its line all the same.
   const ButtonEntry* e = group->Entry(index);
-  if (e != nullptr && e->noRect && e->picture[0] != 0) MoveObject(e->layer, static_cast<float>(dx), static_cast<float>(dy), 0);
+  if (e != nullptr && e->noRect && e->picture[0] != 0)
+    MoveObject(e->layer, static_cast<float>(dx), static_cast<float>(dy), 0);
 }
 
 void LabelEntryButton(CButton* group, int32_t index, BacklogTextBox* box, uint32_t nameColour, uint32_t nameHover,

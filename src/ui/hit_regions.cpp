@@ -95,12 +95,8 @@ bool HitRegion::SetType(int32_t newType, const char* maskName) {
   FreeStorage();
   type = newType;
   switch (newType) {
-    case kRegionRectList:
-      rects_.reset(new (std::nothrow) Rect[kRegionRects]);
-      return rects_ != nullptr;
-    case kRegionOutside:
-      rects_.reset(new (std::nothrow) Rect[1]);
-      return rects_ != nullptr;
+    case kRegionRectList: rects_.reset(new (std::nothrow) Rect[kRegionRects]); return rects_ != nullptr;
+    case kRegionOutside: rects_.reset(new (std::nothrow) Rect[1]); return rects_ != nullptr;
     case kRegionIndexMap: {
       int32_t w = 0;
       int32_t h = 0;
@@ -120,8 +116,7 @@ bool HitRegion::SetType(int32_t newType, const char* maskName) {
       map_ = map;
       return map_ != nullptr;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -143,8 +138,7 @@ bool HitRegion::SetRect(const Rect& rect, int32_t index) {
       if (rects_ == nullptr || IsRectEmpty(c)) return false;
       rects_[0] = c;
       break;
-    default:
-      return false;
+    default: return false;
   }
   changed = 1;
   return true;
@@ -166,8 +160,7 @@ void HitRegion::ClearRect(int32_t index) {
     case kRegionOutside:
       if (rects_ != nullptr) rects_[0] = Rect{};
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -191,8 +184,7 @@ int32_t HitRegion::HitTest(int32_t x, int32_t y, int32_t atLevel) const {
     case kRegionOutside:
       if (rects_ == nullptr) return -1;
       return PtInRect(rects_[0], x, y) ? -1 : 0;
-    default:
-      return -1;
+    default: return -1;
   }
 }
 

@@ -123,8 +123,8 @@ size_t SaveHoverAreas(ByteWriter* out) {
   out->Reserve(size);
   out->U32(count);
   for (HoverArea* a = g_HoverAreas; a != nullptr; a = a->next) {
-    for (int32_t v : {a->rect.left, a->rect.top, a->rect.right, a->rect.bottom, a->enterLabel, a->leaveLabel, a->key,
-                      a->level}) {
+    for (int32_t v :
+         {a->rect.left, a->rect.top, a->rect.right, a->rect.bottom, a->enterLabel, a->leaveLabel, a->key, a->level}) {
       out->I32(v);
     }
   }

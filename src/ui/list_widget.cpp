@@ -17,8 +17,8 @@ struct EntryLook {
 };
 // By entry state.
 constexpr EntryLook kListLooks[] = {
-    {kAnimTrackIdle, false},  {kAnimTrackNormal, false},  {kAnimTrackHover, false},
-    {kAnimTrackLeave, true},  {kAnimTrackPressed, false}, {kAnimTrackAppear, true},
+    {kAnimTrackIdle, false}, {kAnimTrackNormal, false},  {kAnimTrackHover, false},
+    {kAnimTrackLeave, true}, {kAnimTrackPressed, false}, {kAnimTrackAppear, true},
 };
 constexpr int32_t kListStates = static_cast<int32_t>(sizeof kListLooks / sizeof kListLooks[0]);
 

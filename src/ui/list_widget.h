@@ -14,9 +14,9 @@ constexpr int kMaxListEntries = 50;
 struct ListEntry {
   int32_t value = 0;
   GraphicObject* layer = nullptr;
-  int32_t state = 0;  // button states 0-5; -1 not selectable by animation
-  int32_t labelKind = 0;  // 0 none, 1 text window, 2 history text box
-  int32_t label = 0;      // the text window's id
+  int32_t state = 0;                   // button states 0-5; -1 not selectable by animation
+  int32_t labelKind = 0;               // 0 none, 1 text window, 2 history text box
+  int32_t label = 0;                   // the text window's id
   BacklogTextBox* labelBox = nullptr;  // the history text box (kind 2)
   uint32_t normalColour = 0, hoverColour = 0, normalColour2 = 0, hoverColour2 = 0;
 };

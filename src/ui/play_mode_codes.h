@@ -5,13 +5,13 @@
 #include <cstdint>
 
 // ControlSkipMode
-constexpr int32_t kSkipCodeUnbind = 0;      // arg: whether unread text is shown
-constexpr int32_t kSkipCodeBindGroup = 1;   // arg: the group
-constexpr int32_t kSkipCodeBindIndex = 2;   // arg: the entry index
-constexpr int32_t kSkipCodeBindId = 3;      // arg: the button id (0 unbinds)
-constexpr int32_t kSkipCodeClick = 4;       // ends skipping only while it runs
+constexpr int32_t kSkipCodeUnbind = 0;     // arg: whether unread text is shown
+constexpr int32_t kSkipCodeBindGroup = 1;  // arg: the group
+constexpr int32_t kSkipCodeBindIndex = 2;  // arg: the entry index
+constexpr int32_t kSkipCodeBindId = 3;     // arg: the button id (0 unbinds)
+constexpr int32_t kSkipCodeClick = 4;      // ends skipping only while it runs
 constexpr int32_t kSkipCodeStop = 5;
-constexpr int32_t kSkipCodeAtChoice = 7;    // ends skipping unless an option keeps it
+constexpr int32_t kSkipCodeAtChoice = 7;  // ends skipping unless an option keeps it
 constexpr int32_t kSkipCodeStopAll = 8;
 constexpr int32_t kSkipCodeUnreadMessage = 9;
 constexpr int32_t kSkipCodeReadMessage = 10;

@@ -47,7 +47,6 @@ constexpr int32_t kLookOff = kAnimTrackUncheck;
 constexpr int32_t kCallbackLeave = kAnimCallbackMenuNormal;
 constexpr int32_t kCallbackOn = kAnimCallbackMenuChecked;
 
-
 // A menu layer: drawn by the menu itself, never by the object table.
 GraphicObject* MakeLayer(const char* name) {
   if (name == nullptr || name[0] == '\0') return nullptr;
@@ -326,10 +325,22 @@ void CPopupMenu::PlaceAsSubMenu(int32_t x, int32_t y, int32_t w, int32_t h) {
   LayerPos(background, &bx, &by);
   int64_t tx = 0, ty = 0;
   switch (edge & kEdgeMask) {
-    case kEdgeTop: tx = x; ty = int64_t{y} - bh; break;
-    case kEdgeBottom: tx = x; ty = int64_t{y} + h; break;
-    case kEdgeLeft: tx = int64_t{x} - bw; ty = y; break;
-    case kEdgeRight: tx = int64_t{x} + w; ty = y; break;
+    case kEdgeTop:
+      tx = x;
+      ty = int64_t{y} - bh;
+      break;
+    case kEdgeBottom:
+      tx = x;
+      ty = int64_t{y} + h;
+      break;
+    case kEdgeLeft:
+      tx = int64_t{x} - bw;
+      ty = y;
+      break;
+    case kEdgeRight:
+      tx = int64_t{x} + w;
+      ty = y;
+      break;
     default: return;
   }
   // Placed beside the item, not moved again by every opening.
@@ -497,9 +508,7 @@ int32_t CPopupMenu::DecideItem(int32_t index) {
   FinishSlide();
   PopupItem& item = items[index];
   switch (item.kind) {
-    case kPopupCommand:
-      PlayLook(index, kLookPressed, kCallbackLeave);
-      return item.valueA;
+    case kPopupCommand: PlayLook(index, kLookPressed, kCallbackLeave); return item.valueA;
     case kPopupToggle:
       if (flags & kRadioFlag) {
         for (int32_t i = 0; i < kPopupItems; ++i) {
@@ -520,11 +529,8 @@ int32_t CPopupMenu::DecideItem(int32_t index) {
         g_ActivePopupMenu = this;
       }
       return -2;
-    case kPopupPlain:
-      DropHover();
-      return item.valueA;
-    default:
-      return -1;
+    case kPopupPlain: DropHover(); return item.valueA;
+    default: return -1;
   }
 }
 

@@ -33,8 +33,8 @@ struct EntryLook {
 };
 // By entry state.
 constexpr EntryLook kEntryLooks[] = {
-    {kAnimTrackIdle, -1},  {kAnimTrackNormal, -1},  {kAnimTrackHover, -1},
-    {kAnimTrackLeave, 1},  {kAnimTrackPressed, 2},  {kAnimTrackAppear, 1},
+    {kAnimTrackIdle, -1}, {kAnimTrackNormal, -1}, {kAnimTrackHover, -1},
+    {kAnimTrackLeave, 1}, {kAnimTrackPressed, 2}, {kAnimTrackAppear, 1},
 };
 constexpr int32_t kEntryStates = static_cast<int32_t>(sizeof kEntryLooks / sizeof kEntryLooks[0]);
 
@@ -55,7 +55,9 @@ void DeleteLayer(ObjectHandle h) {
   }
 }
 
-Rect Offset(const Rect& r, int32_t dx, int32_t dy) { return Rect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
+Rect Offset(const Rect& r, int32_t dx, int32_t dy) {
+  return Rect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
 
 int32_t Scale(int64_t a, int64_t b, int64_t c) { return c == 0 ? 0 : static_cast<int32_t>(a * b / c); }
 
@@ -180,8 +182,8 @@ int CScrollBar::Create(const ScrollBarDesc& given) {
   desc->thumbLayer = {};
   if (desc->barPicture[0] == 0 || desc->thumbPicture[0] == 0) return 1;
 
-  GraphicObject* bar = CreateNamedObjectAt(desc->barPicture, kPositionFromDefinition, 0,
-                                           level * kLevelPriorityStep + kBarPriority);
+  GraphicObject* bar =
+      CreateNamedObjectAt(desc->barPicture, kPositionFromDefinition, 0, level * kLevelPriorityStep + kBarPriority);
   if (bar == nullptr) return 0;
   SetLayerShown(bar, false);
   desc->barLayer = GetObjectHandle(bar);
@@ -195,8 +197,8 @@ int CScrollBar::Create(const ScrollBarDesc& given) {
   }
   desc->trackScreen = Offset(desc->track, desc->barX, desc->barY);
 
-  GraphicObject* thumb = CreateNamedObjectAt(desc->thumbPicture, kPositionFromDefinition, 0,
-                                             level * kLevelPriorityStep + kThumbPriority);
+  GraphicObject* thumb =
+      CreateNamedObjectAt(desc->thumbPicture, kPositionFromDefinition, 0, level * kLevelPriorityStep + kThumbPriority);
   if (thumb == nullptr) return 0;
   SetLayerShown(thumb, false);
   desc->thumbLayer = GetObjectHandle(thumb);
@@ -207,10 +209,22 @@ int CScrollBar::Create(const ScrollBarDesc& given) {
     const int32_t acrossX = t.left + (t.right - t.left - tw) / 2;
     const int32_t acrossY = t.top + (t.bottom - t.top - th) / 2;
     switch (desc->orientation) {
-      case 1: desc->zeroX = t.left; desc->zeroY = acrossY; break;
-      case 2: desc->zeroX = acrossX; desc->zeroY = t.bottom - th; break;
-      case 3: desc->zeroX = t.right - tw; desc->zeroY = acrossY; break;
-      default: desc->zeroX = acrossX; desc->zeroY = t.top; break;
+      case 1:
+        desc->zeroX = t.left;
+        desc->zeroY = acrossY;
+        break;
+      case 2:
+        desc->zeroX = acrossX;
+        desc->zeroY = t.bottom - th;
+        break;
+      case 3:
+        desc->zeroX = t.right - tw;
+        desc->zeroY = acrossY;
+        break;
+      default:
+        desc->zeroX = acrossX;
+        desc->zeroY = t.top;
+        break;
     }
     desc->thumbRect = Rect{0, 0, tw, th};
     desc->trackLength = Vertical() ? t.bottom - th - t.top : t.right - tw - t.left;
@@ -351,9 +365,7 @@ void CScrollBar::ApplyValue() {
         SetObjectPosition(layer, desc->orientation == 0 ? x : to, desc->orientation == 0 ? to : y, 0);
       }
       break;
-    case kScrollTargetLayerAlpha:
-      SetObjectAlpha(FindObjectById(static_cast<int32_t>(desc->target)), out, 0);
-      break;
+    case kScrollTargetLayerAlpha: SetObjectAlpha(FindObjectById(static_cast<int32_t>(desc->target)), out, 0); break;
     case kScrollTargetBgmVolume:
       SetBgmVolumeSetting(out);
       SetBgmVolume(out);
@@ -374,8 +386,7 @@ void CScrollBar::ApplyValue() {
       SetSystemSeVolumeSetting(out);
       SetSeGroupVolume(out, 1);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -407,8 +418,7 @@ int32_t CScrollBar::OnKey(uint32_t key) {
       if (o == 0) step(line);
       if (o == 2) step(-line);
       break;
-    default:
-      return -1;
+    default: return -1;
   }
   Clamp();
   PlaceThumb();
@@ -641,7 +651,9 @@ void WriteRect(ByteWriter* out, const Rect& r) {
   out->I32(r.bottom);
 }
 
-bool ReadRect(ByteReader& in, Rect* r) { return in.I32(r->left) && in.I32(r->top) && in.I32(r->right) && in.I32(r->bottom); }
+bool ReadRect(ByteReader& in, Rect* r) {
+  return in.I32(r->left) && in.I32(r->top) && in.I32(r->right) && in.I32(r->bottom);
+}
 
 void WriteName(ByteWriter* out, const char (&name)[kScrollNameChars]) {
   out->FixedString(std::string(name, strnlen(name, kScrollNameChars)), kScrollNameChars);
@@ -660,8 +672,8 @@ void WriteDesc(ByteWriter* out, const ScrollBarDesc& d) {
   WriteRect(out, d.track);
   WriteName(out, d.thumbPicture);
   WriteRect(out, d.thumbRect);
-  for (int32_t w : {d.barX, d.barY, d.zeroX, d.zeroY, d.trackLength, d.lineStep, d.pageStep, d.maximum, d.minimum,
-                    d.targetKind}) {
+  for (int32_t w :
+       {d.barX, d.barY, d.zeroX, d.zeroY, d.trackLength, d.lineStep, d.pageStep, d.maximum, d.minimum, d.targetKind}) {
     out->I32(w);
   }
   out->U32(d.target);
@@ -677,8 +689,8 @@ bool ReadDesc(ByteReader& in, ScrollBarDesc* d) {
       !ReadName(in, d->thumbPicture) || !ReadRect(in, &d->thumbRect)) {
     return false;
   }
-  for (int32_t* w : {&d->barX, &d->barY, &d->zeroX, &d->zeroY, &d->trackLength, &d->lineStep, &d->pageStep,
-                     &d->maximum, &d->minimum, &d->targetKind}) {
+  for (int32_t* w : {&d->barX, &d->barY, &d->zeroX, &d->zeroY, &d->trackLength, &d->lineStep, &d->pageStep, &d->maximum,
+                     &d->minimum, &d->targetKind}) {
     if (!in.I32(*w)) return false;
   }
   return in.U32(d->target) && in.U32(layerWord) && in.U32(layerWord) && ReadRect(in, &d->trackScreen) &&
@@ -699,8 +711,8 @@ void WriteEntry(ByteWriter* out, const ScrollBarEntryDesc& e) {
 
 bool ReadEntry(ByteReader& in, ScrollBarEntryDesc* e) {
   uint32_t layerWord = 0;
-  return in.U32(e->flags) && in.I32(e->action) && ReadName(in, e->picture) && ReadRect(in, &e->rect) &&
-         in.I32(e->x) && in.I32(e->y) && in.U32(layerWord) && ReadRect(in, &e->hit) && in.I32(e->state);
+  return in.U32(e->flags) && in.I32(e->action) && ReadName(in, e->picture) && ReadRect(in, &e->rect) && in.I32(e->x) &&
+         in.I32(e->y) && in.U32(layerWord) && ReadRect(in, &e->hit) && in.I32(e->state);
 }
 
 constexpr uint32_t kSaveHeadBytes = 4 + kScrollDescWords * 4;

@@ -36,7 +36,6 @@ struct EventHandlerTable {
 extern EventHandlerTable g_EventHandlerBlock[kContextLevels];
 extern EventHandlerTable* g_EventHandlers[kContextLevels];
 
-
 void InitEventHandlerTables();
 void FreeEventHandlerTables();
 // Writes one slot of a level's table; a level or slot outside the tables is

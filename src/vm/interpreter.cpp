@@ -169,7 +169,8 @@ inline uint32_t Execute(ScriptInstruction& in, const DecodedInstruction& d, uint
   // (A jump decoded to its target reads no operands, so its span is never
   // used.)
   in.args = OperandReader::Span(code + ip + 4, code + next);
-  if (!d.handler(in)) [[unlikely]] return StopFailed(in);
+  if (!d.handler(in)) [[unlikely]]
+    return StopFailed(in);
   return in.next;
 }
 
@@ -197,9 +198,11 @@ inline uint32_t Step(ScriptInstruction& in, uint32_t ip) {
   // of 4 larger than any table, so one comparison checks both and gives the
   // entry's index.
   const uint32_t word = std::rotr(ip, 2);
-  if (word >= g_DecodedCode.words) [[unlikely]] return StepOutsideTable(in, ip);
+  if (word >= g_DecodedCode.words) [[unlikely]]
+    return StepOutsideTable(in, ip);
   DecodedInstruction& d = g_DecodedCode.at[word];
-  if (d.handler == nullptr) [[unlikely]] d = DecodeAt(ip);
+  if (d.handler == nullptr) [[unlikely]]
+    d = DecodeAt(ip);
   return Execute(in, d, ip);
 }
 

@@ -62,8 +62,8 @@ enum class ScriptStopKind {
 };
 struct ScriptStop {
   ScriptStopKind kind = ScriptStopKind::kNone;
-  uint32_t offset = 0;  // of the instruction where the script stopped
-  uint32_t opcode = 0;  // its opcode word (0 when none could be read)
+  uint32_t offset = 0;           // of the instruction where the script stopped
+  uint32_t opcode = 0;           // its opcode word (0 when none could be read)
   const char* reason = nullptr;  // a failed instruction's own reason, or null
 };
 // Written when an instruction stops the script; RunScript clears it each time

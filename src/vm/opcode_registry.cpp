@@ -82,12 +82,10 @@ int RegisterOpcodeGroup(const char* group, const OpcodeDef* rows, size_t count) 
   for (size_t i = 0; i < count; ++i) {
     const OpcodeDef& row = rows[i];
     bool bad = row.opcode == 0 || !row.operands ||
-               OpcodeLength(row.opcode) != SignatureOperandCount(row.operands) + 1 ||
-               FindOpcode(row.opcode) != nullptr;
+               OpcodeLength(row.opcode) != SignatureOperandCount(row.operands) + 1 || FindOpcode(row.opcode) != nullptr;
     for (size_t j = 0; j < i && !bad; ++j) bad = rows[j].opcode == row.opcode;
     if (bad) {
-      std::fprintf(stderr, "opcode table %s: row %s (0x%08X) refused\n", group, row.name ? row.name : "?",
-                   row.opcode);
+      std::fprintf(stderr, "opcode table %s: row %s (0x%08X) refused\n", group, row.name ? row.name : "?", row.opcode);
       return 0;
     }
   }

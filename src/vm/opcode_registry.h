@@ -60,9 +60,9 @@ class OperandReader {
 // One instruction being executed: where it is, its operands, and where the
 // script goes on. A handler that returns false stops the script.
 struct ScriptInstruction {
-  uint32_t ip = 0;      // offset of the opcode word
+  uint32_t ip = 0;  // offset of the opcode word
   uint32_t opcode = 0;
-  uint32_t next = 0;    // the following instruction unless a jump changes it
+  uint32_t next = 0;  // the following instruction unless a jump changes it
   OperandReader args;
   int32_t* waitState = nullptr;
   uint32_t* pendingFx = nullptr;

@@ -14,26 +14,46 @@ struct OpcodeOperation {
 // 0x0201 the comparisons. The whole word must match, length byte included.
 constexpr OpcodeOperation kPlainOps[0x1C] = {
     {0, VarOp::Unknown},
-    {kOpAssign, VarOp::Assign}, {kOpAdd, VarOp::Add}, {kOpSubtract, VarOp::Sub}, {kOpMultiply, VarOp::Mul},
-    {kOpDivide, VarOp::Div}, {kOpRemainder, VarOp::Rem}, {kOpIncrement, VarOp::Inc}, {kOpDecrement, VarOp::Dec},
-    {kOpBitAnd, VarOp::And}, {kOpBitOr, VarOp::Or}, {kOpBitNot, VarOp::Not},
-    {0, VarOp::Unknown}, {0, VarOp::Unknown}, {0, VarOp::Unknown}, {0, VarOp::Unknown}, {0, VarOp::Unknown},
-    {kOpIndexedAssign, VarOp::Assign}, {kOpIndexedAdd, VarOp::Add}, {kOpIndexedSubtract, VarOp::Sub},
-    {kOpIndexedMultiply, VarOp::Mul}, {kOpIndexedDivide, VarOp::Div}, {kOpIndexedRemainder, VarOp::Rem},
-    {kOpIndexedIncrement, VarOp::Inc}, {kOpIndexedDecrement, VarOp::Dec}, {kOpIndexedBitAnd, VarOp::And},
-    {kOpIndexedBitOr, VarOp::Or}, {kOpIndexedBitNot, VarOp::Not},
+    {kOpAssign, VarOp::Assign},
+    {kOpAdd, VarOp::Add},
+    {kOpSubtract, VarOp::Sub},
+    {kOpMultiply, VarOp::Mul},
+    {kOpDivide, VarOp::Div},
+    {kOpRemainder, VarOp::Rem},
+    {kOpIncrement, VarOp::Inc},
+    {kOpDecrement, VarOp::Dec},
+    {kOpBitAnd, VarOp::And},
+    {kOpBitOr, VarOp::Or},
+    {kOpBitNot, VarOp::Not},
+    {0, VarOp::Unknown},
+    {0, VarOp::Unknown},
+    {0, VarOp::Unknown},
+    {0, VarOp::Unknown},
+    {0, VarOp::Unknown},
+    {kOpIndexedAssign, VarOp::Assign},
+    {kOpIndexedAdd, VarOp::Add},
+    {kOpIndexedSubtract, VarOp::Sub},
+    {kOpIndexedMultiply, VarOp::Mul},
+    {kOpIndexedDivide, VarOp::Div},
+    {kOpIndexedRemainder, VarOp::Rem},
+    {kOpIndexedIncrement, VarOp::Inc},
+    {kOpIndexedDecrement, VarOp::Dec},
+    {kOpIndexedBitAnd, VarOp::And},
+    {kOpIndexedBitOr, VarOp::Or},
+    {kOpIndexedBitNot, VarOp::Not},
 };
 constexpr OpcodeOperation kComparisonOps[8] = {
-    {kOpEqual, VarOp::Eq}, {kOpLess, VarOp::Lt}, {kOpGreater, VarOp::Gt}, {kOpLessEqual, VarOp::Le},
-    {kOpGreaterEqual, VarOp::Ge}, {kOpLogicalAnd, VarOp::LAnd}, {kOpLogicalOr, VarOp::LOr},
-    {kOpNotEqual, VarOp::Ne},
+    {kOpEqual, VarOp::Eq},        {kOpLess, VarOp::Lt},         {kOpGreater, VarOp::Gt},    {kOpLessEqual, VarOp::Le},
+    {kOpGreaterEqual, VarOp::Ge}, {kOpLogicalAnd, VarOp::LAnd}, {kOpLogicalOr, VarOp::LOr}, {kOpNotEqual, VarOp::Ne},
 };
 
 inline VarOp OperationOf(uint32_t opcode) {
   const uint32_t command = (opcode >> 8) & 0xFF;
   const OpcodeOperation* row = nullptr;
-  if ((opcode >> 16) == 0x0200 && command < 0x1C) row = &kPlainOps[command];
-  else if ((opcode >> 16) == 0x0201 && command < 8) row = &kComparisonOps[command];
+  if ((opcode >> 16) == 0x0200 && command < 0x1C)
+    row = &kPlainOps[command];
+  else if ((opcode >> 16) == 0x0201 && command < 8)
+    row = &kComparisonOps[command];
   return row && row->opcode == opcode ? row->op : VarOp::Unknown;
 }
 

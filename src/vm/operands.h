@@ -25,7 +25,8 @@ inline int32_t* VariableSlot(uint32_t source, int32_t index) {
   // The register takes no index; bank 1 is tested first, as most of a
   // script's variables live there.
   if (index < 0 || index >= kVariableBankSize) return source == kSourceRegister ? &g_ScriptRegister : nullptr;
-  if (source == kSourceBank1) [[likely]] return &g_VarBank1[index];
+  if (source == kSourceBank1) [[likely]]
+    return &g_VarBank1[index];
   if (source == kSourceRegister) return &g_ScriptRegister;
   if (source == kSourceBank2) return &g_VarBank2[index];
   if (source == kSourceBank3) return &g_VarBank3[index];
@@ -46,7 +47,28 @@ inline int EvalOperand(uint32_t word, int32_t* out) {
 }
 
 // The operations of the variable and comparison commands.
-enum class VarOp { Unknown, Assign, Add, Sub, Mul, Div, Rem, And, Or, Inc, Dec, Not, Eq, Lt, Gt, Le, Ge, LAnd, LOr, Ne };
+enum class VarOp {
+  Unknown,
+  Assign,
+  Add,
+  Sub,
+  Mul,
+  Div,
+  Rem,
+  And,
+  Or,
+  Inc,
+  Dec,
+  Not,
+  Eq,
+  Lt,
+  Gt,
+  Le,
+  Ge,
+  LAnd,
+  LOr,
+  Ne
+};
 
 constexpr bool IsUnary(VarOp op) { return op == VarOp::Inc || op == VarOp::Dec || op == VarOp::Not; }
 

@@ -11,8 +11,8 @@
 
 // The menu context idles here: a plain timed transition of one frame, then a
 // jump back to it, until a handler takes the script elsewhere.
-const uint32_t MenuIdleProgram[kMenuIdleProgramWords] = {kOpTransition, 0, 0, 0, kOpRelativeJump,
-                                                         static_cast<uint32_t>(-6)};
+const uint32_t MenuIdleProgram[kMenuIdleProgramWords] = {
+    kOpTransition, 0, 0, 0, kOpRelativeJump, static_cast<uint32_t>(-6)};
 
 ScenarioImage g_ScenarioData;
 FileNameTable g_FileNameTable;
@@ -160,8 +160,8 @@ SystemDataCounts ComputeSystemDataCounts(const ScenarioImage& image, const FileN
     if (IsBranchFlagNumber(flag) && flag > m) m = flag;
     return true;
   });
-  counts.branchFlags = m >= static_cast<uint32_t>(kMinBranchFlagCount) ? static_cast<int32_t>(m) + 1
-                                                                      : kMinBranchFlagCount;
+  counts.branchFlags =
+      m >= static_cast<uint32_t>(kMinBranchFlagCount) ? static_cast<int32_t>(m) + 1 : kMinBranchFlagCount;
   return counts;
 }
 
@@ -172,8 +172,7 @@ void InstallScenario(ScenarioImage&& image, FileNameTable&& names, TextData&& te
   InvalidateDecodedCode();
 }
 
-int InstallScenarioFiles(ByteReader& scenario, ByteReader& fileNames, ByteReader& textData,
-                         SystemDataCounts* counts) {
+int InstallScenarioFiles(ByteReader& scenario, ByteReader& fileNames, ByteReader& textData, SystemDataCounts* counts) {
   ScenarioImage image;
   FileNameTable names;
   TextData text;
@@ -241,9 +240,7 @@ int FindHeaderRecordValue(uint32_t opcode, int k, int32_t* out) {
   return FindHeaderRecordValueIn(g_ScenarioData, opcode, k, out);
 }
 
-uint32_t MaxHeaderRecordValue(uint32_t opcode, int k) {
-  return MaxHeaderRecordValueIn(g_ScenarioData, opcode, k);
-}
+uint32_t MaxHeaderRecordValue(uint32_t opcode, int k) { return MaxHeaderRecordValueIn(g_ScenarioData, opcode, k); }
 
 int HasOldFormatMarker() { return FindHeaderRecordValueIn(g_ScenarioData, kOpOldFormatMarker, 0, nullptr); }
 

@@ -36,9 +36,9 @@ constexpr uint8_t kTextDataStep = 0x3D;
 // boundary, one zero word, then the menu idle program.
 struct ScenarioImage {
   std::vector<uint8_t> code;
-  uint32_t imageSize = 0;        // bytes of "scenario.dat"
+  uint32_t imageSize = 0;  // bytes of "scenario.dat"
   uint32_t idleProgramOffset = 0;
-  uint32_t messageIdCount = 0;   // header value at offset 12, + 1
+  uint32_t messageIdCount = 0;  // header value at offset 12, + 1
 };
 
 // One entry of "filename.dat": a name of up to 32 bytes, kept terminated.
@@ -112,6 +112,6 @@ uint32_t MaxHeaderRecordValueIn(const ScenarioImage& image, uint32_t opcode, int
 
 // Reads one little-endian word of the code space; the caller keeps it inside.
 inline uint32_t CodeWordAt(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
 }

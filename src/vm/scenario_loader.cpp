@@ -24,8 +24,8 @@ bool ReadScenarioFile(const char* name, std::vector<uint8_t>* out) {
 
 // The tables are made as large as the files ask; memory that is not there
 // fails the load like a damaged file.
-bool Install(const std::vector<uint8_t>& scenario, const std::vector<uint8_t>& names,
-             const std::vector<uint8_t>& text, SystemDataCounts* counts) {
+bool Install(const std::vector<uint8_t>& scenario, const std::vector<uint8_t>& names, const std::vector<uint8_t>& text,
+             SystemDataCounts* counts) {
   try {
     ByteReader s(scenario), f(names), t(text);
     return InstallScenarioFiles(s, f, t, counts);

@@ -62,12 +62,14 @@ TEST_F(UnusableData, EachMissingOrUndecodablePictureIsNamedOnce) {
   const std::string err = RunCapturingStderr(a.End());
   EXPECT_EQ(Count(err, "kesto: picture \"sky\" has no readable .epa, .tga or .bmp file"), 1u) << err;
   // Each refused file says why, as kesto-build would.
-  EXPECT_EQ(Count(err, "kesto: picture file \"broken.tga\" is refused: not a picture the engine reads: no EPA or BMP "
-                       "magic, and no TGA header\n"),
+  EXPECT_EQ(Count(err,
+                  "kesto: picture file \"broken.tga\" is refused: not a picture the engine reads: no EPA or BMP "
+                  "magic, and no TGA header\n"),
             1u)
       << err;
-  EXPECT_EQ(Count(err, "kesto: picture file \"grey.bmp\" is refused: an 8-bit BMP, which the engine reads only as a "
-                       "mask: save a picture at 24 or 32 bits\n"),
+  EXPECT_EQ(Count(err,
+                  "kesto: picture file \"grey.bmp\" is refused: an 8-bit BMP, which the engine reads only as a "
+                  "mask: save a picture at 24 or 32 bits\n"),
             1u)
       << err;
   EXPECT_EQ(Count(err, "kesto: definition \"ghost\" names a src picture that cannot be loaded"), 1u) << err;
@@ -86,8 +88,7 @@ TEST_F(UnusableData, AFileNumberPastTheTableAndFoldersAreSaidAsPrinted) {
   a.Op(kCreateLayer, {Imm(1), 99, Imm(0)});
   a.Op(kCreateLayer, {Imm(2), nested, Imm(0)});
   const std::string err = RunCapturingStderr(a.End());
-  EXPECT_EQ(Count(err, "kesto: file number \"99\" is past the file-name table of filename.dat (1 names)"), 1u)
-      << err;
+  EXPECT_EQ(Count(err, "kesto: file number \"99\" is past the file-name table of filename.dat (1 names)"), 1u) << err;
   EXPECT_EQ(Count(err, "kesto: picture \"sub/gone\" has no readable"), 1u) << err;
   EXPECT_EQ(Count(err, "\\"), 0u) << err;
 }

@@ -28,7 +28,10 @@ struct Entry {
   const char* name;
   bool (*filled)();
 };
-#define KESTO_ENTRY(table, field) {#table "." #field, [] { return table.field != nullptr; }}
+#define KESTO_ENTRY(table, field)                            \
+  {                                                          \
+#table "." #field, [] { return table.field != nullptr; } \
+  }
 const Entry kEntries[] = {
     KESTO_ENTRY(g_RenderHooks, updateTextReveals),
     KESTO_ENTRY(g_RenderHooks, updateWeather),

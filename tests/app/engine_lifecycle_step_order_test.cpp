@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -24,6 +24,9 @@
 #include "script/commands_text_windows.h"
 #include "script/menu_context.h"
 #include "script/script_lists.h"
+#include "support/scenario_assembler.h"
+#include "support/script_harness.h"
+#include "support/temp_game_folder.h"
 #include "system_data/system_data.h"
 #include "ui/choice_menu.h"
 #include "ui/hit_regions.h"
@@ -34,9 +37,6 @@
 #include "vm/interpreter.h"
 #include "vm/opcode_registry.h"
 #include "vm/scenario.h"
-#include "support/scenario_assembler.h"
-#include "support/script_harness.h"
-#include "support/temp_game_folder.h"
 
 namespace {
 
@@ -318,8 +318,7 @@ TEST_F(EngineStepOrderTest, FailedStartStopsThereAndShutsDownOnce) {
 namespace {
 
 const std::vector<std::string> kResetOrder = {
-    "base", "system_data", "sound", "vm",      "graphics", "movie",
-    "text", "ui",          "effects", "save",  "script",   "app",
+    "base", "system_data", "sound", "vm", "graphics", "movie", "text", "ui", "effects", "save", "script", "app",
 };
 
 std::vector<std::string> g_ResetCalls;

@@ -9,17 +9,17 @@
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/platform_state.h"
-#include "system_data/settings.h"
 #include "script/commands_layers.h"
 #include "script/commands_message_window.h"
 #include "script/commands_save.h"
 #include "script/commands_sound.h"
 #include "script/commands_text_windows.h"
-#include "vm/interpreter.h"
 #include "support/script_harness.h"
+#include "system_data/settings.h"
 #include "ui/choice_menu.h"
 #include "ui/mouse_cursor.h"
 #include "ui/scroll_bar.h"
+#include "vm/interpreter.h"
 
 namespace {
 

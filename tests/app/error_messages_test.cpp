@@ -26,12 +26,14 @@ TEST(ErrorMessages, EveryCodeHasItsText) {
     std::string start;  // the text begins so
   };
   const Case cases[] = {
-      {2, "\xA5\xE1\xA5\xE2\xA5\xEA"},     // メモリ...
-      {3, "SCRIPT : \xEB" "A\x8C\xD3"},    // 階層
-      {4, "SCRIPT : \xCE\xB4\x8C\x9D"},    // 未対応
-      {100, "\xA5\xB5\xA9`\xA5\xD5"},     // サーフェス
-      {101, "\xA5\xC6\xA5\xAF\xA5\xB9"},   // テクスチャ
-      {0x110001, "\xA5\xB5\xA5\xA6\xA5\xF3\xA5\xC9\xA5\xD0"},  // サウンドバッファ
+      {2, "\xA5\xE1\xA5\xE2\xA5\xEA"},  // メモリ...
+      {3,
+       "SCRIPT : \xEB"
+       "A\x8C\xD3"},                                                      // 階層
+      {4, "SCRIPT : \xCE\xB4\x8C\x9D"},                                   // 未対応
+      {100, "\xA5\xB5\xA9`\xA5\xD5"},                                     // サーフェス
+      {101, "\xA5\xC6\xA5\xAF\xA5\xB9"},                                  // テクスチャ
+      {0x110001, "\xA5\xB5\xA5\xA6\xA5\xF3\xA5\xC9\xA5\xD0"},             // サウンドバッファ
       {0x80000000u, "\xA5\xB5\xA5\xA6\xA5\xF3\xA5\xC9\xA4\xCE\xB3\xF5"},  // サウンドの初期化
       {0, kUnknown},
       {1, kUnknown},

@@ -24,9 +24,9 @@
 #include "platform/message_box.h"
 #include "platform/platform_state.h"
 #include "platform/window.h"
-#include "vm/interpreter.h"
 #include "support/gl_test_support.h"
 #include "support/script_harness.h"
+#include "vm/interpreter.h"
 
 namespace {
 
@@ -117,8 +117,8 @@ class IdleFrameChanges : public IdleFrames, public ::testing::WithParamInterface
 const std::vector<Change>& Changes() {
   static const std::vector<Change> changes = {
       {"layer moved", [](IdleFrames*, GraphicObject* o) { SetObjectPosition(o, 300, 300, 0); }, 332, 332, kRed, 1},
-      {"layer recoloured",
-       [](IdleFrames*, GraphicObject* o) { SetObjectColor(o, 128, 255, 255, 0); }, 132, 132, 0xFF800000u, 1},
+      {"layer recoloured", [](IdleFrames*, GraphicObject* o) { SetObjectColor(o, 128, 255, 255, 0); }, 132, 132,
+       0xFF800000u, 1},
       {"layer faded out", [](IdleFrames*, GraphicObject* o) { SetObjectAlpha(o, 0, 0); }, 132, 132, 0xFF000000u, 1},
       {"layer's picture written",
        [](IdleFrames*, GraphicObject* o) {

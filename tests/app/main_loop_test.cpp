@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "base/frame_clock.h"
 #include "app/main_window.h"
+#include "base/frame_clock.h"
 #include "core/capacities.h"
 #include "graphics/display_pixels.h"
 #include "graphics/object_creation.h"
@@ -14,29 +14,29 @@
 #include "graphics/screen_map.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
-#include "platform/window.h"
 #include "platform/platform_state.h"
+#include "platform/window.h"
 #include "save/save_image.h"
+#include "support/gl_test_support.h"
+#include "support/script_harness.h"
 #include "system_data/settings.h"
 #include "system_data/system_data.h"
 #include "vm/interpreter.h"
-#include "support/gl_test_support.h"
-#include "support/script_harness.h"
 
 namespace {
 
+using testing_support::Imm;
 using testing_support::ScenarioAssembler;
 using testing_support::ScriptHarness;
-using testing_support::Imm;
 
 TEST(MainLoop, WaitUntilTimeSleepsToTheDeadline) {
   platform::UseManualClock(true, 500);
   ResetFrameClock();
   EXPECT_EQ(WaitUntilTime(10), 1);
-  EXPECT_EQ(GetRealElapsedTime(), 9u);  // within a millisecond of it
+  EXPECT_EQ(GetRealElapsedTime(), 9u);          // within a millisecond of it
   EXPECT_EQ(platform::ManualSleepCount(), 1u);  // in one sleep, not one per millisecond
-  EXPECT_EQ(WaitUntilTime(9), 0);       // reached: at once
-  EXPECT_EQ(WaitUntilTime(5), 0);       // passed
+  EXPECT_EQ(WaitUntilTime(9), 0);               // reached: at once
+  EXPECT_EQ(WaitUntilTime(5), 0);               // passed
   EXPECT_EQ(GetRealElapsedTime(), 9u);
   platform::UseManualClock(false);
 }
@@ -70,8 +70,7 @@ class MainLoopPassTest : public ::testing::Test {
     ScenarioAssembler a;
     a.ClickWait(Imm(0)).End();
     ASSERT_TRUE(harness_.Install(a));
-    window_ = platform::CreateMainWindow("KESTO", 0, 0, kScreenWidth, kScreenHeight, false,
-                                         &MainWindowProc);
+    window_ = platform::CreateMainWindow("KESTO", 0, 0, kScreenWidth, kScreenHeight, false, &MainWindowProc);
     ASSERT_NE(window_, 0u);
     ASSERT_EQ(g_hWnd, window_);
   }
@@ -148,7 +147,7 @@ TEST_F(MainLoopPassTest, QuitResultClosesTheWindowAndEndsTheLoop) {
 }
 
 TEST_F(MainLoopPassTest, EndOfScriptClosesTheWindow) {
-  RunFramePass(window_);  // stops at the click wait
+  RunFramePass(window_);   // stops at the click wait
   g_WaitState = kWaitRun;  // go on to the end instruction
   g_ScriptIP = 0;
   EXPECT_EQ(RunFramePass(window_), 0);

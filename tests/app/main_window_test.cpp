@@ -4,16 +4,16 @@
 
 #include <string>
 
-#include "base/frame_clock.h"
-#include "base/main_window_state.h"
 #include "app/main_loop.h"
 #include "app/window_placement.h"
+#include "base/frame_clock.h"
+#include "base/main_window_state.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/platform_state.h"
+#include "script/presentation_state.h"
 #include "system_data/settings.h"
 #include "system_data/system_data_state.h"
-#include "script/presentation_state.h"
 
 namespace {
 
@@ -48,20 +48,13 @@ TEST_F(MainWindowTest, KeyTableFirstPressAndRepeat) {
     KeyAction repeat;
   };
   const Case cases[] = {
-      {VK_RETURN, KeyAction::kEnter, KeyAction::kEnter},
-      {VK_SPACE, KeyAction::kSpace, KeyAction::kSpace},
-      {VK_ESCAPE, KeyAction::kEscape, KeyAction::kNone},
-      {VK_PRIOR, KeyAction::kQueue, KeyAction::kQueue},
-      {VK_NEXT, KeyAction::kQueue, KeyAction::kQueue},
-      {VK_END, KeyAction::kQueue, KeyAction::kNone},
-      {VK_HOME, KeyAction::kQueue, KeyAction::kNone},
-      {VK_LEFT, KeyAction::kQueue, KeyAction::kQueue},
-      {VK_UP, KeyAction::kQueue, KeyAction::kQueue},
-      {VK_RIGHT, KeyAction::kQueue, KeyAction::kQueue},
-      {VK_DOWN, KeyAction::kQueue, KeyAction::kQueue},
-      {'A', KeyAction::kHotKey, KeyAction::kNone},
-      {VK_F1, KeyAction::kHotKey, KeyAction::kNone},
-      {VK_CONTROL, KeyAction::kHotKey, KeyAction::kNone},
+      {VK_RETURN, KeyAction::kEnter, KeyAction::kEnter}, {VK_SPACE, KeyAction::kSpace, KeyAction::kSpace},
+      {VK_ESCAPE, KeyAction::kEscape, KeyAction::kNone}, {VK_PRIOR, KeyAction::kQueue, KeyAction::kQueue},
+      {VK_NEXT, KeyAction::kQueue, KeyAction::kQueue},   {VK_END, KeyAction::kQueue, KeyAction::kNone},
+      {VK_HOME, KeyAction::kQueue, KeyAction::kNone},    {VK_LEFT, KeyAction::kQueue, KeyAction::kQueue},
+      {VK_UP, KeyAction::kQueue, KeyAction::kQueue},     {VK_RIGHT, KeyAction::kQueue, KeyAction::kQueue},
+      {VK_DOWN, KeyAction::kQueue, KeyAction::kQueue},   {'A', KeyAction::kHotKey, KeyAction::kNone},
+      {VK_F1, KeyAction::kHotKey, KeyAction::kNone},     {VK_CONTROL, KeyAction::kHotKey, KeyAction::kNone},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
@@ -116,9 +109,9 @@ TEST_F(MainWindowTest, ConfirmQuitHoldsTheClockWhileAsking) {
 }
 
 TEST_F(MainWindowTest, ActivationClickIsRoutedOnce) {
-  EXPECT_EQ(MainWindowProc(kNoRealWindow, WM_MOUSEACTIVATE, kNoRealWindow,
-                           MakeLParam(platform::kHitClient, WM_LBUTTONDOWN)),
-            1);
+  EXPECT_EQ(
+      MainWindowProc(kNoRealWindow, WM_MOUSEACTIVATE, kNoRealWindow, MakeLParam(platform::kHitClient, WM_LBUTTONDOWN)),
+      1);
   EXPECT_EQ(g_ActivationClick, 1);
   MainWindowProc(kNoRealWindow, WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(5, 5));
   MainWindowProc(kNoRealWindow, WM_LBUTTONUP, 0, MakeLParam(5, 5));

@@ -24,14 +24,14 @@
 
 #include "app/engine_hooks.h"
 #include "base/archives.h"
-#include "base/game_ini.h"
-#include "effects/transitions.h"
-#include "core/capacities.h"
 #include "base/base_paths.h"
+#include "base/game_ini.h"
+#include "core/capacities.h"
+#include "effects/transitions.h"
 #include "graphics/image_worker.h"
-#include "graphics/render_hooks.h"
 #include "graphics/object_properties.h"
 #include "graphics/object_table.h"
+#include "graphics/render_hooks.h"
 #include "movie/movie_playback.h"
 #include "platform/audio_mixer.h"
 #include "platform/clock.h"
@@ -39,7 +39,6 @@
 #include "platform/window.h"
 #include "save/save_slots.h"
 #include "script/menu_context.h"
-#include "ui/scroll_bar.h"
 #include "sound/sound_requests.h"
 #include "support/gl_test_support.h"
 #include "support/layer_fixtures.h"
@@ -53,6 +52,7 @@
 #include "system_data/system_variables.h"
 #include "text/message_history.h"
 #include "text/text_windows.h"
+#include "ui/scroll_bar.h"
 #include "vm/interpreter.h"
 #include "vm/variable_banks.h"
 
@@ -198,9 +198,7 @@ class SamplePlay : public layertest::LayerSceneTest {
   static constexpr int kTitleNew = 0, kTitleContinue = 1, kTitleLoad = 2, kTitleSettings = 3, kTitleQuit = 4;
   uint32_t TitleLook(int button) { return Pixel(496, 340 + 60 * button); }
   void PickTitle(int button) { Pick(640, 355 + 60 * button); }
-  bool AtTitle() {
-    return g_WaitState == kWaitButtonGroup && FindObjectById(kSampleTitleBackgroundId) != nullptr;
-  }
+  bool AtTitle() { return g_WaitState == kWaitButtonGroup && FindObjectById(kSampleTitleBackgroundId) != nullptr; }
   // Pixels of the white snow in the sky above the hill.
   int SnowPixels() {
     int white = 0;
@@ -578,8 +576,8 @@ TEST_F(SamplePlay, FromTheTitleThroughEachSceneToTheEndingAndBack) {
   Pick(640, 317);
   ASSERT_EQ(g_WaitState, kWaitButtonGroup);
   EXPECT_GT(LitPixels(80, 40, 200, 40), 40) << "its title";
-  EXPECT_TRUE(Near(Pixel(160, 133), sceneTop, 16)) << "the thumbnail: " << std::hex << Pixel(160, 133) << " "
-                                                  << sceneTop;
+  EXPECT_TRUE(Near(Pixel(160, 133), sceneTop, 16))
+      << "the thumbnail: " << std::hex << Pixel(160, 133) << " " << sceneTop;
   EXPECT_FALSE(Near(Pixel(160, 133), kSampleSlotEdge, 16));
   EXPECT_GT(LitPixels(430, 126, 300, 60), 150) << "the date and time";
   EXPECT_GT(LitPixels(430, 194, 700, 30), 150) << "the line";
@@ -979,8 +977,8 @@ TEST_F(SamplePlay, ReadmeSmallestGamePlaysAsWritten) {
   ASSERT_EQ(g_WaitState, kWaitChoice);
   harness_->MoveTo(410, 270);
   Draw();
-  EXPECT_TRUE(Near(Pixel(410, 278), 0xFF4169E1u, 8)) << "the second answer under the pointer: " << std::hex
-                                                    << Pixel(410, 278);
+  EXPECT_TRUE(Near(Pixel(410, 278), 0xFF4169E1u, 8))
+      << "the second answer under the pointer: " << std::hex << Pixel(410, 278);
   harness_->Click(410, 270);
   harness_->StepUntilRunning(10);
   ASSERT_EQ(g_WaitState, kWaitRevealThenClick) << "a line after the choice";

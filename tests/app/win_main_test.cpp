@@ -1,5 +1,3 @@
-#include "app/app_shell.h"
-
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -14,14 +12,14 @@
 #include <utility>
 #include <vector>
 
+#include "app/app_shell.h"
+#include "app/main_window.h"
 #include "base/base_paths.h"
 #include "base/base_state.h"
 #include "base/data_file_digests.h"
 #include "base/frame_clock.h"
 #include "base/game_ini.h"
-#include "app/main_window.h"
 #include "core/window_messages.h"
-#include "system_data/system_data_state.h"
 #include "platform/audio_mixer.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
@@ -32,13 +30,14 @@
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
 #include "support/temp_game_folder.h"
+#include "system_data/system_data_state.h"
 
 namespace {
 
+using testing_support::Imm;
 using testing_support::ScenarioAssembler;
 using testing_support::ScenarioFiles;
 using testing_support::ScriptHarness;
-using testing_support::Imm;
 using testing_support::TempGameFolder;
 
 // "游戏文件缺失！"
@@ -95,8 +94,8 @@ TEST_F(WinMainTest, EmptyFolderShowsTheMissingScenarioBoxAndExits) {
   EXPECT_EQ(Run(folder_.Path()), kExitStartupFailed);
   // stderr names what is missing, where the boxes keep the game's own texts.
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("kesto: GAME.ini is missing from the game folder \"" + folder_.Path() + "/\""),
-            std::string::npos) << err;
+  EXPECT_NE(err.find("kesto: GAME.ini is missing from the game folder \"" + folder_.Path() + "/\""), std::string::npos)
+      << err;
   EXPECT_NE(err.find("kesto: scenario.dat is missing"), std::string::npos) << err;
   const auto& boxes = platform::RecordedMessageBoxes();
   ASSERT_EQ(boxes.size(), 2u);
@@ -185,8 +184,8 @@ TEST_F(WinMainTest, WindowThatCannotBeMadeShowsTheWindowErrorBox) {
         setenv("SDL_VIDEODRIVER", "kesto-no-such-driver", 1);
         const bool exited = RunWith(ScenarioAssembler().ClickWait(Imm(0)).End()) == kExitStartupFailed;
         const auto& boxes = platform::RecordedMessageBoxes();
-        const bool boxShown = boxes.size() == 2u && boxes[1].text == kWindowError &&
-                              boxes[1].caption == "KESTO" && boxes[1].owner == 0u;
+        const bool boxShown =
+            boxes.size() == 2u && boxes[1].text == kWindowError && boxes[1].caption == "KESTO" && boxes[1].owner == 0u;
         std::exit(exited && boxShown && !platform::HoldsInstanceLock() ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
@@ -247,8 +246,11 @@ TEST_F(WinMainTest, DamagedScenarioNamesTheFileAndOffsetAndFails) {
   ScenarioFiles good = ScenarioAssembler().TimedWait(Imm(10)).TimedWait(Imm(10)).End().Build();
   std::vector<uint8_t> cut = good.scenario;
   cut.resize(50);  // half of the end instruction is left: the script runs off the code
-  ScenarioFiles badOperand =
-      ScenarioAssembler().TimedWait(Imm(10)).Set(testing_support::Var(1, 0), testing_support::BadSource(7)).End().Build();
+  ScenarioFiles badOperand = ScenarioAssembler()
+                                 .TimedWait(Imm(10))
+                                 .Set(testing_support::Var(1, 0), testing_support::BadSource(7))
+                                 .End()
+                                 .Build();
   ScenarioFiles noise = ScenarioAssembler().Word(0x0BADC000).Word(0x5EED0000).Build();
   const Case cases[] = {
       {"cut to 50 bytes", cut, "0x00000034"},
@@ -321,9 +323,9 @@ TEST_F(WinMainTest, AScenarioThatCannotBeTakenIsNamedWithItsReason) {
     for (const char* name : {"scenario.dat", "filename.dat", "textdata.bin"}) {
       std::filesystem::remove(folder_.PathOf(name));
     }
-    folder_.WriteFile("story.chs", testing_support::BuildArchive({{"filename.dat", good.filenames},
-                                                                  {"textdata.bin", good.textdata},
-                                                                  {"scenario.dat", {}}}));
+    folder_.WriteFile("story.chs",
+                      testing_support::BuildArchive(
+                          {{"filename.dat", good.filenames}, {"textdata.bin", good.textdata}, {"scenario.dat", {}}}));
     folder_.WriteText("archive.ini", "file = story.chs\r\n");
     testing::internal::CaptureStderr();
     EXPECT_EQ(Run(folder_.Path()), kExitStartupFailed);
@@ -362,9 +364,18 @@ namespace {
 // The file layer first, then the configuration, the digest check, the save
 // folder and the scenario, and the window last.
 const std::vector<std::string> kStartupOrder = {
-    "InitFileLock",          "CreateFileIndex",       "RegisterDataFolder graph", "RegisterDataFolder se",
-    "RegisterDataFolder voice", "RegisterDataFolder bgm", "InitArchives",          "LoadGameIni",
-    "VerifyDataFileDigests", "ResolveSaveFolder",     "LoadScenario",          "ScenarioFormatValue",
+    "InitFileLock",
+    "CreateFileIndex",
+    "RegisterDataFolder graph",
+    "RegisterDataFolder se",
+    "RegisterDataFolder voice",
+    "RegisterDataFolder bgm",
+    "InitArchives",
+    "LoadGameIni",
+    "VerifyDataFileDigests",
+    "ResolveSaveFolder",
+    "LoadScenario",
+    "ScenarioFormatValue",
     "CreateMainWindow",
 };
 
@@ -441,14 +452,10 @@ TEST_F(StartupStepOrderTest, FailuresShowTheirBoxesAndStopWhereTheyMust) {
       // Only the window fails: every step ran, in order.
       {{"CreateMainWindow"}, "CreateMainWindow", {{kWindowError, "KESTO"}}},
       // A missing configuration is shown, and start-up goes on.
-      {{"LoadGameIni", "CreateMainWindow"},
-       "CreateMainWindow",
-       {{kGameIniMissing, "KESTO"}, {kWindowError, "KESTO"}}},
+      {{"LoadGameIni", "CreateMainWindow"}, "CreateMainWindow", {{kGameIniMissing, "KESTO"}, {kWindowError, "KESTO"}}},
       // The title is known by the digest check.
       {{"VerifyDataFileDigests"}, "VerifyDataFileDigests", {{"GGGGGG", "My Game"}}},
-      {{"LoadGameIni", "LoadScenario"},
-       "LoadScenario",
-       {{kGameIniMissing, "KESTO"}, {kScenarioMissing, "KESTO"}}},
+      {{"LoadGameIni", "LoadScenario"}, "LoadScenario", {{kGameIniMissing, "KESTO"}, {kScenarioMissing, "KESTO"}}},
   };
   for (const Case& c : cases) {
     g_FailingSteps = c.failing;

@@ -1,10 +1,10 @@
 #include "base/archives.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "base/archive_format.h"
 #include "base/data_warnings.h"
@@ -67,8 +67,9 @@ TEST_F(ArchivesTest, BothNameWidthsReadWithTheirOwnDataBase) {
 }
 
 TEST_F(ArchivesTest, LooseIndexPrefersEarlierFolderAndSortedWalk) {
-  WriteLooseFolder(game_, "graph", {TextEntry("sub\\x.png", "graph"), TextEntry("b\\y.png", "graph/b"),
-                                    TextEntry("A\\y.png", "graph/A")});
+  WriteLooseFolder(
+      game_, "graph",
+      {TextEntry("sub\\x.png", "graph"), TextEntry("b\\y.png", "graph/b"), TextEntry("A\\y.png", "graph/A")});
   WriteLooseFolder(game_, "se", {TextEntry("x.png", "se"), TextEntry("z.wav", "se z")});
   for (const char* folder : {"graph", "se", "voice", "bgm", "GRAPH"}) RegisterDataFolder(folder);
   EXPECT_EQ(g_DataFolderSet->size(), 4u);
@@ -144,7 +145,10 @@ TEST_F(ArchivesTest, ManagerOperations) {
   m.Clear();
   EXPECT_TRUE(m.archivePaths.empty());
   EXPECT_EQ(m.FindArchive("bg.epa", &out), 0);
-  EXPECT_EQ(MakeUpperKey("a\xB1" "b.epa"), "A\xB1" "b.EPA");  // "b" is a trail byte
+  EXPECT_EQ(MakeUpperKey("a\xB1"
+                         "b.epa"),
+            "A\xB1"
+            "b.EPA");  // "b" is a trail byte
   EXPECT_EQ(MakeUpperKey(""), "");
 }
 
@@ -168,7 +172,8 @@ TEST_F(ArchivesTest, HostileArchivesAreRefusedWithoutReadingOutside) {
   std::vector<uint8_t> short_header = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, '2', 1};
   std::vector<uint8_t> short_tables = Header('2', 2);
   short_tables.resize(16 + 40 + 10, 0);
-  for (const std::vector<uint8_t>* bytes : {&huge_count, &wrapping, &past_end, &far_offset, &short_header, &short_tables}) {
+  for (const std::vector<uint8_t>* bytes :
+       {&huge_count, &wrapping, &past_end, &far_offset, &short_header, &short_tables}) {
     game_.WriteFile("bad.dat", *bytes);
     CArchiveManager m;
     EXPECT_EQ(m.AddArchive(Base("bad.dat")), 0);
@@ -204,10 +209,10 @@ TEST_F(ArchivesTest, AListedArchiveThatCannotBeUsedIsNamedOnStderr) {
   testing::internal::CaptureStderr();
   ASSERT_EQ(InitArchives(), 1);
   const std::string err = testing::internal::GetCapturedStderr();
-  for (const char* line : {"kesto: archive \"cut.dat\" is damaged", "kesto: archive \"past.dat\" is damaged",
-                           "kesto: archive \"far.dat\" is damaged",
-                           "kesto: archive \"gone.dat\" listed in archive.ini is missing",
-                           "kesto: archive \"../up.dat\" listed in archive.ini is not a file of the game folder"}) {
+  for (const char* line :
+       {"kesto: archive \"cut.dat\" is damaged", "kesto: archive \"past.dat\" is damaged",
+        "kesto: archive \"far.dat\" is damaged", "kesto: archive \"gone.dat\" listed in archive.ini is missing",
+        "kesto: archive \"../up.dat\" listed in archive.ini is not a file of the game folder"}) {
     EXPECT_NE(err.find(line), std::string::npos) << line << "\n" << err;
   }
   EXPECT_EQ(err.find("good.dat"), std::string::npos) << err;
@@ -233,8 +238,17 @@ TEST_F(ArchivesTest, NamesFillingTheirFieldAreBoundedByIt) {
 // name, and a second archive sharing names with the first.
 TEST_F(ArchivesTest, ArchiveIndexEqualsRegisteringEachNameInTableOrder) {
   const std::vector<std::vector<std::string>> archives = {
-      {"zeta.epa", "Alpha.epa", "\xB0" "a.txt", "mid.ogg", "ALPHA.EPA", "ab\xB0", "\x82\xFF" "b", "", "alpha.epa"},
-      {"alpha.EPA", "new.ogg", "\xB0" "A.txt", "zeta.EPA", "aaa", "new.OGG"},
+      {"zeta.epa", "Alpha.epa",
+       "\xB0"
+       "a.txt",
+       "mid.ogg", "ALPHA.EPA", "ab\xB0",
+       "\x82\xFF"
+       "b",
+       "", "alpha.epa"},
+      {"alpha.EPA", "new.ogg",
+       "\xB0"
+       "A.txt",
+       "zeta.EPA", "aaa", "new.OGG"},
   };
   CArchiveManager built;
   CArchiveManager reference;
@@ -250,7 +264,9 @@ TEST_F(ArchivesTest, ArchiveIndexEqualsRegisteringEachNameInTableOrder) {
     }
   }
   EXPECT_EQ(built.entryMap, reference.entryMap);
-  EXPECT_EQ(built.entryMap.count("\xB0" "a.TXT"), 1u);
+  EXPECT_EQ(built.entryMap.count("\xB0"
+                                 "a.TXT"),
+            1u);
   EXPECT_EQ(built.entryMap.count("AB\xB0"), 1u);
   EXPECT_EQ(built.entryMap.at("NEW.OGG"), 1);
   EXPECT_EQ(built.entryMap.at("ZETA.EPA"), 0);
@@ -291,8 +307,15 @@ TEST(ArchiveFormat, BareFileName) {
   struct Case {
     const char* in;
     const char* out;
-  } cases[] = {{"a\\b\\c.ogg", "c.ogg"}, {"/g/a/b.epa", "b.epa"}, {"plain", "plain"}, {"dir\\", ""},
-               {"x\\\xB1\x5C" "a", "\xB1\x5C" "a"}, {"", ""},
+  } cases[] = {{"a\\b\\c.ogg", "c.ogg"},
+               {"/g/a/b.epa", "b.epa"},
+               {"plain", "plain"},
+               {"dir\\", ""},
+               {"x\\\xB1\x5C"
+                "a",
+                "\xB1\x5C"
+                "a"},
+               {"", ""},
                // a game folder whose name ends in a UTF-8 character: a slash is never a trail byte
                {"/home/\xE6\xB8\xB8/archive.ini", "archive.ini"}};
   for (const Case& c : cases) EXPECT_EQ(BareFileName(c.in), c.out) << c.in;

@@ -35,23 +35,59 @@ TEST(DefinitionText, KeywordNumbersAreTheFixedOnes) {
     int named;  // the engine's constant for it
   };
   const Row rows[] = {
-      {"label", 1, kKeyLabel}, {"type", 2, kKeyType}, {"src", 3, kKeySrc}, {"anime", 4, kKeyAnime},
-      {"xpos", 5, kKeyXpos}, {"ypos", 6, kKeyYpos}, {"xcenter", 7, kKeyXcenter}, {"ycenter", 8, kKeyYcenter},
-      {"scale", 9, kKeyScale}, {"rotate", 10, kKeyRotate}, {"name", 11, kKeyName}, {"layer", 12, kKeyLayer},
-      {"xsize", 13, kKeyXsize}, {"ysize", 14, kKeyYsize}, {"alpha", 15, kKeyAlpha}, {"show", 16, kKeyShow},
-      {"xdegree", 17, kKeyXdegree}, {"ydegree", 18, kKeyYdegree}, {"zdegree", 19, kKeyZdegree},
-      {"filepos", 20, kKeyFilepos}, {"color", 21, kKeyColor}, {"child", 22, kKeyChild},
-      {"thumb", 23, kKeyThumb}, {"comb", 24, kKeyComb}, {"vertex", 25, kKeyVertex},
-      {"uvmap4", 26, kKeyUvmap4}, {"chain", 27, kKeyChain}, {"rgbcolor", 28, kKeyRgbcolor},
-      {"polygonmask", 29, kKeyPolygonmask}, {"blend", 30, kKeyBlend}, {"mapmode", 31, kKeyMapmode},
-      {"clip", 32, kKeyClip}, {"functionpass", 33, kKeyFunctionpass}, {"funcpass", 34, kKeyFuncpass},
-      {"raster", 35, kKeyRaster}, {"samplingmode", 36, kKeySamplingmode}, {"zoomcenter", 37, kKeyZoomcenter},
-      {"calcpointmode", 38, kKeyCalcpointmode}, {"fillcolor", 39, kKeyFillcolor},
-      {"srclist", 40, kKeySrclist}, {"lcount", 41, kKeyLcount}, {"start", 42, kKeyStart},
-      {"loop", 43, kKeyLoop}, {"end", 44, kKeyEnd}, {"is_ogg", 45, kKeyIsOgg},
-      {"ogg_intro_src", 46, kKeyOggIntroSrc}, {"ogg_loop_src", 47, kKeyOggLoopSrc},
-      {"ogg_outro_src", 48, kKeyOggOutroSrc}, {"file", 49, kKeyFile}, {"gametitle", 50, kKeyGametitle},
-      {"title", 51, kKeyTitle}, {"icon", 52, kKeyIcon}, {"module", 53, kKeyModule},
+      {"label", 1, kKeyLabel},
+      {"type", 2, kKeyType},
+      {"src", 3, kKeySrc},
+      {"anime", 4, kKeyAnime},
+      {"xpos", 5, kKeyXpos},
+      {"ypos", 6, kKeyYpos},
+      {"xcenter", 7, kKeyXcenter},
+      {"ycenter", 8, kKeyYcenter},
+      {"scale", 9, kKeyScale},
+      {"rotate", 10, kKeyRotate},
+      {"name", 11, kKeyName},
+      {"layer", 12, kKeyLayer},
+      {"xsize", 13, kKeyXsize},
+      {"ysize", 14, kKeyYsize},
+      {"alpha", 15, kKeyAlpha},
+      {"show", 16, kKeyShow},
+      {"xdegree", 17, kKeyXdegree},
+      {"ydegree", 18, kKeyYdegree},
+      {"zdegree", 19, kKeyZdegree},
+      {"filepos", 20, kKeyFilepos},
+      {"color", 21, kKeyColor},
+      {"child", 22, kKeyChild},
+      {"thumb", 23, kKeyThumb},
+      {"comb", 24, kKeyComb},
+      {"vertex", 25, kKeyVertex},
+      {"uvmap4", 26, kKeyUvmap4},
+      {"chain", 27, kKeyChain},
+      {"rgbcolor", 28, kKeyRgbcolor},
+      {"polygonmask", 29, kKeyPolygonmask},
+      {"blend", 30, kKeyBlend},
+      {"mapmode", 31, kKeyMapmode},
+      {"clip", 32, kKeyClip},
+      {"functionpass", 33, kKeyFunctionpass},
+      {"funcpass", 34, kKeyFuncpass},
+      {"raster", 35, kKeyRaster},
+      {"samplingmode", 36, kKeySamplingmode},
+      {"zoomcenter", 37, kKeyZoomcenter},
+      {"calcpointmode", 38, kKeyCalcpointmode},
+      {"fillcolor", 39, kKeyFillcolor},
+      {"srclist", 40, kKeySrclist},
+      {"lcount", 41, kKeyLcount},
+      {"start", 42, kKeyStart},
+      {"loop", 43, kKeyLoop},
+      {"end", 44, kKeyEnd},
+      {"is_ogg", 45, kKeyIsOgg},
+      {"ogg_intro_src", 46, kKeyOggIntroSrc},
+      {"ogg_loop_src", 47, kKeyOggLoopSrc},
+      {"ogg_outro_src", 48, kKeyOggOutroSrc},
+      {"file", 49, kKeyFile},
+      {"gametitle", 50, kKeyGametitle},
+      {"title", 51, kKeyTitle},
+      {"icon", 52, kKeyIcon},
+      {"module", 53, kKeyModule},
   };
   ASSERT_EQ(std::size(rows), static_cast<size_t>(kDefKeywordCount));
   for (const Row& r : rows) {
@@ -68,25 +104,98 @@ TEST(DefinitionText, NamedValuesAreTheFixedOnes) {
   };
   // In search order.
   const Row rows[] = {
-      {"background", 1}, {"bgfilter", 2}, {"bgcolor", 3}, {"character", 4}, {"charactor", 4}, {"normal", 5},
-      {"filter", 6}, {"color", 7}, {"forward", 8}, {"forwardfilter", 9}, {"forwardcolor", 10}, {"backface", 17},
-      {"face", 18}, {"forwardface", 19}, {"backwindow", 11}, {"backncwindow", 12}, {"window", 13},
-      {"ncwindow", 14}, {"button", 29}, {"button2", 31}, {"clickmark", 28}, {"selectwindow", 32},
-      {"allfilter", 33}, {"allcolor", 34}, {"otback", 35}, {"otnormal", 36}, {"otforward", 37},
-      {"otbutton", 38}, {"otwindow", 39}, {"l_none", 0}, {"l_multi", 1}, {"l_screen", 2}, {"l_dodge", 3},
-      {"l_invert", 4}, {"l_add", 5}, {"l_sub", 6}, {"l_trueadd", 7}, {"l_alphamulti", 0x201},
-      {"l_alphascreen", 0x102}, {"l_alphadodge", 0x303}, {"l_alphaadd", 0x105}, {"l_alphasub", 0x206},
-      {"l_alphatrueadd", 0x107}, {"l_rgbadd", 0x700}, {"p_none", 0x13010000}, {"p_multi", 0x13010001},
-      {"p_screen", 0x13010002}, {"p_dodge", 0x13010003}, {"p_invert", 0x13010004}, {"p_add", 0x13010005},
-      {"p_sub", 0x13010006}, {"p_trueadd", 0x13010007}, {"v_none", 0x20000000}, {"v_multi", 0x20000001},
-      {"v_screen", 0x20000002}, {"v_dodge", 0x20000003}, {"v_invert", 0x20000004}, {"v_add", 0x20000005},
-      {"v_sub", 0x20000006}, {"v_trueadd", 0x20000007}, {"v_alphamulti", 0x20000201},
-      {"v_alphascreen", 0x20000102}, {"v_alphadodge", 0x20000303}, {"v_alphainvert", 0x20000404},
-      {"v_alphaadd", 0x20000105}, {"v_alphasub", 0x20000206}, {"v_alphatrueadd", 0x20000107}, {"b_none", 0},
-      {"b_normal", 0}, {"b_multi", 1}, {"b_screen", 2}, {"b_dodge", 3}, {"b_invert", 4}, {"b_add", 5},
-      {"b_sub", 6}, {"b_trueadd", 7}, {"b_back", 8}, {"b_write", 9}, {"ba_write", 10}, {"ba_multi", 11},
-      {"c_normal", 0}, {"c_mono", 1}, {"c_sepia", 2}, {"invert", 1}, {"true", 1}, {"false", 0}, {"xchain", 1},
-      {"ychain", 2}, {"xychain", 3}, {"point", 0x3000000}, {"liner", 0}, {"eraseborder", 4},
+      {"background", 1},
+      {"bgfilter", 2},
+      {"bgcolor", 3},
+      {"character", 4},
+      {"charactor", 4},
+      {"normal", 5},
+      {"filter", 6},
+      {"color", 7},
+      {"forward", 8},
+      {"forwardfilter", 9},
+      {"forwardcolor", 10},
+      {"backface", 17},
+      {"face", 18},
+      {"forwardface", 19},
+      {"backwindow", 11},
+      {"backncwindow", 12},
+      {"window", 13},
+      {"ncwindow", 14},
+      {"button", 29},
+      {"button2", 31},
+      {"clickmark", 28},
+      {"selectwindow", 32},
+      {"allfilter", 33},
+      {"allcolor", 34},
+      {"otback", 35},
+      {"otnormal", 36},
+      {"otforward", 37},
+      {"otbutton", 38},
+      {"otwindow", 39},
+      {"l_none", 0},
+      {"l_multi", 1},
+      {"l_screen", 2},
+      {"l_dodge", 3},
+      {"l_invert", 4},
+      {"l_add", 5},
+      {"l_sub", 6},
+      {"l_trueadd", 7},
+      {"l_alphamulti", 0x201},
+      {"l_alphascreen", 0x102},
+      {"l_alphadodge", 0x303},
+      {"l_alphaadd", 0x105},
+      {"l_alphasub", 0x206},
+      {"l_alphatrueadd", 0x107},
+      {"l_rgbadd", 0x700},
+      {"p_none", 0x13010000},
+      {"p_multi", 0x13010001},
+      {"p_screen", 0x13010002},
+      {"p_dodge", 0x13010003},
+      {"p_invert", 0x13010004},
+      {"p_add", 0x13010005},
+      {"p_sub", 0x13010006},
+      {"p_trueadd", 0x13010007},
+      {"v_none", 0x20000000},
+      {"v_multi", 0x20000001},
+      {"v_screen", 0x20000002},
+      {"v_dodge", 0x20000003},
+      {"v_invert", 0x20000004},
+      {"v_add", 0x20000005},
+      {"v_sub", 0x20000006},
+      {"v_trueadd", 0x20000007},
+      {"v_alphamulti", 0x20000201},
+      {"v_alphascreen", 0x20000102},
+      {"v_alphadodge", 0x20000303},
+      {"v_alphainvert", 0x20000404},
+      {"v_alphaadd", 0x20000105},
+      {"v_alphasub", 0x20000206},
+      {"v_alphatrueadd", 0x20000107},
+      {"b_none", 0},
+      {"b_normal", 0},
+      {"b_multi", 1},
+      {"b_screen", 2},
+      {"b_dodge", 3},
+      {"b_invert", 4},
+      {"b_add", 5},
+      {"b_sub", 6},
+      {"b_trueadd", 7},
+      {"b_back", 8},
+      {"b_write", 9},
+      {"ba_write", 10},
+      {"ba_multi", 11},
+      {"c_normal", 0},
+      {"c_mono", 1},
+      {"c_sepia", 2},
+      {"invert", 1},
+      {"true", 1},
+      {"false", 0},
+      {"xchain", 1},
+      {"ychain", 2},
+      {"xychain", 3},
+      {"point", 0x3000000},
+      {"liner", 0},
+      {"eraseborder", 4},
   };
   ASSERT_EQ(std::size(rows), static_cast<size_t>(kDefConstantCount));
   for (size_t i = 0; i < std::size(rows); ++i) {
@@ -108,12 +217,12 @@ TEST(DefinitionText, IntValues) {
       {"0X1f", 1, 31},
       {"b1000", 1, 8},
       {"b1000\r\n", 1, 8},
-      {"b102", 0, 0},          // not binary, and no constant of that name
-      {"b_none", 1, 0},        // not binary, but a constant
+      {"b102", 0, 0},    // not binary, and no constant of that name
+      {"b_none", 1, 0},  // not binary, but a constant
       {"button2", 1, 31},
       {"button,", 1, 29},
-      {"Background", 1, 1},    // names are matched without regard to case
-      {"forwardfilter", 1, 9}, // not "forward"
+      {"Background", 1, 1},     // names are matched without regard to case
+      {"forwardfilter", 1, 9},  // not "forward"
       {"forward=", 1, 8},
       {"forwardx", 0, 0},
       {"l_alphamulti", 1, 0x201},
@@ -123,8 +232,8 @@ TEST(DefinitionText, IntValues) {
       {"-12", 1, -12},
       {"- 0x10", 1, -16},
       {"-x", 0, 0},
-      {"12abc", 1, 12},        // digits stop at the first non-digit
-      {"4294967297", 1, 1},    // no overflow check: wraps
+      {"12abc", 1, 12},      // digits stop at the first non-digit
+      {"4294967297", 1, 1},  // no overflow check: wraps
       {"", 0, 0},
       {"b", 0, 0},
       {"\xB0\xA1", 0, 0},
@@ -146,9 +255,9 @@ TEST(DefinitionText, FloatValues) {
     int ok;
     float value;
   } cases[] = {
-      {"-12.5", 1, -12.5f}, {"0.25", 1, 0.25f},  {".5", 1, 0.5f},   {"3", 1, 3.0f},
-      {"0x10", 1, 16.0f},   {"-0x10", 1, -16.0f}, {"- 2.5", 1, -2.5f}, {"1.5x", 1, 1.5f},
-      {"b101", 0, 0.0f},    {"-", 0, 0.0f},       {".", 0, 0.0f},     {"face", 1, 18.0f},
+      {"-12.5", 1, -12.5f},        {"0.25", 1, 0.25f},   {".5", 1, 0.5f},     {"3", 1, 3.0f},
+      {"0x10", 1, 16.0f},          {"-0x10", 1, -16.0f}, {"- 2.5", 1, -2.5f}, {"1.5x", 1, 1.5f},
+      {"b101", 0, 0.0f},           {"-", 0, 0.0f},       {".", 0, 0.0f},      {"face", 1, 18.0f},
       {"p_none", 1, 318832640.0f},  // constants convert as unsigned numbers
   };
   for (const Case& c : cases) {
@@ -174,8 +283,8 @@ TEST(DefinitionText, Tokens) {
       {"\"open end", 32, 0, "open end"},
       {"\"a,b\"", 32, 0, "a"},
       {"x=y", 32, 1, "x"},
-      {"abcdefgh", 5, 1, "abcd"},                // cut to the room, keeping a zero
-      {"ab\xB0\xA1\xB0\xA1", 5, 1, "ab\xB0\xA1"}, // double-byte characters stay whole
+      {"abcdefgh", 5, 1, "abcd"},                  // cut to the room, keeping a zero
+      {"ab\xB0\xA1\xB0\xA1", 5, 1, "ab\xB0\xA1"},  // double-byte characters stay whole
       {"abc\xB0\xA1", 5, 1, "abc"},
       {"", 8, 1, ""},
   };
@@ -232,7 +341,9 @@ TEST(DefinitionText, FindIniSection) {
 
 TEST(DefinitionText, CountTextChars) {
   EXPECT_EQ(CountTextChars("abc"), 3);
-  EXPECT_EQ(CountTextChars("a\xB0\xA1" "b"), 3);
+  EXPECT_EQ(CountTextChars("a\xB0\xA1"
+                           "b"),
+            3);
   EXPECT_EQ(CountTextChars(""), 0);
   EXPECT_EQ(CountTextChars(nullptr), 0);
   // A lone lead byte at the end counts once and is not stepped over.

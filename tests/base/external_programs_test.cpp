@@ -1,5 +1,6 @@
 #include "base/external_programs.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -7,8 +8,6 @@
 #include <cstring>
 #include <string>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "base/base_paths.h"
 #include "platform/process.h"
@@ -55,8 +54,7 @@ TEST_F(ExternalProgramsTest, LaunchOnExitStartsStarterWithArguments) {
   EXPECT_EQ(RunLaunchOnExit(), 0);
   WriteRecorder(game_, "starter", game_.PathOf("handed"));
   EXPECT_EQ(RunLaunchOnExit(), 1);
-  EXPECT_EQ(WaitForRecord(game_, "handed"),
-            platform::OwnProgramPath() + "|" + game_.PathOf("next game.txt") + "|1|");
+  EXPECT_EQ(WaitForRecord(game_, "handed"), platform::OwnProgramPath() + "|" + game_.PathOf("next game.txt") + "|1|");
 
   SetLaunchOnExit("../outside", 0);
   EXPECT_EQ(RunLaunchOnExit(), 0);

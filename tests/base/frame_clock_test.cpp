@@ -23,10 +23,10 @@ TEST_F(FrameClockTest, DeadlineSkipsLateFrames) {
     uint32_t msAheadAfter;
   };
   const Case cases[] = {
-      {0, 0, 17},     // on time: next deadline a whole frame away
-      {14, 0, 3},     // exactly 3 ms left is still drawn
-      {15, 1, 19},    // 2 ms left: dropped
-      {100, 6, 19},   // the sixth would have had only 2 ms
+      {0, 0, 17},    // on time: next deadline a whole frame away
+      {14, 0, 3},    // exactly 3 ms left is still drawn
+      {15, 1, 19},   // 2 ms left: dropped
+      {100, 6, 19},  // the sixth would have had only 2 ms
       {102, 6, 17},
   };
   for (const Case& c : cases) {

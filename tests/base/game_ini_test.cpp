@@ -1,8 +1,8 @@
+#include "base/game_ini.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "base/game_ini.h"
 
 TEST(GameIniParse, Lines) {
   GameIniData d;
@@ -26,13 +26,8 @@ TEST(GameIniParse, Lines) {
     const char* text;
     int ok;
   } cases[] = {
-      {"title =", 0},
-      {"title", 0},
-      {"title = \"open", 0},
-      {"module = 1, \"open", 0},
-      {"module = x, a.dll", 0},
-      {"Title = x", 1},
-      {"; comment = x", 1},
+      {"title =", 0},           {"title", 0},     {"title = \"open", 0}, {"module = 1, \"open", 0},
+      {"module = x, a.dll", 0}, {"Title = x", 1}, {"; comment = x", 1},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseGameIni(c.text, &d), c.ok) << c.text;
 

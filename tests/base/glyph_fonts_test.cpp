@@ -332,8 +332,7 @@ TEST(RealFont, EveryFaceDrawsEachLetterWholeInItsHalfCell) {
       const int32_t cell = (size + 1) / 2;
       std::vector<std::vector<uint8_t>> drawn;
       for (char c : letters) {
-        const std::string what =
-            "font type " + std::to_string(type) + " at " + std::to_string(size) + " '" + c + "'";
+        const std::string what = "font type " + std::to_string(type) + " at " + std::to_string(size) + " '" + c + "'";
         std::vector<uint8_t> wide(static_cast<size_t>(size * size), 0);
         RasterizeGlyph(0, size, size, static_cast<uint8_t>(c), wide.data(), dc);
         std::vector<uint8_t> half(static_cast<size_t>(cell * size), 0);
@@ -357,8 +356,8 @@ TEST(RealFont, EveryFaceDrawsEachLetterWholeInItsHalfCell) {
       }
       for (size_t i = 0; i < drawn.size(); ++i) {
         for (size_t j = i + 1; j < drawn.size(); ++j) {
-          EXPECT_NE(drawn[i], drawn[j]) << "font type " << type << " at " << size << ": '" << letters[i]
-                                        << "' and '" << letters[j] << "'";
+          EXPECT_NE(drawn[i], drawn[j]) << "font type " << type << " at " << size << ": '" << letters[i] << "' and '"
+                                        << letters[j] << "'";
         }
       }
       DeleteGlyphContext(dc);

@@ -88,13 +88,13 @@ TEST(GraphicDef, GoldenRecordAtByteOffsets) {
   std::vector<uint8_t> b = RecordBytes(def);
   ASSERT_EQ(b.size(), kGraphicDefSize);
 
-  EXPECT_EQ(U32At(b, 0), 0x104u);         // type ORed
-  EXPECT_EQ(U32At(b, 4), 0x3000201u);     // layer | sampling
-  EXPECT_EQ(U32At(b, 8), 3u);             // chain
-  EXPECT_EQ(U32At(b, 12), 2u);            // colour type
-  EXPECT_EQ(U32At(b, 16), 2u);            // map mode
-  EXPECT_EQ(U32At(b, 20), 0xFFFFu);       // every "given" bit
-  EXPECT_EQ(TextAt(b, 68, 32), "");       // the cache's name field
+  EXPECT_EQ(U32At(b, 0), 0x104u);      // type ORed
+  EXPECT_EQ(U32At(b, 4), 0x3000201u);  // layer | sampling
+  EXPECT_EQ(U32At(b, 8), 3u);          // chain
+  EXPECT_EQ(U32At(b, 12), 2u);         // colour type
+  EXPECT_EQ(U32At(b, 16), 2u);         // map mode
+  EXPECT_EQ(U32At(b, 20), 0xFFFFu);    // every "given" bit
+  EXPECT_EQ(TextAt(b, 68, 32), "");    // the cache's name field
   EXPECT_EQ(TextAt(b, 100, 32), "list.txt");
   EXPECT_EQ(TextAt(b, 132, 32), "th.epa");
   // anime slot 0 and 1
@@ -134,12 +134,12 @@ TEST(GraphicDef, GoldenRecordAtByteOffsets) {
   EXPECT_EQ(F32At(b, 5648), 20.0f);
   EXPECT_EQ(F32At(b, 5652), 45.0f);  // zdegree after rotate
   EXPECT_EQ(U32At(b, 5656), 128u);
-  EXPECT_EQ(U32At(b, 5660), 1u);     // child records
-  EXPECT_EQ(U32At(b, 5664), 2u);     // anime records
-  EXPECT_EQ(U32At(b, 5668), 1u);     // blend records
+  EXPECT_EQ(U32At(b, 5660), 1u);  // child records
+  EXPECT_EQ(U32At(b, 5664), 2u);  // anime records
+  EXPECT_EQ(U32At(b, 5668), 1u);  // blend records
   EXPECT_EQ(U32At(b, 5672), 1u);
-  EXPECT_EQ(U32At(b, 5676), 1u);     // loop
-  EXPECT_EQ(U32At(b, 5680), 1u);     // quads
+  EXPECT_EQ(U32At(b, 5676), 1u);  // loop
+  EXPECT_EQ(U32At(b, 5680), 1u);  // quads
   EXPECT_EQ(U32At(b, 5684), 0x123456u);
   EXPECT_EQ(U32At(b, 5688), 5u);
   EXPECT_EQ(F32At(b, 5692), 1.5f);
@@ -165,23 +165,16 @@ TEST(GraphicDef, LineCases) {
     const char* text;
     int ok;
   } cases[] = {
-      {"xpos = -12.5", 1},
-      {"xpos = b101", 0},      // no float, no constant
-      {"alpha = b102", 0},
-      {"alpha =", 0},          // nothing after "="
-      {"alpha\r\n= 5", 0},     // "=" must be on the keyword's line
-      {"alpha = \r\n5", 0},    // the value never comes from the next line
-      {"Type = 1", 1},         // not a keyword: skipped
-      {"unknown line", 1},
-      {"scale = 1.0, oops", 0},
-      {"scale = 1.0,", 0},
-      {"scale = 1.0 2.0", 1},
-      {"filepos = 1, 2, 3", 0},
-      {"vertex = 1,2,3,4,5,6,7,8,9,10,11", 0},
-      {"raster = 1.5", 1},
-      {"raster = oops", 0},
-      {"src = \"open", 0},
-      {"", 1},
+      {"xpos = -12.5", 1},      {"xpos = b101", 0},  // no float, no constant
+      {"alpha = b102", 0},      {"alpha =", 0},      // nothing after "="
+      {"alpha\r\n= 5", 0},                           // "=" must be on the keyword's line
+      {"alpha = \r\n5", 0},                          // the value never comes from the next line
+      {"Type = 1", 1},                               // not a keyword: skipped
+      {"unknown line", 1},      {"scale = 1.0, oops", 0},
+      {"scale = 1.0,", 0},      {"scale = 1.0 2.0", 1},
+      {"filepos = 1, 2, 3", 0}, {"vertex = 1,2,3,4,5,6,7,8,9,10,11", 0},
+      {"raster = 1.5", 1},      {"raster = oops", 0},
+      {"src = \"open", 0},      {"", 1},
       {"   \r\n\r\n", 1},
   };
   for (const Case& c : cases) Parsed(c.text, c.ok);

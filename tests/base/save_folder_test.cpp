@@ -23,8 +23,8 @@ TEST(SaveFolder, InstallIniText) {
       {"save=my saves \r\n\r\n", "my saves"},
       {std::string("save=Saves\0\0", 12), "Saves"},
       {"save=data\\saves\\", "data\\saves\\"},
-      {"Save=Saves", ""},            // the key is compared with case
-      {"save=D:\\Saves", ""},        // Windows absolute paths count as absent
+      {"Save=Saves", ""},      // the key is compared with case
+      {"save=D:\\Saves", ""},  // Windows absolute paths count as absent
       {"save=\\\\server\\share", ""},
       {"save=\\Saves", ""},
       {"save=/var/saves", ""},

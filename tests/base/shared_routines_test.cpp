@@ -1,9 +1,9 @@
 #include "base/shared_routines.h"
 
+#include <gtest/gtest.h>
+
 #include <climits>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/clock.h"
 #include "vm/scenario.h"
@@ -46,22 +46,23 @@ TEST(SharedRoutines, TextureTilePlans) {
     int width, height;
     int edge, columns, rows;
   } cases[] = {
-      {0x100, 100, 30, 128, 1, 1},   // 102 rounds up to 128
-      {0x100, 126, 10, 128, 1, 1},   // 128 with the border
+      {0x100, 100, 30, 128, 1, 1},  // 102 rounds up to 128
+      {0x100, 126, 10, 128, 1, 1},  // 128 with the border
       {0x100, 127, 10, 256, 1, 1},
-      {0x120, 128, 10, 128, 1, 1},   // no border: fits exactly
+      {0x120, 128, 10, 128, 1, 1},  // no border: fits exactly
       {0x100, 1, 1, 32, 1, 1},
-      {0x20, 300, 40, 64, 5, 1},     // costs 81920, 61440, 98304, 131072
+      {0x20, 300, 40, 64, 5, 1},  // costs 81920, 61440, 98304, 131072
       {0x20, 256, 256, 256, 1, 1},
       {0x20, 512, 300, 256, 2, 2},
-      {0x20, 64, 64, 64, 1, 1},      // 64: 12288 against 32: 4 x 4096 = 16384
+      {0x20, 64, 64, 64, 1, 1},  // 64: 12288 against 32: 4 x
+                                 // 4096 = 16384
       {0x20, 32, 32, 32, 1, 1},
       {0, 254, 254, 256, 1, 1},
       {0, 255, 254, 256, 2, 1},
       {0, 255, 300, 256, 2, 2},
       {0, 30, 30, 32, 1, 1},
-      {0, 62, 62, 64, 1, 1},         // 64: 12288 against 32: 9 x 4096
-      {0, 124, 60, 64, 2, 1},        // 32: 5 x 2 x 4096 = 40960, 64: 24576, 128: 32768
+      {0, 62, 62, 64, 1, 1},   // 64: 12288 against 32: 9 x 4096
+      {0, 124, 60, 64, 2, 1},  // 32: 5 x 2 x 4096 = 40960, 64: 24576, 128: 32768
   };
   for (const Case& c : cases) {
     int cols = -1, rows = -1;
@@ -87,10 +88,13 @@ TEST(SharedRoutines, MulDivRoundsHalfAwayFromZero) {
   struct Case {
     int32_t a, b, c, result;
   } cases[] = {
-      {10, 10, 3, 33},  {5, 1, 2, 3},     {-5, 1, 2, -3},         {5, -1, 2, -3},   {-5, -1, 2, 3},
-      {7, 1, -2, -4},   {4, 1, 3, 1},     {1, 1, 0, -1},          {0, 5, 7, 0},
-      {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},               {0x40000000, 4, 1, -1},
-      {100000, 100000, 1000, 10000000},   {-7, 3, 2, -11},
+      {10, 10, 3, 33},        {5, 1, 2, 3},
+      {-5, 1, 2, -3},         {5, -1, 2, -3},
+      {-5, -1, 2, 3},         {7, 1, -2, -4},
+      {4, 1, 3, 1},           {1, 1, 0, -1},
+      {0, 5, 7, 0},           {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
+      {0x40000000, 4, 1, -1}, {100000, 100000, 1000, 10000000},
+      {-7, 3, 2, -11},
   };
   for (const Case& c : cases) EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.result) << c.a << "*" << c.b << "/" << c.c;
 }
@@ -123,8 +127,7 @@ TEST(SharedRoutines, VectorAngles) {
   struct Case {
     float px, py, qx, qy, degrees;
   } cases[] = {
-      {1, 0, 1, 1, 270},  {1, 0, 0, 0, 0},   {1, 0, 2, 0, 180},  {0, 1, 1, 1, 90},
-      {-1, 0, -1, 1, 90}, {1, 0, 1, -1, 90},
+      {1, 0, 1, 1, 270}, {1, 0, 0, 0, 0}, {1, 0, 2, 0, 180}, {0, 1, 1, 1, 90}, {-1, 0, -1, 1, 90}, {1, 0, 1, -1, 90},
   };
   for (const Case& c : cases) {
     float r = VectorAngleDegrees(c.px, c.py, c.qx, c.qy);

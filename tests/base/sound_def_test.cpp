@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "base/sound_def.h"
+
+#include <gtest/gtest.h>
 
 TEST(SoundDefParse, Section) {
   SoundDef s;

@@ -10,11 +10,11 @@
 
 #include "base/archives.h"
 #include "base/base_paths.h"
-#include "base/data_warnings.h"
 #include "base/data_file_digests.h"
+#include "base/data_warnings.h"
 #include "base/game_ini.h"
-#include "core/md5.h"
 #include "base/save_folder.h"
+#include "core/md5.h"
 #include "support/game_data_fixture.h"
 
 using testing_support::GameDataTest;
@@ -84,12 +84,8 @@ TEST_F(StartupConfigTest, SaveFolderFromInstallIni) {
     const char* install;  // null: no file
     std::string folder;
   } cases[] = {
-      {nullptr, base + "save\\"},
-      {"save=Saves", base + "Saves\\"},
-      {"save=Saves\r\n", base + "Saves\\"},
-      {"Save=Saves", base + "save\\"},
-      {"save=D:\\Saves", base + "save\\"},
-      {"save=..\\out", base + "save\\"},
+      {nullptr, base + "save\\"},      {"save=Saves", base + "Saves\\"},    {"save=Saves\r\n", base + "Saves\\"},
+      {"Save=Saves", base + "save\\"}, {"save=D:\\Saves", base + "save\\"}, {"save=..\\out", base + "save\\"},
   };
   for (const Case& c : cases) {
     if (c.install) game_.WriteText("Install.ini", c.install);

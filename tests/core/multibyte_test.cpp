@@ -39,12 +39,12 @@ TEST(Multibyte, BoundedCopyKeepsWholeCharactersAndItsTerminator) {
     const char* copied;
   } cases[] = {
       {"", 4, ""},
-      {"abc", 4, "abc"},                           // exactly fills the field
-      {"abcd", 4, "abc"},                          // cut to the field
-      {"\xB0\xA1\xB0\xA1", 4, "\xB0\xA1"},         // the second character does not fit whole
+      {"abc", 4, "abc"},                    // exactly fills the field
+      {"abcd", 4, "abc"},                   // cut to the field
+      {"\xB0\xA1\xB0\xA1", 4, "\xB0\xA1"},  // the second character does not fit whole
       {"\xB0\xA1\xB0\xA1", 5, "\xB0\xA1\xB0\xA1"},
       {"a\xB0\xA1", 3, "a"},
-      {"\xB0", 4, "\xB0"},                         // a lone lead byte at the end is a byte
+      {"\xB0", 4, "\xB0"},  // a lone lead byte at the end is a byte
   };
   for (const Case& c : cases) {
     // The source in a buffer of its own length, so a read past it is caught.

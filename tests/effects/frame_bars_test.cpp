@@ -7,8 +7,8 @@
 
 #include "base/frame_clock.h"
 #include "core/byte_io.h"
-#include "support/effects_screen.h"
 #include "graphics/object_properties.h"
+#include "support/effects_screen.h"
 #include "vm/interpreter.h"
 
 namespace {

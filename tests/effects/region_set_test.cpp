@@ -8,7 +8,9 @@
 
 namespace {
 
-RegionRect R(float x0, float y0, float x1, float y1, float v) { return RegionRect{x0, x1, y0, y1, v, v, v, v, nullptr, 0}; }
+RegionRect R(float x0, float y0, float x1, float y1, float v) {
+  return RegionRect{x0, x1, y0, y1, v, v, v, v, nullptr, 0};
+}
 
 std::vector<RegionRect> Output(RegionSet& s) {
   s.BuildOverlaps();
@@ -39,8 +41,10 @@ TEST(RegionSets, EdgeCases) {
     // The intersection, capped at 255, and the ring of list 2 around it.
     float capped = 0, rest = 0;
     for (const RegionRect& r : out) {
-      if (r.tl == 255) capped += Area(r);
-      else rest += Area(r);
+      if (r.tl == 255)
+        capped += Area(r);
+      else
+        rest += Area(r);
     }
     EXPECT_FLOAT_EQ(capped, 36);
     EXPECT_FLOAT_EQ(rest, 100 - 36);

@@ -6,11 +6,11 @@
 
 #include <algorithm>
 
-#include "support/effects_screen.h"
 #include "effects/region_set.h"
 #include "graphics/frame_renderer.h"
 #include "graphics/object_creation.h"
 #include "graphics/object_table.h"
+#include "support/effects_screen.h"
 
 namespace {
 
@@ -52,9 +52,9 @@ TEST_F(ScreenEffect, TwoPhasesAddUp) {
     std::vector<int> times;
   };
   const Case cases[] = {
-      {2, 0, 1000, 0, {0, 500, 1000}},         // the out kind 0 leaves half opacity
-      {1, 1, 1000, 0, {250, 1000}},            // together they reach 255
-      {4, 3, 400, 600, {200, 500, 800, 1000}}, // half opacity between the phases
+      {2, 0, 1000, 0, {0, 500, 1000}},          // the out kind 0 leaves half opacity
+      {1, 1, 1000, 0, {250, 1000}},             // together they reach 255
+      {4, 3, 400, 600, {200, 500, 800, 1000}},  // half opacity between the phases
       {5, 2, 600, 300, {300, 700}},
   };
   for (const Case& c : cases) {
@@ -74,7 +74,8 @@ TEST_F(ScreenEffect, TwoPhasesAddUp) {
     }
     EXPECT_EQ(StepScreenEffect(start + c.phase + c.offset + 1), 1);
     FinishScreenEffect();
-    EXPECT_TRUE(fxtest::ScreenMatches(Screen(), [](int x, int y) { return NewAt(x, y); }, 2));
+    EXPECT_TRUE(fxtest::ScreenMatches(
+        Screen(), [](int x, int y) { return NewAt(x, y); }, 2));
     DeleteAllObjects();
     RedrawScreen(0);
   }
@@ -89,7 +90,7 @@ TEST_F(ScreenEffect, PatternPieces) {
     double total;    // area of all pieces
   };
   const Case cases[] = {
-      {2, 0, 0, 0},                  // nothing yet: the band is off the screen
+      {2, 0, 0, 0},  // nothing yet: the band is off the screen
       {2, 1000, 1280.0 * 720, 1280.0 * 720},
       {2, 500, 576.0 * 720, 704.0 * 720},
       {5, 500, 296.0 * 720 / 720 * 1280, 424.0 * 1280},
@@ -120,7 +121,8 @@ class RuleTransition : public fxtest::EffectsGame {};
 TEST_F(RuleTransition, MaskFoundByItsExtension) {
   std::vector<uint32_t> mask(static_cast<size_t>(fxtest::kW) * fxtest::kH);
   for (int y = 0; y < fxtest::kH; ++y) {
-    for (int x = 0; x < fxtest::kW; ++x) mask[static_cast<size_t>(y) * fxtest::kW + x] = x < 640 ? 0xFF000000u : 0xFFFFFFFFu;
+    for (int x = 0; x < fxtest::kW; ++x)
+      mask[static_cast<size_t>(y) * fxtest::kW + x] = x < 640 ? 0xFF000000u : 0xFFFFFFFFu;
   }
   game_.WriteFile("graph/wipe.tga", testing_support::BuildTga(mask, fxtest::kW, fxtest::kH, 32));
   GraphicObject* o = CreateObjectFromPixelsDefault(fxtest::Picture(&OldAt).data(), fxtest::kW, fxtest::kH, 1);

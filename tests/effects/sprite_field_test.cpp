@@ -1,5 +1,7 @@
 // The 3-D sprite field: the cameras' projection of known points, emitters'
 // spawn timing, the save block and one frame on the device.
+#include "effects/sprite_field.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,7 +14,6 @@
 #include "base/shared_routines.h"
 #include "effects/effects_hooks.h"
 #include "effects/effects_state.h"
-#include "effects/sprite_field.h"
 #include "graphics/graphic_object.h"
 #include "graphics/motion_queue.h"
 #include "support/gl_test_support.h"
@@ -49,11 +50,11 @@ TEST_F(SpriteField, KnownPointsLandWhereThePerspectiveSays) {
     int result;
     float sx, sy;
   } const cases[] = {
-      {0, 0, 500, 0, 640, 360},      {100, 50, 500, 0, 740, 410}, {-200, 0, 1000, 0, 540, 360},
-      {0, 0, 0, -1, 0, 0},           // on the camera plane
-      {0, 0, -10, -1, 0, 0},         // behind it
-      {5000, 0, 100, -1, 0, 0},      // far off the side of the screen
-      {0, 0, 6000, -1, 0, 0},        // past the far limit
+      {0, 0, 500, 0, 640, 360},     {100, 50, 500, 0, 740, 410},
+      {-200, 0, 1000, 0, 540, 360}, {0, 0, 0, -1, 0, 0},  // on the camera plane
+      {0, 0, -10, -1, 0, 0},                              // behind it
+      {5000, 0, 100, -1, 0, 0},                           // far off the side of the screen
+      {0, 0, 6000, -1, 0, 0},                             // past the far limit
   };
   for (const Case& k : cases) {
     ProjectedSprite p{};
@@ -179,9 +180,9 @@ TEST_F(SpriteField, TheSaveBlockHasItsSizeAndRefusesTruncation) {
   };
   EXPECT_FLOAT_EQ(f32(4), 0.25f);
   EXPECT_FLOAT_EQ(f32(36), 800.0f);
-  EXPECT_EQ(bytes[40], 0);   // no emitters
-  EXPECT_EQ(bytes[44], 1);   // one camera
-  EXPECT_EQ(bytes[48], 3);   // its id
+  EXPECT_EQ(bytes[40], 0);  // no emitters
+  EXPECT_EQ(bytes[44], 1);  // one camera
+  EXPECT_EQ(bytes[48], 3);  // its id
   const float record[] = {1, 0, 0, 0, 0, 0, 2, 3, 4, 5, 6, 7, 8, 0.5f};
   for (size_t i = 0; i < 14; ++i) EXPECT_FLOAT_EQ(f32(52 + 4 * i), record[i]) << i;
 

@@ -9,14 +9,14 @@
 #include <filesystem>
 
 #include "base/base_paths.h"
-#include "support/effects_screen.h"
-#include "support/fx_test_log.h"
 #include "graphics/frame_renderer.h"
 #include "graphics/object_creation.h"
 #include "graphics/object_table.h"
 #include "platform/dynlib.h"
 #include "platform/gl_device.h"
 #include "platform/message_box.h"
+#include "support/effects_screen.h"
+#include "support/fx_test_log.h"
 #include "vm/variable_banks.h"
 
 namespace {
@@ -110,16 +110,11 @@ TEST_F(Plugins, RefusedAndMissing) {
     bool box;
   };
   const Case cases[] = {
-      {0, "fx_badver.dll", false},
-      {0, "fx_nocaps.dll", true},
-      {1, "fx_none.dll", false},
-      {2, "../fx_xfade.dll", false},
-      {2, "sub/fx_xfade.dll", false},
-      {2, "sub\\fx_xfade.dll", false},
-      {2, absolute, false},
-      {2, "", false},
-      {16, "fx_xfade.dll", false},
-      {-1, "fx_xfade.dll", false},
+      {0, "fx_badver.dll", false},    {0, "fx_nocaps.dll", true},
+      {1, "fx_none.dll", false},      {2, "../fx_xfade.dll", false},
+      {2, "sub/fx_xfade.dll", false}, {2, "sub\\fx_xfade.dll", false},
+      {2, absolute, false},           {2, "", false},
+      {16, "fx_xfade.dll", false},    {-1, "fx_xfade.dll", false},
   };
   for (const Case& c : cases) {
     platform::ClearRecordedMessageBoxes();
@@ -155,7 +150,8 @@ TEST_F(Plugins, RunsATransition) {
     ASSERT_EQ(StepTransition(start, start + e), 0) << e;
     EXPECT_EQ(log->lastElapsed, static_cast<uint32_t>(e));
     const double t = (e * 256 / 1000) / 256.0;
-    EXPECT_TRUE(fxtest::ScreenMatches(Screen(), [&](int x, int y) { return Mix(NewAt(x, y), OldAt(x, y), t); }, 3))
+    EXPECT_TRUE(fxtest::ScreenMatches(
+        Screen(), [&](int x, int y) { return Mix(NewAt(x, y), OldAt(x, y), t); }, 3))
         << e;
   }
   EXPECT_EQ(StepTransition(start, start + 1001), 1);
@@ -238,7 +234,8 @@ TEST_F(Plugins, DeviceLossRestartsThePlugin) {
   EXPECT_EQ(log->endCalls, 1u);
   EXPECT_EQ(log->startCalls, 2u);
   ASSERT_EQ(StepTransition(start, start + 500), 0);
-  EXPECT_TRUE(fxtest::ScreenMatches(Screen(), [](int x, int y) { return Mix(NewAt(x, y), OldAt(x, y), 0.5); }, 3));
+  EXPECT_TRUE(fxtest::ScreenMatches(
+      Screen(), [](int x, int y) { return Mix(NewAt(x, y), OldAt(x, y), 0.5); }, 3));
   FinishTransition();
 }
 

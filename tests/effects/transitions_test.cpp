@@ -1,16 +1,17 @@
 // Every built-in transition kind at its start, middle and end, read back
 // from the screen and compared with the picture its rule gives.
+#include "effects/transitions.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
 
-#include "effects/transitions.h"
-#include "support/effects_screen.h"
 #include "graphics/frame_renderer.h"
 #include "graphics/object_properties.h"
 #include "platform/gl_device.h"
+#include "support/effects_screen.h"
 #include "ui/hit_regions.h"
 
 namespace {
@@ -111,9 +112,14 @@ fxtest::Expected ExpectedPicture(uint32_t kind, int e) {
     case 11: return [=](int x, int y) { return Mix(NewAt(x, y), OldAt(x, y), WipeAlpha(y, N(752, e), kH, false)); };
     case 12: return [=](int x, int y) { return InSpiral(x, y, N(260, e), false) ? NewAt(x, y) : OldAt(x, y); };
     case 13: return [=](int x, int y) { return InSpiral(x, y, N(260, e), true) ? NewAt(x, y) : OldAt(x, y); };
-    case 20: case 21: return [=](int x, int y) { return SlideAt(kind, x, y, N(720, e)); };
-    case 22: case 23: return [=](int x, int y) { return SlideAt(kind, x, y, N(1280, e)); };
-    case 24: case 25: case 26: case 27:
+    case 20:
+    case 21: return [=](int x, int y) { return SlideAt(kind, x, y, N(720, e)); };
+    case 22:
+    case 23: return [=](int x, int y) { return SlideAt(kind, x, y, N(1280, e)); };
+    case 24:
+    case 25:
+    case 26:
+    case 27:
       return [=](int x, int y) {
         const uint32_t slide = SlideAt(kind, x, y, N(kind < 26 ? 720 : 1280, e));
         return p < 255 ? Mix(OldAt(x, y), slide, (255 - p) / 255.0) : slide;
@@ -129,9 +135,9 @@ TEST_F(Transitions, EveryKindAtItsStartMiddleAndEnd) {
     uint32_t kind;
     int tolerance;
   };
-  const Case cases[] = {{1, 3},  {2, 3},  {3, 3},  {4, 6},  {5, 6},  {6, 4},  {7, 4},  {8, 7},  {9, 7},
-                        {10, 7}, {11, 7}, {12, 3}, {13, 3}, {20, 3}, {21, 3}, {22, 3}, {23, 3}, {24, 3},
-                        {25, 3}, {26, 3}, {27, 3}};
+  const Case cases[] = {{1, 3},  {2, 3},  {3, 3},  {4, 6},  {5, 6},  {6, 4},  {7, 4},
+                        {8, 7},  {9, 7},  {10, 7}, {11, 7}, {12, 3}, {13, 3}, {20, 3},
+                        {21, 3}, {22, 3}, {23, 3}, {24, 3}, {25, 3}, {26, 3}, {27, 3}};
   for (const Case& c : cases) {
     OldThenNewScene();
     const int32_t start = BeginTransition(c.kind, kD, 0, 0);
@@ -146,7 +152,9 @@ TEST_F(Transitions, EveryKindAtItsStartMiddleAndEnd) {
     FinishTransition();
     RemoveOwnerRegions(1, -1);
     EXPECT_EQ(g_Transition.kind, 0u);
-    EXPECT_TRUE(fxtest::ScreenMatches(Screen(), [](int x, int y) { return NewAt(x, y); }, 2)) << c.kind;
+    EXPECT_TRUE(fxtest::ScreenMatches(
+        Screen(), [](int x, int y) { return NewAt(x, y); }, 2))
+        << c.kind;
     DeleteAllObjects();
     RedrawScreen(0);
   }
@@ -189,7 +197,8 @@ TEST_F(Transitions, StarWipeBands) {
     int top, bottom;
   };
   const Band bands[8] = {{-9, 111}, {111, 157}, {157, 235}, {235, 281}, {281, 441}, {441, 519}, {519, 679}, {679, 725}};
-  const double starts[2][8] = {{1310, -640, 0, -960, -320, 2400, 1440, 2080}, {-30, 1920, 1280, 2240, 1600, -1120, -160, -800}};
+  const double starts[2][8] = {{1310, -640, 0, -960, -320, 2400, 1440, 2080},
+                               {-30, 1920, 1280, 2240, 1600, -1120, -160, -800}};
   const int dirs[2][8] = {{-1, 1, 1, 1, 1, -1, -1, -1}, {1, -1, -1, -1, -1, 1, 1, 1}};
   for (int which = 0; which < 2; ++which) {
     OldThenNewScene();
@@ -270,7 +279,7 @@ TEST_F(Transitions, FadeFromAndToColour) {
     double redShare;
   };
   const Case cases[] = {{true, 0, 1.0},  {true, 500, (255 - 128) / 255.0}, {true, 1000, 0.0},
-                        {false, 0, 0.0}, {false, 500, 128 / 255.0},         {false, 1000, 1.0}};
+                        {false, 0, 0.0}, {false, 500, 128 / 255.0},        {false, 1000, 1.0}};
   for (const Case& c : cases) {
     const int32_t start = c.from ? BeginFadeFromColor(1, kD, 0xFF0000) : BeginFadeToColor(1, kD, 0xFF0000);
     ASSERT_NE(start, 0);

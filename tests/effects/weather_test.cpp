@@ -1,5 +1,7 @@
 // Rain, falling images and snow stepped frame by frame on the engine's
 // repeatable random numbers; the image effects on the real device.
+#include "effects/weather.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +12,6 @@
 #include "base/shared_routines.h"
 #include "effects/effects_hooks.h"
 #include "effects/effects_state.h"
-#include "effects/weather.h"
 #include "graphics/display_layer.h"
 #include "support/gl_test_support.h"
 #include "support/layer_fixtures.h"
@@ -42,8 +43,8 @@ bool SetParam(char effect, int32_t number, int32_t value) {
 
 TEST_F(Weather, ParameterNumbersOutsideTheTableAreRefused) {
   const ParamCase cases[] = {
-      {'r', 0, true},  {'r', 2, true},  {'r', 6, false}, {'r', 10, true}, {'r', 11, false}, {'r', -1, false},
-      {'p', 6, false}, {'p', 12, true}, {'p', 13, false}, {'s', 6, false}, {'s', 8, true},  {'s', 9, false},
+      {'r', 0, true},  {'r', 2, true},  {'r', 6, false},  {'r', 10, true}, {'r', 11, false}, {'r', -1, false},
+      {'p', 6, false}, {'p', 12, true}, {'p', 13, false}, {'s', 6, false}, {'s', 8, true},   {'s', 9, false},
   };
   for (const ParamCase& c : cases) {
     EXPECT_EQ(SetParam(c.effect, c.number, 5), c.known) << c.effect << " " << c.number;
@@ -54,7 +55,7 @@ TEST_F(Weather, CountsAreLimitedToTheArrays) {
   struct {
     char effect;
     int32_t value, stored;
-  } const cases[] = {{'r', 20000, 10000}, {'r', -3, 0}, {'r', 77, 77},   {'p', 300, 256},
+  } const cases[] = {{'r', 20000, 10000}, {'r', -3, 0},    {'r', 77, 77}, {'p', 300, 256},
                      {'p', -1, 0},        {'s', 257, 256}, {'s', 12, 12}};
   for (const auto& c : cases) {
     ASSERT_TRUE(SetParam(c.effect, 5, c.value));
@@ -180,7 +181,7 @@ TEST_F(Weather, StripsPlayTheirCellsOfTheImage) {
   EXPECT_EQ(s.cellSize, 40);
   EXPECT_FLOAT_EQ(s.u[0], (1 + 42 * 3) / 256.0f);
   EXPECT_FLOAT_EQ(s.v[0], (1 + 42 * 1) / 256.0f);
-  EXPECT_FLOAT_EQ(s.u[8], (1 + 42 * (17 % 6)) / 256.0f);  // cell 17, the far end
+  EXPECT_FLOAT_EQ(s.u[8], (1 + 42 * (17 % 6)) / 256.0f);   // cell 17, the far end
   EXPECT_FLOAT_EQ(s.u[15], (1 + 42 * (10 % 6)) / 256.0f);  // back at cell 10
   ClearPetals();
   ResetPetals(nullptr);

@@ -1,10 +1,11 @@
+#include "graphics/display_pixels.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
 #include "graphics/display_layer.h"
-#include "graphics/display_pixels.h"
 #include "graphics/display_self_test.h"
 
 namespace {
@@ -22,8 +23,14 @@ TEST(ConvertPixels, FormatTable) {
       {kFormatA8R8G8B8, 0x80C06030, 0, {0x30, 0x60, 0xC0, 0x80}},
       {kFormatX8R8G8B8, 0x80C06030, 1, {0x30, 0x60, 0xC0, 0xFF}},
       {kFormatR5G6B5, 0x80C06030, 0, {static_cast<uint8_t>(((0x60 >> 2) << 5) | (0x30 >> 3)), 0xC0 | (0x60 >> 5)}},
-      {kFormatA1R5G5B5, 0x01C06030, 0, {static_cast<uint8_t>(((0x60 >> 3) << 5) | (0x30 >> 3)), 0x80 | (0xC0 >> 1) | (0x60 >> 6)}},
-      {kFormatA1R5G5B5, 0x00C06030, 0, {static_cast<uint8_t>(((0x60 >> 3) << 5) | (0x30 >> 3)), (0xC0 >> 1) | (0x60 >> 6)}},
+      {kFormatA1R5G5B5,
+       0x01C06030,
+       0,
+       {static_cast<uint8_t>(((0x60 >> 3) << 5) | (0x30 >> 3)), 0x80 | (0xC0 >> 1) | (0x60 >> 6)}},
+      {kFormatA1R5G5B5,
+       0x00C06030,
+       0,
+       {static_cast<uint8_t>(((0x60 >> 3) << 5) | (0x30 >> 3)), (0xC0 >> 1) | (0x60 >> 6)}},
       {kFormatA4R4G4B4, 0x80C06030, 0, {0x63, 0x8C}},
       {kFormatA8, 0x80C06030, 0, {0xEE}},  // nothing written
   };

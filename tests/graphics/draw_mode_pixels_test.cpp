@@ -146,9 +146,9 @@ TEST_F(ShaderPixels, StageSetsWithoutShader) {
     uint32_t word;
     Rgba source;
   } cases[] = {
-      {0x13010000, v},                                            // vertex colour only
-      {0x30000, {t.r, t.g, t.b, v.a}},                            // texture colour, vertex alpha
-      {0x20000, {t.r * v.r, t.g * v.g, t.b * v.b, t.a * v.a}},    // modulate
+      {0x13010000, v},                                          // vertex colour only
+      {0x30000, {t.r, t.g, t.b, v.a}},                          // texture colour, vertex alpha
+      {0x20000, {t.r * v.r, t.g * v.g, t.b * v.b, t.a * v.a}},  // modulate
   };
   for (const Case& c : cases) {
     SetDrawMode(kDrawModeReset);
@@ -165,8 +165,10 @@ TEST_F(ShaderPixels, CrossFadeLerpsPerChannel) {
   gpu::SetTexture(0, t0);
   gpu::SetTexture(1, t1);
   ScreenVertex2 q[4] = {
-      {-0.5f, -0.5f, 0, 1, vc, 0, 0, 0, 0, 0}, {15.5f, -0.5f, 0, 1, vc, 0, 1, 0, 1, 0},
-      {-0.5f, 15.5f, 0, 1, vc, 0, 0, 1, 0, 1}, {15.5f, 15.5f, 0, 1, vc, 0, 1, 1, 1, 1},
+      {-0.5f, -0.5f, 0, 1, vc, 0, 0, 0, 0, 0},
+      {15.5f, -0.5f, 0, 1, vc, 0, 1, 0, 1, 0},
+      {-0.5f, 15.5f, 0, 1, vc, 0, 0, 1, 0, 1},
+      {15.5f, 15.5f, 0, 1, vc, 0, 1, 1, 1, 1},
   };
   gpu::DrawPrimitiveUP(gpu::kTriangleStrip, 2, q, sizeof(ScreenVertex2));
   gpu::SetTexture(1, nullptr);
@@ -212,10 +214,10 @@ TEST_F(DisplayTest, FilteringAndWrapping) {
     float maxU;
     std::vector<int> reds;
   } cases[] = {
-      {0, 4, 1, {0, 64, 191, 255}},                                  // bilinear, clamped at the edges
-      {0x03000000, 4, 1, {0, 0, 255, 255}},                          // point
-      {0x03000000, 8, 2, {0, 0, 255, 255, 255, 255, 255, 255}},      // clamp beyond 1
-      {0x07000000, 8, 2, {0, 0, 255, 255, 0, 0, 255, 255}},          // wrap
+      {0, 4, 1, {0, 64, 191, 255}},                              // bilinear, clamped at the edges
+      {0x03000000, 4, 1, {0, 0, 255, 255}},                      // point
+      {0x03000000, 8, 2, {0, 0, 255, 255, 255, 255, 255, 255}},  // clamp beyond 1
+      {0x07000000, 8, 2, {0, 0, 255, 255, 0, 0, 255, 255}},      // wrap
   };
   for (const Case& c : cases) {
     gpu::Clear(0xFF808080);

@@ -59,11 +59,16 @@ TEST_F(DrawModeState, BlendTable) {
     uint32_t word;
     uint8_t src, dest;
   } cases[] = {
-      {0, gpu::kBlendSrcAlpha, gpu::kBlendInvSrcAlpha},   {1, gpu::kBlendZero, gpu::kBlendSrcColor},
-      {2, gpu::kBlendInvDestColor, gpu::kBlendOne},       {3, gpu::kBlendDestColor, gpu::kBlendOne},
-      {4, gpu::kBlendInvDestColor, gpu::kBlendInvSrcAlpha}, {5, gpu::kBlendOne, gpu::kBlendInvSrcColor},
-      {6, gpu::kBlendZero, gpu::kBlendInvSrcColor},       {7, gpu::kBlendOne, gpu::kBlendOne},
-      {8, gpu::kBlendOne, gpu::kBlendZero},               {17, gpu::kBlendOne, gpu::kBlendZero},
+      {0, gpu::kBlendSrcAlpha, gpu::kBlendInvSrcAlpha},
+      {1, gpu::kBlendZero, gpu::kBlendSrcColor},
+      {2, gpu::kBlendInvDestColor, gpu::kBlendOne},
+      {3, gpu::kBlendDestColor, gpu::kBlendOne},
+      {4, gpu::kBlendInvDestColor, gpu::kBlendInvSrcAlpha},
+      {5, gpu::kBlendOne, gpu::kBlendInvSrcColor},
+      {6, gpu::kBlendZero, gpu::kBlendInvSrcColor},
+      {7, gpu::kBlendOne, gpu::kBlendOne},
+      {8, gpu::kBlendOne, gpu::kBlendZero},
+      {17, gpu::kBlendOne, gpu::kBlendZero},
   };
   for (const Case& c : cases) {
     SetDrawMode(kDrawModeReset);
@@ -140,9 +145,8 @@ TEST_F(DrawModeState, ShaderWordsPickTheirSlots) {
     int slot;
     uint32_t fvf;
   } cases[] = {
-      {0x100, 2, 0x1C4}, {0x300, 2, 0x1C4}, {0x200, 3, 0x1C4}, {0x500, 4, 0x1C4},
-      {0x600, 5, 0x1C4}, {0x700, 6, 0x1C4}, {0x8000, 0, 0x2C4}, {0x8100, 1, 0x4C4},
-      {0x400, -1, 0x1C4},
+      {0x100, 2, 0x1C4}, {0x300, 2, 0x1C4},  {0x200, 3, 0x1C4},  {0x500, 4, 0x1C4},  {0x600, 5, 0x1C4},
+      {0x700, 6, 0x1C4}, {0x8000, 0, 0x2C4}, {0x8100, 1, 0x4C4}, {0x400, -1, 0x1C4},
   };
   for (const Case& c : cases) {
     SetDrawMode(kDrawModeReset);

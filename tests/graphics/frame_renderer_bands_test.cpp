@@ -61,14 +61,14 @@ TEST_F(Bands, ObjectsAndHooksInBandOrder) {
   InstallRecorders();
   g_Calls.clear();
   RedrawScreen(2);
-  const std::vector<std::string> expected = {
-      "reveal", "weather", "emitter", "slides", "cursor",  // after the animations
-      "p3", "weatherBack1", "field0", "bars11",            // band 1
-      "p4", "p7", "weatherFront1", "field1",               // band 2
-      "p8", "p34", "text011",                              // band 3
-      "p35", "p74", "text111",                             // band 4
-      "p75",                                               // band 5
-      "popups", "cursorLayers"};
+  const std::vector<std::string> expected = {"reveal", "weather",      "emitter",       "slides",
+                                             "cursor",  // after the animations
+                                             "p3",     "weatherBack1", "field0",        "bars11",  // band 1
+                                             "p4",     "p7",           "weatherFront1", "field1",  // band 2
+                                             "p8",     "p34",          "text011",                  // band 3
+                                             "p35",    "p74",          "text111",                  // band 4
+                                             "p75",                                                // band 5
+                                             "popups", "cursorLayers"};
   EXPECT_EQ(g_Calls, expected);
 }
 
@@ -89,8 +89,8 @@ TEST_F(Bands, CaptureFramesLeaveOutMarkedObjectsAndMapNothing) {
   InstallRecorders();
   g_Calls.clear();
   RenderCaptureFrame(1);
-  const std::vector<std::string> capture = {"weatherBack0", "field0", "bars10", "p5", "weatherFront0",
-                                            "field1",       "text010", "text110"};
+  const std::vector<std::string> capture = {"weatherBack0",  "field0", "bars10",  "p5",
+                                            "weatherFront0", "field1", "text010", "text110"};
   EXPECT_EQ(g_Calls, capture);
   g_Calls.clear();
   RenderFrame(0, 1, 1);
@@ -101,8 +101,8 @@ TEST_F(Bands, BackupFrameShowsTheOldSceneUntilTheFrameEnd) {
   GraphicObject* old = MovieLayer(5, 9);
   RedrawScreen(0);
   InstallRecorders();
-  MovieLayer(6);                // new: not in the old frame yet
-  DeleteObject(old);            // deleted: still in the old frame
+  MovieLayer(6);      // new: not in the old frame yet
+  DeleteObject(old);  // deleted: still in the old frame
   g_Calls.clear();
   DrawAllObjects(0, 1);
   EXPECT_EQ(std::count(g_Calls.begin(), g_Calls.end(), "p5"), 1);
@@ -200,9 +200,8 @@ TEST_F(Bands, StartAndStopCallTheirSubsystemsInOrder) {
   ObjectHandle handle = GetObjectHandle(o);
   g_Calls.clear();
   ASSERT_EQ(InitGraphics(0, "test", 1), 1);  // a second start stops the first
-  const std::vector<std::string> expected = {"freeBars0+worker", "freeField+worker", "freeTransition",
-                                             "textSprites",      "tiles+worker",     "freeEmitters+worker",
-                                             "bars0+worker"};
+  const std::vector<std::string> expected = {"freeBars0+worker", "freeField+worker",    "freeTransition", "textSprites",
+                                             "tiles+worker",     "freeEmitters+worker", "bars0+worker"};
   EXPECT_EQ(g_Calls, expected);
   EXPECT_EQ(ResolveObjectHandle(handle), nullptr);
   EXPECT_EQ(g_ObjectCount, 0);
@@ -230,13 +229,13 @@ TEST_F(Bands, DeviceLossChainStopsAtTheFirstFailedRestore) {
   g_Calls.clear();
   platform::gpu::SimulateDeviceLoss();
   EXPECT_EQ(HandleDeviceLost(1), 0);
-  EXPECT_EQ(g_Calls, (std::vector<std::string>{"prepareMovies", "releaseTransition", "releaseGlyphs",
-                                                "restoreGlyphs"}));
+  EXPECT_EQ(g_Calls,
+            (std::vector<std::string>{"prepareMovies", "releaseTransition", "releaseGlyphs", "restoreGlyphs"}));
   glyphsOk = true;
   g_Calls.clear();
   EXPECT_EQ(HandleDeviceLost(1), 1);  // the failed restore is done again
-  EXPECT_EQ(g_Calls, (std::vector<std::string>{"prepareMovies", "releaseTransition", "releaseGlyphs",
-                                                "restoreGlyphs", "restoreTransition", "restoreMovies"}));
+  EXPECT_EQ(g_Calls, (std::vector<std::string>{"prepareMovies", "releaseTransition", "releaseGlyphs", "restoreGlyphs",
+                                               "restoreTransition", "restoreMovies"}));
   g_Calls.clear();
   EXPECT_EQ(HandleDeviceLost(0), 1);  // a working device asks nothing
   EXPECT_EQ(HandleDeviceLost(1), 1);  // and a forced reset only changes the presentation

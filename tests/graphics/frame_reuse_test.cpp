@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "graphics/object_properties.h"
 #include "graphics/display_pixels.h"
 #include "graphics/draw_mode.h"
 #include "graphics/object_drawing.h"
+#include "graphics/object_properties.h"
 #include "graphics/object_table.h"
 #include "graphics/render_state.h"
 #include "platform/gl_frame_list.h"
@@ -67,8 +67,8 @@ TEST_F(FrameReuse, LostWindowContentsArePresentedAgain) {
 struct Change {
   const char* what;
   void (*apply)(GraphicObject* sprite);
-  int x, y;          // a pixel that shows the change
-  uint32_t colour;   // what it shows afterwards
+  int x, y;         // a pixel that shows the change
+  uint32_t colour;  // what it shows afterwards
 };
 
 void Blue(GraphicObject* o) {
@@ -130,8 +130,8 @@ TEST_F(FrameReuse, FramesThatRepeatOnlyPartOfTheLastAreDrawn) {
        510, 510, 0xFF00FF00u},
       {"the top layer is hidden again", [](GraphicObject*, GraphicObject*) { SetObjectAlpha(g_ObjectTable[2], 0, 0); },
        510, 510, 0xFF808080u},
-      {"the middle layer moves", [](GraphicObject*, GraphicObject* s) { SetObjectPosition(s, 700, 300, 0); }, 720,
-       320, 0xFFFF0000u},
+      {"the middle layer moves", [](GraphicObject*, GraphicObject* s) { SetObjectPosition(s, 700, 300, 0); }, 720, 320,
+       0xFFFF0000u},
       {"every layer is hidden",
        [](GraphicObject* b, GraphicObject* s) {
          SetObjectAlpha(b, 0, 0);

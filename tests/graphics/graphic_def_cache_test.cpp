@@ -1,3 +1,5 @@
+#include "graphics/graphic_def_cache.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "core/byte_io.h"
-#include "graphics/graphic_def_cache.h"
 #include "graphics/graphic_pool.h"
 #include "support/game_data_fixture.h"
 
@@ -63,9 +64,8 @@ TEST_F(GraphicDefCache, ASmallerStepSizesTheArrayAndItsGrowth) {
     int capacity;
     int grown;  // after one more record is added
   } cases[] = {
-      {0, 1, 0, 1},       {2, 1, 2, 3},          {3, 4, 4, 4},          {4, 4, 4, 8},
-      {2, 0, 2, 3},  // below 1: one record at a time
-      {2, 5000, 1024, 1024},  // the program's step is the most
+      {0, 1, 0, 1},          {2, 1, 2, 3}, {3, 4, 4, 4}, {4, 4, 4, 8}, {2, 0, 2, 3},  // below 1: one record at a time
+      {2, 5000, 1024, 1024},                                                          // the program's step is the most
   };
   for (const auto& c : cases) {
     InitGraphicDefCache();

@@ -42,9 +42,7 @@ class GraphicPoolTest : public ::testing::Test {
   void WriteGraph(const char* name, const std::vector<uint32_t>& px, int w, int h) {
     folder_.WriteFile(std::string("graph/") + name, EpaFromPixels(px, w, h));
   }
-  void Remove(const std::string& relative) {
-    std::filesystem::remove(folder_.PathOf(relative));
-  }
+  void Remove(const std::string& relative) { std::filesystem::remove(folder_.PathOf(relative)); }
   static uint32_t At(const GraphicImage* e, int x, int y) {
     int b = (e->flags & kImageNoBorder) ? 0 : 1;
     return e->pixels[(y + b) * e->stride + x + b];
@@ -90,10 +88,10 @@ TEST_F(GraphicPoolTest, CachedEntriesServeAsPixelSource) {
     uint32_t flags;
     bool found;  // from the cached pixels, the file being gone
   } cases[] = {
-      {0, true},                                      // not shareable: a copy
-      {kImageNoBorder, true},                         // the interior cut out
-      {kImageShareable | kImageNoBorder, true},       // another border kind: a new entry
-      {kImageTransparentBorder, false},               // a transparent border cannot be made from it
+      {0, true},                                 // not shareable: a copy
+      {kImageNoBorder, true},                    // the interior cut out
+      {kImageShareable | kImageNoBorder, true},  // another border kind: a new entry
+      {kImageTransparentBorder, false},          // a transparent border cannot be made from it
       {kImageBorderInFile, false},
   };
   for (const Case& c : cases) {

@@ -9,10 +9,10 @@
 
 #include "base/base_paths.h"
 #include "graphics/draw_mode.h"
+#include "graphics/graphic_pool.h"
 #include "platform/gl_device.h"
 #include "platform/gl_textures.h"
 #include "support/gl_test_support.h"
-#include "graphics/graphic_pool.h"
 #include "support/image_writers.h"
 #include "support/temp_game_folder.h"
 
@@ -111,8 +111,8 @@ TEST_F(PoolTiles, UnborderedTilesAndOneTexture) {
   EXPECT_FLOAT_EQ(uvs[4].x[1], 44 / 64.f);
   EXPECT_FLOAT_EQ(uvs[4].y[2], 40 / 64.f);
 
-  GraphicImage* one = CreateImageFromPixels(kImageOneTexture, Numbered(100, 30).data(), nullptr, 100, 30, &count,
-                                            &tw, nullptr);
+  GraphicImage* one =
+      CreateImageFromPixels(kImageOneTexture, Numbered(100, 30).data(), nullptr, 100, 30, &count, &tw, nullptr);
   ASSERT_NE(one, nullptr);
   EXPECT_EQ(count, 1);
   EXPECT_EQ(tw, 128);  // 102 rounded up
@@ -129,7 +129,7 @@ TEST_F(PoolTiles, AnEdgeWriteUploadsOnlyTheTouchedTiles) {
   e->pixels[(1 + 10) * e->stride + 1 + 560] = 0xFF00FF00;
   const uint32_t red = 0xFFFF0000;
   WritePixelsToImage(e, 0, 5, 1, 1, &red, 0, 0, 4);  // on the left edge
-  EXPECT_EQ(e->pixels[6 * e->stride + 0], red);       // border re-extended
+  EXPECT_EQ(e->pixels[6 * e->stride + 0], red);      // border re-extended
   EXPECT_EQ(Texel(e->textures[0], 0, 6), 0xFF0000u);
   EXPECT_EQ(Texel(e->textures[0], 1, 6), 0xFF0000u);
   const int x2 = 1 + 560 - e->tileRects[2].left;
@@ -171,7 +171,8 @@ TEST_F(PoolTiles, AnImageThatFitsIsOneTexture) {
   ASSERT_EQ(PlanImageQuads(e, 10, 20, PixelRect{0, 0, 300, 200}, drawn, quads, uvs, 2), 1);
   EXPECT_EQ(drawn[0], 1);
   const float qx[4] = {-10, 290, -10, 290}, qy[4] = {-20, -20, 180, 180};
-  const float ux[4] = {1 / 302.f, 301 / 302.f, 1 / 302.f, 301 / 302.f}, vy[4] = {1 / 202.f, 1 / 202.f, 201 / 202.f, 201 / 202.f};
+  const float ux[4] = {1 / 302.f, 301 / 302.f, 1 / 302.f, 301 / 302.f},
+              vy[4] = {1 / 202.f, 1 / 202.f, 201 / 202.f, 201 / 202.f};
   for (int k = 0; k < 4; ++k) {
     EXPECT_FLOAT_EQ(quads[0].x[k], qx[k]);
     EXPECT_FLOAT_EQ(quads[0].y[k], qy[k]);
@@ -234,9 +235,7 @@ TEST_F(PoolTiles, ALoadOnAnotherThreadDrawsOnTheWindowThread) {
   std::vector<uint32_t> px = Numbered(16, 16);
   folder_.WriteFile("graph/w.epa", testing_support::EpaFromPixels(px, 16, 16));
   GraphicImage* e = nullptr;
-  std::thread worker([&] {
-    e = LoadGraphicImage(kImageShareable | kImageTiled, "w.epa");
-  });
+  std::thread worker([&] { e = LoadGraphicImage(kImageShareable | kImageTiled, "w.epa"); });
   worker.join();
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(Texel(e->textures[0], 3, 2), px[1 * 16 + 2] & 0xFFFFFF);

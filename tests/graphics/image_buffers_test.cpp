@@ -148,9 +148,9 @@ TEST_F(ImageBuffers, BlendKindsFollowTheirArithmetic) {
     int kind;
     uint32_t s, d, a, expected;
   } cases[] = {
-      {0, 200, 100, 0, 99},   {0, 200, 100, 255, 199}, {1, 0, 200, 255, 0},   {2, 255, 0, 255, 255},
+      {0, 200, 100, 0, 99},    {0, 200, 100, 255, 199}, {1, 0, 200, 255, 0},   {2, 255, 0, 255, 255},
       {3, 128, 100, 255, 200}, {3, 255, 100, 255, 255}, {4, 0, 100, 255, 154}, {5, 200, 100, 255, 255},
-      {5, 10, 100, 255, 109}, {6, 200, 100, 255, 0},   {6, 10, 100, 255, 91},
+      {5, 10, 100, 255, 109},  {6, 200, 100, 255, 0},   {6, 10, 100, 255, 91},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(BlendKindChannel(c.kind, c.s, c.d, c.a), c.expected) << "kind " << c.kind << " s " << c.s;
@@ -167,7 +167,7 @@ TEST_F(ImageBuffers, BlendKindsFollowTheirArithmetic) {
 TEST_F(ImageBuffers, BlendsUseTheSourceRectangleAlphaAndKind) {
   ImageBuffer* target = Keep(Raw(4, 4, 0xFF000000));
   ImageBuffer* source = Keep(Raw(3, 3, 0xFF0000C8, 2, 2));
-  source->pixels[4] = 0xFF00C800;  // (1, 1): the used rectangle's first pixel
+  source->pixels[4] = 0xFF00C800;         // (1, 1): the used rectangle's first pixel
   source->sourceX = source->sourceY = 1;  // the used rectangle runs to the block's edge: 2 x 2
   source->blendKind = 0x13010005;
   BlendImageBuffer(target, source);

@@ -124,7 +124,8 @@ TEST(EpaDecompress, HostileStreamsFailInsideTheBuffers) {
       {"distance 4 after 3 bytes, large picture", {0x03, 'a', 'b', 'c', 0xF1}, 1280, 4},
       {"distance 16 after 15 bytes, large picture",
        {0x0F, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o', 0x61},
-       8, 300},
+       8,
+       300},
   };
   for (Case& c : cases) {
     // Input that is never reached, so that only the reference can fail.
@@ -148,8 +149,7 @@ TEST(EpaDecompress, EncoderStreamsRoundTrip) {
     for (int i = 0; i < width * 50; ++i) {
       seed = seed * 1103515245u + 12345u;
       // Runs, row repeats and noise.
-      uint8_t v = (i / 13) % 3 == 0 ? static_cast<uint8_t>(seed >> 24)
-                                     : static_cast<uint8_t>(i % width);
+      uint8_t v = (i / 13) % 3 == 0 ? static_cast<uint8_t>(seed >> 24) : static_cast<uint8_t>(i % width);
       planes.push_back(v);
     }
     for (bool refs : {false, true}) {
@@ -162,12 +162,10 @@ TEST(EpaDecompress, EncoderStreamsRoundTrip) {
 }
 
 // The expansion spelled out one byte at a time, to hold the decoder to.
-int ExpandByteByByte(const std::vector<uint8_t>& in, int width, int rows,
-                     std::vector<uint8_t>* out) {
+int ExpandByteByByte(const std::vector<uint8_t>& in, int width, int rows, std::vector<uint8_t>* out) {
   const int64_t w = width;
-  const int64_t table[16] = {0,         1,         w,     w + 1,     2,         w - 1,
-                             2 * w,     3,         2 * w + 2, w + 2, 2 * w + 1, 2 * w - 1,
-                             2 * w - 2, w - 2,     3 * w, 4};
+  const int64_t table[16] = {0,         1,     w,         w + 1,     2,         w - 1, 2 * w, 3,
+                             2 * w + 2, w + 2, 2 * w + 1, 2 * w - 1, 2 * w - 2, w - 2, 3 * w, 4};
   const size_t total = static_cast<size_t>(width) * rows;
   out->assign(total, 0);
   size_t i = 0, o = 0;
@@ -198,9 +196,8 @@ int ExpandByteByByte(const std::vector<uint8_t>& in, int width, int rows,
 // longest, overlapping their own output or not.
 std::vector<uint8_t> RandomSteps(int width, size_t total, uint32_t seed) {
   const int64_t w = width;
-  const int64_t table[16] = {0,         1,         w,     w + 1,     2,         w - 1,
-                             2 * w,     3,         2 * w + 2, w + 2, 2 * w + 1, 2 * w - 1,
-                             2 * w - 2, w - 2,     3 * w, 4};
+  const int64_t table[16] = {0,         1,     w,         w + 1,     2,         w - 1, 2 * w, 3,
+                             2 * w + 2, w + 2, 2 * w + 1, 2 * w - 1, 2 * w - 2, w - 2, 3 * w, 4};
   auto next = [&seed] {
     seed = seed * 1103515245u + 12345u;
     return seed >> 8;
@@ -270,8 +267,8 @@ TEST(EpaDecompress, LongStreamsMatchAByteByByteExpansion) {
 
 // An EPA file around a stream of compressed planes, with a palette of
 // random colours for the indexed types.
-std::vector<uint8_t> EpaAroundStream(int colourType, int width, int height,
-                                     const std::vector<uint8_t>& stream, uint32_t seed) {
+std::vector<uint8_t> EpaAroundStream(int colourType, int width, int height, const std::vector<uint8_t>& stream,
+                                     uint32_t seed) {
   std::vector<uint8_t> f = {'E', 'P', 1, 1, static_cast<uint8_t>(colourType), 0, 0, 0};
   for (uint32_t v : {static_cast<uint32_t>(width), static_cast<uint32_t>(height)}) {
     for (int b = 0; b < 4; ++b) f.push_back(static_cast<uint8_t>(v >> (8 * b)));
@@ -323,25 +320,22 @@ TEST(EpaFile, RandomStreamsDecodeAsTheirPlanesExpandedByteByByte) {
     int colourType;
     int width;
     int height;
-  } cases[] = {{2, 1280, 40}, {2, 37, 3001}, {1, 500, 301}, {4, 333, 211}, {0, 257, 129},
-               {2, 4000, 9},  {1, 1, 7000}, {2, 1, 1},     {2, 3, 2},     {1, 1, 5},
-               {0, 2, 1},     {4, 1, 3},    {2, 17, 1},    {2, 33, 65}};
+  } cases[] = {{2, 1280, 40}, {2, 37, 3001}, {1, 500, 301}, {4, 333, 211}, {0, 257, 129}, {2, 4000, 9}, {1, 1, 7000},
+               {2, 1, 1},     {2, 3, 2},     {1, 1, 5},     {0, 2, 1},     {4, 1, 3},     {2, 17, 1},   {2, 33, 65}};
   for (const Case& c : cases) {
     const int planes = c.colourType == 0 ? 1 : c.colourType == 4 ? 2 : c.colourType == 1 ? 3 : 4;
     const size_t total = static_cast<size_t>(c.width) * c.height * planes;
     const uint32_t seed = 31u * c.width + c.height;
     const std::vector<uint8_t> stream = RandomSteps(c.width, total, seed);
     const std::vector<uint8_t> file = EpaAroundStream(c.colourType, c.width, c.height, stream, seed);
-    const std::string what = std::to_string(c.colourType) + " " + std::to_string(c.width) + "x" +
-                             std::to_string(c.height);
+    const std::string what =
+        std::to_string(c.colourType) + " " + std::to_string(c.width) + "x" + std::to_string(c.height);
     std::vector<uint32_t> want;
     ASSERT_EQ(PixelsByteByByte(file, c.colourType, c.width, c.height, &want), kEpaOk) << what;
     std::vector<uint32_t> got(want.size(), 0xEEEEEEEEu);
     EpaInfo info;
     ASSERT_EQ(ParseEpaHeader(file.data(), file.size(), &info), kEpaOk) << what;
-    ASSERT_EQ(DecodeEpaToBgra(file.data(), file.size(), reinterpret_cast<uint8_t*>(got.data()),
-                              got.size() * 4),
-              kEpaOk)
+    ASSERT_EQ(DecodeEpaToBgra(file.data(), file.size(), reinterpret_cast<uint8_t*>(got.data()), got.size() * 4), kEpaOk)
         << what;
     EXPECT_EQ(got, want) << what;
     uint32_t damage = 5;
@@ -357,8 +351,8 @@ TEST(EpaFile, RandomStreamsDecodeAsTheirPlanesExpandedByteByByte) {
       }
       int wantRc = ParseEpaHeader(damaged.data(), damaged.size(), &info);
       if (wantRc == kEpaOk) wantRc = PixelsByteByByte(damaged, c.colourType, c.width, c.height, &want);
-      const int gotRc = DecodeEpaToBgra(damaged.data(), damaged.size(),
-                                        reinterpret_cast<uint8_t*>(got.data()), got.size() * 4);
+      const int gotRc =
+          DecodeEpaToBgra(damaged.data(), damaged.size(), reinterpret_cast<uint8_t*>(got.data()), got.size() * 4);
       ASSERT_EQ(gotRc, wantRc) << what << " trial " << trial;
       if (gotRc == kEpaOk) {
         EXPECT_EQ(got, want) << what << " trial " << trial;
@@ -395,13 +389,24 @@ TEST(EpaFile, HeaderChecksInOrder) {
       {"version 2", with(2, 2), kEpaBadVersion},
       {"kind 3", with(3, 3), kEpaBadKind},
       {"colour type 3", with(4, 3), kEpaBadKind},
-      {"version checked before kind", [&] { auto f = with(2, 9); f[3] = 9; return f; }(),
+      {"version checked before kind",
+       [&] {
+         auto f = with(2, 9);
+         f[3] = 9;
+         return f;
+       }(),
        kEpaBadVersion},
       {"header cut", std::vector<uint8_t>(file.begin(), file.begin() + 12), kEpaDamaged},
       {"width 0", with32(8, 0), kEpaDamaged},
       {"width over the limit", with32(8, 0x7FFFFFFF), kEpaDamaged},
       {"more planes than the data can give", with32(12, 16000), kEpaDamaged},
-      {"palette missing", [&] { auto f = with(4, 0); f.resize(100); return f; }(), kEpaDamaged},
+      {"palette missing",
+       [&] {
+         auto f = with(4, 0);
+         f.resize(100);
+         return f;
+       }(),
+       kEpaDamaged},
   };
   for (const Case& c : cases) {
     EpaInfo info;
@@ -552,9 +557,9 @@ TEST(EpaFile, DifferentialOverItsBase) {
   struct Case {
     uint32_t x, y, w, h;
   } cases[] = {
-      {10, 20, 5, 4},     // inside
-      {97, 98, 6, 5},     // runs over the right and bottom edges: clipped
-      {100, 0, 3, 3},     // wholly outside: the base unchanged
+      {10, 20, 5, 4},  // inside
+      {97, 98, 6, 5},  // runs over the right and bottom edges: clipped
+      {100, 0, 3, 3},  // wholly outside: the base unchanged
   };
   for (const Case& c : cases) {
     std::vector<uint32_t> diffPx(c.w * c.h);
@@ -596,10 +601,8 @@ TEST(EpaFile, DifferentialOverItsBase) {
 // --- BMP, TGA, THUM -------------------------------------------------------------
 
 TEST(RawImages, FilesWrittenByARealTool) {
-  const std::vector<uint32_t> rgb = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF,
-                                     0xFF0A141E, 0xFF28323C, 0xFFFFFFFF};
-  const std::vector<uint32_t> rgba = {0xFFFF0000, 0x8000FF00, 0x000000FF,
-                                      0x400A141E, 0x2028323C, 0xFFFFFFFF};
+  const std::vector<uint32_t> rgb = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFF0A141E, 0xFF28323C, 0xFFFFFFFF};
+  const std::vector<uint32_t> rgba = {0xFFFF0000, 0x8000FF00, 0x000000FF, 0x400A141E, 0x2028323C, 0xFFFFFFFF};
   struct Case {
     const char* file;
     int bpp;
@@ -623,8 +626,7 @@ TEST(RawImages, FilesWrittenByARealTool) {
 }
 
 TEST(RawImages, BmpRowsArePaddedAndDamageIsRefused) {
-  const std::vector<uint32_t> px = {0xFF010203, 0xFF040506, 0xFF070809,
-                                    0xFF0A0B0C, 0xFF0D0E0F, 0xFF101112};
+  const std::vector<uint32_t> px = {0xFF010203, 0xFF040506, 0xFF070809, 0xFF0A0B0C, 0xFF0D0E0F, 0xFF101112};
   std::vector<uint8_t> file = BuildBmp(px, 3, 2, 24);
   EXPECT_EQ(file.size(), 54u + 2 * 12);  // rows of 9 bytes plus 3 of padding
   int w, h, bpp;
@@ -671,14 +673,20 @@ TEST(RawImages, BmpChannelMasksPlaceTheColours) {
        {124, 3, 0xFE000000, 0x01000000, 0x00FF0000, 0x0000FE00},
        {0xFF80FE00, 0x0001FE00},
        {0xFFFFFF80, 0xFF000001}},
-      {"10-10-10 bits and 2 of alpha", {56, 3, 0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000},
-       {0xFFF00000 | (0x201u << 10), 0x000003FF}, {0xFFFF8000, 0x000000FF}},
+      {"10-10-10 bits and 2 of alpha",
+       {56, 3, 0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000},
+       {0xFFF00000 | (0x201u << 10), 0x000003FF},
+       {0xFFFF8000, 0x000000FF}},
       {"a-r-g-b masks of a version 4 header", {108, 3}, {0x80112233, 0x00FFFFFF}, {0x80112233, 0x00FFFFFF}},
-      {"no alpha mask in a version 4 header", {108, 3, 0x00FF0000, 0x0000FF00, 0x000000FF, 0},
-       {0x00112233, 0x40445566}, {0xFF112233, 0xFF445566}},
+      {"no alpha mask in a version 4 header",
+       {108, 3, 0x00FF0000, 0x0000FF00, 0x000000FF, 0},
+       {0x00112233, 0x40445566},
+       {0xFF112233, 0xFF445566}},
       // Without bit fields the masks of the header do not count.
-      {"uncompressed version 5 header", {124, 0, 0x000000FF, 0x0000FF00, 0x00FF0000, 0},
-       {0x80112233, 0x00445566}, {0x80112233, 0x00445566}},
+      {"uncompressed version 5 header",
+       {124, 0, 0x000000FF, 0x0000FF00, 0x00FF0000, 0},
+       {0x80112233, 0x00445566},
+       {0x80112233, 0x00445566}},
   };
   for (const Case& c : cases) {
     // Two rows of one pixel: the first stored row is the bottom one.
@@ -741,15 +749,13 @@ TEST(RawImages, TgaAndThumb) {
   std::vector<uint8_t> high = thumb;
   high[10] = 0x55;
   EXPECT_TRUE(Decode(high, 0, nullptr, nullptr, nullptr));
-  EXPECT_FALSE(Decode(std::vector<uint8_t>(thumb.begin(), thumb.end() - 4), 0, nullptr, nullptr,
-                      nullptr));
+  EXPECT_FALSE(Decode(std::vector<uint8_t>(thumb.begin(), thumb.end() - 4), 0, nullptr, nullptr, nullptr));
 
   std::vector<uint8_t> tga = BuildTga({0xFF010203, 0xFF040506}, 1, 2, 24);
   out = Decode(tga, kBorderNone, &w, &h, &bpp);
   ASSERT_TRUE(out);
   EXPECT_EQ(AsVector(out.get(), w, h), (std::vector<uint32_t>{0xFF010203, 0xFF040506}));
-  EXPECT_FALSE(Decode(std::vector<uint8_t>(tga.begin(), tga.end() - 1), 0, nullptr, nullptr,
-                      nullptr));
+  EXPECT_FALSE(Decode(std::vector<uint8_t>(tga.begin(), tga.end() - 1), 0, nullptr, nullptr, nullptr));
   EXPECT_FALSE(Decode(std::vector<uint8_t>(5, 0), 0, nullptr, nullptr, nullptr));
 }
 
@@ -770,13 +776,13 @@ TEST(DecodeImageFileTest, BorderModes) {
   ASSERT_EQ(w, 6);
   ASSERT_EQ(h, 5);
   const uint32_t* b = rep.get();
-  EXPECT_EQ(b[0], px[0]);             // corners repeat the image corners
+  EXPECT_EQ(b[0], px[0]);  // corners repeat the image corners
   EXPECT_EQ(b[5], px[3]);
   EXPECT_EQ(b[4 * 6], px[8]);
   EXPECT_EQ(b[4 * 6 + 5], px[11]);
-  EXPECT_EQ(b[1 * 6 + 1], px[0]);     // interior shifted by one
-  EXPECT_EQ(b[2 * 6 + 0], px[4]);     // left border repeats the left column
-  EXPECT_EQ(b[0 * 6 + 2], px[1]);     // top border repeats the top row
+  EXPECT_EQ(b[1 * 6 + 1], px[0]);  // interior shifted by one
+  EXPECT_EQ(b[2 * 6 + 0], px[4]);  // left border repeats the left column
+  EXPECT_EQ(b[0 * 6 + 2], px[1]);  // top border repeats the top row
 
   Pixels clear = Decode(file, kBorderTransparent, &w, &h, &bpp);
   ASSERT_TRUE(clear);
@@ -824,12 +830,11 @@ TEST(DecodeImageFileTest, BorderedDecodeMatchesTheBorderOfThePlainOne) {
 TEST(DecodeImageFileTest, DestinationIsUsedWhenLargeEnough) {
   std::vector<uint8_t> file = EpaFromPixels({1, 2, 3, 4}, 2, 2);
   std::vector<uint32_t> dest(16, 0xDEAD);
-  uint32_t* got = DecodeImageFile(kBorderRepeat, file.data(), file.size(), nullptr, nullptr,
-                                  nullptr, dest.data(), dest.size() * 4);
+  uint32_t* got =
+      DecodeImageFile(kBorderRepeat, file.data(), file.size(), nullptr, nullptr, nullptr, dest.data(), dest.size() * 4);
   EXPECT_EQ(got, dest.data());
   EXPECT_EQ(dest[5], 1u);
-  got = DecodeImageFile(kBorderRepeat, file.data(), file.size(), nullptr, nullptr, nullptr,
-                        dest.data(), 15 * 4);
+  got = DecodeImageFile(kBorderRepeat, file.data(), file.size(), nullptr, nullptr, nullptr, dest.data(), 15 * 4);
   ASSERT_NE(got, nullptr);
   EXPECT_NE(got, dest.data());
   FreeImagePixels(got);

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "base/base_paths.h"
-#include "graphics/graphic_pool.h"
 #include "graphics/graphic_object.h"
+#include "graphics/graphic_pool.h"
 #include "graphics/graphics_state.h"
 #include "graphics/image_buffers.h"
 #include "graphics/object_table.h"
@@ -161,9 +161,9 @@ TEST_F(ImageWorker, AnObjectLoadOnTheWorkerRecordsItsOutcome) {
   GraphicObject* object = new GraphicObject();
   object->pendingLoad = &record;
   EXPECT_FALSE(IsObjectLoadFinished(&record));
-  ASSERT_EQ(platform::PostThreadMessage(g_ImageWorkerThreadId, ImageWorkerLoadObject, 0,
-                                        reinterpret_cast<intptr_t>(object)),
-            1);
+  ASSERT_EQ(
+      platform::PostThreadMessage(g_ImageWorkerThreadId, ImageWorkerLoadObject, 0, reinterpret_cast<intptr_t>(object)),
+      1);
   while (!IsObjectLoadFinished(&record)) std::this_thread::yield();
   {
     std::lock_guard<std::mutex> lock(g_ImageWorkerLock);

@@ -38,8 +38,8 @@ TEST_F(AnimatedLayers, EveryVersionDrawsMovesAndLoops) {
                  4, 100, 48,              // 56: back to the wait
                  0});
     game_.WriteFile("graph/" + file, w.Build());
-    WriteDef("layer" + std::to_string(version), "src = base.epa\r\nxpos = 0\r\nypos = " +
-                                                    std::to_string(20 * version) + "\r\nanime = " + file + "\r\n");
+    WriteDef("layer" + std::to_string(version),
+             "src = base.epa\r\nxpos = 0\r\nypos = " + std::to_string(20 * version) + "\r\nanime = " + file + "\r\n");
     const uint32_t id = static_cast<uint32_t>(version);
     ASSERT_NE(CreateNamedObject(("layer" + std::to_string(version)).c_str(), 0, static_cast<int32_t>(id), 0), 0);
     GraphicObject* o = FindObjectById(static_cast<int32_t>(id));

@@ -88,10 +88,22 @@ TEST(AnimNames, TemplatesExpandOrFail) {
     const char* in;
     const char* out;  // null: the expansion fails
   } cases[] = {
-      {"%P1D3%", "345"},        {"%P1U2%", "12"},       {"%P2D3%", "007"},      {"%P2%", "7"},
-      {"%DEFL2%", "st"},        {"%def%_a.epa", "stand01_a.epa"}, {"%DEFR3%", "d01"}, {"%DEFR9%", "stand01"},
-      {"x%P:%", "x42"},         {"%P4%", "0"},          {"%P3%", nullptr},      {"%Q%", nullptr},
-      {"%DEF", nullptr},        {"%P1D0%", nullptr},    {"%P0%", nullptr},      {"plain.epa", "plain.epa"},
+      {"%P1D3%", "345"},
+      {"%P1U2%", "12"},
+      {"%P2D3%", "007"},
+      {"%P2%", "7"},
+      {"%DEFL2%", "st"},
+      {"%def%_a.epa", "stand01_a.epa"},
+      {"%DEFR3%", "d01"},
+      {"%DEFR9%", "stand01"},
+      {"x%P:%", "x42"},
+      {"%P4%", "0"},
+      {"%P3%", nullptr},
+      {"%Q%", nullptr},
+      {"%DEF", nullptr},
+      {"%P1D0%", nullptr},
+      {"%P0%", nullptr},
+      {"plain.epa", "plain.epa"},
       {"%DEF%%DEF%%DEF%%DEF%%DEF%%DEF%%DEF%%DEF%%DEF%%DEF%", nullptr},  // past 63 characters
   };
   for (const Case& c : cases) {
@@ -283,8 +295,8 @@ TEST_F(LayerAnimation, AStreamForkingItselfIsCapped) {
 TEST_F(LayerAnimation, StopInResetModeTwoPutsTheObjectBack) {
   ObjectRect view{0, 0, 100, 50};
   SetObjectViewRect(object_, view, 0);
-  CAnimController* c = Attach(
-      AnmWriter(1).Stream(0, {45, 10, 0, 0, 0, 17, 12, Word(-55), 17, 38, Word(-100), 0, 0, 17, 8, 50, 17, 7, 34, 17, 170, kEnd}));
+  CAnimController* c = Attach(AnmWriter(1).Stream(
+      0, {45, 10, 0, 0, 0, 17, 12, Word(-55), 17, 38, Word(-100), 0, 0, 17, 8, 50, 17, 7, 34, 17, 170, kEnd}));
   PlayObjectAnimSlot(object_, 0, 0, 2);
   for (int i = 0; i < 7; ++i) RunAnimations(0);
   EXPECT_NE(X(), 100);

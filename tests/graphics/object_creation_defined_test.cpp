@@ -45,8 +45,9 @@ TEST_F(DefinedLayers, PolygonMaskDrawsTheQuadOfItsPoints) {
     for (int x = 0; x < 200; ++x) px[y * 200 + x] = x < 50 ? 0xFFFF0000u : 0xFF0000FFu;
   }
   game_.WriteFile("graph/split.epa", testing_support::EpaFromPixels(px, 200, 100));
-  WriteDef("mask", "src = split.epa\r\nxpos = 0\r\nypos = 0\r\n"
-                   "polygonmask = 0, 0,0, 100,0, 0,50, 100,50\r\n");
+  WriteDef("mask",
+           "src = split.epa\r\nxpos = 0\r\nypos = 0\r\n"
+           "polygonmask = 0, 0,0, 100,0, 0,50, 100,50\r\n");
   ASSERT_NE(CreateNamedObject("mask", 0, 1, 0), 0);
   const GraphicObject* o = FindObjectById(1);
   ASSERT_NE(o, nullptr);
@@ -56,9 +57,14 @@ TEST_F(DefinedLayers, PolygonMaskDrawsTheQuadOfItsPoints) {
     int x, y;
     uint32_t colour;
   } probes[] = {
-      {10, 10, 0xFFFF0000u}, {80, 10, 0xFF0000FFu}, {10, 45, 0xFFFF0000u}, {95, 45, 0xFF0000FFu},
+      {10, 10, 0xFFFF0000u},
+      {80, 10, 0xFF0000FFu},
+      {10, 45, 0xFFFF0000u},
+      {95, 45, 0xFF0000FFu},
       // Outside the points the image is not drawn.
-      {120, 10, 0xFF000000u}, {80, 60, 0xFF000000u}, {150, 80, 0xFF000000u},
+      {120, 10, 0xFF000000u},
+      {80, 60, 0xFF000000u},
+      {150, 80, 0xFF000000u},
   };
   for (const Probe& p : probes) {
     EXPECT_TRUE(NearRgb(gltest::ReadPixel(p.x, p.y), p.colour, 2)) << p.x << "," << p.y;

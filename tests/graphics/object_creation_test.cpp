@@ -47,8 +47,9 @@ TEST_F(Creation, NamesWithoutDefinitionTryEpaThenTgaThenBmp) {
 
 TEST_F(Creation, DefinitionValuesShapeTheLayer) {
   WriteImage("hero.epa", 40, 20, 0xFFFFFFFF);
-  WriteDef("hero", "src = hero.epa\r\nname = Hero\r\nshow = 0\r\nalpha = 128\r\nrgbcolor = 0x102030\r\n"
-                   "scale = 50\r\nxpos = 10\r\nypos = 20\r\nzdegree = 30\r\n");
+  WriteDef("hero",
+           "src = hero.epa\r\nname = Hero\r\nshow = 0\r\nalpha = 128\r\nrgbcolor = 0x102030\r\n"
+           "scale = 50\r\nxpos = 10\r\nypos = 20\r\nzdegree = 30\r\n");
   WriteDef("plain", "src = hero.epa\r\ntype = character\r\n");
   GraphicObject* o = CreateObjectFromName("hero", 3, nullptr, 0, 1, nullptr);
   ASSERT_NE(o, nullptr);
@@ -226,8 +227,9 @@ TEST_F(Creation, ReplacementKeepsIdPlaceAndState) {
 // same alpha: its quads are drawn under the alpha it took over.
 TEST_F(Creation, AReplacingPolygonDrawsUnderTheTakenAlpha) {
   WriteImage("day.epa", 16, 16, 0xFFFFFFFF);
-  WriteDef("fan", "layer = p_none\r\nxsize = 10\r\nysize = 10\r\n"
-                  "vertex = 0,0,0xFFFF0000, 10,0,0xFFFF0000, 0,10,0xFFFF0000, 10,10,0xFFFF0000\r\n");
+  WriteDef("fan",
+           "layer = p_none\r\nxsize = 10\r\nysize = 10\r\n"
+           "vertex = 0,0,0xFFFF0000, 10,0,0xFFFF0000, 0,10,0xFFFF0000, 10,10,0xFFFF0000\r\n");
   ASSERT_NE(CreateNamedObject("day", 3, 1, 0), 0);
   SetObjectAlpha(FindObjectById(1), 51, 0);
   ASSERT_TRUE(ReplaceObjectGraphic(1, "fan", 0));

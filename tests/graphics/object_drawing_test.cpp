@@ -1,7 +1,8 @@
+#include "graphics/object_drawing.h"
+
 #include <gtest/gtest.h>
 
 #include "graphics/frame_renderer.h"
-#include "graphics/object_drawing.h"
 #include "graphics/object_table.h"
 #include "support/renderer_fixture.h"
 
@@ -56,7 +57,7 @@ TEST(ObjectGeometry, ExtremeOffsetsAndViewEdgesDoNotOverflow) {
     int visible;
   };
   const Case cases[] = {
-      {INT32_MAX - 50, 0, 200, 1},   // offset near the top of the range
+      {INT32_MAX - 50, 0, 200, 1},  // offset near the top of the range
       {INT32_MIN + 50, -100, 200, 1},
       {0, INT32_MIN, INT32_MAX, 1},  // a view wider than anything
       {100, INT32_MAX, INT32_MAX, 0},
@@ -89,9 +90,9 @@ struct RotationCase {
 
 TEST(ObjectGeometry, RotationTable) {
   const RotationCase cases[] = {
-      {0, 0, 90, 10, 0, 0, -10},          // z only: a right corner moves up
+      {0, 0, 90, 10, 0, 0, -10},  // z only: a right corner moves up
       {0, 0, 180, 10, 0, -10, 0},
-      {0, 30, 0, 100, 0, 86.17f, 0},      // y: 86.6 with perspective 0.995
+      {0, 30, 0, 100, 0, 86.17f, 0},  // y: 86.6 with perspective 0.995
       {0, 0, 0, 10, 5, 10, 5},
   };
   for (const RotationCase& c : cases) {

@@ -101,9 +101,9 @@ TEST_F(Props, RelativeChangesAddUpAndStayOutOfTheSavedValue) {
   GraphicObject* o = Add(5);
   const ObjectState& s = o->current;
   SetObjectPosition(o, 100, 50, 0);
-  MoveObject(o, 10, 5, 1);    // a relative motion
-  MoveObject(o, 3, 4, 0);     // a plain move
-  MoveObject(o, -20, 1, 1);   // another relative motion
+  MoveObject(o, 10, 5, 1);   // a relative motion
+  MoveObject(o, 3, 4, 0);    // a plain move
+  MoveObject(o, -20, 1, 1);  // another relative motion
   EXPECT_FLOAT_EQ(s.x, 93);
   EXPECT_FLOAT_EQ(s.totalX, -10);
   EXPECT_FLOAT_EQ(s.x - s.totalX, 103);

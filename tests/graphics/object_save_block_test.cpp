@@ -2,6 +2,8 @@
 // device: what a record keeps (properties without relative motions, hidden
 // state, colour layers by id) and what comes back with the definition block
 // (the layer animation).
+#include "graphics/object_save_block.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,7 +12,6 @@
 #include "graphics/layer_animation.h"
 #include "graphics/object_creation.h"
 #include "graphics/object_properties.h"
-#include "graphics/object_save_block.h"
 #include "graphics/object_table.h"
 #include "support/anm_writer.h"
 #include "support/layer_fixtures.h"

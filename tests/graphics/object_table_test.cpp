@@ -1,10 +1,11 @@
+#include "graphics/object_table.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "graphics/frame_renderer.h"
 #include "graphics/graphics_state.h"
-#include "graphics/object_table.h"
 #include "graphics/object_tree.h"
 
 namespace {
@@ -213,9 +214,9 @@ TEST_F(ObjectTable, ChildrenAreFreedAtOnceAndOrderedByTheirFlags) {
     return c;
   };
   GraphicObject* after1 = child(0, 0);
-  GraphicObject* before1 = child(0x20, 0x20);        // after the leading run of "before" children
-  GraphicObject* front = child(0x20, 0x120);         // at the front
-  GraphicObject* before2 = child(0x20, 0x100);       // after front and before1
+  GraphicObject* before1 = child(0x20, 0x20);   // after the leading run of "before" children
+  GraphicObject* front = child(0x20, 0x120);    // at the front
+  GraphicObject* before2 = child(0x20, 0x100);  // after front and before1
   const GraphicObject* expected[] = {front, before1, before2, after1};
   ASSERT_EQ(parent->childCount, 4u);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(parent->children[i], expected[i]) << i;

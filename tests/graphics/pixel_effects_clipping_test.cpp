@@ -1,10 +1,10 @@
 // Rectangles from script operands that clip to nothing: every copy, fill and
 // blend asks ClipBlockCopy first and draws only when it says something remains.
-#include "graphics/pixel_effects.h"
-
 #include <gtest/gtest.h>
 
 #include <climits>
+
+#include "graphics/pixel_effects.h"
 
 namespace {
 

@@ -62,8 +62,8 @@ TEST(PixelEffects, MonoSepiaAndChannelEffect) {
 // that a luma rounded after every product would move by one.
 TEST(PixelEffects, SepiaFollowsTheLumaRoundedOnce) {
   const std::vector<uint32_t> colours = {
-      0xFFFFFFFF, 0xFF000000, 0xFFFF0000, 0xFF00FF00, 0x800000FF, 0x12808080,
-      0xFF02C824, 0xFF02E66B, 0x400DFCB0, 0xFF126551, 0xFFE2D7F5, 0xFFF8F6E1, 0xFF9DC2A2, 0xFFC850A0,
+      0xFFFFFFFF, 0xFF000000, 0xFFFF0000, 0xFF00FF00, 0x800000FF, 0x12808080, 0xFF02C824,
+      0xFF02E66B, 0x400DFCB0, 0xFF126551, 0xFFE2D7F5, 0xFFF8F6E1, 0xFF9DC2A2, 0xFFC850A0,
   };
   auto part = [](uint32_t p) {
     const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
@@ -92,22 +92,14 @@ TEST(PixelEffects, BlendModesAgainstHandComputedPixels) {
     int mode;
     uint32_t src, dst, expected;
   } cases[] = {
-      {0, s, d, 0xE09C7429},
-      {0, 0x00C86432, 0x00648C1E, 0x00967828},  // both transparent: average, alpha 0
-      {1, s, d, 0xC04E3605},
-      {2, s, d, 0xC0DEBA4B},
-      {3, s, d, 0xC0FFE625},
-      {3, 0xFFFF0000, 0xFF102030, 0xFFFF2030},  // source 255 gives 255
-      {4, s, d, 0xC09B73E1},
-      {5, s, d, 0xC0FFF050},
-      {6, s, d, 0xC0002800},
-      {7, s, d, 0xC0FFF050},
-      {8, s, d, 0xE0718520},
-      {9, s, d, s},
-      {10, s, d, 0x80648C1E},
-      {11, s, d, 0x60648C1E},
-      {12, s, d, 0xD0827F24},
-      {13, s, d, d},
+      {0, s, d, 0xE09C7429},  {0, 0x00C86432, 0x00648C1E, 0x00967828},  // both transparent: average, alpha 0
+      {1, s, d, 0xC04E3605},  {2, s, d, 0xC0DEBA4B},
+      {3, s, d, 0xC0FFE625},  {3, 0xFFFF0000, 0xFF102030, 0xFFFF2030},  // source 255 gives 255
+      {4, s, d, 0xC09B73E1},  {5, s, d, 0xC0FFF050},
+      {6, s, d, 0xC0002800},  {7, s, d, 0xC0FFF050},
+      {8, s, d, 0xE0718520},  {9, s, d, s},
+      {10, s, d, 0x80648C1E}, {11, s, d, 0x60648C1E},
+      {12, s, d, 0xD0827F24}, {13, s, d, d},
       {-1, s, d, d},
   };
   for (const Case& c : cases) {
@@ -127,20 +119,19 @@ TEST(PixelEffects, BlendIsClippedToBothBuffers) {
     std::vector<int> touched;  // destination indices that take the source
   } cases[] = {
       {0, 0, 0, 0, 2, 2, {0, 1, 4, 5}},
-      {-1, -1, 0, 0, 2, 2, {0}},   // only the source's (1, 1) lands at (0, 0)
-      {3, 2, 0, 0, 5, 5, {11}},    // bottom-right corner
-      {1, 0, -1, 0, 3, 1, {2, 3}}, // negative source x shifts the destination
-      {0, 0, 1, 1, 9, 9, {0}},     // the source has one pixel left from (1, 1)
-      {4, 0, 0, 0, 2, 2, {}},      // wholly outside
-      {0, 0, 0, 0, 0, 5, {}},      // empty
+      {-1, -1, 0, 0, 2, 2, {0}},                           // only the source's (1, 1) lands at (0, 0)
+      {3, 2, 0, 0, 5, 5, {11}},                            // bottom-right corner
+      {1, 0, -1, 0, 3, 1, {2, 3}},                         // negative source x shifts the destination
+      {0, 0, 1, 1, 9, 9, {0}},                             // the source has one pixel left from (1, 1)
+      {4, 0, 0, 0, 2, 2, {}},                              // wholly outside
+      {0, 0, 0, 0, 0, 5, {}},                              // empty
       {0, 0, 0, 0, 2000000001, 2000000001, {0, 1, 4, 5}},  // huge sizes
-      {-2000000000, 0, 0, 0, 2000000001, 1, {}},  // no overflow
+      {-2000000000, 0, 0, 0, 2000000001, 1, {}},           // no overflow
   };
   for (const Case& c : cases) {
     std::vector<uint32_t> dst(12, 0xFF000000);
     std::vector<uint32_t> src = {0xFF000001, 0xFF000002, 0xFF000003, 0xFF000004};
-    BlendPixels({dst.data(), 4, 3, 16}, c.dx, c.dy, {src.data(), 2, 2, 8}, c.sx, c.sy, c.w, c.h,
-                kBlendCopy);
+    BlendPixels({dst.data(), 4, 3, 16}, c.dx, c.dy, {src.data(), 2, 2, 8}, c.sx, c.sy, c.w, c.h, kBlendCopy);
     std::vector<uint32_t> expected(12, 0xFF000000);
     for (int i : c.touched) expected[i] = 0;  // marked, values checked below
     for (int i = 0; i < 12; ++i) {
@@ -177,8 +168,7 @@ TEST(PixelEffects, CrossFadeRampRows) {
   EXPECT_EQ(g_CrossFadeRamp.table[128][64], 255);
   EXPECT_EQ(g_CrossFadeRamp.table[128][192], 0);
   EXPECT_EQ(g_CrossFadeRamp.table[128][193], 0);
-  for (int i = 1; i < 256; ++i)
-    EXPECT_LE(g_CrossFadeRamp.table[128][i], g_CrossFadeRamp.table[128][i - 1]) << i;
+  for (int i = 1; i < 256; ++i) EXPECT_LE(g_CrossFadeRamp.table[128][i], g_CrossFadeRamp.table[128][i - 1]) << i;
 }
 
 TEST(PixelEffects, MaskCrossFadeEndpointsAndOrder) {
@@ -191,10 +181,8 @@ TEST(PixelEffects, MaskCrossFadeEndpointsAndOrder) {
     uint32_t first, second;
   } cases[] = {
       {-5, 0xAAFEFEFE, 0xAAFEFEFE},  // clamped to 0: old frame one step darker
-      {0, 0xAAFEFEFE, 0xAAFEFEFE},
-      {128, 0xAA000000, 0xAAFEFEFE},
-      {255, 0xAA000000, 0xAA000000},
-      {999, 0xAA000000, 0xAA000000},
+      {0, 0xAAFEFEFE, 0xAAFEFEFE},   {128, 0xAA000000, 0xAAFEFEFE},
+      {255, 0xAA000000, 0xAA000000}, {999, 0xAA000000, 0xAA000000},
   };
   for (const Case& c : cases) {
     uint32_t dst[2] = {0xAA123456, 0xAA123456};

@@ -315,7 +315,7 @@ TEST_F(Scene, AFullScreenCaptureHoldsTheGamePicture) {
     uint32_t colour;
   } probes[] = {
       {300, 150, kRed}, {700, 100, kGreen}, {100, 500, 0xFF0000FFu}, {700, 400, 0xFFFFFFFFu},
-      {2, 2, kRed}, {1277, 2, kGreen}, {2, 717, 0xFF0000FFu}, {1277, 717, 0xFFFFFFFFu},
+      {2, 2, kRed},     {1277, 2, kGreen},  {2, 717, 0xFF0000FFu},   {1277, 717, 0xFFFFFFFFu},
   };
   for (const Probe& p : probes) EXPECT_TRUE(NearRgb(at(p.x, p.y), p.colour, 2)) << p.x << "," << p.y;
 }

@@ -1,3 +1,5 @@
+#include "graphics/software_renderer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -15,7 +17,6 @@
 #include "graphics/object_table.h"
 #include "graphics/pixel_surfaces.h"
 #include "graphics/software_blend.h"
-#include "graphics/software_renderer.h"
 #include "graphics/software_transitions.h"
 #include "support/gl_test_support.h"
 #include "system_data/settings.h"
@@ -98,9 +99,9 @@ TEST(SoftwareBlend, PlainBlendIsPerChannelForAnyPixels) {
 }
 
 TEST(SoftwareBlend, DrawModeWordsChooseTheKind) {
-  const std::pair<uint32_t, int> cases[] = {{0, 0},          {5, 5},          {7, 7},  {8, -1},
-                                            {0x13010000, 0}, {0x13010006, 6}, {0x13010008, -1},
-                                            {0x20000, -1},   {0x13020000, -1}};
+  const std::pair<uint32_t, int> cases[] = {{0, 0},           {5, 5},          {7, 7},
+                                            {8, -1},          {0x13010000, 0}, {0x13010006, 6},
+                                            {0x13010008, -1}, {0x20000, -1},   {0x13020000, -1}};
   for (auto [word, kind] : cases) EXPECT_EQ(SoftBlendKindOf(word), kind) << std::hex << word;
 }
 
@@ -146,7 +147,7 @@ TEST_F(DisplayModes, SizesFromThePairsOrTheDesktop) {
     int result;
     uint32_t width, height;
   };
-  const Case cases[] = {{0, 600, 0, 800, 600},    {1024, 0, 0, 1024, 768}, {0, 0, 0, 1920, 1080},
+  const Case cases[] = {{0, 600, 0, 800, 600},     {1024, 0, 0, 1024, 768}, {0, 0, 0, 1920, 1080},
                         {1280, 720, 0, 1280, 720}, {0, 700, -2, 0, 0},      {1000, 0, -2, 0, 0}};
   for (const Case& c : cases) {
     FakeDisplay::changes.clear();
@@ -190,7 +191,9 @@ TEST_F(DisplayModes, AFullScreenStartThatCannotChangeTheModeGoesOnInAWindow) {
 
 // --- the software frame -------------------------------------------------------
 
-std::vector<uint32_t> Solid(int w, int h, uint32_t argb) { return std::vector<uint32_t>(static_cast<size_t>(w) * h, argb); }
+std::vector<uint32_t> Solid(int w, int h, uint32_t argb) {
+  return std::vector<uint32_t>(static_cast<size_t>(w) * h, argb);
+}
 
 // Smooth enough that a resampled copy differs from a filtered one by little.
 std::vector<uint32_t> Gradient(int w, int h, int alphaStep = 0) {
@@ -293,7 +296,8 @@ TEST_F(SoftwareFrame, GlyphsComeAfterPriorities40And80) {
   static std::vector<std::pair<int, int>> calls;  // band, objects drawn before it
   calls.clear();
   std::vector<GraphicObject*> layers;
-  for (int p : {3, 39, 40, 79, 80}) layers.push_back(Layer(Solid(1, 1, 0xFFFFFFFFu), 1, 1, p, static_cast<float>(p), 0));
+  for (int p : {3, 39, 40, 79, 80})
+    layers.push_back(Layer(Solid(1, 1, 0xFFFFFFFFu), 1, 1, p, static_cast<float>(p), 0));
   const RenderHooks saved = g_RenderHooks;
   g_RenderHooks.drawTextSprites = [](int band, int, int map) {
     EXPECT_EQ(map, 0);
@@ -571,9 +575,9 @@ TEST(BothBackEnds, ReducedLayersCoverTheSamePixels) {
     int zoom;
     float x, y;
   };
-  const Case cases[] = {{37, 20, 20},     {37, 20.5f, 20.3f}, {37, 21.7f, 20.6f}, {50, 20, 20},
-                        {50, 20.5f, 20.5f}, {50, 20.2f, 20.8f}, {61, 20, 20},     {61, 20.5f, 20.4f},
-                        {61, 20.9f, 20.1f}};
+  const Case cases[] = {{37, 20, 20}, {37, 20.5f, 20.3f}, {37, 21.7f, 20.6f},
+                        {50, 20, 20}, {50, 20.5f, 20.5f}, {50, 20.2f, 20.8f},
+                        {61, 20, 20}, {61, 20.5f, 20.4f}, {61, 20.9f, 20.1f}};
   constexpr int kCell = 240, kSide = 333, kTall = 257;
   auto build = [&] {
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -593,8 +597,8 @@ TEST(BothBackEnds, ReducedLayersCoverTheSamePixels) {
     const Cover d = Covered(device, x0, y0, x0 + kCell, y0 + kCell);
     const Cover s = Covered(software, x0, y0, x0 + kCell, y0 + kCell);
     EXPECT_NE(d.left, -1) << i;
-    EXPECT_EQ(d, s) << cases[i].zoom << "% at " << cases[i].x << "," << cases[i].y << ": device " << d
-                    << ", software " << s;
+    EXPECT_EQ(d, s) << cases[i].zoom << "% at " << cases[i].x << "," << cases[i].y << ": device " << d << ", software "
+                    << s;
   }
 }
 

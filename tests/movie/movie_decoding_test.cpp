@@ -130,9 +130,9 @@ TEST_F(MovieThreadsOnScreen, MovieOfTheScreenSizeFillsTheScreenTheRightWayUp) {
     int x, y;
     uint32_t colour;
   } points[] = {
-      {0, 0, kRed},         {320, 180, kRed},     {630, 350, kRed},     {1279, 0, kGreen},  {960, 180, kGreen},
-      {650, 350, kGreen},   {0, 719, kBlue},      {320, 540, kBlue},    {630, 370, kBlue},  {1279, 719, kWhite},
-      {960, 540, kWhite},   {650, 370, kWhite},
+      {0, 0, kRed},       {320, 180, kRed},    {630, 350, kRed},   {1279, 0, kGreen},
+      {960, 180, kGreen}, {650, 350, kGreen},  {0, 719, kBlue},    {320, 540, kBlue},
+      {630, 370, kBlue},  {1279, 719, kWhite}, {960, 540, kWhite}, {650, 370, kWhite},
   };
   for (const auto& p : points) {
     EXPECT_TRUE(gltest::NearColour(gltest::ReadPixel(p.x, p.y), p.colour, 40, false)) << p.x << "," << p.y;
@@ -304,7 +304,8 @@ TEST_F(MovieThreadsOnScreen, MovieCutShortEndsWhereItsDataEnds) {
   for (uint32_t ms = 0; ms <= 1400 && finishedAt == 0; ms += 50) {
     At(ms);
     // The decoder gets the time to reach the end of the data.
-    for (int i = 0; i < 20 && !IsFullscreenMovieFinished(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 20 && !IsFullscreenMovieFinished(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (IsFullscreenMovieFinished()) finishedAt = ms;
   }
   EXPECT_GT(finishedAt, 0u) << "never finished";

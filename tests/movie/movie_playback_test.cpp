@@ -1,6 +1,8 @@
 // The player over a scripted library: passes, clip chains and the switch
 // between clips, loop modes, volume and mute over every player, pause, the
 // movie list file and the opening failures.
+#include "movie/movie_playback.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,7 +13,6 @@
 
 #include "base/base_paths.h"
 #include "base/game_files.h"
-#include "movie/movie_playback.h"
 #include "movie/movie_state.h"
 #include "support/archive_writer.h"
 #include "support/game_data_fixture.h"
@@ -52,7 +53,9 @@ const MovieTextureExports kFakeExports = {
       return NewClip(std::string("archive:") + archive);
     },
     [](void* c) -> DisplayTexture* { return F(c)->shown ? reinterpret_cast<DisplayTexture*>(c) : nullptr; },
-    [](void* c, MOVIECREATEINFO* i) { *i = MOVIECREATEINFO{64, 32, 0.5f, 0.25f, F(c)->end}; },
+    [](void* c, MOVIECREATEINFO* i) {
+      *i = MOVIECREATEINFO{64, 32, 0.5f, 0.25f, F(c)->end};
+    },
     [](void* c) { F(c)->playing = F(c)->shown = true; },
     [](void* c) {
       F(c)->playing = false;

@@ -47,8 +47,8 @@ TEST_F(MixerTest, VolumeAndPanFollowTheDecibelLaw) {
   struct Case {
     int32_t volume, pan;
   };
-  const Case cases[] = {{0, 0},     {-602, 0},  {-2000, 0}, {-8000, 0},   {-10000, 0}, {0, -100}, {0, 100},
-                        {0, 10000}, {0, -10000}, {-602, 602}, {-20000, 0}, {0, -20000}};
+  const Case cases[] = {{0, 0},   {-602, 0},  {-2000, 0},  {-8000, 0},  {-10000, 0}, {0, -100},
+                        {0, 100}, {0, 10000}, {0, -10000}, {-602, 602}, {-20000, 0}, {0, -20000}};
   for (Case c : cases) {
     AudioBuffer b = Dc(16000);
     ASSERT_NE(b, 0);

@@ -15,14 +15,16 @@ struct DecodeCase {
 TEST(CodePage, DecodesToUtf32) {
   const DecodeCase cases[] = {
       {"abc", CodePage::kCp936, U"abc"},
-      {"\xB0\xA1", CodePage::kCp936, U"\u554A"},                // 啊
+      {"\xB0\xA1", CodePage::kCp936, U"\u554A"},                  // 啊
       {"\xC4\xE3\xBA\xC3!", CodePage::kCp936, U"\u4F60\u597D!"},  // 你好!
       {"\xBA\xDA\xCC\xE5", CodePage::kCp936, U"\u9ED1\u4F53"},    // 黑体
       {"\x82\xA0", CodePage::kCp932, U"\u3042"},                  // あ
       {"\x82\x6C\x82\x72", CodePage::kCp932, U"\uFF2D\uFF33"},    // ＭＳ
       {"\xB1", CodePage::kCp932, U"\uFF71"},                      // half-width katakana
       {"\xB0", CodePage::kCp936, U"\uFFFD"},                      // lead byte cut by the end
-      {"a\xFF" "b", CodePage::kCp936, U"a\uFFFDb"},               // byte that starts nothing
+      {"a\xFF"
+       "b",
+       CodePage::kCp936, U"a\uFFFDb"},  // byte that starts nothing
   };
   for (const auto& c : cases) {
     EXPECT_EQ(platform::MultibyteToUtf32(c.bytes, c.cp), c.expected) << c.bytes;
@@ -43,8 +45,13 @@ TEST(CodePage, DecodesToUtf8) {
 
 TEST(CodePage, EncodesAndRoundTrips) {
   std::string out;
-  ASSERT_TRUE(platform::Utf8ToMultibyte("\xE5\x95\x8A" "01.bmp", CodePage::kCp936, &out));  // 啊01.bmp
-  EXPECT_EQ(out, "\xB0\xA1" "01.bmp");
+  ASSERT_TRUE(
+      platform::Utf8ToMultibyte("\xE5\x95\x8A"
+                                "01.bmp",
+                                CodePage::kCp936, &out));  // 啊01.bmp
+  EXPECT_EQ(out,
+            "\xB0\xA1"
+            "01.bmp");
   ASSERT_TRUE(platform::Utf8ToMultibyte("\xE3\x81\x82", CodePage::kCp932, &out));
   EXPECT_EQ(out, "\x82\xA0");
   ASSERT_TRUE(platform::Utf32ToMultibyte(U"\u9ED1\u4F53", CodePage::kCp936, &out));

@@ -1,14 +1,13 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/temp_game_folder.h"
 
@@ -85,14 +84,19 @@ TEST(PlatformFiles, OnlyTheComponentsPastTheFoldersThatAreThereAreLookedUp) {
 TEST(PlatformFiles, DoubleByteTrailBackslashIsNotASeparator) {
   TempGameFolder game;
   // 0xB1 0x5C is one double-byte character whose second byte is "\".
-  std::string name = "a\xB1\x5C" "b.txt";
+  std::string name =
+      "a\xB1\x5C"
+      "b.txt";
   game.WriteText(name, "x");
-  EXPECT_EQ(ReadAll(game.Path() + "/" + "A\xB1\x5C" "B.TXT"), "x");
+  EXPECT_EQ(ReadAll(game.Path() + "/" +
+                    "A\xB1\x5C"
+                    "B.TXT"),
+            "x");
 }
 
 TEST(PlatformFiles, Utf8NameOnDiskMatchesItsGb2312Form) {
   TempGameFolder game;
-  game.WriteText("graph/\xE4\xB8\xAD.epa", "zh");  // U+4E2D in UTF-8
+  game.WriteText("graph/\xE4\xB8\xAD.epa", "zh");                  // U+4E2D in UTF-8
   EXPECT_EQ(ReadAll(game.Path() + "/graph\\\xD6\xD0.EPA"), "zh");  // the same character in GB2312
   EXPECT_EQ(platform::DiskNameToGameName("\xE4\xB8\xAD.epa"), "\xD6\xD0.epa");
 }
@@ -145,9 +149,9 @@ TEST(PlatformFiles, ContainedNames) {
     const char* name;
     bool ok;
   } cases[] = {
-      {"bg01.epa", true},        {"graph\\bg01.epa", true}, {"sub/x..y", true},   {"..", false},
-      {"graph\\..\\x", false},   {"../x", false},           {"/etc/passwd", false}, {"\\x", false},
-      {"C:\\x", false},          {"c:x", false},            {"", false},          {"a/..", false},
+      {"bg01.epa", true}, {"graph\\bg01.epa", true}, {"sub/x..y", true}, {"..", false},    {"graph\\..\\x", false},
+      {"../x", false},    {"/etc/passwd", false},    {"\\x", false},     {"C:\\x", false}, {"c:x", false},
+      {"", false},        {"a/..", false},
   };
   for (const Case& c : cases) EXPECT_EQ(platform::IsContainedName(c.name), c.ok) << c.name;
 }

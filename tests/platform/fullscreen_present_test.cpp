@@ -167,8 +167,8 @@ TEST_P(FullScreenPresent, ThePictureStaysWholeAndLetterboxedInTheWindowItReallyH
     uint32_t colour;
   };
   const Spot spots[] = {
-      {box.x + 2, box.y + 2, kBlue},      // the picture's top-left corner
-      {right - 2, bottom - 2, kGreen},    // its bottom-right corner: nothing cut off
+      {box.x + 2, box.y + 2, kBlue},    // the picture's top-left corner
+      {right - 2, bottom - 2, kGreen},  // its bottom-right corner: nothing cut off
       {box.x + box.width / 2, box.y + box.height / 2, kRed},
   };
   for (const Spot& s : spots) {
@@ -304,8 +304,7 @@ TEST(FullScreenWindow, ARequestNoWindowManagerCarriesOutStillCoversTheDesktop) {
   ASSERT_TRUE(platform::InitWindowSystem());
   for (bool atStart : {false, true}) {
     // A window going full screen, or one made full screen and then shown.
-    const platform::WindowHandle w =
-        platform::CreateMainWindow("full screen", 200, 150, 1280, 720, atStart, &Quiet);
+    const platform::WindowHandle w = platform::CreateMainWindow("full screen", 200, 150, 1280, 720, atStart, &Quiet);
     ASSERT_NE(w, 0u);
     platform::ShowWindow(w, true);
     Settle();
@@ -336,8 +335,8 @@ TEST(FullScreenWindow, ARequestNoWindowManagerCarriesOutStillCoversTheDesktop) {
       uint32_t colour;
     };
     // The blocks' edges where the picture puts them: shown at its own size.
-    const Spot spots[] = {{0, 0, kBlue},           {95, 95, kBlue},           {96, 96, kRed},
-                          {dw / 2, dh / 2, kRed},  {dw - 97, dh - 97, kRed},  {dw - 96, dh - 96, kGreen},
+    const Spot spots[] = {{0, 0, kBlue},           {95, 95, kBlue},          {96, 96, kRed},
+                          {dw / 2, dh / 2, kRed},  {dw - 97, dh - 97, kRed}, {dw - 96, dh - 96, kGreen},
                           {dw - 1, dh - 1, kGreen}};
     for (const Spot& spot : spots) {
       EXPECT_EQ(ShownPixel(x, image, spot.x, spot.y), spot.colour)
@@ -427,13 +426,10 @@ class FullScreenGame : public ::testing::Test {
       int x, y;
       uint32_t colour;
     };
-    const Spot spots[] = {{2, 2, kBlue},
-                          {block - 3, block - 3, kBlue},
-                          {block + 3, block + 3, kRed},
-                          {dw / 2, dh / 2, kRed},
-                          {dw - block - 3, dh - block - 3, kRed},
-                          {dw - block + 3, dh - block + 3, kGreen},
-                          {dw - 3, dh - 3, kGreen}};
+    const Spot spots[] = {
+        {2, 2, kBlue},           {block - 3, block - 3, kBlue},          {block + 3, block + 3, kRed},
+        {dw / 2, dh / 2, kRed},  {dw - block - 3, dh - block - 3, kRed}, {dw - block + 3, dh - block + 3, kGreen},
+        {dw - 3, dh - 3, kGreen}};
     for (const Spot& s : spots) {
       const uint32_t seen = ShownPixel(x, image, s.x, s.y);
       EXPECT_EQ(seen, s.colour) << how << " at " << s.x << "," << s.y;

@@ -39,7 +39,9 @@ class BackBufferCopy : public ::testing::Test {
     const std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, colour);
     ASSERT_TRUE(gpu::WriteTexture(picture_, 0, 0, pixels.data(), width * 4, width, height));
   }
-  void CopyWhole() { ASSERT_TRUE(gpu::StretchRect(gpu::GetSurfaceLevel(picture_), nullptr, gpu::GetBackBuffer(), nullptr)); }
+  void CopyWhole() {
+    ASSERT_TRUE(gpu::StretchRect(gpu::GetSurfaceLevel(picture_), nullptr, gpu::GetBackBuffer(), nullptr));
+  }
   static uint32_t Read(gpu::Surface* s, int x, int y) {
     uint32_t p = 0;
     EXPECT_TRUE(gpu::ReadSurfaceRect(s, gpu::GpuRect{x, y, x + 1, y + 1}, &p, 4));

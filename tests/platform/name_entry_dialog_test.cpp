@@ -49,7 +49,8 @@ void PushKey(SDL_Keycode key) {
 TEST(NameEntryDialog, TextInputOnlyWhileOpen) {
   ASSERT_TRUE(platform::InitWindowSystem());
   EXPECT_FALSE(platform::IsTextInputEnabled());
-  const platform::NameDialogTexts texts{"名前の変更", "新しい名前を入力して下さい（最大４文字まで）", "OK", "キャンセル"};
+  const platform::NameDialogTexts texts{"名前の変更", "新しい名前を入力して下さい（最大４文字まで）", "OK",
+                                        "キャンセル"};
   struct Case {
     SDL_Keycode key;
     intptr_t result;

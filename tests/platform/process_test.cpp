@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -7,8 +8,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/temp_game_folder.h"
 
@@ -19,8 +18,8 @@ namespace {
 TEST(PlatformProcess, ArgumentsWithSpacesAndQuotesArriveIntact) {
   TempGameFolder dir;
   std::string out = dir.PathOf("args.txt");
-  std::vector<std::string> argv = {"/bin/sh", "-c", "printf '%s|' \"$@\" > \"$0\"", out,
-                                   "two words", "a \"quoted\" 'arg'", "$HOME;ls", ""};
+  std::vector<std::string> argv = {
+      "/bin/sh", "-c", "printf '%s|' \"$@\" > \"$0\"", out, "two words", "a \"quoted\" 'arg'", "$HOME;ls", ""};
   int code = -5;
   ASSERT_EQ(platform::StartProcess(argv, true, &code), 1);
   EXPECT_EQ(code, 0);

@@ -1,9 +1,5 @@
 #include "platform/window.h"
 
-#include "platform/clock.h"
-#include "platform/single_instance.h"
-#include "platform/window_sdl.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,6 +7,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/clock.h"
+#include "platform/single_instance.h"
+#include "platform/window_sdl.h"
 
 // Last: the X headers define short macros (None, Bool, Status).
 #include <SDL_syswm.h>
@@ -48,11 +48,11 @@ TEST(Window, LetterboxAndMouseMapping) {
     int32_t ww, wh, dw, dh, bw, bh, x, y, outX, outY;
   };
   const Case cases[] = {
-      {1280, 720, 1280, 720, 1280, 720, 100, 200, 100, 200},   // windowed: unchanged
-      {1280, 720, 2560, 1440, 1280, 720, 100, 200, 100, 200},  // HiDPI drawable
-      {1920, 1080, 1920, 1080, 1280, 720, 960, 540, 640, 360}, // scaled up
-      {1920, 1200, 1920, 1200, 1280, 720, 0, 60, 0, 0},        // bars above and below
-      {1920, 1200, 1920, 1200, 1280, 720, 0, 0, 0, -40},       // in the bar: keeps its sign
+      {1280, 720, 1280, 720, 1280, 720, 100, 200, 100, 200},    // windowed: unchanged
+      {1280, 720, 2560, 1440, 1280, 720, 100, 200, 100, 200},   // HiDPI drawable
+      {1920, 1080, 1920, 1080, 1280, 720, 960, 540, 640, 360},  // scaled up
+      {1920, 1200, 1920, 1200, 1280, 720, 0, 60, 0, 0},         // bars above and below
+      {1920, 1200, 1920, 1200, 1280, 720, 0, 0, 0, -40},        // in the bar: keeps its sign
       {1600, 1200, 1600, 1200, 800, 600, 1599, 1199, 799, 599},
   };
   for (const Case& c : cases) {
@@ -71,8 +71,7 @@ TEST(Window, LetterboxAndMouseMapping) {
 TEST(Window, PostedMessagesReachTheWindowAndDieWithIt) {
   g_seen.clear();
   platform::ResetMessageQueue();
-  platform::WindowHandle w =
-      platform::CreateMainWindow("KESTO", 10, 10, 1280, 720, false, &TestProc);
+  platform::WindowHandle w = platform::CreateMainWindow("KESTO", 10, 10, 1280, 720, false, &TestProc);
   ASSERT_NE(w, 0u) << "no window under the test display";
   EXPECT_TRUE(SawMessage(WM_CREATE));
 
@@ -117,8 +116,7 @@ TEST(Window, WaitForMessagesSleepsUntilSomethingArrives) {
   platform::UseManualClock(false);
   const std::string lock = "kesto-test-wait-" + std::to_string(getpid());
   ASSERT_EQ(platform::AcquireInstanceLock(lock.c_str()), platform::kInstanceLockHeld);
-  platform::WindowHandle w =
-      platform::CreateMainWindow("KESTO", 10, 10, 1280, 720, false, &TestProc);
+  platform::WindowHandle w = platform::CreateMainWindow("KESTO", 10, 10, 1280, 720, false, &TestProc);
   ASSERT_NE(w, 0u) << "no window under the test display";
   int32_t code = 0;
   // The new window's own events end waits early until they stop coming;
@@ -300,8 +298,7 @@ TEST(Window, WindowDestroyedDuringCreationIsNoWindow) {
   g_seen.clear();
   platform::ResetMessageQueue();
   g_destroyOnCreate = 1;
-  platform::WindowHandle w =
-      platform::CreateMainWindow("KESTO", 0, 0, 1280, 720, false, &TestProc);
+  platform::WindowHandle w = platform::CreateMainWindow("KESTO", 0, 0, 1280, 720, false, &TestProc);
   g_destroyOnCreate = 0;
   EXPECT_EQ(w, 0u);
   EXPECT_TRUE(SawMessage(WM_DESTROY));

@@ -188,8 +188,8 @@ TEST_F(SavedControls, EachBlockCutShortIsRefusedBeforeAnythingGoes) {
     size_t end;
     bool sized;  // the image's first word announces the block's size
   } cases[] = {
-      {"layers", objectsEnd, true},     {"call frames", callsEnd, false}, {"bank snapshots", banksEnd, false},
-      {"sprite field", fieldEnd, false}, {"hover areas", hoverEnd, false}, {"frame bars", barsEnd, false},
+      {"layers", objectsEnd, true},        {"call frames", callsEnd, false}, {"bank snapshots", banksEnd, false},
+      {"sprite field", fieldEnd, false},   {"hover areas", hoverEnd, false}, {"frame bars", barsEnd, false},
       {"button groups", groupsEnd, false},
   };
   for (const Case& c : cases) {

@@ -1,5 +1,7 @@
 // The save image's layout with recording providers, and the check that
 // refuses every damaged image before anything of the live game goes.
+#include "save/save_image.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,7 +12,6 @@
 #include "graphics/graphics_state.h"
 #include "graphics/object_properties.h"
 #include "graphics/object_table.h"
-#include "save/save_image.h"
 #include "script/commands_flow.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
@@ -188,7 +189,7 @@ class SaveImageCheck : public ::testing::Test {
     p += 4 + 52 + 4;
     for (int i = 0; i < kSavedButtonGroups; ++i) at.push_back(p + 4 * i);
     p += 4 * kSavedButtonGroups;
-    at.push_back(p);  // the history control's size
+    at.push_back(p);      // the history control's size
     at.push_back(p + 4);  // the end marker
     return at;
   }

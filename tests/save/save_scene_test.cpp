@@ -15,9 +15,9 @@
 #include "support/fake_glyph_source.h"
 #include "support/gl_test_support.h"
 #include "support/layer_fixtures.h"
-#include "support/text_scene_fixture.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
+#include "support/text_scene_fixture.h"
 #include "system_data/settings.h"
 #include "system_data/system_data.h"
 #include "system_data/system_data_state.h"
@@ -71,8 +71,8 @@ SceneDump Dump() {
   for (int i = 0; i < g_ObjectCount; ++i) {
     const GraphicObject* o = g_ObjectTable[i];
     if (!IsObjectLive(o) || !TestLayerPriorityClass(o->priority)) continue;
-    d.layers.push_back({o->id, o->priority, o->current.x, o->current.y, o->current.alpha, o->current.bits,
-                        o->block.name});
+    d.layers.push_back(
+        {o->id, o->priority, o->current.x, o->current.y, o->current.alpha, o->current.bits, o->block.name});
   }
   for (int32_t id : {1, 2}) {
     const CTextWindow* w = FindTextWindow(id);

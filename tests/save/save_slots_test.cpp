@@ -1,6 +1,8 @@
 // Save slots in a temporary save folder: their names, writes that survive an
 // interruption at every step, the newest save, copies, deletions and the
 // fields a save screen reads.
+#include "save/save_slots.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,7 +16,6 @@
 #include "platform/files.h"
 #include "platform/local_time.h"
 #include "save/save_image.h"
-#include "save/save_slots.h"
 #include "script/commands_flow.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
@@ -65,9 +66,8 @@ TEST_F(SaveSlots, SlotNumbersNameTheirFilesInsideTheSaveFolder) {
     const char* save;
     const char* thumb;
   } cases[] = {
-      {0, "save000.sav", "thumb000.gra"},     {7, "save007.sav", "thumb007.gra"},
-      {999, "save999.sav", "thumb999.gra"},   {1000, "qsave.sav", "qthumb.gra"},
-      {5000, "qsave.sav", "qthumb.gra"},      {-1, "", nullptr},
+      {0, "save000.sav", "thumb000.gra"}, {7, "save007.sav", "thumb007.gra"}, {999, "save999.sav", "thumb999.gra"},
+      {1000, "qsave.sav", "qthumb.gra"},  {5000, "qsave.sav", "qthumb.gra"},  {-1, "", nullptr},
       {-2147483647 - 1, "", nullptr},
   };
   for (const Case& c : cases) {

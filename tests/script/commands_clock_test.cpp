@@ -3,10 +3,10 @@
 
 #include "base/frame_clock.h"
 #include "platform/local_time.h"
-#include "vm/interpreter.h"
-#include "vm/variable_banks.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
+#include "vm/interpreter.h"
+#include "vm/variable_banks.h"
 
 using namespace testing_support;
 
@@ -25,8 +25,7 @@ TEST(ClockCommands, LocalTimeFields) {
     uint32_t opcode;
     int32_t expected;
   } cases[] = {
-      {0x00400001, 2031}, {0x00400101, 12}, {0x00400201, 24},
-      {0x00400301, 23},   {0x00400401, 59}, {0x00400501, 7},
+      {0x00400001, 2031}, {0x00400101, 12}, {0x00400201, 24}, {0x00400301, 23}, {0x00400401, 59}, {0x00400501, 7},
   };
   for (const auto& c : cases) {
     ScriptHarness h;
@@ -45,11 +44,7 @@ TEST(ClockCommands, SetPlayTimeFromHoursMinutesSeconds) {
     uint32_t hours;
     uint32_t ms;
   } cases[] = {
-      {1234530, 123, (45 * 60 + 30) * 1000},
-      {0, 0, 0},
-      {59, 0, 59000},
-      {10000, 1, 0},
-      {-5, 0, 0},
+      {1234530, 123, (45 * 60 + 30) * 1000}, {0, 0, 0}, {59, 0, 59000}, {10000, 1, 0}, {-5, 0, 0},
   };
   for (const auto& c : cases) {
     ScriptHarness h;
@@ -69,12 +64,14 @@ TEST(ClockCommands, PlayTimeViews) {
     int32_t part;
     int32_t expected;  // -99: the register stays
   } cases[] = {
-      {0, 0, 2730250}, {0, 1, 250}, {0, 2, 30250}, {0, 3, 2730250}, {0, 4, -99},
-      {1, 0, 2730}, {1, 1, 30}, {1, 2, 2730}, {1, 3, 8 * 3600 + 2730},
-      {2, 0, 45}, {2, 1, 45}, {2, 2, 8 * 60 + 45}, {2, 3, -99},
-      {3, 0, 200}, {3, 1, 8}, {3, 2, 32}, {3, 3, -99},
-      {4, 0, 8}, {4, 3, 8}, {4, 9, 8},
-      {5, 0, -99}, {-1, 0, -99}, {1, -1, -99},
+      {0, 0, 2730250}, {0, 1, 250},  {0, 2, 30250},
+      {0, 3, 2730250}, {0, 4, -99},  {1, 0, 2730},
+      {1, 1, 30},      {1, 2, 2730}, {1, 3, 8 * 3600 + 2730},
+      {2, 0, 45},      {2, 1, 45},   {2, 2, 8 * 60 + 45},
+      {2, 3, -99},     {3, 0, 200},  {3, 1, 8},
+      {3, 2, 32},      {3, 3, -99},  {4, 0, 8},
+      {4, 3, 8},       {4, 9, 8},    {5, 0, -99},
+      {-1, 0, -99},    {1, -1, -99},
   };
   for (const auto& c : cases) {
     ScriptHarness h;

@@ -136,9 +136,9 @@ TEST(ControlCommands, ShowingGroupZeroWaitsAndHidingItEndsTheWait) {
 TEST(ControlCommands, ScrollBarDescsTakeTheirFlagsTargetAndNumbers) {
   ScriptHarness h;
   // No pictures: the bar keeps the desc only.
-  std::vector<Operand> full = {Imm(4), 0, 0, Imm(1), Imm(2), Imm(3), Imm(4), Imm(5), Imm(6), Imm(7), Imm(8),
-                               Imm(9), Imm(10), Imm(11), Imm(12), Imm(13), Imm(-5), Imm(50), Imm(2), Imm(8),
-                               Imm(0), Imm(0x104), Imm(77)};
+  std::vector<Operand> full = {Imm(4),  0,       0,      Imm(1), Imm(2),  Imm(3),     Imm(4),  Imm(5),
+                               Imm(6),  Imm(7),  Imm(8), Imm(9), Imm(10), Imm(11),    Imm(12), Imm(13),
+                               Imm(-5), Imm(50), Imm(2), Imm(8), Imm(0),  Imm(0x104), Imm(77)};
   EXPECT_EQ(h.RunOne(0x01040118, full), kWaitEnd);
   ASSERT_NE(g_ScrollBars[4], nullptr);
   const ScrollBarDesc* d = g_ScrollBars[4]->Desc();

@@ -1,5 +1,6 @@
 // Commands that reach outside the script: the auto-click posted to the main
 // window, the program launch request and the folder the file manager shows.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -8,21 +9,19 @@
 #include <string>
 #include <thread>
 
-#include <gtest/gtest.h>
-
+#include "app/main_window.h"
 #include "base/base_paths.h"
 #include "base/external_programs.h"
 #include "base/frame_clock.h"
 #include "base/main_window_state.h"
-#include "app/main_window.h"
 #include "platform/process.h"
 #include "platform/window.h"
-#include "vm/interpreter.h"
-#include "vm/variable_banks.h"
+#include "support/program_recorder.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
-#include "support/program_recorder.h"
 #include "support/temp_game_folder.h"
+#include "vm/interpreter.h"
+#include "vm/variable_banks.h"
 
 using namespace testing_support;
 

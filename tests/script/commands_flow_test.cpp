@@ -1,6 +1,8 @@
 // The flow commands that keep values for saves and the script: the register
 // and system bank, save information and title, random numbers, frame popping,
 // the stack reset, time since the mark, and the call forms.
+#include "script/commands_flow.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,20 +11,19 @@
 #include "base/frame_clock.h"
 #include "core/capacities.h"
 #include "graphics/motion_queue.h"
-#include "vm/call_stack.h"
-#include "script/commands_flow.h"
-#include "vm/context_levels.h"
-#include "vm/interpreter.h"
 #include "script/menu_context.h"
 #include "script/opcode_groups.h"
-#include "vm/opcode_registry.h"
-#include "vm/opcodes.h"
 #include "script/script_lists.h"
-#include "vm/variable_banks.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
 #include "ui/button_group.h"
 #include "ui/choice_menu.h"
+#include "vm/call_stack.h"
+#include "vm/context_levels.h"
+#include "vm/interpreter.h"
+#include "vm/opcode_registry.h"
+#include "vm/opcodes.h"
+#include "vm/variable_banks.h"
 
 using namespace testing_support;
 
@@ -50,9 +51,9 @@ TEST(FlowCommands, RegisterAndValueCommands) {
     const char* what;
     uint32_t opcode;
     std::vector<Operand> operands;
-    int32_t result;    // wait state, or kFailed
-    int32_t reg;       // register afterwards
-    int32_t bank2_7;   // g_VarBank2[7] afterwards
+    int32_t result;   // wait state, or kFailed
+    int32_t reg;      // register afterwards
+    int32_t bank2_7;  // g_VarBank2[7] afterwards
   };
   const Case cases[] = {
       {"register from a number", kOpSetRegister, {Imm(-42)}, kWaitEnd, -42, 0},
@@ -122,11 +123,11 @@ TEST(FlowCommands, SaveInfoValuesRoundTrip) {
 TEST(FlowCommands, SaveTitleSetLengthAndCompare) {
   struct Case {
     const char* what;
-    std::string title;   // text given to the title command ("" = offset 0)
-    std::string other;   // text the title is compared with
+    std::string title;  // text given to the title command ("" = offset 0)
+    std::string other;  // text the title is compared with
     int32_t kind;
     size_t length;
-    int32_t compare;     // register after the compare (99: unchanged)
+    int32_t compare;  // register after the compare (99: unchanged)
   };
   const std::string longTitle(300, 'x');
   // 254 letters, then a double-byte character that would need bytes 254-255.
@@ -189,8 +190,8 @@ TEST(FlowCommands, FullTitleWithoutAnEndComparesWithinItsBytes) {
 TEST(FlowCommands, PopFramesRestoresTheLastFrame) {
   struct Case {
     int32_t n;
-    int32_t frames;       // frames pushed before
-    int32_t leftFrames;   // frames after the pop
+    int32_t frames;      // frames pushed before
+    int32_t leftFrames;  // frames after the pop
     bool continuesAtReturn;
   };
   const Case cases[] = {
@@ -328,10 +329,8 @@ TEST(FlowCommands, JumpOrCallAndCallForm) {
     int32_t v1_1;  // 1 when the subroutine ran
   };
   const Case cases[] = {
-      {"mode 0 jumps", 0x01009004, 0, 0, 0, 1},
-      {"other modes call", 0x01009004, 3, 0, 1, 1},
-      {"call form calls", 0x01009103, 0, 0, 1, 1},
-      {"full stack goes on in place", 0x01009103, 0, 255, 1, 0},
+      {"mode 0 jumps", 0x01009004, 0, 0, 0, 1},         {"other modes call", 0x01009004, 3, 0, 1, 1},
+      {"call form calls", 0x01009103, 0, 0, 1, 1},      {"full stack goes on in place", 0x01009103, 0, 255, 1, 0},
       {"full stack, mode 1", 0x01009004, 1, 255, 1, 0},
   };
   for (const Case& c : cases) {

@@ -2,6 +2,8 @@
 // settings they write, what they do outside the context, the context opened
 // and left by the script with the call stack it keeps, the jump back to an
 // entry, and an entry's voice replayed on the pulled output.
+#include "script/commands_history.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +15,6 @@
 #include "base/base_paths.h"
 #include "core/byte_io.h"
 #include "platform/audio_mixer.h"
-#include "script/commands_history.h"
 #include "script/commands_save.h"
 #include "script/menu_context.h"
 #include "sound/sound_requests.h"
@@ -66,7 +67,11 @@ TEST(HistoryCommands, SettingsAndLayoutWords) {
       {"the short form reads no further than itself", 0x80030B14, nineteenOps, -1, 0, nineteenRead},
       {"entry layout words 20-25", 0x80030D07, Imms({1, 120, 3, 4, 5, 6}), -1, 20, {1, 120, 3, 4, 5, 6}},
       {"words 26 and 27, the second past the instruction", 0x80030E02, Imms({44}), -1, 26, {44, 0}},
-      {"layout head words 0-13", 0xF002000F, Imms({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}), -1, 0,
+      {"layout head words 0-13",
+       0xF002000F,
+       Imms({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}),
+       -1,
+       0,
        {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 10, 10, 10, 10, 0, 0}},
       {"clip rectangle words 28-31", 0xF0020505, Imms({5, 6, 700, 500}), -1, 28, {5, 6, 700, 500}},
   };

@@ -3,14 +3,14 @@
 
 #include "graphics/object_properties.h"
 #include "graphics/object_table.h"
-#include "support/layer_fixtures.h"
-#include "system_data/system_data.h"
 #include "script/commands_layers.h"
+#include "support/layer_fixtures.h"
+#include "support/scenario_assembler.h"
+#include "support/script_harness.h"
+#include "system_data/system_data.h"
 #include "system_data/system_data_file.h"
 #include "vm/interpreter.h"
 #include "vm/variable_banks.h"
-#include "support/scenario_assembler.h"
-#include "support/script_harness.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 // The layer commands run through the assembler and the frame harness; each
 // test checks the object table afterwards.
+#include "script/commands_layers.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,16 +12,15 @@
 #include "graphics/object_properties.h"
 #include "graphics/object_save_block.h"
 #include "graphics/object_table.h"
+#include "script/opcode_groups.h"
 #include "support/gl_test_support.h"
 #include "support/layer_fixtures.h"
-#include "system_data/system_data.h"
-#include "script/commands_layers.h"
-#include "system_data/system_data_file.h"
-#include "vm/interpreter.h"
-#include "script/opcode_groups.h"
-#include "vm/opcode_registry.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
+#include "system_data/system_data.h"
+#include "system_data/system_data_file.h"
+#include "vm/interpreter.h"
+#include "vm/opcode_registry.h"
 
 namespace {
 
@@ -151,53 +152,87 @@ TEST_F(LayerCommands, PropertyCommandsChangeTheirLayer) {
   auto leftEdgeMoved = [](const GraphicObject& o) {
     const QuadRow& q = o.current.geometry.quads[0];
     const QuadRow& t = o.current.geometry.transformed[0];
-    return o.quadCount == 1 && t.x[0] == q.x[0] - 50 && t.x[2] == q.x[2] - 50 && t.x[1] == q.x[1] &&
-           t.x[3] == q.x[3] && t.y[0] == q.y[0] && t.y[3] == q.y[3];
+    return o.quadCount == 1 && t.x[0] == q.x[0] - 50 && t.x[2] == q.x[2] - 50 && t.x[1] == q.x[1] && t.x[3] == q.x[3] &&
+           t.y[0] == q.y[0] && t.y[3] == q.y[3];
   };
   const Case cases[] = {
-      {"position", 0x04000304, {Imm(1), Imm(10), Imm(-20)},
+      {"position",
+       0x04000304,
+       {Imm(1), Imm(10), Imm(-20)},
        [](const GraphicObject& o) { return o.current.x == 10 && o.current.y == -20; }},
-      {"position code", 0x04000403, {Imm(1), Imm(3)},
+      {"position code",
+       0x04000403,
+       {Imm(1), Imm(3)},
        [](const GraphicObject& o) { return o.current.x == 630 && o.current.y == 355; }},
       {"alpha", 0x04000503, {Imm(1), Imm(100)}, [](const GraphicObject& o) { return o.current.alpha == 100; }},
       {"rotation", 0x04000603, {Imm(1), Imm(-30)}, [](const GraphicObject& o) { return o.current.rotZ == 330; }},
-      {"rotation in tenths", 0x04000606, {Imm(1), Imm(455), Imm(-300), Imm(10), Imm(10)},
-       [](const GraphicObject& o) {
-         return o.current.rotX == 45.5f && o.current.rotY == 330 && o.current.rotZ == 1;
-       }},
-      {"rotation, divisor 0", 0x04000606, {Imm(1), Imm(45), Imm(0), Imm(0), Imm(0)},
+      {"rotation in tenths",
+       0x04000606,
+       {Imm(1), Imm(455), Imm(-300), Imm(10), Imm(10)},
+       [](const GraphicObject& o) { return o.current.rotX == 45.5f && o.current.rotY == 330 && o.current.rotZ == 1; }},
+      {"rotation, divisor 0",
+       0x04000606,
+       {Imm(1), Imm(45), Imm(0), Imm(0), Imm(0)},
        [](const GraphicObject& o) { return o.current.rotX == 45; }},
-      {"zoom", 0x04000703, {Imm(1), Imm(150)},
+      {"zoom",
+       0x04000703,
+       {Imm(1), Imm(150)},
        [](const GraphicObject& o) { return o.current.zoomX == 150 && o.current.zoomY == 150; }},
-      {"pivot", 0x04000804, {Imm(1), Imm(3), Imm(4)},
+      {"pivot",
+       0x04000804,
+       {Imm(1), Imm(3), Imm(4)},
        [](const GraphicObject& o) { return o.current.pivotX == 3 && o.current.pivotY == 4; }},
-      {"view", 0x04000c06, {Imm(1), Imm(1), Imm(2), Imm(3), Imm(4)},
+      {"view",
+       0x04000c06,
+       {Imm(1), Imm(1), Imm(2), Imm(3), Imm(4)},
        [](const GraphicObject& o) { return o.current.viewLeft == 1 && o.current.viewBottom == 4; }},
-      {"zoom xy", 0x04000d04, {Imm(1), Imm(50), Imm(200)},
+      {"zoom xy",
+       0x04000d04,
+       {Imm(1), Imm(50), Imm(200)},
        [](const GraphicObject& o) { return o.current.zoomX == 50 && o.current.zoomY == 200; }},
       {"hide", 0x04000e03, {Imm(1), Imm(0)}, [](const GraphicObject& o) { return o.current.bits == 4; }},
       {"show", 0x04000e03, {Imm(1), Imm(1)}, [](const GraphicObject& o) { return o.current.bits == 7; }},
       {"priority", 0x04001003, {Imm(1), Imm(9)}, [](const GraphicObject& o) { return o.priority == 9; }},
-      {"colour", 0x04001105, {Imm(1), Imm(1), Imm(2), Imm(3)},
+      {"colour",
+       0x04001105,
+       {Imm(1), Imm(1), Imm(2), Imm(3)},
        [](const GraphicObject& o) { return (o.current.vertexColour & 0xFFFFFF) == 0x010203; }},
-      {"texture origin", 0x04001204, {Imm(1), Imm(5), Imm(6)},
+      {"texture origin",
+       0x04001204,
+       {Imm(1), Imm(5), Imm(6)},
        [](const GraphicObject& o) { return o.current.textureOriginX == 5 && o.current.textureOriginY == 6; }},
-      {"wave", 0x04001306, {Imm(1), Imm(2), Imm(1), Imm(4), Imm(3)},
+      {"wave",
+       0x04001306,
+       {Imm(1), Imm(2), Imm(1), Imm(4), Imm(3)},
        [](const GraphicObject& o) {
          return o.current.wave.active && o.current.wave.step == 0.25f && o.current.wave.speed == 3;
        }},
-      {"wave, divisor 0", 0x04001306, {Imm(1), Imm(2), Imm(-1), Imm(0), Imm(3)},
+      {"wave, divisor 0",
+       0x04001306,
+       {Imm(1), Imm(2), Imm(-1), Imm(0), Imm(3)},
        [](const GraphicObject& o) { return o.current.wave.step == 4294967295.0f; }},
-      {"flat wave", 0x04001306, {Imm(1), Imm(0), Imm(1), Imm(1), Imm(0)},
+      {"flat wave",
+       0x04001306,
+       {Imm(1), Imm(0), Imm(1), Imm(1), Imm(0)},
        [](const GraphicObject& o) { return o.current.wave.active == 0; }},
-      {"move", 0x04001504, {Imm(1), Imm(7), Imm(8)},
+      {"move",
+       0x04001504,
+       {Imm(1), Imm(7), Imm(8)},
        [](const GraphicObject& o) { return o.current.x == 637 && o.current.y == 363; }},
-      {"source offset", 0x04001604, {Imm(1), Imm(2), Imm(3)},
+      {"source offset",
+       0x04001604,
+       {Imm(1), Imm(2), Imm(3)},
        [](const GraphicObject& o) { return o.current.sourceX == 2 && o.current.sourceY == 3; }},
-      {"deform", 0x04000a0a, {Imm(1), Imm(-50), Imm(0), Imm(0), Imm(0), Imm(-50), Imm(0), Imm(0), Imm(0)},
-       leftEdgeMoved, true},
-      {"deform alias", 0xf000000a, {Imm(1), Imm(-50), Imm(0), Imm(0), Imm(0), Imm(-50), Imm(0), Imm(0), Imm(0)},
-       leftEdgeMoved, true},
+      {"deform",
+       0x04000a0a,
+       {Imm(1), Imm(-50), Imm(0), Imm(0), Imm(0), Imm(-50), Imm(0), Imm(0), Imm(0)},
+       leftEdgeMoved,
+       true},
+      {"deform alias",
+       0xf000000a,
+       {Imm(1), Imm(-50), Imm(0), Imm(0), Imm(0), Imm(-50), Imm(0), Imm(0), Imm(0)},
+       leftEdgeMoved,
+       true},
   };
   for (const Case& c : cases) {
     DestroyAllObjects();
@@ -220,8 +255,7 @@ TEST_F(LayerCommands, PropertyCommandsChangeTheirLayer) {
 
 TEST_F(LayerCommands, AnUnreadableOperandStopsTheScript) {
   ASSERT_EQ(CreateNamedObject("hero", 3, 1, 0), 1);
-  EXPECT_EQ(h_.RunOne(0x04000304, {Imm(1), testing_support::BadSource(7), Imm(0)}),
-            ScriptHarness::kInstructionFailed);
+  EXPECT_EQ(h_.RunOne(0x04000304, {Imm(1), testing_support::BadSource(7), Imm(0)}), ScriptHarness::kInstructionFailed);
   EXPECT_FLOAT_EQ(FindObjectById(1)->current.x, 630);
 }
 
@@ -408,8 +442,9 @@ TEST_F(LayerCommands, AHugeFlatteningRangeStopsAtTheTopPriority) {
 TEST_F(LayerCommands, AScenarioShowsItsBackgroundOnTheScreen) {
   WriteImage("sky.epa", 320, 180, 0xFF2040C0);
   WriteImage("girl.epa", 40, 80, 0xFFE0A020);
-  WriteDef("sky", "src = sky.epa\r\ntype = background\r\nxpos = 0\r\nypos = 0\r\nscale = 400\r\n"
-                  "xcenter = 0\r\nycenter = 0\r\n");
+  WriteDef("sky",
+           "src = sky.epa\r\ntype = background\r\nxpos = 0\r\nypos = 0\r\nscale = 400\r\n"
+           "xcenter = 0\r\nycenter = 0\r\n");
   WriteDef("girl", "src = girl.epa\r\ntype = character\r\n");
   ScenarioAssembler a;
   const int32_t sky = a.File("sky");
@@ -437,8 +472,9 @@ TEST_F(LayerCommands, AScenarioShowsItsBackgroundOnTheScreen) {
 // and the picture stays whole across the mesh's cells.
 TEST_F(LayerCommands, DeformLayerBendsThePictureOnTheScreen) {
   WriteImage("wide.epa", 600, 200, 0xFFC02020);
-  WriteDef("wide", "src = wide.epa\r\ntype = character\r\nxpos = 300\r\nypos = 200\r\nxcenter = 0\r\n"
-                   "ycenter = 0\r\n");
+  WriteDef("wide",
+           "src = wide.epa\r\ntype = character\r\nxpos = 300\r\nypos = 200\r\nxcenter = 0\r\n"
+           "ycenter = 0\r\n");
   struct Case {
     const char* what;
     int32_t offsets[8];

@@ -177,7 +177,7 @@ TEST(MenuCommands, AHoverAreaRunsItsLabelOncePerEntry) {
   const struct {
     int x, y;
     int32_t enters, leaves;
-  } moves[] = {{10, 10, 0, 0}, {150, 150, 1, 0}, {160, 150, 1, 0}, {250, 190, 1, 0},
+  } moves[] = {{10, 10, 0, 0},   {150, 150, 1, 0}, {160, 150, 1, 0}, {250, 190, 1, 0},
                {400, 150, 1, 1}, {410, 150, 1, 1}, {120, 120, 2, 1}};
   for (const auto& m : moves) {
     h.MoveTo(m.x, m.y);
@@ -340,8 +340,8 @@ TEST_F(MenuScene, ARightClickOpensTheMenuAndAClickedItemRunsItsLabel) {
   EXPECT_EQ(FindPopupMenu(1)->hover, 1);
   h.Click(640, 375);
   h.Step();
-  EXPECT_EQ(g_VarBank1[0], 1);   // the item's label ran
-  EXPECT_EQ(g_VarBank1[1], 0);   // and the click did not end the wait
+  EXPECT_EQ(g_VarBank1[0], 1);  // the item's label ran
+  EXPECT_EQ(g_VarBank1[1], 0);  // and the click did not end the wait
   EXPECT_EQ(g_WaitState, kWaitClick);
   h.Step();  // the label ran in place of a frame
   EXPECT_TRUE(Near(At(545, 305), kBlack));

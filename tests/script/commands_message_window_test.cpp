@@ -1,6 +1,8 @@
 // The message-window, append-mode and face commands through assembled
 // scenarios on the real device: the parts they make, the window shown,
 // hidden and faded, the pages cleared, the faces, and the window on screen.
+#include "script/commands_message_window.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,14 +10,13 @@
 
 #include "graphics/object_properties.h"
 #include "graphics/object_table.h"
-#include "script/commands_message_window.h"
 #include "script/presentation_state.h"
 #include "support/fake_glyph_source.h"
 #include "support/gl_test_support.h"
 #include "support/layer_fixtures.h"
-#include "support/text_scene_fixture.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
+#include "support/text_scene_fixture.h"
 #include "system_data/settings.h"
 #include "system_data/system_data.h"
 #include "system_data/system_data_state.h"
@@ -40,9 +41,7 @@ class MessageWindowCommands : public layertest::TextSceneTest {
     WriteDef("frame", "src = frame.epa\r\n");
     WriteDef("face", "src = face.epa\r\n");
   }
-  void TearDown() override {
-    TextSceneTest::TearDown();
-  }
+  void TearDown() override { TextSceneTest::TearDown(); }
   // Installs the instructions with the end after them, with the system data
   // for the seen-file marks, and runs them.
   void Play(ScenarioAssembler& a) {
@@ -75,16 +74,11 @@ TEST_F(MessageWindowCommands, PartsAreMadeHiddenAtTheirPriorities) {
     bool parentAlpha;
   };
   const Case cases[] = {
-      {"frame", 0x80020002, -1, 13, true},
-      {"frame of kind 0", 0x80020003, 0, 11, true},
-      {"frame of kind 2", 0x80020003, 2, 15, true},
-      {"frame of kind 5", 0x80020003, 5, 13, true},
-      {"plate of kind 0", 0x80020C03, 0, 12, false},
-      {"plate of kind 2", 0x80020C03, 2, 16, false},
-      {"plate of kind 7", 0x80020C03, 7, 14, false},
-      {"first extra", 0x80020602, -1, 24, false},
-      {"second extra", 0x80020802, -1, 25, false},
-      {"pair member 1", 0x80021303, 1, 26, false},
+      {"frame", 0x80020002, -1, 13, true},           {"frame of kind 0", 0x80020003, 0, 11, true},
+      {"frame of kind 2", 0x80020003, 2, 15, true},  {"frame of kind 5", 0x80020003, 5, 13, true},
+      {"plate of kind 0", 0x80020C03, 0, 12, false}, {"plate of kind 2", 0x80020C03, 2, 16, false},
+      {"plate of kind 7", 0x80020C03, 7, 14, false}, {"first extra", 0x80020602, -1, 24, false},
+      {"second extra", 0x80020802, -1, 25, false},   {"pair member 1", 0x80021303, 1, 26, false},
       {"pair member 0", 0x80021303, 0, 27, false},
   };
   for (const Case& c : cases) {
@@ -263,9 +257,7 @@ TEST_F(MessageWindowCommands, AlphaClickMarksButtonGroupAndAppendMode) {
   EXPECT_EQ(g_AutoClickMarkFile, -1);
 
   // Only a number of a button group binds one; the others bind none.
-  const struct {
-    int32_t group, stored;
-  } groups[] = {{0, 0}, {31, 31}, {32, -1}, {-5, -1}, {7, 7}};
+  const struct { int32_t group, stored; } groups[] = {{0, 0}, {31, 31}, {32, -1}, {-5, -1}, {7, 7}};
   for (const auto& g : groups) {
     ASSERT_EQ(h_.RunOne(0x80020402, {Imm(g.group)}), kWaitEnd);
     EXPECT_EQ(g_MessageWindowButtonGroup, g.stored) << g.group;

@@ -311,8 +311,8 @@ TEST_F(MotionCommands, CopyModesThroughTheirOpcodes) {
 
 TEST_F(MotionCommands, TextCommandsDrawTheirTextsIntoTheBuffer) {
   fakeglyphs::Install();
-  const std::vector<Operand> layout = {Imm(0), Imm(0), Imm(64), Imm(16), Imm(16), Imm(16), Imm(8), Imm(1),
-                                       Imm(0xFFFFFF)};
+  const std::vector<Operand> layout = {Imm(0),  Imm(0), Imm(64), Imm(16),      Imm(16),
+                                       Imm(16), Imm(8), Imm(1),  Imm(0xFFFFFF)};
   auto with = [&layout](std::vector<Operand> head) {
     head.insert(head.end(), layout.begin(), layout.end());
     return head;

@@ -57,9 +57,9 @@ std::string Wide(const std::string& digits) {
   return out;
 }
 
-const std::string kYear = "\xC4\xEA", kMonth = "\xD4\xC2", kDay = "\xC8\xD5", kSlash = "\xA3\xAF",
-                  kColon = "\xA3\xBA", kHour = "\xCA\xB1", kMinute = "\xB7\xD6", kSecond = "\xC3\xEB",
-                  kAfternoon = "\xCE\xE7\xBA\xF3", kPm = "\xA3\xD0\xA3\xCD";
+const std::string kYear = "\xC4\xEA", kMonth = "\xD4\xC2", kDay = "\xC8\xD5", kSlash = "\xA3\xAF", kColon = "\xA3\xBA",
+                  kHour = "\xCA\xB1", kMinute = "\xB7\xD6", kSecond = "\xC3\xEB", kAfternoon = "\xCE\xE7\xBA\xF3",
+                  kPm = "\xA3\xD0\xA3\xCD";
 
 // What a window holds from its first cell to its cursor.
 std::string Printed(int32_t id) {
@@ -143,8 +143,7 @@ TEST_F(SaveScreenCommands, ThePrintingCommandsWriteTheSlotIntoTheirWindows) {
       {"game date with slashes", 0x01030606, kSlot, 11, Wide("4") + kSlash + Wide("9"), ""},
       {"game date, unknown form", 0x01030606, kSlot, 5, "", ""},
       {"file date", 0x01030706, kSlot, 1, Wide("26") + kYear + Wide("03") + kMonth + Wide("07") + kDay, ""},
-      {"file date with slashes", 0x01030706, kSlot, 10, Wide("2026") + kSlash + Wide("03") + kSlash + Wide("07"),
-       ""},
+      {"file date with slashes", 0x01030706, kSlot, 10, Wide("2026") + kSlash + Wide("03") + kSlash + Wide("07"), ""},
       {"file time at noon, 12-hour", 0x01030806, kSlot, 10,
        kAfternoon + Wide("00") + kHour + Wide("04") + kMinute + Wide("09") + kSecond, ""},
       {"file time with colons", 0x01030806, kSlot, 20, Wide("12") + kColon + Wide("04") + kColon + Wide("09"), ""},

@@ -49,9 +49,7 @@ constexpr uint32_t kShowThumbnailMode = 0x01031204;
 
 class SaveCommands : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::snprintf(g_SaveFolder, sizeof g_SaveFolder, "%s/", folder_.Path().c_str());
-  }
+  void SetUp() override { std::snprintf(g_SaveFolder, sizeof g_SaveFolder, "%s/", folder_.Path().c_str()); }
   void TearDown() override {
     g_GraphicsReady = 0;
     FreeSystemData();
@@ -98,7 +96,7 @@ TEST_F(SaveCommands, ALoadResumesAtTheSavePointWithTheSavedBanks) {
   a.Set(Var(1, 0), Imm(99));
   a.Op(kLoadSlot, {Imm(2)});
   a.Set(Var(1, 0), Imm(-1));  // never reached
-  a.Bind(end).Halt();  // an end would free the pair list itself
+  a.Bind(end).Halt();         // an end would free the pair list itself
   Run(a, [] { AddOrClearPairList(3, 4); });
   EXPECT_EQ(g_WaitState, kWaitHalt);
   EXPECT_EQ(g_VarBank2[0], 2);

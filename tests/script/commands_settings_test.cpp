@@ -173,8 +173,8 @@ TEST_F(SettingsCommands, ConstantGettersAndTheWordsThatDoNothing) {
 // An operand that cannot be decoded stops the script.
 TEST_F(SettingsCommands, AnUnreadableOperandStopsTheScript) {
   for (uint32_t setter : {0x00100402u, 0x00100802u, 0x00101202u, 0x00500202u}) {
-    EXPECT_EQ(h_.RunOne(setter, {testing_support::BadSource(5)}), ScriptHarness::kInstructionFailed) << std::hex
-                                                                                                    << setter;
+    EXPECT_EQ(h_.RunOne(setter, {testing_support::BadSource(5)}), ScriptHarness::kInstructionFailed)
+        << std::hex << setter;
   }
 }
 

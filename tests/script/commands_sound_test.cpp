@@ -2,6 +2,8 @@
 // each one makes (seen through the request tap) and the script-side state
 // it leaves, then the sound itself on the pulled output of a running sound
 // thread.
+#include "script/commands_sound.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,7 +15,6 @@
 
 #include "base/base_paths.h"
 #include "platform/audio_mixer.h"
-#include "script/commands_sound.h"
 #include "sound/sound_requests.h"
 #include "sound/sound_stream.h"
 #include "support/scenario_assembler.h"
@@ -190,8 +191,17 @@ TEST_F(SoundCommands, VoicesFollowTheTableAndTheVoiceMode) {
       {"table volume and id", 0, 0x05020003, {Imm(1), Imm(2)}, {"PlayVoice(2,21,4000)"}, "al_01"},
       {"silenced", 0, 0x05020003, {Imm(2), Imm(2)}, {}, "mute_01"},
       {"file 0", 0, 0x05020003, {Imm(0), Imm(2)}, {}, nullptr},
-      {"mode 1 stops first", 0x1000, 0x05020003, {Imm(1), Imm(2)}, {"StopVoice(0,-1)", "PlayVoice(2,21,4000)"}, "al_01"},
-      {"mode 2 fades first", 0x2000, 0x05020003, {Imm(1), Imm(2)}, {"StopVoice(1000,-1)", "PlayVoice(2,21,4000)"},
+      {"mode 1 stops first",
+       0x1000,
+       0x05020003,
+       {Imm(1), Imm(2)},
+       {"StopVoice(0,-1)", "PlayVoice(2,21,4000)"},
+       "al_01"},
+      {"mode 2 fades first",
+       0x2000,
+       0x05020003,
+       {Imm(1), Imm(2)},
+       {"StopVoice(1000,-1)", "PlayVoice(2,21,4000)"},
        "al_01"},
       {"with the script's id", 0, 0x05020005, {Imm(7), 1, Imm(1), Imm(0)}, {"PlayVoice(1,7,4000)"}, "al_01"},
       {"id 0 plays nothing", 0, 0x05020005, {Imm(0), 1, Imm(1), Imm(0)}, {}, "al_01"},
@@ -318,13 +328,18 @@ TEST_F(SoundCommandsAudible, MusicVoiceAndEffectsReachTheOutput) {
   ScenarioAssembler c;
   c.File("dc");
   const int32_t voice = c.File("v_01");
-  c.Op(0x05020003, {Imm(voice), Imm(3)}).Op(0x05020602, {Imm(3)}).Set(testing_support::Var(1, 0), testing_support::Reg());
+  c.Op(0x05020003, {Imm(voice), Imm(3)})
+      .Op(0x05020602, {Imm(3)})
+      .Set(testing_support::Var(1, 0), testing_support::Reg());
   Run(c);
   EXPECT_EQ(g_VarBank1[0], 1);
   const double withVoice = Level();
   EXPECT_GT(withVoice, 8000 + 100) << "the voice adds to the music";
   ScenarioAssembler d;
-  d.Op(0x05020101).Op(0x05000102, {Imm(0)}).Op(0x05020602, {Imm(-1)}).Set(testing_support::Var(1, 1), testing_support::Reg());
+  d.Op(0x05020101)
+      .Op(0x05000102, {Imm(0)})
+      .Op(0x05020602, {Imm(-1)})
+      .Set(testing_support::Var(1, 1), testing_support::Reg());
   Run(d);
   EXPECT_EQ(g_VarBank1[1], 0);
   EXPECT_EQ(Level(), 0) << "voice and music stopped";
@@ -428,7 +443,9 @@ TEST_F(SoundCommandsAudible, UnplayableVoicesAndEffectsNameTheirFolder) {
   const int32_t voice = a.File("v_02");
   const int32_t big = a.File("big");
   const int32_t music = a.File("gone");
-  a.Op(0x05020003, {Imm(voice), Imm(3)}).Op(0x05010004, {Imm(big), Imm(0), Imm(3)}).Op(0x05000003, {Imm(music), Imm(1)});
+  a.Op(0x05020003, {Imm(voice), Imm(3)})
+      .Op(0x05010004, {Imm(big), Imm(0), Imm(3)})
+      .Op(0x05000003, {Imm(music), Imm(1)});
   ::testing::internal::CaptureStderr();
   Run(a);
   Pull(2205);

@@ -2,6 +2,8 @@
 // harness, with text windows on the fake glyph source: the road of one line
 // from the instruction to the click that continues, skip and auto modes over
 // read and unread lines, and the history entries the lines leave.
+#include "script/commands_text_windows.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,7 +16,6 @@
 #include "graphics/layer_animation.h"
 #include "save/save_image.h"
 #include "script/commands_message_window.h"
-#include "script/commands_text_windows.h"
 #include "script/presentation_state.h"
 #include "script/script_lists.h"
 #include "support/fake_glyph_source.h"
@@ -67,10 +68,10 @@ std::string SnapshotText(const std::vector<uint8_t>& snapshot) {
 
 // The name window above the message window, both bound to slot 0.
 void Windows(ScenarioAssembler& a) {
-  a.Op(kCreateWindow, {Imm(kNameWindow), Imm(100), Imm(560), Imm(240), Imm(40), Imm(24), Imm(24), Imm(30), 0xFFFFFF,
-                       Imm(1)});
-  a.Op(kCreateWindow, {Imm(kMessageWindow), Imm(100), Imm(600), Imm(960), Imm(84), Imm(24), Imm(24), Imm(30),
-                       0xFFFFFF, Imm(1)});
+  a.Op(kCreateWindow,
+       {Imm(kNameWindow), Imm(100), Imm(560), Imm(240), Imm(40), Imm(24), Imm(24), Imm(30), 0xFFFFFF, Imm(1)});
+  a.Op(kCreateWindow,
+       {Imm(kMessageWindow), Imm(100), Imm(600), Imm(960), Imm(84), Imm(24), Imm(24), Imm(30), 0xFFFFFF, Imm(1)});
   a.Op(kBindSlot, {Imm(0), Imm(kNameWindow), Imm(kMessageWindow)});
 }
 
@@ -488,9 +489,7 @@ TEST_F(MessageCommands, EachTextWindowCommandChangesItsWindow) {
     void (*check)(const CTextWindow* w);
     int32_t textSpeed = 0;
   };
-  static const auto colours = [](const uint32_t* c) {
-    return std::vector<uint32_t>{c[0], c[1], c[2], c[3]};
-  };
+  static const auto colours = [](const uint32_t* c) { return std::vector<uint32_t>{c[0], c[1], c[2], c[3]}; };
   const Case cases[] = {
       {"clear",
        [](ScenarioAssembler& a) {
@@ -525,7 +524,9 @@ TEST_F(MessageCommands, EachTextWindowCommandChangesItsWindow) {
        },
        50},
       {"reveal run 0 redraws once",
-       [](ScenarioAssembler& a) { a.Op(0x03000903, {Imm(kMessageWindow), Imm(0)}); },
+       [](ScenarioAssembler& a) {
+         a.Op(0x03000903, {Imm(kMessageWindow), Imm(0)});
+       },
        [](const CTextWindow*) {
          EXPECT_EQ(g_WaitState, kWaitRedrawOnce);
          EXPECT_EQ(IsAnyTextRevealRunning(), 0);
@@ -549,7 +550,9 @@ TEST_F(MessageCommands, EachTextWindowCommandChangesItsWindow) {
          EXPECT_EQ(colours(w->textColours), (std::vector<uint32_t>{0x10, 0x20, 0x30, 0x40}));
        }},
       {"one shadow colour",
-       [](ScenarioAssembler& a) { a.Op(0x03001503, {Imm(kMessageWindow), Imm(0x654321)}); },
+       [](ScenarioAssembler& a) {
+         a.Op(0x03001503, {Imm(kMessageWindow), Imm(0x654321)});
+       },
        [](const CTextWindow* w) {
          EXPECT_EQ(colours(w->shadowColours), (std::vector<uint32_t>(4, 0x654321)));
          EXPECT_EQ(colours(w->textColours), (std::vector<uint32_t>(4, 0xFFFFFF)));
@@ -558,9 +561,13 @@ TEST_F(MessageCommands, EachTextWindowCommandChangesItsWindow) {
        [](ScenarioAssembler& a) {
          a.Op(0x03001606, {Imm(kMessageWindow), Imm(1), Imm(2), Imm(3), Imm(4)});
        },
-       [](const CTextWindow* w) { EXPECT_EQ(colours(w->shadowColours), (std::vector<uint32_t>{1, 2, 3, 4})); }},
+       [](const CTextWindow* w) {
+         EXPECT_EQ(colours(w->shadowColours), (std::vector<uint32_t>{1, 2, 3, 4}));
+       }},
       {"font",
-       [](ScenarioAssembler& a) { a.Op(0x03001303, {Imm(kMessageWindow), Imm(0x10003)}); },
+       [](ScenarioAssembler& a) {
+         a.Op(0x03001303, {Imm(kMessageWindow), Imm(0x10003)});
+       },
        [](const CTextWindow* w) {
          EXPECT_EQ(w->fontType, 0x10003);
          ASSERT_NE(w->font, nullptr);
@@ -606,8 +613,7 @@ TEST_F(MessageCommands, EachTextWindowCommandChangesItsWindow) {
          EXPECT_EQ(x, 70);
          EXPECT_EQ(y, 605);
        }},
-      {"message click wait",
-       [](ScenarioAssembler& a) { a.Op(0x80000202, {Imm(0)}); },
+      {"message click wait", [](ScenarioAssembler& a) { a.Op(0x80000202, {Imm(0)}); },
        [](const CTextWindow*) {
          EXPECT_EQ(g_WaitState, kWaitClick);
          EXPECT_EQ(g_WaitDurationMs[0], 0);
@@ -734,11 +740,11 @@ TEST_F(GlyphFontSaves, AnOutOfRangeSizeIsRefused) {
 
 TEST(MessageOpcodes, EveryCommandOfTheGroupsHasAHandler) {
   ScriptHarness h;
-  const uint32_t words[] = {0x0300000B, 0x03000102, 0x03000202, 0x03000303, 0x03000403, 0x03000503, 0x03000604,
-                            0x03000702, 0x03000802, 0x03000903, 0x03001003, 0x03001103, 0x03001206, 0x03001303,
-                            0x03001403, 0x03001503, 0x03001606, 0x03001704, 0x03001804, 0x03001B02, 0x03001C04,
-                            0x03010002, 0x03010101, 0x03010202, 0x03010302, 0x03010401, 0x80000104, 0x80000202,
-                            0x80000307, 0x80000406};
+  const uint32_t words[] = {0x0300000B, 0x03000102, 0x03000202, 0x03000303, 0x03000403, 0x03000503,
+                            0x03000604, 0x03000702, 0x03000802, 0x03000903, 0x03001003, 0x03001103,
+                            0x03001206, 0x03001303, 0x03001403, 0x03001503, 0x03001606, 0x03001704,
+                            0x03001804, 0x03001B02, 0x03001C04, 0x03010002, 0x03010101, 0x03010202,
+                            0x03010302, 0x03010401, 0x80000104, 0x80000202, 0x80000307, 0x80000406};
   for (uint32_t w : words) {
     const OpcodeDef* row = FindOpcode(w);
     ASSERT_NE(row, nullptr) << std::hex << w;

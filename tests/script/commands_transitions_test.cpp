@@ -3,13 +3,13 @@
 
 #include <algorithm>
 
-#include "support/effects_screen.h"
-#include "effects/screen_effect.h"
 #include "core/byte_io.h"
+#include "effects/screen_effect.h"
 #include "graphics/object_properties.h"
 #include "graphics/object_save_block.h"
 #include "script/commands_layers.h"
 #include "script/presentation_state.h"
+#include "support/effects_screen.h"
 #include "system_data/settings.h"
 #include "ui/hit_regions.h"
 #include "vm/interpreter.h"
@@ -47,7 +47,8 @@ class TransitionCommands : public fxtest::EffectsGame {
     const uint32_t oldFile = static_cast<uint32_t>(a.File("old.epa"));
     const uint32_t newFile = static_cast<uint32_t>(a.File("new.epa"));
     a.Op(kShowBackground, {oldFile}).Op(kTransition, {Imm(0), Imm(0), Imm(0)});
-    a.Op(kShowBackground, {newFile}).Op(kTransition, {Imm(static_cast<int32_t>(kind)), Imm(duration), Imm(static_cast<int32_t>(flags))});
+    a.Op(kShowBackground, {newFile})
+        .Op(kTransition, {Imm(static_cast<int32_t>(kind)), Imm(duration), Imm(static_cast<int32_t>(flags))});
     a.End();
     ASSERT_TRUE(H().Install(a));
     ASSERT_EQ(H().Run(), 0);
@@ -70,14 +71,17 @@ TEST_F(TransitionCommands, SceneChangeWithACrossFade) {
   int matched = 0;
   for (int e : {153, 170, 187}) {
     const double p = std::min(255, (255 * e + 170) / 340) / 255.0;
-    if (fxtest::ScreenMatches(screen, [&](int x, int y) { return Mix(NewAt(x, y), OldAt(x, y), p); }, 3)) ++matched;
+    if (fxtest::ScreenMatches(
+            screen, [&](int x, int y) { return Mix(NewAt(x, y), OldAt(x, y), p); }, 3))
+      ++matched;
   }
   EXPECT_EQ(matched, 1);
   const int steps = H().StepUntilRunning(100);
   EXPECT_GE(steps, 9);
   EXPECT_LE(steps, 12);
   EXPECT_FALSE(GuardPresent());
-  EXPECT_TRUE(fxtest::ScreenMatches(Screen(), [](int x, int y) { return NewAt(x, y); }, 2));
+  EXPECT_TRUE(fxtest::ScreenMatches(
+      Screen(), [](int x, int y) { return NewAt(x, y); }, 2));
 }
 
 TEST_F(TransitionCommands, ClickOrSkipCutsItShort) {
@@ -107,7 +111,9 @@ TEST_F(TransitionCommands, ClickOrSkipCutsItShort) {
       EXPECT_EQ(g_Transition.kind, 0u) << c.what;
       EXPECT_FALSE(GuardPresent()) << c.what;
       RedrawScreen(0);
-      EXPECT_TRUE(fxtest::ScreenMatches(Screen(), [](int x, int y) { return NewAt(x, y); }, 2)) << c.what;
+      EXPECT_TRUE(fxtest::ScreenMatches(
+          Screen(), [](int x, int y) { return NewAt(x, y); }, 2))
+          << c.what;
     }
     g_PlayModeFlags = 0;
     H().StepUntilRunning(100);
@@ -229,7 +235,8 @@ TEST_F(TransitionCommands, FadeOutAndInShowsNoFrameOfTheOldSceneBetween) {
   EXPECT_GE(frames, 2 * 47);
   EXPECT_GE(blackFrames, 1);
   EXPECT_TRUE(newSeen);
-  EXPECT_TRUE(fxtest::ScreenMatches(Screen(), [](int x, int y) { return NewAt(x, y); }, 2));
+  EXPECT_TRUE(fxtest::ScreenMatches(
+      Screen(), [](int x, int y) { return NewAt(x, y); }, 2));
 }
 
 // A fade to white with nothing after it is a flash: its last frame is
@@ -259,13 +266,16 @@ TEST_F(TransitionCommands, ALoneFadeToWhiteEndsOnTheScene) {
   // The frame that ends the fade is all white...
   const Probe last = ProbeAt(kX, kY);
   EXPECT_GE(std::min({last.r, last.g, last.b}), 253);
-  EXPECT_TRUE(fxtest::ScreenMatches(Screen(), [](int, int) { return 0xFFFFFFFFu; }, 2));
+  EXPECT_TRUE(fxtest::ScreenMatches(
+      Screen(), [](int, int) { return 0xFFFFFFFFu; }, 2));
   EXPECT_EQ(g_Transition.fadeLayer, nullptr);
   // ...and the next one is the scene.
   H().Step();
-  EXPECT_TRUE(fxtest::ScreenMatches(Screen(), [](int x, int y) { return OldAt(x, y); }, 2));
+  EXPECT_TRUE(fxtest::ScreenMatches(
+      Screen(), [](int x, int y) { return OldAt(x, y); }, 2));
   H().Step();
-  EXPECT_TRUE(fxtest::ScreenMatches(Screen(), [](int x, int y) { return OldAt(x, y); }, 2));
+  EXPECT_TRUE(fxtest::ScreenMatches(
+      Screen(), [](int x, int y) { return OldAt(x, y); }, 2));
   int32_t position = 0;
   EXPECT_EQ(FindObjectAtPriority(33, &position), nullptr);
 }

@@ -11,9 +11,12 @@
 #include "effects/effects_state.h"
 #include "effects/sprite_field.h"
 #include "effects/weather.h"
+#include "graphics/motion_queue.h"
+#include "graphics/object_drawing.h"
 #include "graphics/object_properties.h"
 #include "graphics/object_table.h"
 #include "script/opcode_groups.h"
+#include "script/presentation_state.h"
 #include "support/gl_test_support.h"
 #include "support/layer_fixtures.h"
 #include "support/scenario_assembler.h"
@@ -21,9 +24,6 @@
 #include "system_data/settings.h"
 #include "system_data/system_data.h"
 #include "system_data/system_data_file.h"
-#include "script/presentation_state.h"
-#include "graphics/motion_queue.h"
-#include "graphics/object_drawing.h"
 #include "vm/interpreter.h"
 #include "vm/opcode_registry.h"
 #include "vm/variable_banks.h"
@@ -144,8 +144,8 @@ TEST_F(WeatherCommands, SnowPresetsShowOnlyWithGroupMotionEffectsOn) {
     int32_t preset, count;
     float speed, nearLimit;
   };
-  for (const Density d : {Density{0, 32, 6.0f, 12.0f}, Density{8, 256, 24.0f, 12.0f},
-                          Density{103, 32, 12.0f, 24.0f}, Density{9, 256, 12.0f, 12.0f}}) {
+  for (const Density d : {Density{0, 32, 6.0f, 12.0f}, Density{8, 256, 24.0f, 12.0f}, Density{103, 32, 12.0f, 24.0f},
+                          Density{9, 256, 12.0f, 12.0f}}) {
     ResetEffectsState();
     ScenarioAssembler b;
     b.Op(0x04020005, {Imm(3), Imm(d.preset), Imm(0), kDefault}).End();

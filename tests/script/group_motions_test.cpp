@@ -103,9 +103,9 @@ TEST(KindFamilies, PrioritiesGroupAsTheTableSays) {
     int32_t a, b;
     bool same;
   };
-  const Case cases[] = {{1, 3, true},   {3, 4, false},  {11, 20, true},  {14, 17, true}, {15, 15, false},
+  const Case cases[] = {{1, 3, true},    {3, 4, false},   {11, 20, true},  {14, 17, true}, {15, 15, false},
                         {16, 11, false}, {23, 23, false}, {26, 27, false}, {28, 28, true}, {35, 39, true},
-                        {0, 0, false},  {40, 40, false}, {32, 33, false}};
+                        {0, 0, false},   {40, 40, false}, {32, 33, false}};
   for (const Case& c : cases) EXPECT_EQ(IsSameKindFamily(c.a, c.b), c.same) << c.a << ", " << c.b;
 }
 

@@ -13,8 +13,8 @@
 #include "support/fake_glyph_source.h"
 #include "support/renderer_fixture.h"
 #include "support/scenario_assembler.h"
-#include "support/text_scene_fixture.h"
 #include "support/script_harness.h"
+#include "support/text_scene_fixture.h"
 #include "system_data/settings.h"
 #include "system_data/system_data.h"
 #include "system_data/system_data_state.h"
@@ -87,9 +87,9 @@ TEST_F(HistoryScene, TheWheelOpensTheHistoryAndAButtonJumpsBack) {
   Label open = a.NewLabel(), jump = a.NewLabel();
   a.Op(0x0300000B, {Imm(2), Imm(100), Imm(600), Imm(960), Imm(84), Imm(24), Imm(24), Imm(30), 0xFFFFFF, Imm(1)});
   a.Op(0x80000104, {Imm(0), Imm(-1), Imm(2)});
-  a.Op(0x80030005, {Imm(0), Imm(0), Imm(50), Imm(-1)});       // a half-grey frame, no bar
+  a.Op(0x80030005, {Imm(0), Imm(0), Imm(50), Imm(-1)});  // a half-grey frame, no bar
   a.Op(0xF0020209, {Imm(0), Imm(0), Imm(0), Imm(0), Imm(2), 0, 0, At(jump)});
-  a.BindHandler(8, open);                                       // the wheel turned forward
+  a.BindHandler(8, open);  // the wheel turned forward
   for (int i = 1; i <= 3; ++i) {
     a.Set(Var(1, 0), Imm(i));
     a.Message(0, 0, a.Text(std::string(static_cast<size_t>(i), 'A')), i, 0x10000, Imm(0));

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "core/window_messages.h"
-#include "vm/call_stack.h"
-#include "vm/variable_banks.h"
-#include "vm/context_levels.h"
-#include "vm/interpreter.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
+#include "vm/call_stack.h"
+#include "vm/context_levels.h"
+#include "vm/interpreter.h"
+#include "vm/variable_banks.h"
 
 using namespace testing_support;
 
@@ -100,7 +100,7 @@ TEST(EventHandlers, HandlerCallRefusedWhenItCannotRun) {
   ASSERT_TRUE(h.Install(a));
   h.Run();
   uint32_t ip = g_ScriptIP;
-  EXPECT_EQ(CallScriptHandler(8), -1);      // the header
+  EXPECT_EQ(CallScriptHandler(8), -1);        // the header
   EXPECT_EQ(CallScriptHandler(1 << 20), -1);  // past the code
   for (int i = 0; i < 255; ++i) PushCallFrame(32, 0, 0, 0);
   EXPECT_EQ(CallScriptHandler(32), -1);  // full stack

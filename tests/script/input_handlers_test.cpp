@@ -2,26 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include "core/capacities.h"
-
 #include "app/main_window.h"
+#include "core/capacities.h"
 #include "core/window_messages.h"
 #include "graphics/motion_queue.h"
 #include "platform/key_state.h"
-#include "vm/call_stack.h"
-#include "vm/context_levels.h"
-#include "vm/interpreter.h"
-#include "script/menu_context.h"
 #include "script/commands_message_window.h"
+#include "script/menu_context.h"
 #include "script/presentation_state.h"
 #include "script/script_lists.h"
-#include "system_data/settings.h"
-#include "vm/variable_banks.h"
 #include "support/history_fixture.h"
+#include "support/page_probe.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
-#include "support/page_probe.h"
 #include "support/sound_request_recorder.h"
+#include "system_data/settings.h"
 #include "text/text_windows.h"
 #include "ui/button_group.h"
 #include "ui/choice_menu.h"
@@ -30,6 +25,10 @@
 #include "ui/mouse_cursor.h"
 #include "ui/scroll_bar.h"
 #include "ui/ui_state.h"
+#include "vm/call_stack.h"
+#include "vm/context_levels.h"
+#include "vm/interpreter.h"
+#include "vm/variable_banks.h"
 
 using namespace testing_support;
 
@@ -392,8 +391,11 @@ TEST_F(PointerDecisions, GroupZeroDecisionFollowsItsMode) {
   struct {
     int32_t mode;
     int32_t waitAfter;
-  } const cases[] = {{0, kWaitDecideAnimation}, {1, kWaitDecideAnimation}, {2, kWaitDecideAnimation},
-                     {3, kWaitRun}, {7, kWaitButtonGroup}};
+  } const cases[] = {{0, kWaitDecideAnimation},
+                     {1, kWaitDecideAnimation},
+                     {2, kWaitDecideAnimation},
+                     {3, kWaitRun},
+                     {7, kWaitButtonGroup}};
   for (const auto& c : cases) {
     DestroyAllHitRegions();
     delete g_ButtonGroups[0];

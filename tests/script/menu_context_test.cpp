@@ -1,21 +1,23 @@
+#include "script/menu_context.h"
+
 #include <gtest/gtest.h>
+
 #include <algorithm>
 #include <iterator>
 
 #include "core/byte_io.h"
-#include "vm/call_stack.h"
-#include "vm/context_levels.h"
-#include "vm/interpreter.h"
 #include "script/wait_states.h"
-#include "script/menu_context.h"
-#include "vm/opcodes.h"
-#include "vm/scenario.h"
 #include "support/history_fixture.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
-#include "ui/history_screen.h"
 #include "ui/button_group.h"
+#include "ui/history_screen.h"
 #include "ui/scroll_bar.h"
+#include "vm/call_stack.h"
+#include "vm/context_levels.h"
+#include "vm/interpreter.h"
+#include "vm/opcodes.h"
+#include "vm/scenario.h"
 
 using namespace testing_support;
 

@@ -6,16 +6,16 @@
 #include "script/commands_message_window.h"
 #include "script/presentation_state.h"
 #include "script/script_lists.h"
-#include "support/layer_fixtures.h"
-#include "support/text_scene_fixture.h"
-#include "text/message_history.h"
 #include "support/fake_glyph_source.h"
+#include "support/layer_fixtures.h"
 #include "support/renderer_fixture.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
+#include "support/text_scene_fixture.h"
 #include "system_data/settings.h"
 #include "system_data/system_data.h"
 #include "system_data/system_data_state.h"
+#include "text/message_history.h"
 #include "text/text_windows.h"
 #include "vm/interpreter.h"
 
@@ -86,9 +86,7 @@ class MessageScene : public layertest::TextSceneTest {
     WriteDef("plate", "src = plate.epa\r\n");
     WriteDef("face", "src = face.epa\r\n");
   }
-  void TearDown() override {
-    TextSceneTest::TearDown();
-  }
+  void TearDown() override { TextSceneTest::TearDown(); }
   static bool Shown(const GraphicObject* o) { return o && (o->current.bits & kStateBitGroupShown) != 0; }
 };
 

@@ -27,8 +27,8 @@ constexpr uint32_t kBeyondWord = 0x0BADF00Du;
 // name dialog, write or delete save files): their last word is a bad operand,
 // which stops them before they act, after every word was read.
 const std::set<std::string> kStoppedByLastWord = {
-    "LaunchProgram", "ShowNameDialog", "PlayMovieKeepMusic", "WriteSaveSlot",         "CopySaveSlot",
-    "DeleteSaveSlot", "DeleteThumbnailFile", "WriteThumbnail", "SaveBufferAsThumbnail",
+    "LaunchProgram",  "ShowNameDialog",      "PlayMovieKeepMusic", "WriteSaveSlot",         "CopySaveSlot",
+    "DeleteSaveSlot", "DeleteThumbnailFile", "WriteThumbnail",     "SaveBufferAsThumbnail",
 };
 // Rows with nothing to stop them: a folder window, the volume mixer, a movie
 // waited for, the system data written. Their words are raw or none.
@@ -159,7 +159,8 @@ TEST(OperandReads, ABadFirstOperandStopsTheCommand) {
     const std::string first(row.operands, std::strcspn(row.operands, " "));
     if (first.find(':') != std::string::npos) continue;  // a raw word
     ++run;
-    if (GoesOnWithABadFirstWord(row) != GoesOnByDesign(row)) ADD_FAILURE() << row.name << " (0x" << std::hex << row.opcode << ")";
+    if (GoesOnWithABadFirstWord(row) != GoesOnByDesign(row))
+      ADD_FAILURE() << row.name << " (0x" << std::hex << row.opcode << ")";
   }
   EXPECT_GT(run, 100u);
 }

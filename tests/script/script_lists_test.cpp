@@ -1,5 +1,7 @@
 // The pair list, the named list, the plain list and the auto-release table,
 // through their functions and through the list commands.
+#include "script/script_lists.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +9,6 @@
 #include "graphics/object_creation.h"
 #include "graphics/object_properties.h"
 #include "graphics/object_table.h"
-#include "script/script_lists.h"
 #include "support/gl_test_support.h"
 #include "support/layer_fixtures.h"
 #include "support/scenario_assembler.h"
@@ -52,7 +53,10 @@ TEST_F(ScriptLists, NamedRecords) {
     const char* name;
     int32_t values[4];
   } cases[] = {
-      {"Alice", {7, 8, 9, 10}}, {"Bob", {3, 4, 5, 6}}, {"alice", {0, 0, 0, 0}}, {"Carol", {0, 0, 0, 0}},
+      {"Alice", {7, 8, 9, 10}},
+      {"Bob", {3, 4, 5, 6}},
+      {"alice", {0, 0, 0, 0}},
+      {"Carol", {0, 0, 0, 0}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(GetNamedValue1(c.name), c.values[0]) << c.name;
@@ -196,7 +200,7 @@ TEST_F(AutoReleasedLayers, APageEndKeepsALayerThatReusesTheIdOfADeletedFace) {
   const int32_t face = a.File("face");
   const int32_t red = a.File("red");
   a.Op(0x80060504, {Imm(5), face, Imm(0)});  // a face released with the page
-  a.Op(0x80060401);                            // every face deleted
+  a.Op(0x80060401);                          // every face deleted
   a.Op(0x04000004, {Imm(5), red, Imm(3)});
   a.ClickWait(Imm(-1)).TimedWait(Imm(5000)).End();
   ASSERT_TRUE(h_.Install(a));

@@ -1,9 +1,9 @@
 // The speaker-name split and the player-name escape test.
+#include "script/speaker_names.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "script/speaker_names.h"
 
 namespace {
 

@@ -1,27 +1,28 @@
+#include "script/wait_states.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "app/main_window.h"
 #include "base/frame_clock.h"
 #include "core/capacities.h"
 #include "graphics/graphic_object.h"
 #include "graphics/motion_queue.h"
 #include "graphics/object_properties.h"
 #include "graphics/object_table.h"
-#include "app/main_window.h"
-#include "system_data/settings.h"
-#include "vm/interpreter.h"
-#include "script/wait_states.h"
 #include "script/presentation_state.h"
 #include "script/script_lists.h"
-#include "vm/context_levels.h"
-#include "vm/variable_banks.h"
+#include "support/page_probe.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
-#include "support/page_probe.h"
 #include "support/sound_request_recorder.h"
+#include "system_data/settings.h"
 #include "ui/button_group.h"
+#include "vm/context_levels.h"
+#include "vm/interpreter.h"
+#include "vm/variable_banks.h"
 
 using namespace testing_support;
 

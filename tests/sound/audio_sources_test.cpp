@@ -3,12 +3,11 @@
 #include "sound/audio_sources.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
-
-#include <unistd.h>
 
 #include "base/base_paths.h"
 #include "sound/ogg_files.h"
@@ -195,8 +194,9 @@ TEST_F(SourceTest, OggMusicDefinitionPlaysIntroLoopsAndOutro) {
   folder_.WriteFile("bgm/i.ogg", TestDataFile("sound/tone_1k_48k_mono.ogg"));
   folder_.WriteFile("bgm/l.ogg", TestDataFile("sound/tone_1k_48k_mono.ogg"));
   folder_.WriteFile("bgm/o.ogg", TestDataFile("sound/tone_1k_48k_mono.ogg"));
-  const char* text = "[song]\nis_ogg = 1\nogg_intro_src = \"i.ogg\"\nogg_loop_src = \"l.ogg\"\n"
-                     "ogg_outro_src = \"o.ogg\"\nlcount = 2\n";
+  const char* text =
+      "[song]\nis_ogg = 1\nogg_intro_src = \"i.ogg\"\nogg_loop_src = \"l.ogg\"\n"
+      "ogg_outro_src = \"o.ogg\"\nlcount = 2\n";
   SetMusicDefinitions(text);
   COggFile one;
   ASSERT_TRUE(one.Open(folder_.PathOf("bgm/l.ogg").c_str(), nullptr));
@@ -259,7 +259,8 @@ TEST_F(SourceTest, StoppedChannelFreesItsDecoder) {
   for (uint32_t i = 0; i < 200000; ++i) {
     for (int ch = 0; ch < 2; ++ch) {
       const uint32_t v = (i % 30000) << 8;
-      payload.insert(payload.end(), {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16)});
+      payload.insert(payload.end(),
+                     {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16)});
     }
   }
   folder_.WriteFile("voice/d.wav", WavImage(1, 44100, 2, 24, payload));

@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -64,7 +64,8 @@ void PutSample(std::vector<uint8_t>& out, Sample kind, double v) {
 
 int BitsOf(Sample kind) {
   switch (kind) {
-    case Sample::kU8: case Sample::kMuLaw: return 8;
+    case Sample::kU8:
+    case Sample::kMuLaw: return 8;
     case Sample::kS16: return 16;
     case Sample::kS24: return 24;
     default: return 32;
@@ -200,8 +201,8 @@ TEST_F(SoundThreadTest, ConvertedMusicLoopsAtItsSourceFrames) {
   const uint32_t start = 100, loop = 1000, end = 30000;
   folder_.WriteFile("bgm/r24.wav", bytes);
   folder_.WriteText("BGM.ini", "[r]\nsrc = \"r24.wav\"\nstart = " + std::to_string(header + start * 3) +
-                                   "\nloop = " + std::to_string(header + loop * 3) + "\nend = " +
-                                   std::to_string(header + end * 3) + "\n");
+                                   "\nloop = " + std::to_string(header + loop * 3) +
+                                   "\nend = " + std::to_string(header + end * 3) + "\n");
   StartThread();
   LoadBgm("r", 1);
   PlayBgm();
@@ -440,8 +441,8 @@ TEST_F(SoundThreadTest, LongDecodedMusicStartsAtOnceInLittleMemory) {
     StopBgm();
     Sync();
   }
-  EXPECT_LE(peak[1], peak[0] + (30u << 20)) << "24-bit peak " << (peak[1] >> 20) << " MB, 16-bit " << (peak[0] >> 20)
-                                            << " MB";
+  EXPECT_LE(peak[1], peak[0] + (30u << 20))
+      << "24-bit peak " << (peak[1] >> 20) << " MB, 16-bit " << (peak[0] >> 20) << " MB";
   // As a voice, the same file answers with its length as soon as its header is read.
   std::vector<double> voice;
   for (int start = 0; start < 3; ++start) {

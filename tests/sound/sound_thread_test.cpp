@@ -41,8 +41,8 @@ TEST_F(SoundThreadTest, MusicLoopPointIsSampleExactAcrossBlocks) {
   const uint32_t start = 500, loop = 1000, end = 140000;
   folder_.WriteFile("bgm/ramp.wav", WavBytes(44100, 2, ramp));
   folder_.WriteText("BGM.ini", "[theme]\nsrc = \"ramp.wav\"\nstart = " + std::to_string(header + start * 4) +
-                                   "\nloop = " + std::to_string(header + loop * 4) + "\nend = " +
-                                   std::to_string(header + end * 4) + "\n");
+                                   "\nloop = " + std::to_string(header + loop * 4) +
+                                   "\nend = " + std::to_string(header + end * 4) + "\n");
   StartThread();
   LoadBgm("theme", 1);
   PlayBgm();
@@ -159,8 +159,9 @@ TEST_F(SoundThreadTest, OggOutroIsHeardAfterTheLastPass) {
   for (const char* part : {"bgm/i.ogg", "bgm/l.ogg", "bgm/o.ogg"}) {
     folder_.WriteFile(part, TestDataFile("sound/tone_1k_48k_mono.ogg"));  // 0.5 s each
   }
-  folder_.WriteText("BGM.ini", "[song]\nis_ogg = 1\nogg_intro_src = \"i.ogg\"\nogg_loop_src = \"l.ogg\"\n"
-                               "ogg_outro_src = \"o.ogg\"\nlcount = 2\n");
+  folder_.WriteText("BGM.ini",
+                    "[song]\nis_ogg = 1\nogg_intro_src = \"i.ogg\"\nogg_loop_src = \"l.ogg\"\n"
+                    "ogg_outro_src = \"o.ogg\"\nlcount = 2\n");
   StartThread();
   LoadBgm("song", 0);
   PlayBgm();

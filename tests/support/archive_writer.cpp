@@ -12,8 +12,8 @@ std::vector<uint8_t> BuildArchive(const std::vector<DataFileEntry>& entries, uin
   return gamedata::BuildArchiveBytes(files, version);
 }
 
-void WriteArchive(const TempGameFolder& folder, const std::string& relative,
-                  const std::vector<DataFileEntry>& entries, uint8_t version) {
+void WriteArchive(const TempGameFolder& folder, const std::string& relative, const std::vector<DataFileEntry>& entries,
+                  uint8_t version) {
   folder.WriteFile(relative, BuildArchive(entries, version));
 }
 

@@ -24,8 +24,8 @@ constexpr uint8_t kNarrowNames = '1';
 // (no terminating zero), which the reader must bound.
 std::vector<uint8_t> BuildArchive(const std::vector<DataFileEntry>& entries, uint8_t version = kWideNames);
 // Writes an archive into the folder (relative path with "/").
-void WriteArchive(const TempGameFolder& folder, const std::string& relative,
-                  const std::vector<DataFileEntry>& entries, uint8_t version = kWideNames);
+void WriteArchive(const TempGameFolder& folder, const std::string& relative, const std::vector<DataFileEntry>& entries,
+                  uint8_t version = kWideNames);
 // Writes each entry as a loose file below data_folder ("graph", "se", ...).
 void WriteLooseFolder(const TempGameFolder& folder, const std::string& data_folder,
                       const std::vector<DataFileEntry>& entries);

@@ -82,10 +82,12 @@ inline ::testing::AssertionResult ScreenMatches(const std::vector<uint32_t>& scr
       for (int s = 0; s < 24; s += 8) {
         if (std::abs(Ch(a, s) - Ch(e, s)) > tolerance) ok = false;
       }
-      if (!ok && failed++ == 0) first << std::hex << "at (" << std::dec << x << ", " << y << ") got 0x" << std::hex << a << " expected 0x" << e;
+      if (!ok && failed++ == 0)
+        first << std::hex << "at (" << std::dec << x << ", " << y << ") got 0x" << std::hex << a << " expected 0x" << e;
     }
   }
-  if (failed) return ::testing::AssertionFailure() << failed << " of " << checked << " samples differ, first " << first.str();
+  if (failed)
+    return ::testing::AssertionFailure() << failed << " of " << checked << " samples differ, first " << first.str();
   if (checked < minChecked) return ::testing::AssertionFailure() << "only " << checked << " samples checked";
   return ::testing::AssertionSuccess();
 }

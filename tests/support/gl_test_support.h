@@ -33,16 +33,16 @@ class DisplayTest : public ::testing::Test {
   void TearDown() override { ShutdownDirect3D(); }
 };
 
-inline void Quad(ScreenVertex out[4], float left, float top, float right, float bottom, uint32_t diffuse,
-                 float u0 = 0, float v0 = 0, float u1 = 1, float v1 = 1) {
+inline void Quad(ScreenVertex out[4], float left, float top, float right, float bottom, uint32_t diffuse, float u0 = 0,
+                 float v0 = 0, float u1 = 1, float v1 = 1) {
   out[0] = ScreenVertex{left - 0.5f, top - 0.5f, 0, 1, diffuse, 0, u0, v0};
   out[1] = ScreenVertex{right - 0.5f, top - 0.5f, 0, 1, diffuse, 0, u1, v0};
   out[2] = ScreenVertex{left - 0.5f, bottom - 0.5f, 0, 1, diffuse, 0, u0, v1};
   out[3] = ScreenVertex{right - 0.5f, bottom - 0.5f, 0, 1, diffuse, 0, u1, v1};
 }
 
-inline void DrawQuad(float left, float top, float right, float bottom, uint32_t diffuse, float u0 = 0,
-                     float v0 = 0, float u1 = 1, float v1 = 1) {
+inline void DrawQuad(float left, float top, float right, float bottom, uint32_t diffuse, float u0 = 0, float v0 = 0,
+                     float u1 = 1, float v1 = 1) {
   ScreenVertex v[4];
   Quad(v, left, top, right, bottom, diffuse, u0, v0, u1, v1);
   gpu::DrawPrimitiveUP(gpu::kTriangleStrip, 2, v, sizeof(ScreenVertex));
@@ -70,7 +70,8 @@ inline ::testing::AssertionResult NearColour(uint32_t actual, uint32_t expected,
   for (int shift = 0; shift < (withAlpha ? 32 : 24); shift += 8) {
     int d = Channel(actual, shift) - Channel(expected, shift);
     if (d > tolerance || d < -tolerance) {
-      return ::testing::AssertionFailure() << std::hex << "got 0x" << actual << " expected 0x" << expected << std::dec << "; ";
+      return ::testing::AssertionFailure()
+             << std::hex << "got 0x" << actual << " expected 0x" << expected << std::dec << "; ";
     }
   }
   return ::testing::AssertionSuccess();

@@ -12,12 +12,12 @@ std::vector<uint8_t> TextSnapshotBytes(const std::string& text, int32_t cols, in
   cells = std::max<int32_t>(cells, static_cast<int32_t>(text.size()));
   std::vector<uint8_t> out;
   ByteWriter w(&out);
-  w.I32(0);   // window id
-  w.I32(1);   // visible
+  w.I32(0);  // window id
+  w.I32(1);  // visible
   w.U32(BacklogSnapshot::kHeaderBytes);
   w.I32(static_cast<int32_t>(text.size()));
   w.I32(static_cast<int32_t>(text.size()));  // cursor
-  w.U32(0);   // no ruby
+  w.U32(0);                                  // no ruby
   w.I32(cols);
   w.Raw(text.data(), text.size());
   w.Zeros(static_cast<uint32_t>(cells) - static_cast<uint32_t>(text.size()));

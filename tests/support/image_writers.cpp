@@ -17,12 +17,10 @@ void FlushLiterals(std::vector<uint8_t>& out, const uint8_t* data, size_t& start
 
 }  // namespace
 
-std::vector<uint8_t> CompressEpaPlanes(const std::vector<uint8_t>& planes, int width,
-                                       bool backReferences) {
+std::vector<uint8_t> CompressEpaPlanes(const std::vector<uint8_t>& planes, int width, bool backReferences) {
   const int64_t w = width;
-  const int64_t table[16] = {0,         1,         w,     w + 1,     2,         w - 1,
-                             2 * w,     3,         2 * w + 2, w + 2, 2 * w + 1, 2 * w - 1,
-                             2 * w - 2, w - 2,     3 * w, 4};
+  const int64_t table[16] = {0,         1,     w,         w + 1,     2,         w - 1, 2 * w, 3,
+                             2 * w + 2, w + 2, 2 * w + 1, 2 * w - 1, 2 * w - 2, w - 2, 3 * w, 4};
   std::vector<uint8_t> out;
   const uint8_t* data = planes.data();
   const size_t total = planes.size();
@@ -84,14 +82,12 @@ std::vector<uint8_t> BuildEpa(const EpaImageDesc& desc) {
     palette.resize(768, 0);
     w.Raw(palette.data(), palette.size());
   }
-  std::vector<uint8_t> packed =
-      CompressEpaPlanes(desc.planes, static_cast<int>(desc.width), desc.backReferences);
+  std::vector<uint8_t> packed = CompressEpaPlanes(desc.planes, static_cast<int>(desc.width), desc.backReferences);
   w.Raw(packed.data(), packed.size());
   return w.Take();
 }
 
-std::vector<uint8_t> EpaFromPixels(const std::vector<uint32_t>& argb, int width, int height,
-                                   int colourType) {
+std::vector<uint8_t> EpaFromPixels(const std::vector<uint32_t>& argb, int width, int height, int colourType) {
   EpaImageDesc desc;
   desc.colourType = colourType;
   desc.width = static_cast<uint32_t>(width);

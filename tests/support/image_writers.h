@@ -11,15 +11,14 @@ namespace testing_support {
 
 // Compresses planes of `width` bytes per row. With backReferences false only
 // literal runs are written.
-std::vector<uint8_t> CompressEpaPlanes(const std::vector<uint8_t>& planes, int width,
-                                       bool backReferences = true);
+std::vector<uint8_t> CompressEpaPlanes(const std::vector<uint8_t>& planes, int width, bool backReferences = true);
 
 struct EpaImageDesc {
   int kind = 1;        // 1 plain, 2 differential
   int colourType = 2;  // 0, 1, 2 or 4
   uint32_t width = 0;
   uint32_t height = 0;
-  uint32_t x = 0;      // differential only
+  uint32_t x = 0;  // differential only
   uint32_t y = 0;
   std::string baseName;
   std::vector<uint8_t> palette;  // 768 bytes B, G, R for indexed types
@@ -29,8 +28,7 @@ struct EpaImageDesc {
 std::vector<uint8_t> BuildEpa(const EpaImageDesc& desc);
 
 // A 24- or 32-bit EPA of ARGB pixels (rows top first).
-std::vector<uint8_t> EpaFromPixels(const std::vector<uint32_t>& argb, int width, int height,
-                                   int colourType = 2);
+std::vector<uint8_t> EpaFromPixels(const std::vector<uint32_t>& argb, int width, int height, int colourType = 2);
 
 // Uncompressed files of ARGB pixels, rows top first on input.
 std::vector<uint8_t> BuildBmp(const std::vector<uint32_t>& argb, int width, int height, int bpp);

@@ -14,10 +14,10 @@
 #include "graphics/graphics_hooks.h"
 #include "graphics/graphics_state.h"
 #include "graphics/object_table.h"
-#include "system_data/settings.h"
-#include "system_data/system_data_state.h"
 #include "support/game_data_fixture.h"
 #include "support/image_writers.h"
+#include "system_data/settings.h"
+#include "system_data/system_data_state.h"
 
 namespace layertest {
 

@@ -1,7 +1,7 @@
 #include "support/page_probe.h"
 
-#include "graphics/graphic_object.h"
 #include "graphics/frame_renderer.h"
+#include "graphics/graphic_object.h"
 #include "graphics/graphics_state.h"
 #include "graphics/object_properties.h"
 #include "graphics/object_table.h"

@@ -15,8 +15,8 @@
 namespace testing_support {
 
 void WriteRecorder(const TempGameFolder& folder, const std::string& relative, const std::string& out) {
-  folder.WriteText(relative, "#!/bin/sh\nprintf '%s|' \"$@\" > \"" + out + ".part\"\n/bin/mv \"" + out + ".part\" \"" + out +
-                                 "\"\n");
+  folder.WriteText(relative, "#!/bin/sh\nprintf '%s|' \"$@\" > \"" + out + ".part\"\n/bin/mv \"" + out + ".part\" \"" +
+                                 out + "\"\n");
   chmod(folder.PathOf(relative).c_str(), 0755);
 }
 

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "graphics/frame_renderer.h"
-#include "graphics/object_tree.h"
-#include "support/gl_test_support.h"
 #include "graphics/graphic_pool.h"
 #include "graphics/graphics_hooks.h"
 #include "graphics/layer_animation.h"
 #include "graphics/object_creation.h"
 #include "graphics/object_table.h"
+#include "graphics/object_tree.h"
+#include "support/gl_test_support.h"
 #include "system_data/settings.h"
 #include "system_data/system_data_state.h"
 

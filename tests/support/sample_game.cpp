@@ -33,9 +33,7 @@ ScenarioFiles GameFolderScenario(const std::string& folder) {
   return files;
 }
 
-std::string BuildFolder() {
-  return std::filesystem::path(KESTO_SAMPLE_GAME_DIR).parent_path().string() + "/";
-}
+std::string BuildFolder() { return std::filesystem::path(KESTO_SAMPLE_GAME_DIR).parent_path().string() + "/"; }
 
 // This file's name is relative to the build folder when the compiler was
 // given a relative path (as ccache's base folder has it).

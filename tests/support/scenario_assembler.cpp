@@ -27,7 +27,8 @@ void ReadBack(const gamedata::ScenarioFiles& files) {
     gamedata::SourceErrors errors;
     if (!gamedata::AssembleScenarioSource("disassembly", text, &again, &errors)) {
       ADD_FAILURE() << "a built scenario's disassembly does not assemble: "
-                    << (errors.empty() ? "" : gamedata::FormatSourceError(errors[0])) << "\n" << text;
+                    << (errors.empty() ? "" : gamedata::FormatSourceError(errors[0])) << "\n"
+                    << text;
     } else if (again.scenario != files.scenario || again.filenames != files.filenames ||
                again.textdata != files.textdata) {
       ADD_FAILURE() << "a built scenario's disassembly builds other bytes:\n" << text;

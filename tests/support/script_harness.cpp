@@ -117,9 +117,7 @@ int ScriptHarness::RightClick() {
 
 int ScriptHarness::Enter() { return OnEnterKey(); }
 
-int ScriptHarness::Wheel(int delta) {
-  return OnMouseWheel(static_cast<WPARAM>(static_cast<uint16_t>(delta)) << 16, 0);
-}
+int ScriptHarness::Wheel(int delta) { return OnMouseWheel(static_cast<WPARAM>(static_cast<uint16_t>(delta)) << 16, 0); }
 
 void ScriptHarness::Key(uint32_t vk) { QueueKey(vk); }
 

@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "vm/scenario.h"
 #include "support/scenario_assembler.h"
+#include "vm/scenario.h"
 
 namespace testing_support {
 

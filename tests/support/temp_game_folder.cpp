@@ -21,7 +21,8 @@ TempGameFolder::TempGameFolder() {
 TempGameFolder::~TempGameFolder() {
   std::error_code ec;
   // Make read-only folders removable again before cleaning up.
-  for (auto it = fs::recursive_directory_iterator(root_, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+  for (auto it = fs::recursive_directory_iterator(root_, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
     fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
   }
   fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);

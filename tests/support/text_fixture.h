@@ -25,8 +25,7 @@ struct Placed {
 };
 
 inline std::ostream& operator<<(std::ostream& os, const Placed& p) {
-  return os << "{cell " << p.cell << ", code 0x" << std::hex << p.code << std::dec << ", " << p.x << ", " << p.y
-            << "}";
+  return os << "{cell " << p.cell << ", code 0x" << std::hex << p.code << std::dec << ", " << p.x << ", " << p.y << "}";
 }
 
 inline std::vector<Placed> Glyphs(const CTextWindow* w) {

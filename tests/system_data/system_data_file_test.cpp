@@ -1,8 +1,9 @@
 // "syssave.chs" in a save folder: first run, round trip, damaged files and
 // their backup, interrupted writes, the write on every tenth read mark and
 // "pconfig.dat".
-#include <gtest/gtest.h>
+#include "system_data/system_data_file.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,14 +14,13 @@
 #include "base/base_paths.h"
 #include "base/data_warnings.h"
 #include "platform/files.h"
+#include "support/temp_game_folder.h"
 #include "system_data/settings.h"
 #include "system_data/system_data.h"
-#include "system_data/system_data_file.h"
 #include "system_data/system_data_state.h"
 #include "system_data/voice_table.h"
 #include "vm/scenario.h"
 #include "vm/variable_banks.h"
-#include "support/temp_game_folder.h"
 
 namespace {
 

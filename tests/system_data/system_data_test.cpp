@@ -1,5 +1,7 @@
 // The system-data block in memory: its layout, the stored image it becomes
 // and comes back from, migration between scenario sizes and the bitmaps.
+#include "system_data/system_data.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,7 +11,6 @@
 #include "core/byte_io.h"
 #include "system_data/scrambler.h"
 #include "system_data/settings.h"
-#include "system_data/system_data.h"
 #include "system_data/system_data_state.h"
 #include "system_data/voice_table.h"
 #include "vm/scenario.h"
@@ -147,8 +148,8 @@ TEST(SystemDataLayout, SectionSizesFromCounts) {
     int32_t messages, files, branches;
     uint32_t read, seen, branch;
   } cases[] = {
-      {0, 1, 1024, 0, 4, 128}, {1, 32, 1025, 4, 4, 132}, {33, 33, 2000, 8, 8, 252}, {3000, 100, 1024, 376, 16, 128},
-      {-5, 0, 1024, 0, 0, 128},  // negative counts give empty sections
+      {0, 1, 1024, 0, 4, 128},         {1, 32, 1025, 4, 4, 132}, {33, 33, 2000, 8, 8, 252},
+      {3000, 100, 1024, 376, 16, 128}, {-5, 0, 1024, 0, 0, 128},  // negative counts give empty sections
   };
   for (const auto& c : cases) {
     SystemDataLayout l;
@@ -185,11 +186,11 @@ TEST_F(SystemDataBlock, StoredImageHasTheFileLayout) {
   EXPECT_EQ(LoadU32LE(&plain[32]), 128u);
   for (int i = 36; i < 64; ++i) EXPECT_EQ(plain[i], 0) << i;
   EXPECT_EQ(static_cast<int32_t>(LoadU32LE(&plain[64 + 4 * 10])), 70 - 3000);
-  EXPECT_EQ(plain[64 + 8000 + 376], 0x01);          // seen-file bit of file index 1
-  EXPECT_EQ(plain[64 + 8000 + 376 + 16], 0x20);     // branch flag 5
-  const size_t s = 64 + 8000 + 376 + 16 + 128;      // settings record
-  EXPECT_EQ(LoadU32LE(&plain[s + 4]), 0x91234567u);  // g_SettingsFlags
-  EXPECT_EQ(LoadU32LE(&plain[s + 56]), 77u);         // g_TextSpeed
+  EXPECT_EQ(plain[64 + 8000 + 376], 0x01);            // seen-file bit of file index 1
+  EXPECT_EQ(plain[64 + 8000 + 376 + 16], 0x20);       // branch flag 5
+  const size_t s = 64 + 8000 + 376 + 16 + 128;        // settings record
+  EXPECT_EQ(LoadU32LE(&plain[s + 4]), 0x91234567u);   // g_SettingsFlags
+  EXPECT_EQ(LoadU32LE(&plain[s + 56]), 77u);          // g_TextSpeed
   EXPECT_EQ(LoadU32LE(&plain[s + 88]), 0xABCD1234u);  // g_WindowPos2
   for (size_t i = s + 92; i < s + 128; ++i) EXPECT_EQ(plain[i], 0) << i;
   EXPECT_EQ(LoadU32LE(&plain[s + 128]), 1u);
@@ -229,9 +230,7 @@ TEST_F(SystemDataBlock, EverythingStoredComesBack) {
 
 // Stores bits 0..stored-1 with a pattern, reloads with another count.
 TEST_F(SystemDataBlock, SectionsMigrateToNewSizes) {
-  const struct {
-    int32_t stored, live;
-  } cases[] = {{3000, 5000}, {3000, 1000}, {3000, 3000}, {1, 64}};
+  const struct { int32_t stored, live; } cases[] = {{3000, 5000}, {3000, 1000}, {3000, 3000}, {1, 64}};
   for (const auto& c : cases) {
     ASSERT_TRUE(AllocateSystemData(Counts(c.stored, c.stored + 1, 1024 + c.stored)));
     FillEverything();
@@ -323,8 +322,8 @@ TEST_F(SystemDataBlock, StringsFromTheFileEndInsideTheirFields) {
   ASSERT_TRUE(BuildSystemDataStream(&stream));
   std::vector<uint8_t> plain = Plain(stream);
   const size_t s = g_SystemDataLayout.settingsOffset;
-  std::memset(&plain[s + 132], 'A', 64);             // both name parts, no zero
-  std::memset(&plain[s + 196 + 40], 'b', 32);        // voice entry 1 name, no zero
+  std::memset(&plain[s + 132], 'A', 64);       // both name parts, no zero
+  std::memset(&plain[s + 196 + 40], 'b', 32);  // voice entry 1 name, no zero
   std::vector<uint8_t> edited = Scrambled(plain);
   ASSERT_TRUE(AdoptStoredSystemData(edited.data(), edited.size()));
   EXPECT_EQ(std::strlen(g_PlayerName.defaultName), 31u);

@@ -28,12 +28,9 @@ TEST(VoiceTable, LookupMatchesTheSpeakerPrefixIgnoringCase) {
     int32_t volume, id;
   } cases[] = {
       {"aoi_0001.ogg", 8000, 1},  // first match in list order wins over "ao"
-      {"AOI_0002.OGG", 8000, 1},
-      {"aox_0001.ogg", 3000, 3},
-      {"kei0001.wav", 0, 2},
-      {"ke", 10000, -1},  // shorter than the entry's name
-      {"", 10000, -1},
-      {"rin_0001.ogg", 10000, -1},
+      {"AOI_0002.OGG", 8000, 1}, {"aox_0001.ogg", 3000, 3},
+      {"kei0001.wav", 0, 2},     {"ke", 10000, -1},  // shorter than the entry's name
+      {"", 10000, -1},           {"rin_0001.ogg", 10000, -1},
   };
   for (const auto& c : cases) {
     int32_t id = 99;

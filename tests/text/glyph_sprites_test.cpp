@@ -143,7 +143,8 @@ TEST_F(Sprites, AlphaClampsEachCorner) {
 
 uint32_t CellPixel(const TextSprite* g, int x, int y) {
   const GlyphAtlas& a = g_GlyphAtlases[g->atlas];
-  const int x0 = static_cast<int>(g->uv[0] * kGlyphAtlasSize) + 2, y0 = static_cast<int>(g->uv[4] * kGlyphAtlasSize) + 2;
+  const int x0 = static_cast<int>(g->uv[0] * kGlyphAtlasSize) + 2,
+            y0 = static_cast<int>(g->uv[4] * kGlyphAtlasSize) + 2;
   return a.pixels[(y0 + y) * kGlyphAtlasSize + x0 + x];
 }
 

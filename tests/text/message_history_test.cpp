@@ -1,13 +1,14 @@
 // The message history on text windows of the fake glyph source: entries,
 // their snapshots and voices, the cursor, jump back and the save block.
+#include "text/message_history.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "text/glyph_sprites.h"
-#include "text/message_history.h"
 #include "support/text_fixture.h"
+#include "text/glyph_sprites.h"
 #include "text/text_windows.h"
 
 namespace {
@@ -181,8 +182,8 @@ TEST_F(MessageHistory, ASaveCarriesTheTenNewestCompleteEntries) {
   std::vector<uint8_t> block;
   ByteWriter out(&block);
   ASSERT_EQ(SaveBacklog(&out), size);
-  const uint32_t perEntry = kBacklogRecordHeaderBytes + static_cast<uint32_t>(name_->cells + 28) +
-                            static_cast<uint32_t>(text_->cells + 28);
+  const uint32_t perEntry =
+      kBacklogRecordHeaderBytes + static_cast<uint32_t>(name_->cells + 28) + static_cast<uint32_t>(text_->cells + 28);
   EXPECT_EQ(size, 4 + 10 * perEntry);
   ByteReader in(block);
   uint32_t count = 0, textSize = 0;

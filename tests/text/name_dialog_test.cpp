@@ -1,3 +1,5 @@
+#include "text/name_dialog.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,11 +11,10 @@
 #include "support/fake_glyph_source.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
+#include "support/text_fixture.h"
 #include "system_data/settings.h"
 #include "system_data/system_data.h"
 #include "system_data/system_data_state.h"
-#include "text/name_dialog.h"
-#include "support/text_fixture.h"
 #include "text/text_windows.h"
 #include "vm/variable_banks.h"
 
@@ -68,11 +69,18 @@ TEST_F(NameDialog, TypedNamesAndWhatIsKept) {
       {"five double-byte characters keep four", {Text("张三丰李四"), kEnter}, 1, "\xD5\xC5\xC8\xFD\xB7\xE1\xC0\xEE"},
       // The cut falls before a character that does not fit whole.
       {"a character over the eighth byte is left out", {Text("ABCDEFG张"), kEnter}, 1, "ABCDEFG"},
-      {"after a single byte, the fourth double-byte character is left out", {Text("a张三丰李"), kEnter}, 1,
+      {"after a single byte, the fourth double-byte character is left out",
+       {Text("a张三丰李"), kEnter},
+       1,
        "a\xD5\xC5\xC8\xFD\xB7\xE1"},
       {"exactly eight bytes of mixed text", {Text("ab张三丰李"), kEnter}, 1, "ab\xD5\xC5\xC8\xFD\xB7\xE1"},
       {"backspace takes the last character", {Text("Tarx"), kBackspace, Text("o"), kEnter}, 1, "Taro"},
-      {"characters the code page lacks are dropped", {Text("A\xF0\x9F\x98\x80" "B"), kEnter}, 1, "AB"},
+      {"characters the code page lacks are dropped",
+       {Text("A\xF0\x9F\x98\x80"
+             "B"),
+        kEnter},
+       1,
+       "AB"},
       {"the field holds thirty characters", limit, 1, "aa"},
       {"an empty name clears the window", {kEnter}, 1, ""},
       {"cancel", {Text("Taro"), kEscape}, 0, "Old"},

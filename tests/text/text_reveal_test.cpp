@@ -1,11 +1,12 @@
 // The reveal of printed glyphs, frame by frame, at each speed and mode.
+#include "text/text_reveal.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "system_data/settings.h"
 #include "support/text_fixture.h"
-#include "text/text_reveal.h"
+#include "system_data/settings.h"
 
 namespace {
 
@@ -19,10 +20,9 @@ TEST(RevealTiming, FollowsTheDisplayModeAndSpeed) {
     RevealTiming t;
   };
   const Case cases[] = {
-      {0, 0, true, {0, 0, 0}},     {0, 50, true, {50, 20, 5}},   {0, 95, true, {5, 10, 2}},
-      {0, 100, true, {0, 0, 0}},   {0, 1, true, {99, 20, 5}},    {0, 120, true, {-20, 20, 5}},
-      {1, 50, true, {3, 2, 2}},    {2, 0, true, {3, 6, 1}},      {3, 100, true, {1, 6, 1}},
-      {4, 50, false, {}},          {15, 50, false, {}},
+      {0, 0, true, {0, 0, 0}},   {0, 50, true, {50, 20, 5}},   {0, 95, true, {5, 10, 2}}, {0, 100, true, {0, 0, 0}},
+      {0, 1, true, {99, 20, 5}}, {0, 120, true, {-20, 20, 5}}, {1, 50, true, {3, 2, 2}},  {2, 0, true, {3, 6, 1}},
+      {3, 100, true, {1, 6, 1}}, {4, 50, false, {}},           {15, 50, false, {}},
   };
   for (const Case& c : cases) {
     RevealTiming t{-1, -1, -1};
@@ -62,7 +62,7 @@ TEST_F(Reveal, SpeedFiftyFadesEachGlyphOverFiveFrames) {
   EXPECT_EQ(Alphas(w), (std::vector<uint32_t>{0, 0, 0}));
   EXPECT_EQ(IsAnyTextRevealRunning(), 1);
   const std::vector<std::vector<uint32_t>> frames = {
-      {0, 0, 0},     {51, 0, 0},     {102, 0, 0},    {153, 0, 0},    {204, 51, 0},  {255, 102, 0},
+      {0, 0, 0},      {51, 0, 0},      {102, 0, 0},     {153, 0, 0},     {204, 51, 0},    {255, 102, 0},
       {255, 153, 51}, {255, 204, 102}, {255, 255, 153}, {255, 255, 204}, {255, 255, 255},
   };
   for (size_t f = 0; f < frames.size(); ++f) {

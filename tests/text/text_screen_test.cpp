@@ -47,7 +47,9 @@ class TextOnScreen : public rendertest::Renderer {
     }
     return false;
   }
-  static int Brightness(uint32_t argb) { return static_cast<int>(((argb >> 16) & 0xFF) + ((argb >> 8) & 0xFF) + (argb & 0xFF)) / 3; }
+  static int Brightness(uint32_t argb) {
+    return static_cast<int>(((argb >> 16) & 0xFF) + ((argb >> 8) & 0xFF) + (argb & 0xFF)) / 3;
+  }
 };
 
 TEST_F(TextOnScreen, GlyphsShowWhereTheLayoutPutsThem) {

@@ -1,3 +1,5 @@
+#include "text/text_sprites_soft.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,12 +14,11 @@
 #include "graphics/software_renderer.h"
 #include "support/fake_glyph_source.h"
 #include "support/gl_test_support.h"
+#include "support/text_fixture.h"
 #include "system_data/settings.h"
 #include "system_data/system_data_state.h"
 #include "text/glyph_sprites.h"
-#include "support/text_fixture.h"
 #include "text/text_hooks.h"
-#include "text/text_sprites_soft.h"
 #include "text/text_windows.h"
 
 namespace {
@@ -108,7 +109,8 @@ TEST_F(SoftwareGlyphs, GlyphsAreClippedToTheFrame) {
     for (int k = 0; k < 4; ++k) EXPECT_EQ(g.clip[k], c.clip[k]) << c.x << "," << c.y;
     BlendTextSpriteSoft(&g);
     int lit = 0;
-    for (size_t i = 0; i < static_cast<size_t>(kW) * kScreenHeight; ++i) lit += g_SoftwareFrame->pixels[i] != 0xFF000000u;
+    for (size_t i = 0; i < static_cast<size_t>(kW) * kScreenHeight; ++i)
+      lit += g_SoftwareFrame->pixels[i] != 0xFF000000u;
     EXPECT_EQ(lit, (c.clip[2] - c.clip[0]) * (c.clip[3] - c.clip[1])) << c.x << "," << c.y;
     if (c.litX >= 0) {
       EXPECT_EQ(At(c.litX, c.litY), 0xFFFEFEFEu) << c.x << "," << c.y;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "system_data/settings.h"
 #include "support/text_fixture.h"
+#include "system_data/settings.h"
 #include "vm/variable_banks.h"
 
 namespace {
@@ -57,7 +57,9 @@ TEST_F(Layout, TextsLandInTheirCells) {
       {"special codes", "\\G5\\s300", 2, {At(0, 0xFF05), At(2, 0x2C)}},
       {"a backslash before another byte is text", "\\qA", 3, {At(0, '\\'), At(1, 'q'), At(2, 'A')}},
       {"colour escapes are not counted", "\\CFF00zA", 2, {At(0, 'z'), At(1, 'A')}},
-      {"a lone lead byte at the end is placed and ends the text", std::string("A") + "\xB0", 2,
+      {"a lone lead byte at the end is placed and ends the text",
+       std::string("A") + "\xB0",
+       2,
        {At(0, 'A'), At(1, 0x00B0)}},
   };
   for (const Case& c : cases) {
@@ -138,13 +140,22 @@ TEST_F(Layout, NumbersPrintTheirDigits) {
     std::string shown;
   };
   const Case cases[] = {
-      {0, 0, 1, "0"},          {1234, 0, 1, "1234"},    {-5, 3, 3, "-05"},         {42, 5, 5, "00042"},
-      {INT32_MIN, 0, 1, "-2147483648"},  {-5, 1, 0, ""},          {7, 0, 1, "7"},            {12345, 3, 3, "345"},
-      {5, 11, 11, "00000000005"}, {1000000000, 0, 1, "1000000000"}, {3, 0, 1, "3"},
+      {0, 0, 1, "0"},
+      {1234, 0, 1, "1234"},
+      {-5, 3, 3, "-05"},
+      {42, 5, 5, "00042"},
+      {INT32_MIN, 0, 1, "-2147483648"},
+      {-5, 1, 0, ""},
+      {7, 0, 1, "7"},
+      {12345, 3, 3, "345"},
+      {5, 11, 11, "00000000005"},
+      {1000000000, 0, 1, "1000000000"},
+      {3, 0, 1, "3"},
   };
   for (const Case& c : cases) {
     CTextWindow* w = Make(StandardDesc());
-    const int got = c.digits ? PrintTextWindowPaddedNumber(w, c.value, c.digits, 0) : PrintTextWindowNumber(w, c.value, 0);
+    const int got =
+        c.digits ? PrintTextWindowPaddedNumber(w, c.value, c.digits, 0) : PrintTextWindowNumber(w, c.value, 0);
     EXPECT_EQ(got, c.result) << c.value << " in " << c.digits;
     std::string shown;
     for (int32_t k = 0; k < w->cursor; ++k) shown += static_cast<char>(w->text[k]);
@@ -195,7 +206,9 @@ TEST_F(Layout, RubySitsAboveItsBase) {
       // The base starts in cell 16 and goes on in row 1 (cells 20 and 22);
       // cell 18 has no glyph, so the row width is trunc(18 x 12) = 216 and
       // the wrap limit 216 - (24 - 12) / 2 + 100 = 310; step 24.
-      {"wrapping", Repeat("A", 16) + "\\{" + Repeat(kHan, 3) + "|" + Repeat(kHan, 3) + "}", 19,
+      {"wrapping",
+       Repeat("A", 16) + "\\{" + Repeat(kHan, 3) + "|" + Repeat(kHan, 3) + "}",
+       19,
        {{298, 36}, {106, 66}, {130, 66}}},
   };
   for (const Case& c : cases) {
@@ -217,8 +230,8 @@ TEST_F(Layout, MalformedRubyEndsThePrint) {
   TextWindowDesc d = StandardDesc();
   d.rubyOn = 1;
   d.rubySize = 12;
-  for (const std::string& text : {std::string("\\{ab"), std::string("\\{ab|cd"), std::string("\\{a}b|c}"),
-                                  "\\{" + Repeat("x", 200) + "|y}"}) {
+  for (const std::string& text :
+       {std::string("\\{ab"), std::string("\\{ab|cd"), std::string("\\{a}b|c}"), "\\{" + Repeat("x", 200) + "|y}"}) {
     CTextWindow* w = Make(d);
     EXPECT_EQ(PrintTextWindowString(w, text.c_str(), 1), 0) << text;
     DestroyAllTextWindows();

@@ -27,9 +27,7 @@ std::string Str(const std::vector<uint8_t>& b) { return std::string(b.begin(), b
 
 // Picture files of the kinds an author's program may write, each made from
 // a good one with a header field changed.
-std::vector<uint8_t> Bmp24() {
-  return testing_support::BuildBmp(std::vector<uint32_t>(8 * 4, 0xFF204080u), 8, 4, 24);
-}
+std::vector<uint8_t> Bmp24() { return testing_support::BuildBmp(std::vector<uint32_t>(8 * 4, 0xFF204080u), 8, 4, 24); }
 std::string Patched(std::vector<uint8_t> b, size_t at, std::vector<uint8_t> with) {
   std::copy(with.begin(), with.end(), b.begin() + static_cast<std::ptrdiff_t>(at));
   return Str(b);
@@ -127,8 +125,9 @@ TEST_F(GameBuilder, MakesEveryFileOfTheGameFolder) {
   EXPECT_EQ(wide[1].name, "x.tga");
   const std::vector<uint8_t>& arc = files["wide.arc"];
   const size_t base = kArchiveHeaderSize + 2 * (32 + 8);
-  EXPECT_EQ(std::vector<uint8_t>(arc.begin() + base + wide[1].offset, arc.begin() + base + wide[1].offset + wide[1].size),
-            Sky());
+  EXPECT_EQ(
+      std::vector<uint8_t>(arc.begin() + base + wide[1].offset, arc.begin() + base + wide[1].offset + wide[1].size),
+      Sky());
   std::vector<ArchiveEntry> narrow = ReadArchive(files["narrow.arc"], &nameSize);
   EXPECT_EQ(nameSize, 16u);
   ASSERT_EQ(narrow.size(), 1u);
@@ -156,9 +155,9 @@ TEST_F(GameBuilder, ExtraFoldersAddFiles) {
 }
 
 struct FolderErrorCase {
-  const char* file;      // written over the good source
+  const char* file;  // written over the good source
   const char* contents;
-  const char* where;     // the file the error names, inside the source folder
+  const char* where;  // the file the error names, inside the source folder
   int line;
   const char* message;
 };
@@ -179,7 +178,8 @@ TEST_F(GameBuilder, EveryErrorNamesItsFileAndLine) {
       {"archive/wide.arc/sub/y.tga", "", "archive/wide.arc/sub/y.tga", 0, "files without subfolders"},
       {"scenario.dat", "", "scenario.dat", 0, "the tool writes scenario.dat itself"},
       // A line the reader refuses says why and what the key takes.
-      {"GAME.ini", "title =\n", "GAME.ini", 1, "not a line of GAME.ini: title = ('title' has no value: it takes a title"},
+      {"GAME.ini", "title =\n", "GAME.ini", 1,
+       "not a line of GAME.ini: title = ('title' has no value: it takes a title"},
       {"GAME.ini", "module = nosuch\n", "GAME.ini", 1,
        "'nosuch' does not start with a slot number: module takes a slot number 0-31, \",\" and the module's file name"},
       {"graph/sky.def", "src = sky.tga\ntype = charcter\n", "graph/sky.def", 2,
@@ -283,64 +283,132 @@ TEST_F(GameBuilder, MeaningMistakesAreNamed) {
     const char* says;
   };
   const Case cases[] = {
-      {"a text in the voice's place", {{"scenario.txt", "Message \"Mia\" \"Hello there.\" 0 0 0 0\nEnd\n"}},
-       "scenario.txt", 1, "operand 1 of Message (voice) is a text: write a voice as <name> (or 0 for none)"},
-      {"a file in a text's place", {{"scenario.txt", "ClickWait 0\nMessage 0 <sky> \"Hi.\" 0 0 0\n"}},
-       "scenario.txt", 2, "operand 2 of Message (name) is the file <sky>: write a text as \"...\""},
-      {"a variable in a raw word", {{"scenario.txt", "Message 0 \"A\" \"B\" b1[0] 0 0\n"}}, "scenario.txt", 1,
+      {"a text in the voice's place",
+       {{"scenario.txt", "Message \"Mia\" \"Hello there.\" 0 0 0 0\nEnd\n"}},
+       "scenario.txt",
+       1,
+       "operand 1 of Message (voice) is a text: write a voice as <name> (or 0 for none)"},
+      {"a file in a text's place",
+       {{"scenario.txt", "ClickWait 0\nMessage 0 <sky> \"Hi.\" 0 0 0\n"}},
+       "scenario.txt",
+       2,
+       "operand 2 of Message (name) is the file <sky>: write a text as \"...\""},
+      {"a variable in a raw word",
+       {{"scenario.txt", "Message 0 \"A\" \"B\" b1[0] 0 0\n"}},
+       "scenario.txt",
+       1,
        "operand 4 of Message (message-id) is the variable b1[0]: write a number or a $word (a variable is not "
        "read there)"},
-      {"a picture that names nothing", {{"scenario.txt", "CreateLayer 1 <sky> 3\nCreateLayer 2 <sea> 3\n"}},
-       "scenario.txt", 2, "<sea> names no file the engine would find: it looks for graph/sea.def, graph/sea.epa"},
-      {"music that names nothing", {{"scenario.txt", "PlayBgm <theme> 0\nPlayBgm <storm> 0\n"}}, "scenario.txt",
-       2, "<storm> names no file the engine would find: it looks for a [storm] entry of BGM.ini, bgm/storm.ogg"},
-      {"a sound effect that names nothing", {{"scenario.txt", "PlaySoundEffect <ding> 0 0\n"}}, "scenario.txt", 1,
+      {"a picture that names nothing",
+       {{"scenario.txt", "CreateLayer 1 <sky> 3\nCreateLayer 2 <sea> 3\n"}},
+       "scenario.txt",
+       2,
+       "<sea> names no file the engine would find: it looks for graph/sea.def, graph/sea.epa"},
+      {"music that names nothing",
+       {{"scenario.txt", "PlayBgm <theme> 0\nPlayBgm <storm> 0\n"}},
+       "scenario.txt",
+       2,
+       "<storm> names no file the engine would find: it looks for a [storm] entry of BGM.ini, bgm/storm.ogg"},
+      {"a sound effect that names nothing",
+       {{"scenario.txt", "PlaySoundEffect <ding> 0 0\n"}},
+       "scenario.txt",
+       1,
        "it looks for se/ding.ogg or se/ding.wav"},
-      {"a definition whose src is missing", {{"graph/sky.def", "src = sky.bmp\n"}}, "graph/sky.def", 1,
+      {"a definition whose src is missing",
+       {{"graph/sky.def", "src = sky.bmp\n"}},
+       "graph/sky.def",
+       1,
        "src sky.bmp is not in graph/"},
-      {"an Ogg entry without the Ogg setting", {{"BGM.ini", "[theme]\nsrc = theme.ogg\n"}, {"bgm/theme.ogg", "OggS"}},
-       "BGM.ini: [theme]", 0, "src theme.ogg is an Ogg file: write is_ogg = 1"},
-      {"a music entry whose file is missing", {{"BGM.ini", "[theme]\nsrc = gone.wav\n"}}, "BGM.ini: [theme]", 0,
+      {"an Ogg entry without the Ogg setting",
+       {{"BGM.ini", "[theme]\nsrc = theme.ogg\n"}, {"bgm/theme.ogg", "OggS"}},
+       "BGM.ini: [theme]",
+       0,
+       "src theme.ogg is an Ogg file: write is_ogg = 1"},
+      {"a music entry whose file is missing",
+       {{"BGM.ini", "[theme]\nsrc = gone.wav\n"}},
+       "BGM.ini: [theme]",
+       0,
        "gone.wav is not in bgm/"},
-      {"a PNG picture", {{"graph/sun.png", "\x89PNG\r\n\x1a\n"}}, "graph/sun.png", 0,
+      {"a PNG picture",
+       {{"graph/sun.png", "\x89PNG\r\n\x1a\n"}},
+       "graph/sun.png",
+       0,
        "a PNG picture the engine cannot read: save it as BMP, as TGA (bottom-up) or as EPA"},
       {"a JPEG picture", {{"graph/sun.jpg", "\xFF\xD8\xFF\xE0"}}, "graph/sun.jpg", 0, "a JPEG picture"},
       {"a top-down TGA",
        {{"graph/sky.tga", std::string("\0\0\x02\0\0\0\0\0\0\0\0\0\x01\0\x01\0\x20\x28\0\0\0\0", 22)}},
-       "graph/sky.tga", 0, "a top-down TGA (origin bit set), which the engine shows upside down"},
+       "graph/sky.tga",
+       0,
+       "a top-down TGA (origin bit set), which the engine shows upside down"},
       // Each file is read by the engine's own readers, as the engine reads it.
-      {"a 16-bit BMP", {{"scenario.txt", "CreateLayer 1 <sky> 3\nCreateLayer 2 <sea> 3\n"}, {"graph/sea.bmp", Bmp16()}},
-       "scenario.txt", 2,
+      {"a 16-bit BMP",
+       {{"scenario.txt", "CreateLayer 1 <sky> 3\nCreateLayer 2 <sea> 3\n"}, {"graph/sea.bmp", Bmp16()}},
+       "scenario.txt",
+       2,
        "<sea> is graph/sea.bmp, which the engine cannot show: a 16-bit BMP: the engine reads BMP of 24 and 32 bits"},
-      {"an 8-bit RLE BMP", {{"scenario.txt", "CreateLayer 2 <sea> 3\n"}, {"graph/sea.bmp", RleBmp8()}}, "scenario.txt",
-       1, "<sea> is graph/sea.bmp, which the engine cannot show: a BMP compressed with runs (RLE8)"},
-      {"a BMP cut short", {{"scenario.txt", "CreateLayer 2 <sea> 3\n"}, {"graph/sea.bmp", CutBmp()}}, "scenario.txt", 1,
+      {"an 8-bit RLE BMP",
+       {{"scenario.txt", "CreateLayer 2 <sea> 3\n"}, {"graph/sea.bmp", RleBmp8()}},
+       "scenario.txt",
+       1,
+       "<sea> is graph/sea.bmp, which the engine cannot show: a BMP compressed with runs (RLE8)"},
+      {"a BMP cut short",
+       {{"scenario.txt", "CreateLayer 2 <sea> 3\n"}, {"graph/sea.bmp", CutBmp()}},
+       "scenario.txt",
+       1,
        "a BMP cut short: its header states 8 x 4 pixels of 24 bits, 96 bytes from byte 54, but the file has 130 bytes"},
-      {"an RLE TGA", {{"scenario.txt", "CreateLayer 2 <sea> 3\n"}, {"graph/sea.tga", RleTga()}}, "scenario.txt", 1,
+      {"an RLE TGA",
+       {{"scenario.txt", "CreateLayer 2 <sea> 3\n"}, {"graph/sea.tga", RleTga()}},
+       "scenario.txt",
+       1,
        "<sea> is graph/sea.tga, which the engine cannot show: a TGA compressed with runs (RLE)"},
-      {"random bytes named sky.bmp", {{"graph/sky.def", "src = sky.bmp\n"}, {"graph/sky.bmp", RandomBytes(100)}},
-       "graph/sky.def", 1, "src sky.bmp is graph/sky.bmp, which the engine cannot show: not a picture the engine reads"},
-      {"an 8-bit BMP as a picture", {{"graph/sky.def", "src = sky.bmp\n"},
-                                      {"graph/sky.bmp", Str(testing_support::BuildBmp8(std::vector<uint8_t>(8, 0), 4, 2))}},
-       "graph/sky.def", 1, "an 8-bit BMP, which the engine reads only as a mask: save a picture at 24 or 32 bits"},
+      {"random bytes named sky.bmp",
+       {{"graph/sky.def", "src = sky.bmp\n"}, {"graph/sky.bmp", RandomBytes(100)}},
+       "graph/sky.def",
+       1,
+       "src sky.bmp is graph/sky.bmp, which the engine cannot show: not a picture the engine reads"},
+      {"an 8-bit BMP as a picture",
+       {{"graph/sky.def", "src = sky.bmp\n"},
+        {"graph/sky.bmp", Str(testing_support::BuildBmp8(std::vector<uint8_t>(8, 0), 4, 2))}},
+       "graph/sky.def",
+       1,
+       "an 8-bit BMP, which the engine reads only as a mask: save a picture at 24 or 32 bits"},
       {"a differential EPA whose base is missing",
-       {{"scenario.txt", "CreateLayer 2 <smile> 3\n"}, {"graph/smile.epa", OrphanDifferentialEpa()}}, "scenario.txt", 1,
+       {{"scenario.txt", "CreateLayer 2 <smile> 3\n"}, {"graph/smile.epa", OrphanDifferentialEpa()}},
+       "scenario.txt",
+       1,
        "<smile> is graph/smile.epa, which the engine cannot show: a differential EPA whose base graph/gone.epa is "
        "missing"},
-      {"a top-down BMP", {{"scenario.txt", "CreateLayer 2 <sea> 3\n"}, {"graph/sea.bmp", Patched(Bmp24(), 22, {0xFC, 0xFF, 0xFF, 0xFF})}},
-       "graph/sea.bmp", 0, "a picture the engine refuses unread: a top-down BMP (its height is negative)"},
-      {"a broken picture nothing names", {{"graph/spare.bmp", Bmp16()}}, "graph/spare.bmp", 0,
+      {"a top-down BMP",
+       {{"scenario.txt", "CreateLayer 2 <sea> 3\n"}, {"graph/sea.bmp", Patched(Bmp24(), 22, {0xFC, 0xFF, 0xFF, 0xFF})}},
+       "graph/sea.bmp",
+       0,
+       "a picture the engine refuses unread: a top-down BMP (its height is negative)"},
+      {"a broken picture nothing names",
+       {{"graph/spare.bmp", Bmp16()}},
+       "graph/spare.bmp",
+       0,
        "a picture the engine cannot decode: a 16-bit BMP"},
-      {"a text file named sea.wav", {{"scenario.txt", "PlaySoundEffect <sea> 0 0\n"}, {"se/sea.wav", "waves\n"}},
-       "scenario.txt", 1,
+      {"a text file named sea.wav",
+       {{"scenario.txt", "PlaySoundEffect <sea> 0 0\n"}, {"se/sea.wav", "waves\n"}},
+       "scenario.txt",
+       1,
        "<sea> is se/sea.wav, which the engine cannot play: not a WAV file (it does not start with \"RIFF\" and "
        "\"WAVE\")"},
-      {"a voice that is no Ogg", {{"scenario.txt", "Message <hi> \"A\" \"B\" $1 0 0\n"}, {"voice/hi.ogg", "not ogg"}},
-       "scenario.txt", 1, "<hi> is voice/hi.ogg, which the engine cannot play: not an Ogg Vorbis file the engine plays"},
+      {"a voice that is no Ogg",
+       {{"scenario.txt", "Message <hi> \"A\" \"B\" $1 0 0\n"}, {"voice/hi.ogg", "not ogg"}},
+       "scenario.txt",
+       1,
+       "<hi> is voice/hi.ogg, which the engine cannot play: not an Ogg Vorbis file the engine plays"},
       {"an MP3 in BGM.ini",
-       {{"BGM.ini", "[theme]\nsrc = theme.mp3\n"}, {"bgm/theme.mp3", std::string("ID3\x04\0\0\0\0\0\0\xFF\xFB\x90\x64", 14)}},
-       "BGM.ini: [theme]", 0, "theme.mp3 is bgm/theme.mp3, which the engine cannot play: not a WAV file"},
-      {"a character definition without src", {{"graph/mia.def", "type = character\nxpos = 100\n"}}, "graph/mia.def", 0,
+       {{"BGM.ini", "[theme]\nsrc = theme.mp3\n"},
+        {"bgm/theme.mp3", std::string("ID3\x04\0\0\0\0\0\0\xFF\xFB\x90\x64", 14)}},
+       "BGM.ini: [theme]",
+       0,
+       "theme.mp3 is bgm/theme.mp3, which the engine cannot play: not a WAV file"},
+      {"a character definition without src",
+       {{"graph/mia.def", "type = character\nxpos = 100\n"}},
+       "graph/mia.def",
+       0,
        "has no src (nor an xsize and ysize for a plain colour), so the engine makes no layer of it"},
   };
   for (const Case& c : cases) {
@@ -409,8 +477,9 @@ TEST_F(GameBuilder, UnquotedValuesWithSpacesAreWarnedOf) {
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_TRUE(errors[0].warning);
   EXPECT_EQ(gamedata::FormatSourceError(errors[0]),
-            src_.Path() + "/GAME.ini:1: warning: the value 'My Game' has a space and is read as 'My': quote it "
-                          "(\"My Game\") to keep it whole");
+            src_.Path() +
+                "/GAME.ini:1: warning: the value 'My Game' has a space and is read as 'My': quote it "
+                "(\"My Game\") to keep it whole");
   // In a list each value is read on its own: the quoting to suggest is the value's.
   src_.WriteText("GAME.ini", "title = x\nmodule = 4, My Plugin.dll\n");
   errors.clear();
@@ -440,8 +509,9 @@ TEST_F(GameBuilder, AHugePictureIsRefusedFromItsHeader) {
   EXPECT_FALSE(Build(&files, &errors));
   ASSERT_EQ(errors.size(), 1u) << gamedata::FormatSourceError(errors.back());
   EXPECT_EQ(gamedata::FormatSourceError(errors[0]),
-            src_.Path() + "/graph/huge.bmp: a picture the engine refuses unread: too large (16384 x 16384 pixels; "
-                          "the engine takes at most 67108864 pixels, 16384 a side)");
+            src_.Path() +
+                "/graph/huge.bmp: a picture the engine refuses unread: too large (16384 x 16384 pixels; "
+                "the engine takes at most 67108864 pixels, 16384 a side)");
 }
 
 // A movie layer plays its src from movie/, opened as the player opens it.
@@ -454,10 +524,12 @@ TEST_F(GameBuilder, MovieLayerDefinitionsTakeTheirSourceFromMovie) {
     const char* says;  // null: it builds
   } cases[] = {
       {"a movie", "movie", nullptr},
-      {"no movie", nullptr, "graph/film.def:1: src clip.mp4 is not in movie/ (nor in an archive): a movie layer "
-                            "plays its src from movie/"},
-      {"bytes that are no movie", "text", "graph/film.def:1: src clip.mp4 is movie/clip.mp4, which the engine cannot "
-                                          "play: not a movie the engine plays"},
+      {"no movie", nullptr,
+       "graph/film.def:1: src clip.mp4 is not in movie/ (nor in an archive): a movie layer "
+       "plays its src from movie/"},
+      {"bytes that are no movie", "text",
+       "graph/film.def:1: src clip.mp4 is movie/clip.mp4, which the engine cannot "
+       "play: not a movie the engine plays"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -27,8 +27,7 @@ int RunTool(const std::string& args, const std::string& output) {
   // A hidden name, which the builder does not take as a source file.
   const fs::path out(output);
   const std::string rc = (out.parent_path() / ("." + out.filename().string() + ".rc")).string();
-  const std::string command =
-      std::string(KESTO_BUILD_PROGRAM) + " " + args + " >" + output + " 2>&1; echo $? >" + rc;
+  const std::string command = std::string(KESTO_BUILD_PROGRAM) + " " + args + " >" + output + " 2>&1; echo $? >" + rc;
   if (std::system(command.c_str()) != 0) return -1;
   return std::atoi(ReadText(rc).c_str());
 }
@@ -160,7 +159,7 @@ TEST_F(KestoBuild, SampleGameReadsBackThroughItsDisassembly) {
   const std::string samples = KESTO_SAMPLE_SOURCES;
   ASSERT_EQ(std::system(("python3 " + samples + "/make_media.py " + work_.PathOf("media")).c_str()), 0);
   ASSERT_EQ(RunTool(samples + "/sample_game " + work_.PathOf("game") + " --media " + work_.PathOf("media"),
-                work_.PathOf("log.txt")),
+                    work_.PathOf("log.txt")),
             0)
       << Log();
   EXPECT_TRUE(work_.Exists("game/sample.arc"));

@@ -224,10 +224,10 @@ TEST(ScenarioSource, OperandKindsAreChecked) {
   }
   // What the rows let stand for none, a variable where the word is decoded,
   // and a $word anywhere.
-  for (const char* line : {"Message 0 0 0 $1 0 0", "SetClickMarkFile -1", "SetClickMarkFile b1[4]", "PlayBgm reg 1",
-                           "PlayVoice 0 0", "BindHandler 2 0", "LevelCall b1[0]", "AddNamedRecord \"Aki\" 0 0 0 0",
-                           "CreateLayer 1 $2 3", "Jump $0x24", "Assign reg 1", "IndexedAdd b1[0] 3 0 7",
-                           "SetRegister @here", "AddChoice \"Go\" @here", "PrintText 1 \"\""}) {
+  for (const char* line :
+       {"Message 0 0 0 $1 0 0", "SetClickMarkFile -1", "SetClickMarkFile b1[4]", "PlayBgm reg 1", "PlayVoice 0 0",
+        "BindHandler 2 0", "LevelCall b1[0]", "AddNamedRecord \"Aki\" 0 0 0 0", "CreateLayer 1 $2 3", "Jump $0x24",
+        "Assign reg 1", "IndexedAdd b1[0] 3 0 7", "SetRegister @here", "AddChoice \"Go\" @here", "PrintText 1 \"\""}) {
     SCOPED_TRACE(line);
     ScenarioFiles files;
     SourceErrors errors;

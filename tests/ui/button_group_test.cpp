@@ -1,6 +1,8 @@
 // Button groups over layers of the object table: indices, hover and keys,
 // toggles, moves and clipping, the decision the hit regions report, the save
 // block and the removal of a level's groups.
+#include "ui/button_group.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -10,7 +12,6 @@
 #include "graphics/object_properties.h"
 #include "support/layer_fixtures.h"
 #include "support/script_harness.h"
-#include "ui/button_group.h"
 #include "ui/hit_regions.h"
 #include "ui/ui_hooks.h"
 #include "ui/ui_state.h"
@@ -108,8 +109,8 @@ TEST_F(ButtonGroups, ArrowsWrapAroundSkippingEmptyAndUnselectableButtons) {
     uint32_t key;
     int32_t hover;
   };
-  const Step steps[] = {{VK_RIGHT, 3}, {VK_DOWN, 200}, {VK_RIGHT, 254}, {VK_RIGHT, 0},
-                        {VK_LEFT, 254}, {VK_UP, 200}, {'A', 200}};
+  const Step steps[] = {{VK_RIGHT, 3},  {VK_DOWN, 200}, {VK_RIGHT, 254}, {VK_RIGHT, 0},
+                        {VK_LEFT, 254}, {VK_UP, 200},   {'A', 200}};
   for (const Step& s : steps) {
     EXPECT_EQ(g.OnKey(s.key, &pressed), -1);
     EXPECT_EQ(g.hover, s.hover) << s.key;

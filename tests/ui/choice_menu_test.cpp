@@ -1,11 +1,12 @@
 // The choice menu's own rules, without pictures: its capacity, the keys, the
 // hover and the decision.
+#include "ui/choice_menu.h"
+
 #include <gtest/gtest.h>
 
 #include "core/window_messages.h"
 #include "support/sound_request_recorder.h"
 #include "ui/button_group.h"
-#include "ui/choice_menu.h"
 #include "ui/hit_regions.h"
 #include "ui/ui_hooks.h"
 #include "ui/ui_state.h"
@@ -70,8 +71,8 @@ TEST_F(ChoiceMenu, KeysSelectWrapAndDecide) {
   };
   const Step steps[] = {
       {VK_RETURN, -1, 0},  // nothing selected: selects choice 0 only
-      {VK_LEFT, -1, 2},    {VK_UP, -1, 1},    {VK_DOWN, -1, 2}, {VK_RIGHT, -1, 0},
-      {'Q', -1, 0},        {VK_SPACE, 100, 0}, {VK_UP, -1, 2},  {VK_RETURN, 102, 2},
+      {VK_LEFT, -1, 2},   {VK_UP, -1, 1},     {VK_DOWN, -1, 2}, {VK_RIGHT, -1, 0},
+      {'Q', -1, 0},       {VK_SPACE, 100, 0}, {VK_UP, -1, 2},   {VK_RETURN, 102, 2},
   };
   for (const Step& s : steps) {
     EXPECT_EQ(m.OnKey(s.key), s.result) << s.key;

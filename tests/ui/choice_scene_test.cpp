@@ -12,8 +12,8 @@
 #include "support/fake_glyph_source.h"
 #include "support/gl_test_support.h"
 #include "support/layer_fixtures.h"
-#include "support/text_scene_fixture.h"
 #include "support/script_harness.h"
+#include "support/text_scene_fixture.h"
 #include "system_data/system_data.h"
 #include "system_data/system_data_state.h"
 #include "text/text_windows.h"
@@ -61,9 +61,7 @@ class ChoiceScene : public layertest::TextSceneTest {
     ASSERT_TRUE(gamedata::AssembleScenarioSource("scenario.txt", kScene, &files_, &errors))
         << (errors.empty() ? "" : errors[0].message);
   }
-  void TearDown() override {
-    TextSceneTest::TearDown();
-  }
+  void TearDown() override { TextSceneTest::TearDown(); }
   // Plays up to the choice.
   void Start(testing_support::ScriptHarness& h) {
     ASSERT_TRUE(h.Install(files_));

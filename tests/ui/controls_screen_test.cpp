@@ -14,9 +14,9 @@
 #include "support/gl_test_support.h"
 #include "support/image_writers.h"
 #include "support/layer_fixtures.h"
-#include "support/text_scene_fixture.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
+#include "support/text_scene_fixture.h"
 #include "system_data/system_data.h"
 #include "system_data/system_data_state.h"
 #include "text/text_windows.h"
@@ -50,9 +50,7 @@ class ControlsOnScreen : public layertest::TextSceneTest {
     TextSceneTest::SetUp();
     if (HasFatalFailure()) return;
   }
-  void TearDown() override {
-    TextSceneTest::TearDown();
-  }
+  void TearDown() override { TextSceneTest::TearDown(); }
   // Clicks reach the controls through the cursor controller's press.
   static void StartCursor() {
     if (g_MouseCursor == nullptr) g_MouseCursor = new CMouseCursor;
@@ -124,7 +122,8 @@ TEST_F(ChoiceOnScreen, AClickOnARowDecidesItAndTheScriptGoesOnAtItsValue) {
   h.Run();
   EXPECT_EQ(g_VarBank1[0], 2);
   h.Step();
-  EXPECT_TRUE(Near(gltest::ReadPixel(450, 300), 0xFF000000u)) << std::hex << gltest::ReadPixel(450, 300) << " " << g_WaitState;  // the rows are gone
+  EXPECT_TRUE(Near(gltest::ReadPixel(450, 300), 0xFF000000u))
+      << std::hex << gltest::ReadPixel(450, 300) << " " << g_WaitState;  // the rows are gone
 }
 
 TEST_F(ChoiceOnScreen, TheKeysSelectAndReturnDecides) {
@@ -236,11 +235,11 @@ class ButtonOnScreen : public ControlsOnScreen {
     AnmWriter w(2);
     w.Image(0, "b_normal.epa").Image(1, "b_hover.epa").Image(2, "b_press.epa");
     const std::vector<uint32_t> normal = {6, 0, 0, 0, 64, 32, 0, 0, 0};
-    w.Stream(0, normal);                                      // appear
-    w.Stream(1, normal);                                      // normal
-    w.Stream(2, {6, 1, 0, 0, 64, 32, 0, 0, 0});               // hover
-    w.Stream(3, normal);                                      // leave
-    w.Stream(4, {6, 2, 0, 0, 64, 32, 0, 0, 5, 170, 0});       // pressed, held ten frames
+    w.Stream(0, normal);                                 // appear
+    w.Stream(1, normal);                                 // normal
+    w.Stream(2, {6, 1, 0, 0, 64, 32, 0, 0, 0});          // hover
+    w.Stream(3, normal);                                 // leave
+    w.Stream(4, {6, 2, 0, 0, 64, 32, 0, 0, 5, 170, 0});  // pressed, held ten frames
     w.Stream(5, {0});
     game_.WriteFile("graph/button.anm", w.Build());
     WriteDef("button", "src = b_idle.epa\r\nxpos = 100\r\nypos = 100\r\nanime = button.anm\r\n");
@@ -352,8 +351,9 @@ TEST_F(ButtonOnScreen, AMaskNamedWithoutItsExtensionIsFoundAndABadOneIsSaid) {
   testing::internal::CaptureStderr();
   h.Run();
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err, "kesto: mask \"colour.bmp\" cannot be used: a mask is an 8-bit EPA, BMP or TGA whose index bytes "
-                 "are its values\n");
+  EXPECT_EQ(err,
+            "kesto: mask \"colour.bmp\" cannot be used: a mask is an 8-bit EPA, BMP or TGA whose index bytes "
+            "are its values\n");
   ASSERT_EQ(g_WaitState, kWaitButtonGroup);
   ASSERT_NE(g_ButtonGroups[0], nullptr);
   h.StepFrames(2);
@@ -386,9 +386,9 @@ TEST_F(ScrollBarOnScreen, DraggingAndWheelingTheThumbChangeTheBarsVariable) {
   const int32_t thumb = a.File("thumb");
   // Bar 2 at (1000, 100): track 0..220, thumb 20 x 20, 200 pixels for 0..100,
   // line 10, page 25, vertical, a variable bar that takes the wheel.
-  a.Op(0x01040118, {Imm(2), Imm(bar), Imm(thumb), Imm(1000), Imm(100), Imm(0), Imm(0), Imm(20), Imm(220),
-                    Imm(1000), Imm(100), Imm(0), Imm(0), Imm(20), Imm(20), Imm(200), Imm(0), Imm(100), Imm(10),
-                    Imm(25), Imm(0), Imm(0x101), Var(1, 5)});
+  a.Op(0x01040118, {Imm(2),   Imm(bar),  Imm(thumb), Imm(1000), Imm(100), Imm(0),     Imm(0),   Imm(20),
+                    Imm(220), Imm(1000), Imm(100),   Imm(0),    Imm(0),   Imm(20),    Imm(20),  Imm(200),
+                    Imm(0),   Imm(100),  Imm(10),    Imm(25),   Imm(0),   Imm(0x101), Var(1, 5)});
   a.Op(0x01040302, {Imm(2)});
   a.Op(0x01040602, {Imm(2)});
   a.TimedWait(Imm(100000));
@@ -400,7 +400,8 @@ TEST_F(ScrollBarOnScreen, DraggingAndWheelingTheThumbChangeTheBarsVariable) {
   EXPECT_EQ(g_ScriptRegister, 1);
   EXPECT_EQ(b.TakesKeys(), 1);
   h.Step();
-  EXPECT_TRUE(Near(gltest::ReadPixel(1010, 110), 0xFFE0E0E0u)) << std::hex << gltest::ReadPixel(1010, 110) << " " << g_WaitState;  // the thumb at the top
+  EXPECT_TRUE(Near(gltest::ReadPixel(1010, 110), 0xFFE0E0E0u))
+      << std::hex << gltest::ReadPixel(1010, 110) << " " << g_WaitState;  // the thumb at the top
   EXPECT_TRUE(Near(gltest::ReadPixel(1010, 250), 0xFF404040u));
 
   h.Wheel(-120);  // towards the player: one line on
@@ -441,9 +442,11 @@ TEST_F(ScrollBarOnScreen, APressOnTheTrackSendsTheJumpedValueOnlyWhileTheThumbIs
   // thumb runs beyond the screen's right edge, at x 1290.
   for (const int32_t n : {2, 3}) {
     const int32_t x = n == 2 ? 1000 : 1100;
-    a.Op(0x01040118, {Imm(n), Imm(bar), Imm(thumb), Imm(x), Imm(100), Imm(0), Imm(0), Imm(20), Imm(220),
-                      Imm(n == 2 ? x : 1290), Imm(100), Imm(0), Imm(0), Imm(20), Imm(20), Imm(200), Imm(0),
-                      Imm(100), Imm(10), Imm(25), Imm(0), Imm(0x101), Var(1, n + 3)});
+    a.Op(0x01040118, {Imm(n),   Imm(bar),   Imm(thumb),   Imm(x),   Imm(100),
+                      Imm(0),   Imm(0),     Imm(20),      Imm(220), Imm(n == 2 ? x : 1290),
+                      Imm(100), Imm(0),     Imm(0),       Imm(20),  Imm(20),
+                      Imm(200), Imm(0),     Imm(100),     Imm(10),  Imm(25),
+                      Imm(0),   Imm(0x101), Var(1, n + 3)});
     a.Op(0x01040302, {Imm(n)});
   }
   // A click ends a timed wait: the scene waits again at once.

@@ -15,9 +15,9 @@
 #include "support/fake_glyph_source.h"
 #include "support/gl_test_support.h"
 #include "support/layer_fixtures.h"
-#include "support/text_scene_fixture.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
+#include "support/text_scene_fixture.h"
 #include "system_data/settings.h"
 #include "system_data/system_data.h"
 #include "system_data/system_data_state.h"
@@ -65,9 +65,7 @@ class HistoryPageButtons : public layertest::TextSceneTest {
     WriteDef("hbar", "src = hbar.epa\r\n");
     WriteDef("hthumb", "src = hthumb.epa\r\n");
   }
-  void TearDown() override {
-    TextSceneTest::TearDown();
-  }
+  void TearDown() override { TextSceneTest::TearDown(); }
 
   // Five lines in a fixed-height history with one button definition (voice
   // and jump, so its label is the line's text); the wheel opens the history.
@@ -84,9 +82,9 @@ class HistoryPageButtons : public layertest::TextSceneTest {
     a.Op(0xF0020209, {Imm(kButtonX), Imm(kButtonDy), Imm(kButtonW), Imm(kButtonH),
                       Imm(kBacklogVoiceAbility | kBacklogJumpAbility), button, button, At(pressed)});
     // A vertical bar whose value grows upward, as the page goes back in time.
-    a.Op(0x01040118, {Imm(kBar), Imm(bar), Imm(thumb), Imm(kThumbX), Imm(100), Imm(0), Imm(0), Imm(20), Imm(220),
-                      Imm(kThumbX), Imm(kThumbY), Imm(0), Imm(0), Imm(20), Imm(20), Imm(200), Imm(0), Imm(100),
-                      Imm(kLineStep), Imm(400), Imm(2), Imm(0x100), Imm(0)});
+    a.Op(0x01040118, {Imm(kBar), Imm(bar),     Imm(thumb),     Imm(kThumbX), Imm(100), Imm(0),     Imm(0),  Imm(20),
+                      Imm(220),  Imm(kThumbX), Imm(kThumbY),   Imm(0),       Imm(0),   Imm(20),    Imm(20), Imm(200),
+                      Imm(0),    Imm(100),     Imm(kLineStep), Imm(400),     Imm(2),   Imm(0x100), Imm(0)});
     a.BindHandler(8, open);  // the wheel turned forward
     for (int i = 1; i <= kLines; ++i) {
       a.Message(0, 0, a.Text(std::string(static_cast<size_t>(i), 'A')), i, 0x10000, Imm(0));

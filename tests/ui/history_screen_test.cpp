@@ -1,6 +1,8 @@
 // The history screen without a device: settings, entry heights, the page's
 // lines as the scroll position moves, and the per-entry buttons through a
 // recording group.
+#include "ui/history_screen.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 #include "support/script_harness.h"
 #include "text/message_history.h"
 #include "text/text_windows.h"
-#include "ui/history_screen.h"
 
 using testing_support::AddHistoryEntry;
 using testing_support::HistoryLine;
@@ -244,9 +245,8 @@ TEST_F(HistoryEntryButtons, EachLineOffersWhatItsEntryCanDo) {
   };
   // Lines are built newest first, but the oldest sits on top: sort by top.
   std::vector<RecordedButton> got = g_Recorded;
-  std::stable_sort(got.begin(), got.end(), [](const RecordedButton& a, const RecordedButton& b) {
-    return a.desc.top < b.desc.top;
-  });
+  std::stable_sort(got.begin(), got.end(),
+                   [](const RecordedButton& a, const RecordedButton& b) { return a.desc.top < b.desc.top; });
   for (size_t i = 0; i < 4; ++i) {
     const Expect& e = expected[i];
     const BacklogButtonDesc& d = got[i].desc;

@@ -149,10 +149,10 @@ TEST_F(HitRegions, HitTestFollowsTypeLevelAndEdges) {
     const HitRegion* region;
     int32_t x, y, level, expected;
   } const cases[] = {
-      {list, 10, 20, 2, 3},  {list, 29, 39, 2, 3},  {list, 30, 20, 2, -1}, {list, 10, 40, 2, -1},
-      {list, 15, 25, 0, -1},  // another level
-      {any, 640, 360, 4, -1}, {any, 0, 0, 0, -1},   {any, -1, 5, 3, 0},    {any, 1280, 719, 0, 0},
-      {any, 5, 720, 1, 0},
+      {list, 10, 20, 2, 3},   {list, 29, 39, 2, 3},  {list, 30, 20, 2, -1},
+      {list, 10, 40, 2, -1},  {list, 15, 25, 0, -1},  // another level
+      {any, 640, 360, 4, -1}, {any, 0, 0, 0, -1},    {any, -1, 5, 3, 0},
+      {any, 1280, 719, 0, 0}, {any, 5, 720, 1, 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.region->HitTest(c.x, c.y, c.level), c.expected) << c.x << "," << c.y << " level " << c.level;

@@ -39,9 +39,9 @@ TEST_F(HoverAreas, EnterAndLeaveRunOncePerCrossing) {
     int32_t x, y;
     Labels labels;
   } const steps[] = {
-      {50, 50, {}},       {100, 100, {0x40}},  // left and top edges are inside
-      {150, 120, {}},     {199, 149, {}},      {200, 120, {0x44}},  // the right edge is outside
-      {300, 300, {}},     {150, 149, {0x40}},  {150, 150, {0x44}},
+      {50, 50, {}},   {100, 100, {0x40}},                      // left and top edges are inside
+      {150, 120, {}}, {199, 149, {}},     {200, 120, {0x44}},  // the right edge is outside
+      {300, 300, {}}, {150, 149, {0x40}}, {150, 150, {0x44}},
   };
   for (const Step& s : steps) EXPECT_EQ(MoveTo(s.x, s.y), s.labels) << s.x << "," << s.y;
 }

@@ -67,11 +67,7 @@ TEST_F(KeyRouting, NodesStayInAscendingPriorityWithTheNewestFirstAmongEquals) {
     std::vector<int32_t> added;
     std::vector<int32_t> order;
   } const cases[] = {
-      {{5}, {5}},
-      {{5, 1}, {1, 5}},
-      {{1, 5, 3}, {1, 3, 5}},
-      {{2, 2, 2}, {2, 2, 2}},
-      {{3, 1, 3, 0, 9}, {0, 1, 3, 3, 9}},
+      {{5}, {5}}, {{5, 1}, {1, 5}}, {{1, 5, 3}, {1, 3, 5}}, {{2, 2, 2}, {2, 2, 2}}, {{3, 1, 3, 0, 9}, {0, 1, 3, 3, 9}},
   };
   for (const Case& c : cases) {
     FreeKeyMapList();
@@ -171,7 +167,7 @@ TEST_F(KeyRouting, TwoMenusMappingOneKeyGiveItToTheMenuBoundLast) {
   first->Open(0, nullptr);
   second->Open(0, nullptr);
   EXPECT_EQ(DispatchKeyToControls('L', 3), 0x204);  // any level
-  EXPECT_EQ(second->shown, 0);  // a decided entry closes its menu
+  EXPECT_EQ(second->shown, 0);                      // a decided entry closes its menu
   EXPECT_EQ(DispatchKeyToControls('S', 0), 0x100);
   EXPECT_EQ(first->shown, 0);
   EXPECT_EQ(DispatchKeyToControls('S', 0), -1);  // closed menus take no keys

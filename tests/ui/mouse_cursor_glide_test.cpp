@@ -8,9 +8,9 @@
 #include "platform/window.h"
 #include "support/fake_glyph_source.h"
 #include "support/layer_fixtures.h"
-#include "support/text_scene_fixture.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
+#include "support/text_scene_fixture.h"
 #include "system_data/system_data.h"
 #include "system_data/system_data_state.h"
 #include "text/text_windows.h"
@@ -62,8 +62,8 @@ TEST_F(PointerGlide, ChoicesAndTheButtonCommandGlideThePointerOverFrames) {
   const int32_t row = a.File("row");
   const int32_t button = a.File("button");
   auto first = a.NewLabel();
-  a.Op(0x01050001);                 // the cursor controller
-  a.Op(0x01050402, {Imm(100)});     // 50 steps, the first at two thirds
+  a.Op(0x01050001);              // the cursor controller
+  a.Op(0x01050402, {Imm(100)});  // 50 steps, the first at two thirds
   a.Op(0x01010005, {row, Imm(0xFFFFFF), Imm(0xFFFF00), Imm(0xFF0000)});
   a.Op(0x01010101);
   a.Op(0x01010203, {a.Text("One"), At(first)});

@@ -1,6 +1,8 @@
 // Scroll bars made from pictures of a game folder: the ranges and steps of
 // each target, keys and the wheel by orientation, dragging, entries, the
 // values sent out and the save block.
+#include "ui/scroll_bar.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -12,7 +14,6 @@
 #include "support/layer_fixtures.h"
 #include "system_data/settings.h"
 #include "ui/hit_regions.h"
-#include "ui/scroll_bar.h"
 #include "ui/ui_hooks.h"
 #include "ui/ui_state.h"
 #include "vm/operands.h"
@@ -59,9 +60,12 @@ TEST_F(ScrollBars, EachTargetKindHasItsRangeAndSteps) {
     int32_t kind;
     int32_t range, page, line;
   };
-  const Case cases[] = {{kScrollTargetNone, 255, 5, 1},          {kScrollTargetLayerScroll, 640, 64, 6},
-                        {kScrollTargetLayerAlpha, 255, 32, 1},   {kScrollTargetBgmVolume, 10000, 2000, 100},
-                        {kScrollTargetVoiceVolume, 10000, 2000, 100}, {kScrollTargetSystemSeVolume, 10000, 2000, 100},
+  const Case cases[] = {{kScrollTargetNone, 255, 5, 1},
+                        {kScrollTargetLayerScroll, 640, 64, 6},
+                        {kScrollTargetLayerAlpha, 255, 32, 1},
+                        {kScrollTargetBgmVolume, 10000, 2000, 100},
+                        {kScrollTargetVoiceVolume, 10000, 2000, 100},
+                        {kScrollTargetSystemSeVolume, 10000, 2000, 100},
                         {kScrollTargetVariable, 0, 0, 0}};
   for (const Case& c : cases) {
     CScrollBar bar(1, 0);
@@ -85,10 +89,10 @@ TEST_F(ScrollBars, KeysMoveAlongTheBarsOwnAxisOnly) {
   };
   const Case cases[] = {
       {"bar", 0, 9000, VK_NEXT, 10000},  {"bar", 0, 5000, VK_PRIOR, 3000}, {"bar", 0, 5000, VK_DOWN, 5100},
-      {"bar", 0, 5000, VK_UP, 4900},     {"bar", 0, 5000, VK_LEFT, 5000}, {"bar", 0, 5000, VK_END, 10000},
+      {"bar", 0, 5000, VK_UP, 4900},     {"bar", 0, 5000, VK_LEFT, 5000},  {"bar", 0, 5000, VK_END, 10000},
       {"wide", 1, 5000, VK_RIGHT, 5100}, {"wide", 1, 5000, VK_LEFT, 4900}, {"wide", 1, 5000, VK_UP, 5000},
       {"wide", 1, 5000, VK_DOWN, 5000},  {"bar", 2, 5000, VK_HOME, 10000}, {"bar", 2, 5000, VK_END, 0},
-      {"bar", 2, 5000, VK_UP, 5100},     {"bar", 2, 5000, VK_NEXT, 3000}, {"wide", 3, 5000, VK_LEFT, 5100},
+      {"bar", 2, 5000, VK_UP, 5100},     {"bar", 2, 5000, VK_NEXT, 3000},  {"wide", 3, 5000, VK_LEFT, 5100},
       {"wide", 3, 0, VK_RIGHT, 0},
   };
   for (const Case& c : cases) {
@@ -109,8 +113,8 @@ TEST_F(ScrollBars, TheWheelMovesOneLinePerMessage) {
     int16_t delta;
     int32_t result;
   };
-  const Case cases[] = {{0, -120, 5100}, {0, 120, 4900}, {0, -480, 5100}, {2, -120, 4900}, {2, 120, 5100},
-                        {0, 60, 0},      {2, -60, 0}};
+  const Case cases[] = {{0, -120, 5100}, {0, 120, 4900}, {0, -480, 5100}, {2, -120, 4900},
+                        {2, 120, 5100},  {0, 60, 0},     {2, -60, 0}};
   for (const Case& c : cases) {
     CScrollBar bar(1, 0);
     ASSERT_EQ(bar.Create(Desc("bar", c.orientation, kScrollTargetBgmVolume)), 1);
@@ -262,14 +266,14 @@ TEST_F(ScrollBars, TheSaveBlockHoldsTheDescAndEveryEntry) {
   ASSERT_EQ(SaveScrollBar(&bar, &out), 196u + 92u);
   const std::vector<uint8_t>& b = out.Bytes();
   ASSERT_EQ(b.size(), 288u);
-  EXPECT_EQ(LoadU32LE(&b[0]), 1u);                  // entries
-  EXPECT_EQ(LoadU32LE(&b[4 + 4 * 35]), 4u);         // target kind
-  EXPECT_EQ(LoadU32LE(&b[4 + 4 * 37]), 0u);         // no layer pointers
-  EXPECT_EQ(LoadU32LE(&b[4 + 4 * 30]), 200u);       // track length
+  EXPECT_EQ(LoadU32LE(&b[0]), 1u);             // entries
+  EXPECT_EQ(LoadU32LE(&b[4 + 4 * 35]), 4u);    // target kind
+  EXPECT_EQ(LoadU32LE(&b[4 + 4 * 37]), 0u);    // no layer pointers
+  EXPECT_EQ(LoadU32LE(&b[4 + 4 * 30]), 200u);  // track length
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[12])), "bar");
-  EXPECT_EQ(LoadU32LE(&b[192]), 0u);                // entry index
-  EXPECT_EQ(LoadU32LE(&b[196 + 4]), 1u);            // its action
-  EXPECT_EQ(LoadU32LE(&b[284]), 1u);                // shown
+  EXPECT_EQ(LoadU32LE(&b[192]), 0u);      // entry index
+  EXPECT_EQ(LoadU32LE(&b[196 + 4]), 1u);  // its action
+  EXPECT_EQ(LoadU32LE(&b[284]), 1u);      // shown
   SavedScrollBar saved;
   ByteReader in(b.data(), b.size());
   ASSERT_TRUE(ReadSavedScrollBar(in, &saved));

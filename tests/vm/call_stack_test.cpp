@@ -1,10 +1,11 @@
+#include "vm/call_stack.h"
+
 #include <gtest/gtest.h>
 
 #include "core/byte_io.h"
-#include "vm/call_stack.h"
-#include "vm/variable_banks.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
+#include "vm/variable_banks.h"
 
 using namespace testing_support;
 

@@ -121,9 +121,9 @@ TEST(DecodedPositions, AJumpIntoTheMiddleOfAnInstructionRunsTheWordsThere) {
 TEST(DecodedPositions, ARestoredReturnIntoAnInstructionsMiddle) {
   ScriptHarness h;
   ScenarioAssembler a;
-  a.Return();                                          // 32
+  a.Return();                                        // 32
   a.Op(kOpSkipTwoWords, {kOpIncrement, Var(1, 0)});  // 36; the increment at 40
-  a.End();                                             // 48
+  a.End();                                           // 48
   ASSERT_TRUE(h.Install(a));
   EXPECT_EQ(RunFrom(36), 0);
   EXPECT_EQ(g_VarBank1[0], 0);

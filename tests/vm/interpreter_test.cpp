@@ -1,16 +1,17 @@
+#include "vm/interpreter.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "support/scenario_assembler.h"
+#include "support/script_harness.h"
 #include "vm/call_stack.h"
-#include "vm/interpreter.h"
 #include "vm/context_levels.h"
 #include "vm/opcode_registry.h"
 #include "vm/opcodes.h"
 #include "vm/variable_banks.h"
-#include "support/scenario_assembler.h"
-#include "support/script_harness.h"
 
 using namespace testing_support;
 
@@ -28,9 +29,9 @@ TEST(Interpreter, ZeroLengthFirstInstructionEndsAtOnce) {
 TEST(Interpreter, UnknownOpcodesAreSkippedByLength) {
   ScriptHarness h;
   ScenarioAssembler a;
-  a.Word(0x7F123403).Word(Var(1, 0)).Word(0xFFFFFFFF);  // unknown, length 3
+  a.Word(0x7F123403).Word(Var(1, 0)).Word(0xFFFFFFFF);                       // unknown, length 3
   a.Word((kOpAssign & ~0xFFu) | 0x04).Word(Var(1, 1)).Word(Imm(9)).Word(0);  // assignment with another length
-  a.Format(1000);  // header records are not commands
+  a.Format(1000);                                                            // header records are not commands
   a.Set(Var(1, 2), Imm(5)).End();
   ASSERT_TRUE(h.Install(a));
   EXPECT_EQ(h.Run(), 0);
@@ -122,8 +123,8 @@ TEST(Interpreter, StopsAreRecordedWithTheirPlace) {
        ScriptStopKind::kFailed, 36, assign},
       {"no command and no length", build([](ScenarioAssembler& a) { a.Word(0x12345600).End(); }),
        ScriptStopKind::kUnknownCommand, 36, 0x12345600},
-      {"runs into the end of the code", build([](ScenarioAssembler& a) { a.Nop(); }),
-       ScriptStopKind::kEndOfCode, 40, 0},
+      {"runs into the end of the code", build([](ScenarioAssembler& a) { a.Nop(); }), ScriptStopKind::kEndOfCode, 40,
+       0},
       {"instruction cut short", build([](ScenarioAssembler& a) {
          a.Word(0x010000FF);
          a.OmitTerminator();

@@ -1,12 +1,13 @@
+#include "vm/operands.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 
-#include "vm/interpreter.h"
-#include "vm/opcodes.h"
-#include "vm/operands.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
+#include "vm/interpreter.h"
+#include "vm/opcodes.h"
 
 using namespace testing_support;
 
@@ -24,19 +25,12 @@ TEST(Operands, DecoderTable) {
     int32_t value;
   };
   const Case cases[] = {
-      {0x0FFFFFFF, 1, -1},
-      {0x07FFFFFF, 1, 134217727},
-      {0x08000000, 1, -134217728},
-      {0x00000000, 1, 0},
-      {0x1000000A, 1, 111},
-      {0x20000000, 1, 222},
-      {0x300007CF, 1, 333},
-      {0x40000000, 1, 444},
-      {0x4ABCDEF0, 1, 444},  // the register ignores its field
-      {0x100007D0, 0, 0},    // index 2000
-      {0x1FFFFFFF, 0, 0},    // index -1
-      {0x50000000, 0, 0},
-      {0xF0000001, 0, 0},
+      {0x0FFFFFFF, 1, -1},  {0x07FFFFFF, 1, 134217727}, {0x08000000, 1, -134217728},
+      {0x00000000, 1, 0},   {0x1000000A, 1, 111},       {0x20000000, 1, 222},
+      {0x300007CF, 1, 333}, {0x40000000, 1, 444},       {0x4ABCDEF0, 1, 444},  // the register ignores its field
+      {0x100007D0, 0, 0},                                                      // index 2000
+      {0x1FFFFFFF, 0, 0},                                                      // index -1
+      {0x50000000, 0, 0},   {0xF0000001, 0, 0},
   };
   for (const Case& c : cases) {
     int32_t v = 0;
@@ -118,8 +112,11 @@ TEST(Operands, UnaryOperationTable) {
     int32_t result;
   };
   const Case cases[] = {
-      {kOpIncrement, 1, 1, 2},       {kOpIncrement, INT_MAX, 1, INT_MIN}, {kOpDecrement, INT_MIN, 1, INT_MAX},
-      {kOpBitNot, 0, 1, -1},         {kOpAssign, 3, 0, 3},
+      {kOpIncrement, 1, 1, 2},
+      {kOpIncrement, INT_MAX, 1, INT_MIN},
+      {kOpDecrement, INT_MIN, 1, INT_MAX},
+      {kOpBitNot, 0, 1, -1},
+      {kOpAssign, 3, 0, 3},
   };
   for (const Case& c : cases) {
     g_ScriptRegister = c.t;
@@ -131,7 +128,7 @@ TEST(Operands, UnaryOperationTable) {
 TEST(Operands, BadTargetsAndSourcesChangeNothing) {
   ScriptHarness h;
   g_VarBank1[0] = 10;
-  EXPECT_EQ(ExecVarBinaryOp(kOpAssign, Imm(3), Imm(1)), 0);        // a number is no variable
+  EXPECT_EQ(ExecVarBinaryOp(kOpAssign, Imm(3), Imm(1)), 0);  // a number is no variable
   EXPECT_EQ(ExecVarBinaryOp(kOpAssign, BadSource(5), Imm(1)), 0);
   EXPECT_EQ(ExecVarBinaryOp(kOpAssign, Var(1, 0), BadSource(9)), 0);  // failing source
   EXPECT_EQ(ExecVarBinaryOp(kOpAssign, Var(1, 0), Var(2, 2000)), 0);

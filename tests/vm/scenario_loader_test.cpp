@@ -1,15 +1,16 @@
+#include "vm/scenario_loader.h"
+
 #include <gtest/gtest.h>
 
-#include "vm/interpreter.h"
 #include "script/wait_states.h"
-#include "vm/scenario.h"
-#include "vm/scenario_loader.h"
-#include "vm/variable_banks.h"
-#include "system_data/system_data.h"
 #include "support/archive_writer.h"
 #include "support/game_data_fixture.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
+#include "system_data/system_data.h"
+#include "vm/interpreter.h"
+#include "vm/scenario.h"
+#include "vm/variable_banks.h"
 
 using namespace testing_support;
 
@@ -70,8 +71,9 @@ TEST_F(ScenarioLoad, MissingOrBadFilesFailTheLoad) {
     for (const char* n : names) {
       if (n == missing) continue;
       std::string name(n);
-      game_.WriteFile(name, name == "scenario.dat" ? files.scenario
-                            : name == "filename.dat" ? files.filenames : files.textdata);
+      game_.WriteFile(name, name == "scenario.dat"   ? files.scenario
+                            : name == "filename.dat" ? files.filenames
+                                                     : files.textdata);
     }
     EXPECT_EQ(LoadScenario(), 0) << missing;
     std::remove(game_.PathOf("scenario.dat").c_str());

@@ -1,3 +1,5 @@
+#include "vm/scenario.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -5,10 +7,9 @@
 #include <vector>
 
 #include "core/byte_io.h"
-#include "vm/opcodes.h"
-#include "vm/scenario.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
+#include "vm/opcodes.h"
 
 using namespace testing_support;
 
@@ -117,7 +118,7 @@ TEST(ScenarioFiles, TruncatedFilesAreRefused) {
 TEST(ScenarioFiles, BranchFlagCounts) {
   struct Case {
     const char* what;
-    bool hasRecord;     // a 0x01010902 record
+    bool hasRecord;  // a 0x01010902 record
     uint32_t record;
     uint32_t choiceFlags[2];
     int32_t expected;

@@ -13,15 +13,15 @@ namespace {
 
 // Keys each reader takes; a definition's ignored keywords are known too.
 const char* const kGameIniKeys[] = {"title", "gametitle", "icon", "module"};
-const char* const kMusicKeys[] = {"src", "is_ogg", "ogg_intro_src", "ogg_loop_src", "ogg_outro_src",
-                                  "lcount", "start", "loop", "end"};
-const char* const kGraphicKeys[] = {
-    "type",    "src",       "srclist", "thumb",    "name",        "anime",        "child",      "blend",
-    "xpos",    "ypos",      "xcenter", "ycenter",  "scale",       "xdegree",      "ydegree",    "zdegree",
-    "rotate",  "layer",     "xsize",   "ysize",    "color",       "loop",         "fillcolor",  "alpha",
-    "show",    "chain",     "mapmode", "rgbcolor", "functionpass", "funcpass",    "filepos",    "clip",
-    "vertex",  "polygonmask", "raster", "zoomcenter", "samplingmode", "label",     "comb",       "uvmap4",
-    "calcpointmode"};
+const char* const kMusicKeys[] = {"src",    "is_ogg", "ogg_intro_src", "ogg_loop_src", "ogg_outro_src",
+                                  "lcount", "start",  "loop",          "end"};
+const char* const kGraphicKeys[] = {"type",         "src",     "srclist", "thumb",       "name",         "anime",
+                                    "child",        "blend",   "xpos",    "ypos",        "xcenter",      "ycenter",
+                                    "scale",        "xdegree", "ydegree", "zdegree",     "rotate",       "layer",
+                                    "xsize",        "ysize",   "color",   "loop",        "fillcolor",    "alpha",
+                                    "show",         "chain",   "mapmode", "rgbcolor",    "functionpass", "funcpass",
+                                    "filepos",      "clip",    "vertex",  "polygonmask", "raster",       "zoomcenter",
+                                    "samplingmode", "label",   "comb",    "uvmap4",      "calcpointmode"};
 
 std::vector<std::string> KeysOf(ConfigFile file) {
   switch (file) {

@@ -11,14 +11,14 @@
 #include "base/game_ini.h"
 #include "base/graphic_def.h"
 #include "base/sound_def.h"
-#include "graphics/graphic_object.h"
-#include "graphics/image_border.h"
-#include "graphics/image_formats.h"
 #include "gamedata/archive_builder.h"
 #include "gamedata/config_lines.h"
 #include "gamedata/game_text.h"
 #include "gamedata/media_check.h"
 #include "gamedata/scenario_source.h"
+#include "graphics/graphic_object.h"
+#include "graphics/image_border.h"
+#include "graphics/image_formats.h"
 
 namespace fs = std::filesystem;
 
@@ -55,7 +55,7 @@ struct FoundFile {
 
 struct Archive {
   uint8_t version = kArchiveWideNames;
-  std::string shown;  // "archive/NAME"
+  std::string shown;                                        // "archive/NAME"
   std::vector<std::pair<std::string, SourceFile>> entries;  // bare name as on disk, file
 };
 
@@ -172,17 +172,17 @@ class Builder {
 
   std::vector<FileUse> fileUses_;
   std::string scenarioShown_;
-  std::set<std::string> musicSections_;             // upper-case BGM.ini section names
+  std::set<std::string> musicSections_;  // upper-case BGM.ini section names
   std::vector<std::pair<SourceFile, SoundDef>> musicDefs_;
   std::vector<DefSource> defSources_;
-  std::map<std::string, std::string> looseByUpper_;  // upper-case relative path -> as built
-  std::map<std::string, SourceFile> entryFiles_;     // upper-case archive entry name -> its file
+  std::map<std::string, std::string> looseByUpper_;         // upper-case relative path -> as built
+  std::map<std::string, SourceFile> entryFiles_;            // upper-case archive entry name -> its file
   std::map<std::string, std::vector<uint8_t>> entryBytes_;  // entries read for a check, by upper-case name
-  std::map<std::string, std::string> pictureWhy_;    // shown path -> why the pool refuses it ("" it takes it)
-  std::set<std::string> judged_;                     // shown paths a reader has judged (or reported)
-  std::set<std::string> unread_;                     // shown paths refused before they were read
-  std::set<std::string> haveLoose_;                 // upper-case relative paths of the game folder
-  std::set<std::string> haveEntries_;               // upper-case archive entry names
+  std::map<std::string, std::string> pictureWhy_;           // shown path -> why the pool refuses it ("" it takes it)
+  std::set<std::string> judged_;                            // shown paths a reader has judged (or reported)
+  std::set<std::string> unread_;                            // shown paths refused before they were read
+  std::set<std::string> haveLoose_;                         // upper-case relative paths of the game folder
+  std::set<std::string> haveEntries_;                       // upper-case archive entry names
 
   SourceErrors* errors_;
   std::map<std::string, SourceFile> loose_;  // relative path -> file
@@ -316,38 +316,42 @@ void Builder::CheckMusic(const SourceFile& f, const std::string& text) {
       section += l + "\n";
     }
     section.pop_back();
-    CheckLines(f, section, static_cast<int>(i + 2),
-               [](const char* t) {
-                 SoundDef def;
-                 return ParseSoundDef(t, &def) != 0;
-               },
-               "a music definition", &kMusicFile);
+    CheckLines(
+        f, section, static_cast<int>(i + 2),
+        [](const char* t) {
+          SoundDef def;
+          return ParseSoundDef(t, &def) != 0;
+        },
+        "a music definition", &kMusicFile);
     musicSections_.insert(Upper(name));
     SoundDef def;
-    if (ParseSoundDef(section.c_str(), &def)) musicDefs_.emplace_back(SourceFile{f.shown + ": [" + name + "]", f.path}, def);
+    if (ParseSoundDef(section.c_str(), &def))
+      musicDefs_.emplace_back(SourceFile{f.shown + ": [" + name + "]", f.path}, def);
   }
 }
 
 void Builder::CheckText(const std::string& rel, const SourceFile& f, const std::string& text) {
   const std::string upper = Upper(rel);
   if (upper == "GAME.INI") {
-    CheckLines(f, text, 1,
-               [](const char* t) {
-                 static GameIniData data;
-                 return ParseGameIni(t, &data) != 0;
-               },
-               "GAME.ini", &kGameIniFile);
+    CheckLines(
+        f, text, 1,
+        [](const char* t) {
+          static GameIniData data;
+          return ParseGameIni(t, &data) != 0;
+        },
+        "GAME.ini", &kGameIniFile);
     CheckConfigLines(f, text, "GAME.ini");
     if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
       Warn(f.shown, 0, "is empty: the game's window has no title; write title = \"...\"");
     }
   } else if (upper == "ARCHIVE.INI") {
-    CheckLines(f, text, 1,
-               [](const char* t) {
-                 std::vector<std::string> names;
-                 return ParseArchiveList(t, &names) != 0;
-               },
-               "archive.ini");
+    CheckLines(
+        f, text, 1,
+        [](const char* t) {
+          std::vector<std::string> names;
+          return ParseArchiveList(t, &names) != 0;
+        },
+        "archive.ini");
     std::vector<std::string> names;
     if (ParseArchiveList(text.c_str(), &names)) archiveList_ = names;
     archiveListFile_ = f.shown;
@@ -355,12 +359,13 @@ void Builder::CheckText(const std::string& rel, const SourceFile& f, const std::
   } else if (upper == "BGM.INI") {
     CheckMusic(f, text);
   } else if (Extension(rel) == ".DEF") {
-    CheckLines(f, text, 1,
-               [](const char* t) {
-                 static GraphicDef def;
-                 return ParseGraphicDef(t, &def) != 0;
-               },
-               "a graphic definition", &kGraphicDefFile);
+    CheckLines(
+        f, text, 1,
+        [](const char* t) {
+          static GraphicDef def;
+          return ParseGraphicDef(t, &def) != 0;
+        },
+        "a graphic definition", &kGraphicDefFile);
     CheckConfigLines(f, text, "a graphic definition");
     static GraphicDef def;
     if (!ParseGraphicDef(text.c_str(), &def)) return;
@@ -370,8 +375,9 @@ void Builder::CheckText(const std::string& rel, const SourceFile& f, const std::
     } else if (kind == kObjectKindImage && !ImageSizeAllowed(def.xsize, def.ysize)) {
       // Without a picture a layer is a plain colour of xsize x ysize: with
       // neither, the engine makes no layer of it, and says nothing.
-      Error(f.shown, 0, "has no src (nor an xsize and ysize for a plain colour), so the engine makes no layer of it: "
-                        "write src = the picture file");
+      Error(f.shown, 0,
+            "has no src (nor an xsize and ysize for a plain colour), so the engine makes no layer of it: "
+            "write src = the picture file");
     }
   }
 }
@@ -386,12 +392,14 @@ void Builder::CheckConfigLines(const SourceFile& f, const std::string& text, con
     if (comment != std::string::npos) l.erase(comment);
     const size_t a = l.find_first_not_of(" \t\r");
     // A line without "=" whose first word is a key is refused, and said so.
-    if (a == std::string::npos || l[a] == '#' || l.find('=') != std::string::npos || LineKeyword(l.c_str() + a)) continue;
+    if (a == std::string::npos || l[a] == '#' || l.find('=') != std::string::npos || LineKeyword(l.c_str() + a))
+      continue;
     const std::string shown = l.substr(a, l.find_last_not_of(" \t\r") - a + 1);
     const int line = static_cast<int>(i + 1);
     if (shown[0] == '[') {
-      Warn(f.shown, line, "the section line '" + shown + "' is skipped: " + what +
-                              " has no sections, and the lines after it are read as if it were not there");
+      Warn(f.shown, line,
+           "the section line '" + shown + "' is skipped: " + what +
+               " has no sections, and the lines after it are read as if it were not there");
     } else {
       Warn(f.shown, line, "the line '" + shown + "' has no '=', so the engine skips it: write key = value");
     }
@@ -424,8 +432,8 @@ void Builder::CheckSpacedValues(const SourceFile& f, const std::string& text) {
       const size_t gap = value.find_first_of(" \t");
       if (gap == std::string::npos) continue;
       Warn(f.shown, static_cast<int>(i + 1),
-           "the value '" + value + "' has a space and is read as '" + value.substr(0, gap) + "': quote it (\"" +
-               value + "\") to keep it whole");
+           "the value '" + value + "' has a space and is read as '" + value.substr(0, gap) + "': quote it (\"" + value +
+               "\") to keep it whole");
     }
   }
 }
@@ -435,9 +443,11 @@ void Builder::CheckSpacedValues(const SourceFile& f, const std::string& text) {
 void Builder::CheckPicture(const std::string& rel, const SourceFile& f, const std::vector<uint8_t>& bytes) {
   const std::string ext = Extension(rel);
   const char* kind = nullptr;
-  if (ext == ".PNG" || (bytes.size() >= 8 && bytes[0] == 0x89 && bytes[1] == 'P' && bytes[2] == 'N' && bytes[3] == 'G')) {
+  if (ext == ".PNG" ||
+      (bytes.size() >= 8 && bytes[0] == 0x89 && bytes[1] == 'P' && bytes[2] == 'N' && bytes[3] == 'G')) {
     kind = "a PNG picture";
-  } else if (ext == ".JPG" || ext == ".JPEG" || (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)) {
+  } else if (ext == ".JPG" || ext == ".JPEG" ||
+             (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)) {
     kind = "a JPEG picture";
   } else if (ext == ".GIF" || ext == ".WEBP") {
     kind = "a picture in a format";
@@ -568,14 +578,16 @@ void Builder::CheckGameIni() {
       if (Upper(bare) != "GAME.INI") continue;
       // An entry of no bytes reads as missing.
       if (fs::file_size(f.path, ec) == 0 && !ec) {
-        Error(f.shown, 0, "is empty, and an empty entry of an archive reads as missing: the engine shows its "
-                          "missing-files box at every start; write title = \"...\" in it");
+        Error(f.shown, 0,
+              "is empty, and an empty entry of an archive reads as missing: the engine shows its "
+              "missing-files box at every start; write title = \"...\" in it");
       }
       return;
     }
   }
-  Error("GAME.ini", 0, "the source folder has no GAME.ini, without which the engine shows its missing-files box at "
-                       "every start: write one with at least title = \"...\"");
+  Error("GAME.ini", 0,
+        "the source folder has no GAME.ini, without which the engine shows its missing-files box at "
+        "every start: write one with at least title = \"...\"");
 }
 
 bool Builder::Has(const std::string& folder, const std::string& name) const {
@@ -618,18 +630,21 @@ void Builder::CheckMask(const GameFiles& out, const FileUse& use) {
     }
   }
   if (file.empty()) {
-    Error(scenarioShown_, use.line, "<" + n + "> is a button group's mask, but no graph/" + n + ".epa, .tga or .bmp holds it");
+    Error(scenarioShown_, use.line,
+          "<" + n + "> is a button group's mask, but no graph/" + n + ".epa, .tga or .bmp holds it");
     return;
   }
   int w = 0, h = 0;
   uint8_t* mask = DecodeMaskImage(bytes.data(), bytes.size(), &w, &h, nullptr);
   FreeImagePixels(mask);
   if (!mask) {
-    Error(scenarioShown_, use.line, "<" + n + "> is a button group's mask, but " + file +
-                                        " is not an 8-bit EPA, BMP or TGA, which a mask must be");
+    Error(
+        scenarioShown_, use.line,
+        "<" + n + "> is a button group's mask, but " + file + " is not an 8-bit EPA, BMP or TGA, which a mask must be");
   } else if (w != 1280 || h != 720) {
-    Error(scenarioShown_, use.line, "<" + n + "> is a button group's mask, but " + file + " is " + std::to_string(w) +
-                                        " x " + std::to_string(h) + " pixels; a mask covers the 1280 x 720 screen");
+    Error(scenarioShown_, use.line,
+          "<" + n + "> is a button group's mask, but " + file + " is " + std::to_string(w) + " x " + std::to_string(h) +
+              " pixels; a mask covers the 1280 x 720 screen");
   }
 }
 
@@ -680,23 +695,26 @@ void Builder::CheckDataNames(const GameFiles& out) {
         break;
     }
     if (found && use.opcode == kMaskGroupOpcode && reported.insert(n + "/mask").second) CheckMask(out, use);
-    if (found && use.opcode != kMaskGroupOpcode && reported.insert(n + "/read/" + std::to_string(static_cast<int>(kind))).second) {
+    if (found && use.opcode != kMaskGroupOpcode &&
+        reported.insert(n + "/read/" + std::to_string(static_cast<int>(kind))).second) {
       if (kind == FileKind::kPicture) CheckPictureUse(out, use);
-      if (kind == FileKind::kSoundEffect || kind == FileKind::kVoice || kind == FileKind::kMusic) CheckSoundUse(out, use);
+      if (kind == FileKind::kSoundEffect || kind == FileKind::kVoice || kind == FileKind::kMusic)
+        CheckSoundUse(out, use);
       if (kind == FileKind::kMovie) {
         FoundFile in;
         CheckMovie(out, scenarioShown_, use.line, "<" + n + ">", Find(out, "movie/" + n, &in) ? "movie/" + n : n);
       }
     }
     if (found || !reported.insert(n + "/" + std::to_string(static_cast<int>(kind))).second) continue;
-    Error(scenarioShown_, use.line, "<" + n + "> names no file the engine would find: it looks for " + looked +
-                                        " (in the folder or an archive)");
+    Error(scenarioShown_, use.line,
+          "<" + n + "> names no file the engine would find: it looks for " + looked + " (in the folder or an archive)");
   }
   for (const DefSource& d : defSources_) {
     const char* folder = d.movie && !d.list ? "movie/" : "graph/";
     if (!Has(folder, d.src)) {
-      Error(d.file.shown, d.line, "src " + d.src + " is not in " + folder + " (nor in an archive)" +
-                                      (d.movie && !d.list ? ": a movie layer plays its src from movie/" : ""));
+      Error(d.file.shown, d.line,
+            "src " + d.src + " is not in " + folder + " (nor in an archive)" +
+                (d.movie && !d.list ? ": a movie layer plays its src from movie/" : ""));
     }
   }
   for (const auto& [f, def] : musicDefs_) {
@@ -704,8 +722,9 @@ void Builder::CheckDataNames(const GameFiles& out) {
       if (name[0] && !Has("bgm/", name)) Error(f.shown, 0, std::string(name) + " is not in bgm/ (nor in an archive)");
     }
     if (!def.is_ogg && Extension(def.src) == ".OGG") {
-      Error(f.shown, 0, std::string("src ") + def.src + " is an Ogg file: write is_ogg = 1 and ogg_loop_src = " +
-                            def.src + " (with ogg_intro_src and ogg_outro_src when it has them)");
+      Error(f.shown, 0,
+            std::string("src ") + def.src + " is an Ogg file: write is_ogg = 1 and ogg_loop_src = " + def.src +
+                " (with ogg_intro_src and ogg_outro_src when it has them)");
     }
     if (def.is_ogg && !def.ogg_loop_src[0] && !def.ogg_intro_src[0]) {
       Error(f.shown, 0, "is_ogg = 1 but no ogg_loop_src (nor ogg_intro_src) names the Ogg file");
@@ -810,9 +829,10 @@ void Builder::CheckSoundUse(const GameFiles& out, const FileUse& use) {
     if (!Find(out, folder + t.name, &f)) continue;
     if (!f.bytes || !judged_.insert(f.file.shown).second) return;
     const std::string path = OpenablePath(f.file.path);
-    const std::string why = effect ? WhySoundEffectRefused(*f.bytes, path, t.form)
-                                   : WhyStreamRefused(*f.bytes, path, t.form, nullptr);
-    if (!why.empty()) Error(scenarioShown_, use.line, "<" + n + "> is " + f.name + ", which the engine cannot play: " + why);
+    const std::string why =
+        effect ? WhySoundEffectRefused(*f.bytes, path, t.form) : WhyStreamRefused(*f.bytes, path, t.form, nullptr);
+    if (!why.empty())
+      Error(scenarioShown_, use.line, "<" + n + "> is " + f.name + ", which the engine cannot play: " + why);
     return;
   }
 }
@@ -888,7 +908,8 @@ void Builder::CheckUnnamedFiles(const GameFiles& out) {
     };
     if (IsPictureFile(upper) && in("GRAPH/", true)) {
       const std::string& why = PictureVerdict(out, f);
-      if (!why.empty() && !DecodesAsMask(*f.bytes)) Error(f.file.shown, 0, "a picture the engine cannot decode: " + why);
+      if (!why.empty() && !DecodesAsMask(*f.bytes))
+        Error(f.file.shown, 0, "a picture the engine cannot decode: " + why);
     } else if (IsSoundFile(upper) && (in("SE/", true) || in("VOICE/", true) || in("BGM/", true))) {
       const SoundForm form = Extension(upper) == ".OGG" ? SoundForm::kOggThenWav : SoundForm::kWav;
       const std::string why = WhyStreamRefused(*f.bytes, OpenablePath(f.file.path), form, nullptr);

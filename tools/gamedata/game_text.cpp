@@ -111,9 +111,7 @@ bool ParseQuotedText(std::string_view text, size_t* pos, std::string* out, std::
         i += 2;
         break;
       }
-      default:
-        *error = std::string("unknown escape \\") + e;
-        return false;
+      default: *error = std::string("unknown escape \\") + e; return false;
     }
   }
   *error = "text has no closing quote";

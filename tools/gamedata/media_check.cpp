@@ -82,8 +82,7 @@ std::string WhyWavStream(const std::vector<uint8_t>& b, const SoundDef* def) {
   platform::WavPayloadShape shape;
   const char* why = "no data";
   if (!platform::DescribeWavPayload(format, size, &shape, &why)) {
-    return std::string("a WAV file the engine cannot decode (format ") + N(h.tag) + ", " + N(h.bits) +
-           " bits): " + why;
+    return std::string("a WAV file the engine cannot decode (format ") + N(h.tag) + ", " + N(h.bits) + " bits): " + why;
   }
   if (shape.frames == 0) return "a WAV file with no whole frame of sound in its data";
   return "";

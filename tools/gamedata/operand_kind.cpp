@@ -12,18 +12,12 @@ struct KindWord {
   FileKind file;
 };
 constexpr KindWord kKindWords[] = {
-    {"raw", OperandKind::kRaw, FileKind::kNone},
-    {"var", OperandKind::kVariable, FileKind::kNone},
-    {"bank", OperandKind::kBank, FileKind::kNone},
-    {"label", OperandKind::kPosition, FileKind::kNone},
-    {"rel", OperandKind::kRelative, FileKind::kNone},
-    {"text", OperandKind::kText, FileKind::kNone},
-    {"pic", OperandKind::kFile, FileKind::kPicture},
-    {"se", OperandKind::kFile, FileKind::kSoundEffect},
-    {"voice", OperandKind::kFile, FileKind::kVoice},
-    {"bgm", OperandKind::kFile, FileKind::kMusic},
-    {"movie", OperandKind::kFile, FileKind::kMovie},
-    {"name", OperandKind::kFile, FileKind::kName},
+    {"raw", OperandKind::kRaw, FileKind::kNone},      {"var", OperandKind::kVariable, FileKind::kNone},
+    {"bank", OperandKind::kBank, FileKind::kNone},    {"label", OperandKind::kPosition, FileKind::kNone},
+    {"rel", OperandKind::kRelative, FileKind::kNone}, {"text", OperandKind::kText, FileKind::kNone},
+    {"pic", OperandKind::kFile, FileKind::kPicture},  {"se", OperandKind::kFile, FileKind::kSoundEffect},
+    {"voice", OperandKind::kFile, FileKind::kVoice},  {"bgm", OperandKind::kFile, FileKind::kMusic},
+    {"movie", OperandKind::kFile, FileKind::kMovie},  {"name", OperandKind::kFile, FileKind::kName},
 };
 
 const KindWord* WordOf(const OperandInfo& info) {

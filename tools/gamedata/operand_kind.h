@@ -19,7 +19,7 @@
 namespace gamedata {
 
 enum class OperandKind {
-  kNumber,    // a value through the operand evaluator: number, variable or register
+  kNumber,  // a value through the operand evaluator: number, variable or register
   kRaw,
   kVariable,
   kBank,

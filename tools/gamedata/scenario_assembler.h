@@ -33,7 +33,7 @@ struct Label {
 // scenario is built.
 struct Operand {
   enum Kind { kWord, kOffset, kImmediateOffset, kRelative };
-  Operand(uint32_t w) : word(w) {}  // NOLINT: plain words read best unadorned
+  Operand(uint32_t w) : word(w) {}                    // NOLINT: plain words read best unadorned
   Operand(int w) : word(static_cast<uint32_t>(w)) {}  // NOLINT
   Operand(Kind k, Label l) : kind(k), label(l.id) {}
   uint32_t word = 0;
@@ -42,9 +42,9 @@ struct Operand {
 };
 
 // Operand words of each source.
-uint32_t Imm(int32_t value);            // a number, -2^27 .. 2^27-1
-uint32_t Var(int bank, int32_t index);  // bank 1-3 entry
-uint32_t Reg();                         // the register
+uint32_t Imm(int32_t value);                             // a number, -2^27 .. 2^27-1
+uint32_t Var(int bank, int32_t index);                   // bank 1-3 entry
+uint32_t Reg();                                          // the register
 uint32_t BadSource(uint32_t source, int32_t field = 0);  // sources 5-15
 // A label's byte offset as a raw word, as an immediate operand, or as the
 // word count from the end of the instruction (relative jumps).
@@ -117,7 +117,10 @@ class ScenarioAssembler {
 
   // Header value at offset 12 (message ids - 1); by default the highest id
   // of the Message instructions written.
-  void SetLastMessageId(uint32_t id) { lastMessageId_ = id; explicitLastId_ = true; }
+  void SetLastMessageId(uint32_t id) {
+    lastMessageId_ = id;
+    explicitLastId_ = true;
+  }
   // Leaves out the zero word that normally ends the code.
   void OmitTerminator() { terminator_ = false; }
   // Extra bytes after the last word (an image whose size is not a word multiple).
@@ -140,7 +143,7 @@ class ScenarioAssembler {
 
  private:
   struct Fixup {
-    size_t word;          // index of the operand word
+    size_t word;            // index of the operand word
     size_t instructionEnd;  // word index after its instruction
     Operand::Kind kind;
     int label;

@@ -28,9 +28,7 @@ std::string Prefixed(char c, const std::string& text) {
   return out;
 }
 
-int32_t SignExtend28(uint32_t w) {
-  return static_cast<int32_t>(w << 4) >> 4;
-}
+int32_t SignExtend28(uint32_t w) { return static_cast<int32_t>(w << 4) >> 4; }
 
 // The texts of "textdata.bin" in offset order, as views into the
 // unscrambled bytes: a few words per text, whatever their number.
@@ -48,8 +46,8 @@ struct Texts {
   }
   // The text that starts at the offset, or null.
   const Entry* At(uint32_t offset) const {
-    auto it = std::lower_bound(list.begin(), list.end(), offset,
-                               [](const Entry& e, uint32_t o) { return e.offset < o; });
+    auto it =
+        std::lower_bound(list.begin(), list.end(), offset, [](const Entry& e, uint32_t o) { return e.offset < o; });
     return it != list.end() && it->offset == offset ? &*it : nullptr;
   }
 };
@@ -120,9 +118,8 @@ bool ReadTexts(const std::vector<uint8_t>& data, Texts* texts, std::string* erro
   // text at offset 0 coming before it.
   std::vector<uint32_t> order(texts->list.size());
   for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    return texts->Bytes(texts->list[a]) < texts->Bytes(texts->list[b]);
-  });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](uint32_t a, uint32_t b) { return texts->Bytes(texts->list[a]) < texts->Bytes(texts->list[b]); });
   for (size_t k = 0; k < order.size(); ++k) {
     Texts::Entry& e = texts->list[order[k]];
     e.first = e.length != 0 && (k == 0 || texts->Bytes(texts->list[order[k - 1]]) != texts->Bytes(e));
@@ -236,8 +233,7 @@ std::string Disassembler::OperandText(uint32_t opcode, size_t operand, size_t in
       }
       return none();
     case OperandKind::kRelative:
-      if (LabelTarget(static_cast<int64_t>(OffsetOf(instructionEnd)) + 4 * int64_t{static_cast<int32_t>(w)},
-                      &target)) {
+      if (LabelTarget(static_cast<int64_t>(OffsetOf(instructionEnd)) + 4 * int64_t{static_cast<int32_t>(w)}, &target)) {
         labels_[target] = true;
         return Prefixed('@', LabelName(target));
       }
