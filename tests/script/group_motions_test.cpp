@@ -9,28 +9,14 @@
 #include "script/commands_message_window.h"
 #include "script/presentation_state.h"
 #include "support/layer_fixtures.h"
+#include "support/presentation_fixture.h"
 #include "system_data/settings.h"
 #include "vm/interpreter.h"
 
 namespace {
 
-class GroupMotions : public layertest::ObjectTableTest {
+class GroupMotions : public layertest::PresentationTest {
  protected:
-  void SetUp() override {
-    ObjectTableTest::SetUp();
-    ResetPresentationState();
-    ResetMessageWindowCommands();
-    g_SettingsFlags = 0;
-    g_PendingFx = 0;
-    g_ContextLevel = 0;
-  }
-  void TearDown() override {
-    ResetPresentationState();
-    ResetMessageWindowCommands();
-    g_SettingsFlags = 0;
-    g_PendingFx = 0;
-    ObjectTableTest::TearDown();
-  }
   static int Tracks(const CMotionQueue* q) {
     int n = 0;
     for (int t = 0; t < kMotionTracks; ++t) n += q->slots[t][0] != nullptr ? 1 : 0;

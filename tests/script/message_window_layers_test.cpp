@@ -8,28 +8,14 @@
 #include "script/commands_message_window.h"
 #include "script/presentation_state.h"
 #include "support/layer_fixtures.h"
+#include "support/presentation_fixture.h"
 #include "system_data/settings.h"
 #include "vm/interpreter.h"
 
 namespace {
 
-class Presentation : public layertest::ObjectTableTest {
+class Presentation : public layertest::PresentationTest {
  protected:
-  void SetUp() override {
-    ObjectTableTest::SetUp();
-    ResetPresentationState();
-    ResetMessageWindowCommands();
-    g_SettingsFlags = 0;
-    g_PendingFx = 0;
-    g_ContextLevel = 0;
-  }
-  void TearDown() override {
-    ResetPresentationState();
-    ResetMessageWindowCommands();
-    g_SettingsFlags = 0;
-    g_PendingFx = 0;
-    ObjectTableTest::TearDown();
-  }
   static bool Shown(const GraphicObject* o) { return (o->current.bits & kStateBitGroupShown) != 0; }
   static int Tracks(const CMotionQueue* q) {
     int n = 0;

@@ -5,29 +5,13 @@
 #include "script/commands_message_window.h"
 #include "script/presentation_state.h"
 #include "support/layer_fixtures.h"
+#include "support/presentation_fixture.h"
 #include "system_data/settings.h"
 #include "vm/interpreter.h"
 
 namespace {
 
-class PlayModes : public layertest::ObjectTableTest {
- protected:
-  void SetUp() override {
-    ObjectTableTest::SetUp();
-    ResetPresentationState();
-    ResetMessageWindowCommands();
-    g_SettingsFlags = 0;
-    g_PendingFx = 0;
-    g_ContextLevel = 0;
-  }
-  void TearDown() override {
-    ResetPresentationState();
-    ResetMessageWindowCommands();
-    g_SettingsFlags = 0;
-    g_PendingFx = 0;
-    ObjectTableTest::TearDown();
-  }
-};
+using PlayModes = layertest::PresentationTest;
 
 TEST_F(PlayModes, SkipModeCodes) {
   struct Case {
