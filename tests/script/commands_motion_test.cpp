@@ -25,6 +25,7 @@
 #include "support/renderer_fixture.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
+#include "support/sound_request_recorder.h"
 #include "system_data/settings.h"
 #include "system_data/system_data.h"
 #include "system_data/system_data_file.h"
@@ -398,6 +399,26 @@ TEST_F(MotionCommands, AnimationsAttachPlayAndStopBySlot) {
   const float stopped = Hero()->current.x;
   for (int i = 0; i < 4; ++i) RedrawScreen(0);
   EXPECT_FLOAT_EQ(Hero()->current.x, stopped);
+}
+
+// An animation's sound, second-voice and music commands are heard: each
+// reaches the sound thread as its request, named by the image slot.
+TEST_F(MotionCommands, AnimationsPlayTheirSoundsVoicesAndMusic) {
+  testing_support::AnmWriter w(1);
+  w.Image(0x10, "ding").Image(0x11, "hello").Image(0x12, "theme");  // names only
+  w.Stream(0, {16, 0, 50, 0, 40, 1, 46, 2, 1, 500, 0});
+  game_.WriteFile("graph/cues.anm", w.Build());
+  Begin().Op(0x04050104, {Imm(kHero), Imm(2), a_.File("cues.anm")});
+  a_.Op(0x04050203, {Imm(kHero), Imm(2)}).End();
+  testing_support::SoundRequestRecorder requests;
+  Run();
+  for (int i = 0; i < 6; ++i) RedrawScreen(0);
+  using testing_support::CallArgs;
+  EXPECT_EQ(requests.Calls("LoadSoundEffect"), (CallArgs{{-1, -1, 0}, {-1, -1, 1}}));
+  EXPECT_EQ(requests.Count("PlaySoundEffect"), 2);
+  EXPECT_EQ(requests.Calls("PlayVoice"), (CallArgs{{-1, -2, g_SecondVoiceVolume}}));
+  EXPECT_EQ(requests.Calls("LoadBgm"), (CallArgs{{1}}));
+  EXPECT_EQ(requests.Calls("CrossfadeBgm"), (CallArgs{{500}}));
 }
 
 TEST_F(MotionCommands, MovieLayerCommandsOnAPictureLayerDoNothingButReadTheirOperands) {
