@@ -359,6 +359,41 @@ TEST_F(WeatherCommands, SnowStartsAfterLoadingASaveWithoutWeather) {
   EXPECT_GT(white, 50);
 }
 
+// Snow stopped before a save stays stopped when that save is loaded: the
+// stop marked its settings unused, and the save keeps them so.
+TEST_F(WeatherCommands, SnowStoppedBeforeASaveDoesNotFallAfterItsLoad) {
+  game_.WriteText("save/.keep", "");
+  std::snprintf(g_SaveFolder, sizeof g_SaveFolder, "%s/", game_.PathOf("save").c_str());
+  WriteImage("night.epa", 1280, 720, 0xFF102040);
+  WriteDef("night", "src = night.epa\r\ntype = background\r\n");
+  ScenarioAssembler a;
+  testing_support::Label end = a.NewLabel();
+  const int32_t night = a.File("night");
+  a.Op(0x04000004, {Imm(1), night, Imm(3)});
+  a.Op(0x04020005, {Imm(3), Imm(8), Imm(0), Imm(0)});
+  a.Op(0x04020101);
+  a.SavePoint(5);
+  a.Inc(Var(2, 0));
+  a.Set(Var(1, 5), Var(2, 0)).Sub(Var(1, 5), Imm(2)).JumpIfZero(Var(1, 5), end);
+  a.Op(0x01030002, {Imm(2)});
+  a.Op(0x01030102, {Imm(2)});
+  a.Bind(end).TimedWait(Imm(3000)).End();
+  Prepare(a);
+  SetGroupMotionOn(true);
+  g_VarBank2[0] = 0;
+  EXPECT_EQ(h_.Run(), 0);
+  g_SaveFolder[0] = 0;
+  ASSERT_EQ(g_VarBank2[0], 2) << "the load resumed at the save point";
+  EXPECT_EQ(g_Snow.running, 0);
+  h_.StepFrames(120);
+  RenderFrame(0, 1, 1);
+  int white = 0;
+  for (uint32_t p : gltest::ReadBack(0, 0, 1280, 720)) {
+    if ((p & 0xFF) > 0xC0 && ((p >> 16) & 0xFF) > 0xC0) ++white;
+  }
+  EXPECT_EQ(white, 0);
+}
+
 TEST_F(WeatherCommands, ColourModesLayAndRemoveColourLayers) {
   ScenarioAssembler a;
   a.Op(0x04020204, {Imm(3), Imm(2), 0x00336699u}).Op(0x04020204, {Imm(9), Imm(1), 0u}).End();
