@@ -99,6 +99,34 @@ TEST_F(SoundThreadTest, FadeOutFollowsItsCurve) {
   EXPECT_EQ(Pull(64, 64)[100], 0);
 }
 
+// New music takes the old one's place at once, whichever of the two
+// channels each is on, and a pause by the system or by the player silences
+// it until it is lifted. The clock stands still: nothing ends by a fade.
+TEST_F(SoundThreadTest, NewMusicReplacesTheOldAtOnceAndPausesSilenceIt) {
+  folder_.WriteFile("bgm/high.wav", WavBytes(44100, 2, DcSamples(2, 44100, 16000)));
+  folder_.WriteFile("bgm/low.wav", WavBytes(44100, 2, DcSamples(2, 44100, 3000)));
+  platform::UseManualClock(true, 1000);
+  StartThread();
+  struct Step {
+    int32_t mode, on;
+    bool heard;
+  };
+  const Step steps[] = {{1, 1, false}, {1, 0, true}, {0, 0, false}, {0, 0, true}};
+  for (const char* name : {"high", "low", "high"}) {
+    const double level = name[0] == 'h' ? 16000 : 3000;
+    LoadBgm(name, 1);
+    PlayBgm();
+    Sync();
+    EXPECT_NEAR(MeanLevel(Pull(4410), 0, 0, 4410), level, 2) << name;
+    for (const Step& step : steps) {
+      SetBgmPause(step.mode, step.on);
+      Sync();
+      EXPECT_NEAR(MeanLevel(Pull(4410), 0, 0, 4410), step.heard ? level : 0, 2)
+          << name << " pause mode " << step.mode << " on " << step.on;
+    }
+  }
+}
+
 // Sources at 48 kHz and 22.05 kHz sound at their own pitch.
 TEST_F(SoundThreadTest, OtherRatesKeepTheirPitch) {
   struct Case {
