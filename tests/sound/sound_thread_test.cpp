@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "base/frame_clock.h"
 #include "platform/audio_mixer.h"
@@ -97,6 +98,26 @@ TEST_F(SoundThreadTest, FadeOutFollowsItsCurve) {
   platform::SetManualTime(2000);
   Sync();
   EXPECT_EQ(Pull(64, 64)[100], 0);
+}
+
+// Music played over music replaces it from the first frame, whichever
+// channel each piece went to: no tail of the old piece under the new.
+TEST_F(SoundThreadTest, NewMusicSilencesTheOldAtOnce) {
+  folder_.WriteFile("bgm/first.wav", WavBytes(44100, 2, DcSamples(2, 44100, 16000)));
+  folder_.WriteFile("bgm/second.wav", WavBytes(44100, 2, DcSamples(2, 44100, 4000)));
+  folder_.WriteFile("bgm/third.wav", WavBytes(44100, 2, DcSamples(2, 44100, 9000)));
+  // The clock stands still: only a stop, never the end of a fade, ends a piece.
+  platform::UseManualClock(true, 1000);
+  StartThread();
+  const std::pair<const char*, int16_t> pieces[] = {{"first", 16000}, {"second", 4000}, {"third", 9000}};
+  for (const auto& [name, level] : pieces) {
+    LoadBgm(name, 1);
+    PlayBgm();
+    Sync();
+    const std::vector<int16_t> out = Pull(4410);
+    EXPECT_EQ(out[0], level) << name;
+    EXPECT_NEAR(MeanLevel(out, 0, 0, 4410), level, 2) << name;
+  }
 }
 
 // Sources at 48 kHz and 22.05 kHz sound at their own pitch.
