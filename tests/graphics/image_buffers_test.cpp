@@ -93,6 +93,10 @@ TEST_F(ImageBuffers, FileBuffersTakeTheFirstExtensionThatLoadsAndTheirDefinition
   EXPECT_EQ((std::vector<int32_t>{cut->sourceX, cut->sourceY, cut->width, cut->height, cut->alpha, cut->x, cut->y}),
             (std::vector<int32_t>{1, 2, 3, 1, 90, 5, 6}));
   EXPECT_EQ(CreateImageBufferFromFile("missing", 4), nullptr);
+  // No name is no file, not the picture named by an extension alone.
+  game_.WriteFile("graph/.tga", testing_support::BuildTga(px, 6, 4, 32));
+  EXPECT_EQ(CreateImageBufferFromFile("", 4), nullptr);
+  EXPECT_EQ(CreateImageBufferFromFile(nullptr, 4), nullptr);
   EXPECT_EQ(FindImageBuffer(4), nullptr);
 }
 

@@ -1,7 +1,7 @@
 // The history screen of a played scene on the frame harness with the real
 // device: each line gets its button in the menu context's group, the buttons
 // follow the page as it scrolls, a hovered button recolours its line's text,
-// and the bound scroll bar scrolls the page to both ends by wheel and drag.
+// and the bound scroll bar scrolls the page by wheel, drag and its arrow.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,6 +48,8 @@ constexpr int32_t kBar = 3;
 constexpr int32_t kLineStep = 100;
 // The thumb at value 0: the bottom of a 200-pixel track that grows upward.
 constexpr int32_t kThumbX = 1240, kThumbY = 300;
+// An arrow under the track that steps the bar one line on.
+constexpr int32_t kArrowY = 330;
 constexpr uint32_t kTextColour = 0xFFFFFF;
 constexpr uint32_t kHoverColour = 0x80FFFF;
 
@@ -64,6 +66,8 @@ class HistoryPageButtons : public layertest::TextSceneTest {
     WriteImage("hthumb.epa", 20, 20, 0xFFE0E0E0u);
     WriteDef("hbar", "src = hbar.epa\r\n");
     WriteDef("hthumb", "src = hthumb.epa\r\n");
+    WriteImage("harrow.epa", 20, 20, 0xFF00C000u);
+    WriteDef("harrow", "src = harrow.epa\r\n");
   }
   void TearDown() override { TextSceneTest::TearDown(); }
 
@@ -74,6 +78,7 @@ class HistoryPageButtons : public layertest::TextSceneTest {
     const int32_t button = a.File("hbutton");
     const int32_t bar = a.File("hbar");
     const int32_t thumb = a.File("hthumb");
+    const int32_t arrow = a.File("harrow");
     auto open = a.NewLabel(), pressed = a.NewLabel();
     a.Op(0x0300000B, {Imm(2), Imm(100), Imm(600), Imm(960), Imm(84), Imm(24), Imm(24), Imm(30), 0xFFFFFF, Imm(1)});
     a.Op(0x80000104, {Imm(0), Imm(-1), Imm(2)});
@@ -85,6 +90,8 @@ class HistoryPageButtons : public layertest::TextSceneTest {
     a.Op(0x01040118, {Imm(kBar), Imm(bar),     Imm(thumb),     Imm(kThumbX), Imm(100), Imm(0),     Imm(0),  Imm(20),
                       Imm(220),  Imm(kThumbX), Imm(kThumbY),   Imm(0),       Imm(0),   Imm(20),    Imm(20), Imm(200),
                       Imm(0),    Imm(100),     Imm(kLineStep), Imm(400),     Imm(2),   Imm(0x100), Imm(0)});
+    a.Op(0x0104020A, {Imm(kBar), Imm(arrow), Imm(kThumbX), Imm(kArrowY), Imm(kThumbX), Imm(kArrowY), Imm(kThumbX + 20),
+                      Imm(kArrowY + 20), Imm(1)});
     a.BindHandler(8, open);  // the wheel turned forward
     for (int i = 1; i <= kLines; ++i) {
       a.Message(0, 0, a.Text(std::string(static_cast<size_t>(i), 'A')), i, 0x10000, Imm(0));
@@ -275,6 +282,26 @@ TEST_F(HistoryPageButtons, TheBoundBarScrollsThePageToBothEndsByWheelAndDrag) {
   EXPECT_EQ(LineTops(), newest);
   OnLeftButtonUp(0, MakeLParam(kThumbX + 10, 719));
   EXPECT_EQ(bar.dragging, 0);
+  EXPECT_EQ(g_InMenuContext, 1);
+}
+
+// A click on the bar's arrow moves the page as the wheel does.
+TEST_F(HistoryPageButtons, TheBarsArrowStepsThePageOneLine) {
+  ScriptHarness h;
+  ASSERT_NO_FATAL_FAILURE(Play(h));
+  CScrollBar& bar = *g_ScrollBars[kBar];
+  ASSERT_EQ(LineTops(), (Tops{{1, 455}, {2, 255}, {3, 55}}));
+  h.MoveTo(kThumbX + 10, kArrowY + 10);
+  h.Step();
+  ASSERT_EQ(bar.focusEntry, 0);
+  h.Click(kThumbX + 10, kArrowY + 10);
+  EXPECT_EQ(bar.value, kLineStep);
+  const Tops page1 = {{1, 555}, {2, 355}, {3, 155}, {4, -45}};
+  EXPECT_EQ(LineTops(), page1);
+  EXPECT_EQ(ButtonTops(), Below(page1));
+  h.Step();
+  EXPECT_GT(GlyphRed(1), 240) << "the newest line is drawn where it went";
+  EXPECT_LT((gltest::ReadPixel(18, 455 + 10 + 16) >> 16) & 0xFF, 16u) << "and not where it was";
   EXPECT_EQ(g_InMenuContext, 1);
 }
 
