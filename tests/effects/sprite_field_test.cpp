@@ -37,6 +37,9 @@ CSpriteCamera PlainCamera() {
 class SpriteField : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The motion queue reaches cameras through hooks the effects fill at
+    // start-up; whichever test of this program runs first.
+    RegisterEffectsHooks();
     ResetEngineState();
     EngineSeedRand(1);
   }
