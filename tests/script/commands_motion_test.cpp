@@ -206,6 +206,34 @@ TEST_F(MotionCommands, AClickCutsAnUntimedQueueWithEveryLayerInPlace) {
   EXPECT_FLOAT_EQ(FindObjectById(8)->current.x, 0.0f);
 }
 
+// Amplitude 10 along x, frequency 1000 (one swing a second), no decay: the
+// hero reaches +10 a quarter into the second and -10 three quarters in.
+TEST_F(MotionCommands, AShakeWithAFrequencySwingsOnceASecondAndEndsInPlace) {
+  Begin().Op(kNewQueue);
+  a_.Op(0x04011509, {Imm(0), Imm(kHero), Imm(10), Imm(1000), Imm(0), Imm(0), Imm(0), Imm(1000)});
+  a_.Op(kStartQueue, {Imm(1000), Imm(0)}).Set(Var(1, 0), Imm(1)).End();
+  Run();
+  ASSERT_EQ(g_WaitState, kWaitMotion);
+  const uint32_t start = h_.Now();
+  float highest = 0, lowest = 0;
+  uint32_t highAt = 0, lowAt = 0;
+  for (int i = 0; i < 52; ++i) {
+    h_.Step();
+    const float x = Hero()->current.x;
+    EXPECT_NEAR(Hero()->current.y, 0.0f, 0.001) << i;
+    if (x > highest) highest = x, highAt = h_.Now() - start;
+    if (x < lowest) lowest = x, lowAt = h_.Now() - start;
+  }
+  EXPECT_NEAR(highest, 10.0f, 0.2);
+  EXPECT_NEAR(lowest, -10.0f, 0.2);
+  EXPECT_NEAR(static_cast<double>(highAt), 250.0, 40.0);
+  EXPECT_NEAR(static_cast<double>(lowAt), 750.0, 40.0);
+  h_.StepUntilRunning(30);
+  EXPECT_EQ(g_VarBank1[0], 1);
+  EXPECT_NEAR(Hero()->current.x, 0.0f, 0.001);
+  EXPECT_NEAR(Hero()->current.y, 0.0f, 0.001);
+}
+
 TEST_F(MotionCommands, WithMotionEffectsOffTheEndStateShowsAtOnce) {
   SetGroupMotionOn(false);
   Begin().Op(kNewQueue).Op(0x04010206, {Imm(0), Imm(kHero), Imm(50), Imm(60), Imm(1000)});

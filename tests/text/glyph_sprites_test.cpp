@@ -1,6 +1,8 @@
 // Glyph sprites and their atlas cells, without a display.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "base/font_data_files.h"
 #include "base/glyph_fonts.h"
 #include "support/font_data_writer.h"
@@ -92,6 +94,12 @@ TEST_F(Sprites, SizesUpToTheAtlasLimit) {
 TEST_F(Sprites, ANewSizeWaitsForAnAtlasWhenEveryOneIsTaken) {
   const uint32_t c[4] = {};
   GlyphContext* dc = CreateGlyphContext();
+  // Freed on every way out, so a failed assertion leaves no font open.
+  const auto freeContext = [](GlyphContext* g) {
+    DeleteGameFont(SelectGlyphFont(g, nullptr));
+    DeleteGlyphContext(g);
+  };
+  const std::unique_ptr<GlyphContext, decltype(freeContext)> owned(dc, freeContext);
   auto glyphOfSize = [&](int32_t size) {
     if (GameFont* old = SelectGlyphFont(dc, CreateGameFont(1, size))) DeleteGameFont(old);
     return CreateTextSprite('A', c, c, dc, size, 1, 0);
@@ -105,12 +113,12 @@ TEST_F(Sprites, ANewSizeWaitsForAnAtlasWhenEveryOneIsTaken) {
   const int freed = glyphs[3]->atlas;
   DestroyTextSprite(glyphs[3]);
   FreeDeletedTextSprites();
+  // A size of 0 has nothing to show and must not take the freed atlas.
+  EXPECT_EQ(glyphOfSize(0), nullptr);
   TextSprite* late = glyphOfSize(40);
   ASSERT_NE(late, nullptr);
   EXPECT_EQ(late->atlas, freed);
   EXPECT_EQ(g_GlyphAtlases[freed].h, 40);
-  DeleteGameFont(SelectGlyphFont(dc, nullptr));
-  DeleteGlyphContext(dc);
 }
 
 TEST_F(Sprites, CollectionClearsTheNewBitAndFreesDeletedGlyphs) {

@@ -253,6 +253,24 @@ TEST_F(ScrollBars, EntriesStepTheValueAndAnswerThroughTheHitRegions) {
   EXPECT_EQ(FindRegionAt(1010, 340, 0), nullptr);
 }
 
+// The bar's own layers take ids of their own: the script's background,
+// layer 1, stays on screen and answers to its id.
+TEST_F(ScrollBars, EntriesLeaveTheScriptsLayersAlone) {
+  GraphicObject* background = CreateNamedObjectPtr("wide", kPositionFromDefinition, 1, 0);
+  ASSERT_NE(background, nullptr);
+  CScrollBar bar(1, 0);
+  ASSERT_EQ(bar.Create(Desc("bar", 0, kScrollTargetBgmVolume)), 1);
+  ScrollBarEntryDesc e;
+  std::snprintf(e.picture, sizeof e.picture, "arrow");
+  e.action = 1;
+  ASSERT_EQ(bar.AddEntry(e), 1);
+  bar.Show(1);
+  EXPECT_EQ(FindObjectById(1), background);
+  EXPECT_EQ(background->current.flags & kStateDeleted, 0u);
+  bar.Hide();
+  EXPECT_EQ(FindObjectById(1), background);
+}
+
 TEST_F(ScrollBars, TheSaveBlockHoldsTheDescAndEveryEntry) {
   CScrollBar bar(1, 0);
   ASSERT_EQ(bar.Create(Desc("bar", 0, kScrollTargetBgmVolume)), 1);
