@@ -41,8 +41,9 @@ std::string CutBmp() {
   b.resize(b.size() - 20);
   return Str(b);
 }
-std::string RleTga() {
-  return Patched(testing_support::BuildTga(std::vector<uint32_t>(8 * 4, 0xFF204080u), 8, 4, 24), 2, {10});
+// Image type 10 is true-colour runs; 9 is the colour-mapped kind.
+std::string RleTga(uint8_t type = 10) {
+  return Patched(testing_support::BuildTga(std::vector<uint32_t>(8 * 4, 0xFF204080u), 8, 4, 24), 2, {type});
 }
 std::string RandomBytes(size_t n) {
   std::string b;
@@ -358,6 +359,11 @@ TEST_F(GameBuilder, MeaningMistakesAreNamed) {
        "a BMP cut short: its header states 8 x 4 pixels of 24 bits, 96 bytes from byte 54, but the file has 130 bytes"},
       {"an RLE TGA",
        {{"scenario.txt", "CreateLayer 2 <sea> 3\n"}, {"graph/sea.tga", RleTga()}},
+       "scenario.txt",
+       1,
+       "<sea> is graph/sea.tga, which the engine cannot show: a TGA compressed with runs (RLE)"},
+      {"a colour-mapped RLE TGA",
+       {{"scenario.txt", "CreateLayer 2 <sea> 3\n"}, {"graph/sea.tga", RleTga(9)}},
        "scenario.txt",
        1,
        "<sea> is graph/sea.tga, which the engine cannot show: a TGA compressed with runs (RLE)"},
