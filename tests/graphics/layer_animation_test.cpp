@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/anim_codes.h"
 #include "graphics/anim_objects.h"
 #include "graphics/frame_renderer.h"
 #include "graphics/object_creation.h"
@@ -266,17 +267,25 @@ TEST_F(LayerAnimation, LoopsJumpsAndRestart) {
   }
 }
 
+// In files of every version.
 TEST_F(LayerAnimation, ForkedPlayersStepInTheSamePass) {
-  // 0: fork to 12 without ending the frame; 8: end. 12: move 5 a frame.
-  CAnimController* c = Attach(AnmWriter(1).Stream(0, Join({{29, 12, kEnd}, MoveNow(5, 0), MoveNow(5, 0), {kEnd}})));
-  PlayObjectAnimSlot(object_, 0, 0, 0);
-  RunAnimations(0);
-  EXPECT_FLOAT_EQ(X(), 105);
-  RunAnimations(0);
-  EXPECT_FLOAT_EQ(X(), 110);
-  RunAnimations(0);
-  RunAnimations(0);
-  EXPECT_EQ(c->first, nullptr);
+  for (int version = 1; version <= 4; ++version) {
+    SetObjectPosition(object_, 100, 50, 0);
+    // 0: fork to 12 without ending the frame; 8: end. 12: move 5 a frame.
+    CAnimController* c =
+        Attach(AnmWriter(version).Stream(0, Join({{29, 12, kEnd}, MoveNow(5, 0), MoveNow(5, 0), {kEnd}})), 0,
+               "fork" + std::to_string(version) + ".anm");
+    // A first-version file plays its default stream; the others play by
+    // track, the appearing one from stream 0.
+    ASSERT_EQ(version == 1 ? PlayObjectAnimSlot(object_, 0, 0, 0) : c->PlayTrack(kAnimTrackAppear), 1) << version;
+    RunAnimations(0);
+    EXPECT_FLOAT_EQ(X(), 105) << version;
+    RunAnimations(0);
+    EXPECT_FLOAT_EQ(X(), 110) << version;
+    RunAnimations(0);
+    RunAnimations(0);
+    EXPECT_EQ(c->first, nullptr) << version;
+  }
 }
 
 TEST_F(LayerAnimation, AStreamForkingItselfIsCapped) {
