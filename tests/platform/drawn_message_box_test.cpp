@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/codepage.h"
 #include "platform/message_box.h"
@@ -64,17 +65,26 @@ TEST(DrawnMessageBox, KeysAnswerTheBox) {
   const bool glBefore = GlDriverLoaded();  // other tests of the process may draw with GL
   ASSERT_TRUE(platform::InitWindowSystem());
   struct Case {
-    SDL_Keycode key;
+    std::vector<SDL_Keycode> keys;
     int answer;
   };
-  const Case cases[] = {{SDLK_RETURN, IDOK}, {SDLK_ESCAPE, IDCANCEL}};
+  const Case cases[] = {
+      {{SDLK_RETURN}, IDOK},
+      {{SDLK_ESCAPE}, IDCANCEL},
+      {{SDLK_TAB, SDLK_RETURN}, IDCANCEL},
+      // Keys the box does not use leave the focus where it was.
+      {{SDLK_a, SDLK_RETURN}, IDOK},
+      {{SDLK_LSHIFT, SDLK_RETURN}, IDOK},
+  };
   for (const Case& c : cases) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.sym = c.key;
-    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    for (SDL_Keycode key : c.keys) {
+      SDL_Event e{};
+      e.type = SDL_KEYDOWN;
+      e.key.keysym.sym = key;
+      ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
     // Through the engine's own entry, as the game shows its boxes.
-    EXPECT_EQ(platform::MessageBox(0, "\xD2\xAA", "KESTO", MB_OKCANCEL), c.answer);
+    EXPECT_EQ(platform::MessageBox(0, "\xD2\xAA", "KESTO", MB_OKCANCEL), c.answer) << c.keys.front();
   }
   platform::ShutdownWindowSystem();
   // A box draws in software: no GL driver, no thread that could outlive it.

@@ -21,11 +21,13 @@
 #include "system_data/system_data.h"
 #include "system_data/system_data_state.h"
 #include "text/text_windows.h"
+#include "ui/button_group.h"
 #include "vm/interpreter.h"
 #include "vm/variable_banks.h"
 
 namespace {
 
+using testing_support::At;
 using testing_support::Imm;
 using testing_support::Operand;
 using testing_support::ScenarioAssembler;
@@ -38,8 +40,10 @@ class MessageWindowCommands : public layertest::TextSceneTest {
     if (HasFatalFailure()) return;
     WriteImage("frame.epa", 40, 20, 0xFFFF0000);
     WriteImage("face.epa", 16, 16, 0xFF00FF00);
+    WriteImage("wbutton.epa", 80, 40, 0xFF0000FF);
     WriteDef("frame", "src = frame.epa\r\n");
     WriteDef("face", "src = face.epa\r\n");
+    WriteDef("wbutton", "src = wbutton.epa\r\nxpos = 600\r\nypos = 340\r\n");
   }
   void TearDown() override { TextSceneTest::TearDown(); }
   // Installs the instructions with the end after them, with the system data
@@ -273,6 +277,39 @@ TEST_F(MessageWindowCommands, AlphaClickMarksButtonGroupAndAppendMode) {
   EXPECT_EQ(g_MessageFlags, 0x101u);
   ASSERT_EQ(h_.RunOne(0x80040201), kWaitEnd);
   EXPECT_EQ(g_MessageFlags, 0x100u);
+}
+
+// The window's button group goes and comes back with the window, group 0 (the
+// one bound from the start) as any other.
+TEST_F(MessageWindowCommands, TheWindowsButtonGroupHidesAndShowsWithIt) {
+  auto blue = [] { return gltest::ReadPixel(640, 360) & 0xFF; };
+  for (int32_t group : {0, 5}) {
+    DeleteAllObjects();
+    FreeButtonGroups();
+    ScenarioAssembler a;
+    testing_support::Label chosen = a.NewLabel();
+    a.Op(0x80020402, {Imm(group)});
+    a.Op(0x01020109, {Imm(group), Imm(0), Imm(600), Imm(340), Imm(680), Imm(380), a.File("wbutton"), At(chosen)});
+    a.Op(0x80020101);
+    a.Op(0x01020203, {Imm(group), Imm(0)});
+    a.ClickWait(Imm(-1));
+    a.Bind(chosen);
+    Play(a);
+    h_.StepFrames(2);
+    ASSERT_GT(blue(), 240u) << group;
+
+    ASSERT_EQ(h_.RunOne(0x80020201), kWaitRedrawOnce);
+    h_.StepFrames(2);
+    EXPECT_LT(blue(), 8u) << group;
+    ASSERT_EQ(h_.RunOne(0x01020502, {Imm(group)}), kWaitEnd);
+    EXPECT_EQ(g_ScriptRegister, 0) << group;
+
+    ASSERT_EQ(h_.RunOne(0x80020101), kWaitRedrawOnce);
+    h_.StepFrames(2);
+    EXPECT_GT(blue(), 240u) << group;
+    ASSERT_EQ(h_.RunOne(0x01020502, {Imm(group)}), kWaitEnd);
+    EXPECT_EQ(g_ScriptRegister, 1) << group;
+  }
 }
 
 // Every slot's name and message windows lose their pages.
