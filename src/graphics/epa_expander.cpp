@@ -58,11 +58,12 @@ EpaStream MakeEpaStream(const uint8_t* data, size_t size, int width, int rows) {
   for (int code = 0; code < 16; ++code) {
     const int64_t d = s.table[code];
     if (d > 0 && static_cast<size_t>(d) > s.history) s.history = static_cast<size_t>(d);
-    s.nearKeep[code] = 0;
-    s.nearRepeat[code] = 0;
+    s.wordKeep[code] = ~uint64_t{0};
+    s.wordRepeat[code] = 1;
     if (d > 0 && d < 8) {
-      s.nearKeep[code] = (uint64_t{1} << (8 * d)) - 1;
-      for (int64_t at = 0; at < 8; at += d) s.nearRepeat[code] |= uint64_t{1} << (8 * at);
+      s.wordKeep[code] = (uint64_t{1} << (8 * d)) - 1;
+      s.wordRepeat[code] = 0;
+      for (int64_t at = 0; at < 8; at += d) s.wordRepeat[code] |= uint64_t{1} << (8 * at);
     }
   }
   return s;
@@ -103,26 +104,37 @@ int ExpandEpaSteps(const EpaStream& stream, EpaCursor* cursor, uint8_t* window, 
         continue;
       }
     }
-    size_t len = c & 7;
-    if (c & 8) len = (len << 8) + data[in++];
-    const uint64_t dist = static_cast<uint64_t>(table[c >> 4]);
+    const size_t code = c >> 4;
+    const uint64_t dist = static_cast<uint64_t>(table[code]);
+    if (!(c & 8)) {
+      // A short reference, of at most 7 bytes: one word, whatever its
+      // distance, so that noisy pictures with near and far references in
+      // turn take no branch on it. A far one copies the word as it is; a
+      // near one spreads its pattern over the word by one multiplication.
+      if (dist - 1 >= out) return kEpaDamaged;  // not in 1..out
+      uint8_t* to = window + out;
+      uint64_t v;
+      std::memcpy(&v, to - dist, 8);
+      v = (v & stream.wordKeep[code]) * stream.wordRepeat[code];
+      std::memcpy(to, &v, 8);
+      out += c & 7;
+      continue;
+    }
+    const size_t len = ((c & 7) << 8) + data[in++];
     if (dist - 1 >= out) return kEpaDamaged;  // not in 1..out
     uint8_t* to = window + out;
     out += len;
-    // A short run that does not overlap its own output is one 16-byte move,
-    // near or far: the bytes moved past the run are overwritten later. In
-    // noisy pictures near and far references come in turn, and a branch on
-    // the distance would guess wrong on many of them.
+    // A short run that does not overlap its own output is one 16-byte move:
+    // the bytes moved past the run are overwritten later.
     if (len <= (dist < 16 ? dist : 16)) {
       std::memmove(to, to - dist, 16);
       continue;
     }
-    // A short repeat of the last few bytes: their pattern spread over a
-    // word by one multiplication, rather than a call.
-    if (len <= 8 && dist < 8) {
+    // A short repeat of the last few bytes, as a short reference is made.
+    if (len <= 8) {
       uint64_t v;
       std::memcpy(&v, to - dist, 8);
-      v = (v & stream.nearKeep[c >> 4]) * stream.nearRepeat[c >> 4];
+      v = (v & stream.wordKeep[code]) * stream.wordRepeat[code];
       std::memcpy(to, &v, 8);
       continue;
     }

@@ -13,10 +13,12 @@ struct EpaStream {
   size_t total;       // bytes the stream expands to
   size_t history;     // the farthest back a reference reaches
   int64_t table[16];  // distance of each reference code
-  // For codes of a distance under 8: the bytes of the repeated pattern, and
-  // the factor that repeats them over a 64-bit word.
-  uint64_t nearKeep[16];
-  uint64_t nearRepeat[16];
+  // A reference of at most 8 bytes is the word `distance` bytes back,
+  // masked by wordKeep and multiplied by wordRepeat: for a distance under 8,
+  // the bytes of the repeated pattern and the factor that spreads them over
+  // the word; for any other, the word as it is (all ones, and one).
+  uint64_t wordKeep[16];
+  uint64_t wordRepeat[16];
 };
 
 // The stream of planes `width` bytes wide and `rows` rows in all.

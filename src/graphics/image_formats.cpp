@@ -69,6 +69,16 @@ template <bool HasAlpha>
 #define KESTO_WIDE_INTERLEAVE 1
 #endif
 
+// Pixels [from, to) of the planes into ARGB words, one at a time.
+template <bool HasAlpha>
+void InterleaveWords(const uint8_t* b, const uint8_t* g, const uint8_t* r, const uint8_t* a, size_t from, size_t to,
+                     uint32_t* dst) {
+  for (size_t i = from; i < to; ++i) {
+    uint32_t alpha = HasAlpha ? a[i] : 255u;
+    dst[i] = (alpha << 24) | (static_cast<uint32_t>(r[i]) << 16) | (static_cast<uint32_t>(g[i]) << 8) | b[i];
+  }
+}
+
 // n bytes of the planes B, G, R (and A) into ARGB words.
 template <bool HasAlpha>
 void InterleavePlanes(const uint8_t* b, const uint8_t* g, const uint8_t* r, const uint8_t* a, size_t n, uint32_t* dst) {
@@ -76,7 +86,17 @@ void InterleavePlanes(const uint8_t* b, const uint8_t* g, const uint8_t* r, cons
   size_t i = 0;
 #if defined(KESTO_WIDE_INTERLEAVE)
   static const bool wide = __builtin_cpu_supports("avx2");
-  if (wide) i = InterleaveWide<HasAlpha>(b, g, r, a, n, dst);
+  if (wide) {
+    // The words before the destination's first 64-byte boundary one at a
+    // time: the wide stores then never straddle two cache lines.
+    const uintptr_t at = reinterpret_cast<uintptr_t>(dst);
+    if (at % 4 == 0) {
+      const size_t head = ((0 - at) % 64) / 4 < n ? ((0 - at) % 64) / 4 : n;
+      InterleaveWords<HasAlpha>(b, g, r, a, 0, head, dst);
+      i = head;
+    }
+    i += InterleaveWide<HasAlpha>(b + i, g + i, r + i, a + i, n - i, dst + i);
+  }
 #endif
 #if defined(__SSE2__)
   // Sixteen pixels a step: byte pairs (b, g) and (r, a), then the pairs into
@@ -96,10 +116,7 @@ void InterleavePlanes(const uint8_t* b, const uint8_t* g, const uint8_t* r, cons
     _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(bgHigh, raHigh));
   }
 #endif
-  for (; i < n; ++i) {
-    uint32_t alpha = HasAlpha ? a[i] : 255u;
-    dst[i] = (alpha << 24) | (static_cast<uint32_t>(r[i]) << 16) | (static_cast<uint32_t>(g[i]) << 8) | b[i];
-  }
+  InterleaveWords<HasAlpha>(b, g, r, a, i, n, dst);
 }
 
 // Parses the header and checks that the destination holds the image at
