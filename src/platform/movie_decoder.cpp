@@ -133,6 +133,10 @@ struct MovieDecoder {
   bool threadStarted = false;  // the window thread's: started at the first play or seek
   int32_t volume = 0;          // the window thread's: for the ring, made as decoding starts
   bool fresh = true;           // the window thread's: neither played nor moved since it opened
+  // The window thread's: the first picture, decoded as the movie opened, and
+  // its slot, until it is converted into the slot's pixels (ConvertFirstPicture).
+  AVFrame* firstPicture = nullptr;
+  FrameSlot* firstPictureSlot = nullptr;
 
   AudioBuffer ring = 0;
   uint64_t written = 0;      // sound frames put in the ring
@@ -309,23 +313,22 @@ int Receive(MovieDecoder* d, AVCodecContext* codec, std::deque<AVPacket*>& queue
   return 0;
 }
 
-void ScaleInto(MovieDecoder* d, FrameSlot& slot) {
+void ScaleInto(MovieDecoder* d, const AVFrame* frame, FrameSlot& slot) {
   slot.pixels.resize(static_cast<size_t>(d->width) * d->height * 4);
   // A damaged stream may change its size on the way: never past a movie's.
-  if (d->frame->width <= 0 || d->frame->height <= 0 || !PictureFits(d->frame->width, d->frame->height)) {
+  if (frame->width <= 0 || frame->height <= 0 || !PictureFits(frame->width, frame->height)) {
     std::memset(slot.pixels.data(), 0, slot.pixels.size());
     return;
   }
-  d->scaler =
-      sws_getCachedContext(d->scaler, d->frame->width, d->frame->height, static_cast<AVPixelFormat>(d->frame->format),
-                           d->width, d->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  d->scaler = sws_getCachedContext(d->scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                                   d->width, d->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!d->scaler) {
     std::memset(slot.pixels.data(), 0, slot.pixels.size());
     return;
   }
   uint8_t* planes[1] = {slot.pixels.data()};
   const int pitch[1] = {d->width * 4};
-  sws_scale(d->scaler, d->frame->data, d->frame->linesize, 0, d->frame->height, planes, pitch);
+  sws_scale(d->scaler, frame->data, frame->linesize, 0, frame->height, planes, pitch);
 }
 
 bool HasAlpha(int format) {
@@ -361,8 +364,9 @@ int FreeSlotLocked(MovieDecoder* d) {
 }
 
 // Decodes the next picture into a free slot. Pictures the clock has already
-// passed are not converted, so a late decoder catches up.
-bool StepVideo(MovieDecoder* d) {
+// passed are not converted, so a late decoder catches up. The first picture
+// (first) is kept as decoded for ConvertFirstPicture.
+bool StepVideo(MovieDecoder* d, bool first = false) {
   int slot;
   double clock;
   {
@@ -382,9 +386,14 @@ bool StepVideo(MovieDecoder* d) {
     return true;
   }
   FrameSlot& s = d->slots[slot];
-  ScaleInto(d, s);
   const bool alpha = HasAlpha(d->frame->format);
-  av_frame_unref(d->frame);
+  if (first) {
+    av_frame_move_ref(d->firstPicture, d->frame);
+    d->firstPictureSlot = &s;
+  } else {
+    ScaleInto(d, d->frame, s);
+    av_frame_unref(d->frame);
+  }
   std::lock_guard<std::mutex> g(d->lock);
   if (alpha) d->alphaSeen = true;
   s.pts = pts;
@@ -594,10 +603,20 @@ void DecodeLoop(MovieDecoder* d) {
   }
 }
 
-// Opens the sound's decoder; its ring is made when decoding starts, its
-// resampler on the decoding thread for the first frame. A sound no movie
-// carries is left out.
-void SetUpSound(MovieDecoder* d) {
+// The first picture into the pixels of its slot, unless the slot was freed
+// meanwhile: when it is first taken, or as decoding starts (on the window
+// thread, before the decoding thread runs). A clip only opened, asked its
+// size and closed converts no picture and sets no scaler up.
+void ConvertFirstPicture(MovieDecoder* d) {
+  if (!d->firstPictureSlot) return;
+  if (d->firstPictureSlot->state != kSlotFree) ScaleInto(d, d->firstPicture, *d->firstPictureSlot);
+  av_frame_unref(d->firstPicture);
+  d->firstPictureSlot = nullptr;
+}
+
+// A sound whose header claims what no movie carries is left out as the
+// movie opens. Setting it up waits for decoding to start (OpenSound).
+void CheckSound(MovieDecoder* d) {
   if (d->soundStream < 0) return;
   AVStream* s = d->format->streams[d->soundStream];
   if (!SoundFits(s->codecpar->sample_rate, s->codecpar->ch_layout.nb_channels)) {
@@ -605,18 +624,31 @@ void SetUpSound(MovieDecoder* d) {
     d->soundStream = -1;
     return;
   }
-  d->sound = OpenCodec(s);
+  d->soundStart = s->start_time == AV_NOPTS_VALUE ? 0 : Seconds(s->start_time, s->time_base);
+}
+
+void LeaveSoundOut(MovieDecoder* d) {
+  avcodec_free_context(&d->sound);
+  d->soundStream = -1;
+  FreePackets(d->soundPackets);  // read with the first picture
+}
+
+// Opens the sound's decoder as decoding starts (on the window thread, before
+// the decoding thread runs): a clip only opened and closed sets up no sound.
+// Its ring is made next, its resampler on the decoding thread for the first
+// frame. A sound whose decoder will not open, or opens claiming what no
+// movie carries, is left out.
+void OpenSound(MovieDecoder* d) {
+  if (d->soundStream < 0) return;
+  d->sound = OpenCodec(d->format->streams[d->soundStream]);
   if (!d->sound) {
-    d->soundStream = -1;
-    return;  // a picture without its sound still plays
+    LeaveSoundOut(d);  // a picture without its sound still plays
+    return;
   }
   if (!SoundFits(d->sound->sample_rate, d->sound->ch_layout.nb_channels)) {
     SaySoundLeftOut(d, d->sound->sample_rate, d->sound->ch_layout.nb_channels);
-    avcodec_free_context(&d->sound);
-    d->soundStream = -1;
-    return;
+    LeaveSoundOut(d);
   }
-  d->soundStart = s->start_time == AV_NOPTS_VALUE ? 0 : Seconds(s->start_time, s->time_base);
 }
 
 void FreeDecoder(MovieDecoder* d) {
@@ -629,6 +661,7 @@ void FreeDecoder(MovieDecoder* d) {
   avcodec_free_context(&d->video);
   avcodec_free_context(&d->sound);
   av_frame_free(&d->frame);
+  av_frame_free(&d->firstPicture);
   av_packet_free(&d->packet);
   if (d->format) avformat_close_input(&d->format);
   if (d->io) {
@@ -694,9 +727,10 @@ bool OpenStreams(MovieDecoder* d) {
     d->duration = Seconds(v->duration, v->time_base);
   }
   d->frame = av_frame_alloc();
+  d->firstPicture = av_frame_alloc();
   d->packet = av_packet_alloc();
-  if (!d->frame || !d->packet) return false;
-  SetUpSound(d);
+  if (!d->frame || !d->firstPicture || !d->packet) return false;
+  CheckSound(d);
   return true;
 }
 
@@ -705,6 +739,8 @@ bool OpenStreams(MovieDecoder* d) {
 void StartDecoding(MovieDecoder* d) {
   if (d->threadStarted) return;
   d->threadStarted = true;
+  ConvertFirstPicture(d);
+  OpenSound(d);
   if (d->sound) {
     AudioBufferDesc desc;
     desc.bytes = kSoundRingFrames * kBytesPerSoundFrame;
@@ -733,7 +769,7 @@ MovieDecoder* OpenMovieDecoder(const MovieInput& input) {
     return nullptr;
   }
   // The first picture is decoded here, so a file that cannot show one is refused.
-  StepVideo(d);
+  StepVideo(d, true);
   if (d->slots[0].state != kSlotReady) {
     FreeDecoder(d);
     return nullptr;
@@ -762,7 +798,7 @@ MovieStreamInfo GetMovieStreamInfo(MovieDecoder* decoder) {
   info.width = decoder->width;
   info.height = decoder->height;
   info.duration = decoder->duration;
-  info.hasSound = decoder->sound != nullptr;
+  info.hasSound = decoder->soundStream >= 0;
   info.opaque = !decoder->alphaSeen;
   return info;
 }
@@ -859,6 +895,7 @@ bool TakeDueMovieFrame(MovieDecoder* decoder, uint64_t* serial, MovieFrameSink d
     decoder->wake.notify_all();
     return false;
   }
+  if (due == decoder->firstPictureSlot) ConvertFirstPicture(decoder);
   deliver(context, due->pixels.data(), decoder->width * 4);
   {
     std::lock_guard<std::mutex> g(decoder->lock);

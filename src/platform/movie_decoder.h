@@ -37,6 +37,8 @@ struct MovieStreamInfo {
   int width = 0;
   int height = 0;
   double duration = 0;  // seconds: the header's, or where the data ended when that is sooner
+  // A sound within the limits its header claims; its decoder is opened as
+  // decoding starts, and a sound whose decoder will not open is left out then.
   bool hasSound = false;
   bool opaque = true;  // no picture so far came from a format with alpha
 };
