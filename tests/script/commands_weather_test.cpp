@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "base/base_paths.h"
@@ -323,75 +324,74 @@ TEST_F(WeatherCommands, ALoadRestoresPetalsOnlyWithGroupMotionEffectsOn) {
   }
 }
 
-// Snow started after loading a save made without weather falls: the load
-// cleared the snow that ran before it, and the pending word says so.
-TEST_F(WeatherCommands, SnowStartsAfterLoadingASaveWithoutWeather) {
-  game_.WriteText("save/.keep", "");
-  std::snprintf(g_SaveFolder, sizeof g_SaveFolder, "%s/", game_.PathOf("save").c_str());
-  WriteImage("night.epa", 1280, 720, 0xFF102040);
-  WriteDef("night", "src = night.epa\r\ntype = background\r\n");
-  ScenarioAssembler a;
-  testing_support::Label snow = a.NewLabel();
-  const int32_t night = a.File("night");
-  a.Op(0x04000004, {Imm(1), night, Imm(3)});
-  a.SavePoint(5);
-  a.Inc(Var(2, 0));
-  a.Set(Var(1, 5), Var(2, 0)).Sub(Var(1, 5), Imm(2)).JumpIfZero(Var(1, 5), snow);
-  a.Op(0x01030002, {Imm(2)});
-  a.Op(0x04020005, {Imm(3), Imm(8), Imm(0), Imm(0)});
-  a.Op(0x01030102, {Imm(2)});
-  a.Bind(snow).Op(0x04020005, {Imm(3), Imm(8), Imm(0), Imm(0)});
-  a.TimedWait(Imm(3000)).End();
-  Prepare(a);
-  SetGroupMotionOn(true);
-  g_VarBank2[0] = 0;
-  EXPECT_EQ(h_.Run(), 0);
-  g_SaveFolder[0] = 0;
-  ASSERT_EQ(g_VarBank2[0], 2) << "the load resumed at the save point";
-  EXPECT_EQ(g_Snow.running, 1);
-  EXPECT_EQ(g_PendingFx & 0x2, 0x2u);
-  h_.StepFrames(120);
-  RenderFrame(0, 1, 1);
-  int white = 0;
-  for (uint32_t p : gltest::ReadBack(0, 0, 1280, 720)) {
-    if ((p & 0xFF) > 0xC0 && ((p >> 16) & 0xFF) > 0xC0) ++white;
-  }
-  EXPECT_GT(white, 50);
+using Ops = std::vector<std::pair<uint32_t, std::vector<testing_support::Operand>>>;
+
+void Emit(ScenarioAssembler& a, const Ops& ops) {
+  for (const auto& [opcode, operands] : ops) a.Op(opcode, operands);
 }
 
-// Snow stopped before a save stays stopped when that save is loaded: the
-// stop marked its settings unused, and the save keeps them so.
-TEST_F(WeatherCommands, SnowStoppedBeforeASaveDoesNotFallAfterItsLoad) {
-  game_.WriteText("save/.keep", "");
-  std::snprintf(g_SaveFolder, sizeof g_SaveFolder, "%s/", game_.PathOf("save").c_str());
-  WriteImage("night.epa", 1280, 720, 0xFF102040);
-  WriteDef("night", "src = night.epa\r\ntype = background\r\n");
-  ScenarioAssembler a;
-  testing_support::Label end = a.NewLabel();
-  const int32_t night = a.File("night");
-  a.Op(0x04000004, {Imm(1), night, Imm(3)});
-  a.Op(0x04020005, {Imm(3), Imm(8), Imm(0), Imm(0)});
-  a.Op(0x04020101);
+// On a night background `beforeSave` runs, the scene is saved at a save
+// point, `beforeLoad` runs and the save is loaded; resumed at the save point,
+// `afterLoad` runs and the script waits.
+void SaveAndLoadAtNight(ScenarioAssembler& a, const Ops& beforeSave, const Ops& beforeLoad, const Ops& afterLoad) {
+  testing_support::Label loaded = a.NewLabel();
+  a.Op(0x04000004, {Imm(1), a.File("night"), Imm(3)});
+  Emit(a, beforeSave);
   a.SavePoint(5);
   a.Inc(Var(2, 0));
-  a.Set(Var(1, 5), Var(2, 0)).Sub(Var(1, 5), Imm(2)).JumpIfZero(Var(1, 5), end);
+  a.Set(Var(1, 5), Var(2, 0)).Sub(Var(1, 5), Imm(2)).JumpIfZero(Var(1, 5), loaded);
   a.Op(0x01030002, {Imm(2)});
+  Emit(a, beforeLoad);
   a.Op(0x01030102, {Imm(2)});
-  a.Bind(end).TimedWait(Imm(3000)).End();
-  Prepare(a);
-  SetGroupMotionOn(true);
-  g_VarBank2[0] = 0;
-  EXPECT_EQ(h_.Run(), 0);
-  g_SaveFolder[0] = 0;
-  ASSERT_EQ(g_VarBank2[0], 2) << "the load resumed at the save point";
-  EXPECT_EQ(g_Snow.running, 0);
-  h_.StepFrames(120);
-  RenderFrame(0, 1, 1);
-  int white = 0;
-  for (uint32_t p : gltest::ReadBack(0, 0, 1280, 720)) {
-    if ((p & 0xFF) > 0xC0 && ((p >> 16) & 0xFF) > 0xC0) ++white;
+  a.Bind(loaded);
+  Emit(a, afterLoad);
+  a.TimedWait(Imm(3000)).End();
+}
+
+// After a load the snow falls exactly when the script asks for it then:
+// snow started after loading a save made without weather falls (the load
+// cleared the snow that ran before it, and the pending word says so), and
+// snow stopped before a save stays stopped when that save is loaded (the
+// stop marked its settings unused, and the save keeps them so).
+TEST_F(WeatherCommands, AfterALoadSnowFallsOnlyWhenTheScriptAsks) {
+  game_.WriteText("save/.keep", "");
+  WriteImage("night.epa", 1280, 720, 0xFF102040);
+  WriteDef("night", "src = night.epa\r\ntype = background\r\n");
+  const Ops snow = {{0x04020005, {Imm(3), Imm(8), Imm(0), Imm(0)}}};
+  const Ops snowThenStop = {snow[0], {0x04020101, {}}};
+  struct Case {
+    const char* what;
+    Ops beforeSave, beforeLoad, afterLoad;
+    bool falls;
+  } const cases[] = {
+      {"snow asked for after the load", {}, snow, snow, true},
+      {"snow stopped before the save", snowThenStop, {}, {}, false},
+  };
+  for (const Case& c : cases) {
+    std::snprintf(g_SaveFolder, sizeof g_SaveFolder, "%s/", game_.PathOf("save").c_str());
+    ScenarioAssembler a;
+    SaveAndLoadAtNight(a, c.beforeSave, c.beforeLoad, c.afterLoad);
+    Prepare(a);
+    SetGroupMotionOn(true);
+    g_VarBank2[0] = 0;
+    EXPECT_EQ(h_.Run(), 0) << c.what;
+    g_SaveFolder[0] = 0;
+    ASSERT_EQ(g_VarBank2[0], 2) << c.what << ": the load resumed at the save point";
+    EXPECT_EQ(g_Snow.running, c.falls ? 1 : 0) << c.what;
+    EXPECT_EQ(g_PendingFx & 0x2, c.falls ? 0x2u : 0u) << c.what;
+    h_.StepFrames(120);
+    RenderFrame(0, 1, 1);
+    int white = 0;
+    for (uint32_t p : gltest::ReadBack(0, 0, 1280, 720)) {
+      if ((p & 0xFF) > 0xC0 && ((p >> 16) & 0xFF) > 0xC0) ++white;
+    }
+    if (c.falls) {
+      EXPECT_GT(white, 50) << c.what;
+    } else {
+      EXPECT_EQ(white, 0) << c.what;
+    }
+    ResetEffectsState();
   }
-  EXPECT_EQ(white, 0);
 }
 
 TEST_F(WeatherCommands, ColourModesLayAndRemoveColourLayers) {

@@ -50,6 +50,15 @@ class ScrollBars : public layertest::LayerSceneTest {
     d.target = target;
     return d;
   }
+  // A music-volume bar with one arrow entry, shown.
+  static void ShowBarWithArrow(CScrollBar& bar) {
+    ASSERT_EQ(bar.Create(Desc("bar", 0, kScrollTargetBgmVolume)), 1);
+    ScrollBarEntryDesc e;
+    std::snprintf(e.picture, sizeof e.picture, "arrow");
+    e.action = 1;
+    ASSERT_EQ(bar.AddEntry(e), 1);
+    bar.Show(1);
+  }
 };
 
 TEST_F(ScrollBars, EachTargetKindHasItsRangeAndSteps) {
@@ -259,12 +268,8 @@ TEST_F(ScrollBars, EntriesLeaveTheScriptsLayersAlone) {
   GraphicObject* background = CreateNamedObjectPtr("wide", kPositionFromDefinition, 1, 0);
   ASSERT_NE(background, nullptr);
   CScrollBar bar(1, 0);
-  ASSERT_EQ(bar.Create(Desc("bar", 0, kScrollTargetBgmVolume)), 1);
-  ScrollBarEntryDesc e;
-  std::snprintf(e.picture, sizeof e.picture, "arrow");
-  e.action = 1;
-  ASSERT_EQ(bar.AddEntry(e), 1);
-  bar.Show(1);
+  ShowBarWithArrow(bar);
+  if (HasFatalFailure()) return;
   EXPECT_EQ(FindObjectById(1), background);
   EXPECT_EQ(background->current.flags & kStateDeleted, 0u);
   bar.Hide();
@@ -273,12 +278,8 @@ TEST_F(ScrollBars, EntriesLeaveTheScriptsLayersAlone) {
 
 TEST_F(ScrollBars, TheSaveBlockHoldsTheDescAndEveryEntry) {
   CScrollBar bar(1, 0);
-  ASSERT_EQ(bar.Create(Desc("bar", 0, kScrollTargetBgmVolume)), 1);
-  ScrollBarEntryDesc e;
-  std::snprintf(e.picture, sizeof e.picture, "arrow");
-  e.action = 1;
-  ASSERT_EQ(bar.AddEntry(e), 1);
-  bar.Show(1);
+  ShowBarWithArrow(bar);
+  if (HasFatalFailure()) return;
   EXPECT_EQ(SaveScrollBar(&bar, nullptr), 196u + 92u);
   ByteWriter out;
   ASSERT_EQ(SaveScrollBar(&bar, &out), 196u + 92u);
