@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cmath>
 #include <string>
-#include <utility>
 
 #include "base/frame_clock.h"
 #include "platform/audio_mixer.h"
