@@ -672,13 +672,36 @@ void FreeDecoder(MovieDecoder* d) {
   delete d;
 }
 
+// True when the headers state the codec, rate and channels of every sound
+// (and the frame size of MPEG audio, which the prober otherwise decodes for)
+// and no stream can come after them.
+bool SoundsStated(const AVFormatContext* format) {
+  if (format->ctx_flags & AVFMTCTX_NOHEADER) return false;
+  for (unsigned i = 0; i < format->nb_streams; ++i) {
+    const AVCodecParameters* p = format->streams[i]->codecpar;
+    if (p->codec_type != AVMEDIA_TYPE_AUDIO) continue;
+    if (p->codec_id == AV_CODEC_ID_NONE || p->sample_rate == 0 || p->ch_layout.nb_channels == 0) return false;
+    const bool mpeg = p->codec_id == AV_CODEC_ID_MP1 || p->codec_id == AV_CODEC_ID_MP2 ||
+                      p->codec_id == AV_CODEC_ID_MP3 || p->codec_id == AV_CODEC_ID_CODEC2;
+    if (mpeg && p->frame_size == 0) return false;
+  }
+  return true;
+}
+
 // Probes the streams; no probing decoder makes a picture larger than a movie's.
+// A sound whose headers say what it is is not decoded: its own decoder
+// checks what it decodes as the movie plays, and probing a damaged one that
+// claims dozens of channels costs megabytes and milliseconds for each. The
+// prober is given a picture decoder as the sounds' one, which fails to open
+// for them at once and leaves what the headers said as it was.
 bool FindStreamInfo(AVFormatContext* format) {
   const unsigned count = format->nb_streams;
   auto** options = static_cast<AVDictionary**>(av_mallocz((count ? count : 1) * sizeof(AVDictionary*)));
   if (!options) return false;
   for (unsigned i = 0; i < count; ++i) av_dict_set_int(&options[i], "max_pixels", kMaxPicturePixels, 0);
+  if (SoundsStated(format)) format->audio_codec = avcodec_find_decoder(AV_CODEC_ID_RAWVIDEO);
   const int result = avformat_find_stream_info(format, options);
+  format->audio_codec = nullptr;
   for (unsigned i = 0; i < count; ++i) av_dict_free(&options[i]);
   av_free(options);
   return result >= 0;
