@@ -5,12 +5,27 @@
 // the movie to play); its stream info is read and closing frees it all. The
 // bytes come from memory rather than a file, so an input costs only its
 // decoding.
+//
+// As the image targets do (fuzz_image.h), the media libraries make no block
+// of more than kFuzzMaxBlock (2 bytes for each of kFuzzMaxPixels): they take
+// every block from posix_memalign, which this target defines. A few header
+// bytes cannot then make each run decode a picture of tens of megapixels or
+// have a demuxer make a table of hundreds of megabytes, whose pages and
+// shadow cost ASan a good part of a second; such an input is refused where
+// the libraries refuse an allocation that fails, and the paths of those
+// failures get fuzzed instead.
+#include <errno.h>
+#include <malloc.h>
+
 #include <cstdint>
 #include <cstring>
 
+#include "fuzz_image.h"
 #include "platform/movie_decoder.h"
 
 namespace {
+
+constexpr size_t kFuzzMaxBlock = 2 * kFuzzMaxPixels;
 
 struct Bytes {
   const uint8_t* data;
@@ -36,6 +51,17 @@ int Seek(void* context, int64_t offset) {
 }
 
 }  // namespace
+
+// Over the C library's and the sanitizer's: the sanitizer still sees every
+// block, through memalign.
+extern "C" int posix_memalign(void** out, size_t alignment, size_t size) {
+  if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0) return EINVAL;
+  if (size > kFuzzMaxBlock) return ENOMEM;
+  void* block = memalign(alignment, size);
+  if (block == nullptr) return ENOMEM;
+  *out = block;
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Bytes bytes{data, static_cast<int64_t>(size), 0};
