@@ -23,6 +23,21 @@
 #include "fuzz_image.h"
 #include "platform/movie_decoder.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KESTO_FUZZ_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KESTO_FUZZ_ASAN 1
+#endif
+#endif
+#ifdef KESTO_FUZZ_ASAN
+#include <sys/mman.h>
+
+// The sanitizer runtimes of clang and GCC both have it; only clang's headers declare it.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                                         void (*free_hook)(const volatile void*));
+#endif
+
 namespace {
 
 constexpr size_t kFuzzMaxBlock = 2 * kFuzzMaxPixels;
@@ -62,6 +77,34 @@ extern "C" int posix_memalign(void** out, size_t alignment, size_t size) {
   *out = block;
   return 0;
 }
+
+#ifdef KESTO_FUZZ_ASAN
+// ASan maps each chunk above its largest size class (128 KiB: the
+// decoders' contexts and their tables for a picture) afresh and unmaps it
+// as it leaves the quarantine, so every page of it faults in on first
+// touch: on a busy virtual machine some 10 us a page. The chunk's pages
+// are populated in one call as it is allocated instead; ASan's poisoning
+// and fill are untouched, and nothing it detects changes.
+namespace {
+
+constexpr size_t kPopulatedChunkMin = size_t{128} << 10;
+constexpr size_t kPopulatedChunkMax = kFuzzMaxBlock;
+
+void PopulateLargeChunk(const volatile void* chunk, size_t size) {
+  if (size < kPopulatedChunkMin || size > kPopulatedChunkMax) return;
+  const uintptr_t page = 4096;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(chunk) + page - 1) & ~(page - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(chunk) + size) & ~(page - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+}
+
+void NoteFree(const volatile void*) {}
+
+[[maybe_unused]] const bool g_PopulateInstalled =
+    __sanitizer_install_malloc_and_free_hooks(&PopulateLargeChunk, &NoteFree) != 0;
+
+}  // namespace
+#endif
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Bytes bytes{data, static_cast<int64_t>(size), 0};
