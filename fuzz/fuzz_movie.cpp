@@ -7,7 +7,7 @@
 // decoding.
 //
 // As the image targets do (fuzz_image.h), the media libraries make no block
-// of more than kFuzzMaxBlock (2 bytes for each of kFuzzMaxPixels): they take
+// of more than kFuzzMaxBlock (a byte for each of kFuzzMaxPixels): they take
 // every block from posix_memalign, which this target defines. A few header
 // bytes cannot then make each run decode a picture of tens of megapixels or
 // have a demuxer make a table of hundreds of megabytes, whose pages and
@@ -40,7 +40,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(con
 
 namespace {
 
-constexpr size_t kFuzzMaxBlock = 2 * kFuzzMaxPixels;
+constexpr size_t kFuzzMaxBlock = kFuzzMaxPixels;
 
 struct Bytes {
   const uint8_t* data;
