@@ -426,4 +426,38 @@ TEST_F(Transitions, StarWipeGradientsFadeOutAtTheirFarEnds) {
   FinishTransition();
 }
 
+// Frames full of single-pixel detail, captured into the screen's tiles, come
+// back at a cross-fade's start and end with every pixel in place: a tile's
+// seam one pixel off, or stretched by one, shows at once.
+TEST_F(Transitions, CapturedFramesKeepEveryPixelInPlace) {
+  auto detail = [](int x, int y, int salt) {
+    return Rgb((x * 37 + y * 11 + salt) & 0xFF, (x * 5 + y * 53) & 0xFF, ((x ^ y) * 3 + salt) & 0xFF);
+  };
+  std::vector<uint32_t> oldPixels(static_cast<size_t>(kW) * kH), newPixels(oldPixels.size());
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      oldPixels[static_cast<size_t>(y) * kW + x] = detail(x, y, 0);
+      newPixels[static_cast<size_t>(y) * kW + x] = detail(x, y, 128);
+    }
+  }
+  GraphicObject* old = ImageLayer(1, kW, kH, oldPixels, 0, 0);
+  RedrawScreen(0);
+  DeleteObject(old);
+  ImageLayer(1, kW, kH, newPixels, 0, 0);
+  const int32_t start = BeginTransition(1, kD, 0, 0);
+  for (int e : {0, kD}) {
+    ASSERT_EQ(StepTransition(start, start + e), 0);
+    const std::vector<uint32_t> s = Screen();
+    const std::vector<uint32_t>& want = e == 0 ? oldPixels : newPixels;
+    int wrong = 0;
+    std::ostringstream first;
+    for (size_t i = 0; i < s.size(); ++i) {
+      if (rendertest::NearRgb(s[i], want[i], 1)) continue;
+      if (wrong++ == 0) first << i % kW << ", " << i / kW << ": " << std::hex << s[i] << " not " << want[i];
+    }
+    EXPECT_EQ(wrong, 0) << "at " << e << ": " << first.str();
+  }
+  FinishTransition();
+}
+
 }  // namespace
