@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 
 #include "effects/region_set.h"
 #include "graphics/frame_renderer.h"
@@ -76,6 +77,53 @@ TEST_F(ScreenEffect, TwoPhasesAddUp) {
     FinishScreenEffect();
     EXPECT_TRUE(fxtest::ScreenMatches(
         Screen(), [](int x, int y) { return NewAt(x, y); }, 2));
+    DeleteAllObjects();
+    RedrawScreen(0);
+  }
+}
+
+// The patterns reach the screen's first and last rows and columns, which
+// the whole-screen samples above never read; the times put a band's trailing
+// edge one pixel in from the screen's.
+TEST_F(ScreenEffect, PatternsReachTheEdgesOfTheScreen) {
+  struct Case {
+    int kind, t, phase;
+  };
+  const Case cases[] = {{2, 500, 1000},   {3, 500, 1000},   {4, 500, 1000},  {5, 500, 1000},
+                        {2, 1295, 14080}, {3, 1295, 14080}, {4, 1295, 8480}, {5, 1295, 8480}};
+  for (const Case& c : cases) {
+    OldThenNewScene();
+    const int32_t start = BeginScreenEffect(c.kind, 0, c.phase, 0, 0);
+    ASSERT_NE(start, 0);
+    ASSERT_EQ(StepScreenEffect(start + c.t), 0);
+    const std::vector<uint32_t> s = Screen();
+    const double f = static_cast<double>(c.t) / c.phase;
+    auto expected = [&](int x, int y) {
+      const double v = PatternValue(c.kind, f, x + 0.5, y + 0.5);
+      return Mix(NewAt(x, y), OldAt(x, y), std::round(v) / 255.0);
+    };
+    int wrong = 0;
+    std::ostringstream first;
+    auto check = [&](int x, int y) {
+      const uint32_t want = expected(x, y);
+      // Where the band starts, the rasteriser may put a pixel either side.
+      for (int d = -2; d <= 2; ++d) {
+        if (!rendertest::NearRgb(expected(std::clamp(x + d, 0, fxtest::kW - 1), std::clamp(y + d, 0, fxtest::kH - 1)),
+                                 want, 12))
+          return;
+      }
+      const uint32_t got = s[static_cast<size_t>(y) * fxtest::kW + x];
+      if (rendertest::NearRgb(got, want, 4)) return;
+      if (wrong++ == 0) first << x << ", " << y << ": " << std::hex << got << " not " << want;
+    };
+    for (int y = 0; y < fxtest::kH; ++y) {
+      for (int x : {0, 1, fxtest::kW - 2, fxtest::kW - 1}) check(x, y);
+    }
+    for (int x = 0; x < fxtest::kW; ++x) {
+      for (int y : {0, 1, fxtest::kH - 2, fxtest::kH - 1}) check(x, y);
+    }
+    EXPECT_EQ(wrong, 0) << "kind " << c.kind << " at " << c.t << " of " << c.phase << ": " << first.str();
+    FinishScreenEffect();
     DeleteAllObjects();
     RedrawScreen(0);
   }

@@ -381,4 +381,83 @@ TEST_F(Transitions, SlidesReachTheEdgesOfTheScreen) {
   }
 }
 
+// Late in a star wipe the gradients behind two bars fade out to nothing at
+// their far ends: one drawn leftwards, one rightwards, over a black scene.
+// Their far columns are compared on average, finer than a pixel's rounding.
+TEST_F(Transitions, StarWipeGradientsFadeOutAtTheirFarEnds) {
+  GraphicObject* old = ColourLayer(1, kW, kH, 0xFF000000u, 0, 0);
+  RedrawScreen(0);
+  DeleteObject(old);
+  ColourLayer(1, kW, kH, 0xFF000000u, 0, 0);
+  SetStarWipeColor(0xFFFFFF);
+  const int32_t start = BeginTransition(1001, kD, 0, 0);
+  const int e = 850, tint = 288 - Round(288LL * e, kD);
+  ASSERT_EQ(StepTransition(start, start + e), 0);
+  const std::vector<uint32_t> s = Screen();
+  const double moved = e * (200.0 + 100.0 + 2560.0) / kD;
+  struct Band {
+    int top, bottom;
+    double farEnd;  // where the gradient's alpha reaches 0
+    int dir;
+  };
+  const Band bands[] = {{238, 278, -960 + moved - 300, 1}, {444, 516, 2400 - moved + 300, -1}};
+  for (const Band& b : bands) {
+    double sum = 0;
+    int n = 0, wrong = 0;
+    std::ostringstream first;
+    for (int y = b.top; y < b.bottom; ++y) {
+      for (int x = 0; x < kW; ++x) {
+        const double into = b.dir > 0 ? x + 0.5 - b.farEnd : b.farEnd - x - 0.5;
+        if (std::abs(into - 200) < 2) continue;  // where the gradient meets the bar
+        const double a = into > 200 ? 255 : Clamp(into / 200 * 255, 0, 255);
+        const double want = tint + (255 - tint) * a / 255;
+        const int got = fxtest::Ch(s[static_cast<size_t>(y) * kW + x], 0);
+        if (std::abs(got - want) > 1.5 && wrong++ == 0) first << x << ", " << y << ": " << got << " not " << want;
+        if (into >= 0 && into < 24) {
+          sum += got - want;
+          ++n;
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0) << first.str();
+    ASSERT_GT(n, 0);
+    EXPECT_LT(std::abs(sum / n), 0.35) << "far end of the band from row " << b.top;
+  }
+  FinishTransition();
+}
+
+// Frames full of single-pixel detail, captured into the screen's tiles, come
+// back at a cross-fade's start and end with every pixel in place: a tile's
+// seam one pixel off, or stretched by one, shows at once.
+TEST_F(Transitions, CapturedFramesKeepEveryPixelInPlace) {
+  auto detail = [](int x, int y, int salt) {
+    return Rgb((x * 37 + y * 11 + salt) & 0xFF, (x * 5 + y * 53) & 0xFF, ((x ^ y) * 3 + salt) & 0xFF);
+  };
+  std::vector<uint32_t> oldPixels(static_cast<size_t>(kW) * kH), newPixels(oldPixels.size());
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      oldPixels[static_cast<size_t>(y) * kW + x] = detail(x, y, 0);
+      newPixels[static_cast<size_t>(y) * kW + x] = detail(x, y, 128);
+    }
+  }
+  GraphicObject* old = ImageLayer(1, kW, kH, oldPixels, 0, 0);
+  RedrawScreen(0);
+  DeleteObject(old);
+  ImageLayer(1, kW, kH, newPixels, 0, 0);
+  const int32_t start = BeginTransition(1, kD, 0, 0);
+  for (int e : {0, kD}) {
+    ASSERT_EQ(StepTransition(start, start + e), 0);
+    const std::vector<uint32_t> s = Screen();
+    const std::vector<uint32_t>& want = e == 0 ? oldPixels : newPixels;
+    int wrong = 0;
+    std::ostringstream first;
+    for (size_t i = 0; i < s.size(); ++i) {
+      if (rendertest::NearRgb(s[i], want[i], 1)) continue;
+      if (wrong++ == 0) first << i % kW << ", " << i / kW << ": " << std::hex << s[i] << " not " << want[i];
+    }
+    EXPECT_EQ(wrong, 0) << "at " << e << ": " << first.str();
+  }
+  FinishTransition();
+}
+
 }  // namespace

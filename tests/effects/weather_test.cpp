@@ -250,6 +250,27 @@ TEST_F(Weather, SnowflakesDriftDownAndComeIntoView) {
   for (int i = 64; i < kSnowFlakes; ++i) EXPECT_EQ(g_Snow.flakes[i].inUse, 0) << i;
 }
 
+// Snow with no tilt given is seen straight on: each flake's place on the
+// screen is its own x and y over its depth. A flake that has just fallen out
+// keeps its last place, so a few may differ.
+TEST_F(Weather, SnowWithoutATiltIsSeenStraightOn) {
+  ResetSnow(nullptr);
+  SetSnowParam(5, 256);
+  StartSnow();
+  for (int i = 0; i < 300; ++i) UpdateSnow();
+  int same = 0, other = 0;
+  for (const Snowflake& f : g_Snow.flakes) {
+    if (!f.inUse || !f.visible) continue;
+    const float scale = 1.0f / (-f.z * 0.0045f);
+    const int32_t x = static_cast<int32_t>(scale * 1.78f * f.x + 640.0f - 16.0f);
+    const int32_t y = static_cast<int32_t>(f.y * scale + 360.0f - 16.0f);
+    (f.screenX == x && f.screenY == y ? same : other) += 1;
+  }
+  EXPECT_GT(same, 40);
+  EXPECT_LE(other * 20, same) << other << " flakes away from their places, " << same << " in them";
+  ClearSnow();
+}
+
 TEST_F(Weather, SnowWithAFadeInStartsAdvancedAndFadesIn) {
   ResetSnow(nullptr);
   SetSnowParam(7, 1000);

@@ -163,4 +163,46 @@ TEST_F(Reveal, RemovingAGlyphKeepsTheLaterStartTimes) {
   EXPECT_FALSE(w->reveal->RemoveGlyph(nullptr));
 }
 
+// Ruby over a base fades in with it: its first letter when the base's first
+// glyph starts, each later one a delay after the one before; finishing shows
+// it at the window's alpha.
+TEST_F(Reveal, RubyFadesInFromItsBasesStart) {
+  g_TextSpeed = 50;  // delay 50, step 20, fade 5
+  TextWindowDesc d = StandardDesc();
+  d.rubyOn = 1;
+  d.rubySize = 12;
+  d.rubyOffset = 14;
+  CTextWindow* w = Make(d);
+  ClearTextWindow(w);
+  ASSERT_GT(PrintTextWindowString(w, "A\\{\xB0\xA1\xB0\xA1|abc}", 1), 0);
+  auto rubyAlphas = [&] {
+    std::vector<uint32_t> out;
+    for (TextSprite* g : w->ruby) {
+      if (g) out.push_back(Alpha(g));
+    }
+    return out;
+  };
+  ASSERT_EQ(rubyAlphas().size(), 3u);
+  StartTextReveal(w);
+  EXPECT_EQ(rubyAlphas(), (std::vector<uint32_t>{0, 0, 0}));
+  // Starts 50, 100 and 150: the glyphs' own, after "A" at 0.
+  const std::vector<std::vector<uint32_t>> frames = {
+      {0, 0, 0},     {0, 0, 0},     {0, 0, 0},      {0, 0, 0},       {51, 0, 0},      {102, 0, 0},     {153, 51, 0},
+      {204, 102, 0}, {255, 153, 0}, {255, 204, 51}, {255, 255, 102}, {255, 255, 153}, {255, 255, 204}, {255, 255, 255},
+  };
+  for (size_t f = 0; f < frames.size(); ++f) {
+    UpdateTextReveals();
+    EXPECT_EQ(rubyAlphas(), frames[f]) << "frame " << f + 1;
+    EXPECT_EQ(Alphas(w)[1], frames[f][0]) << "the base's first glyph, frame " << f + 1;
+  }
+  EXPECT_EQ(IsAnyTextRevealRunning(), 0);
+  SetTextWindowAlpha(w, 128);
+  ClearTextWindow(w);
+  ASSERT_GT(PrintTextWindowString(w, "\\{\xB0\xA1|ab}", 1), 0);
+  StartTextReveal(w);
+  UpdateTextReveals();
+  FinishAllTextReveals();
+  EXPECT_EQ(rubyAlphas(), (std::vector<uint32_t>{128, 128}));
+}
+
 }  // namespace

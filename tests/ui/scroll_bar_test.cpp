@@ -65,12 +65,18 @@ TEST_F(ScrollBars, EachTargetKindHasItsRangeAndSteps) {
   GraphicObject* layer = CreateColorObject(0x10000000u, 1920, 720, 0xFF000000u);
   ASSERT_NE(layer, nullptr);
   const uint32_t id = RegisterObject(layer, 0);
+  // Ten pixels beyond the screen: the steps stay at their least, 1.
+  GraphicObject* narrow = CreateColorObject(0x10000000u, 1290, 720, 0xFF000000u);
+  ASSERT_NE(narrow, nullptr);
+  const uint32_t narrowId = RegisterObject(narrow, 0);
   struct Case {
     int32_t kind;
     int32_t range, page, line;
+    uint32_t layer = 0;  // the wide one when 0
   };
   const Case cases[] = {{kScrollTargetNone, 255, 5, 1},
                         {kScrollTargetLayerScroll, 640, 64, 6},
+                        {kScrollTargetLayerScroll, 10, 1, 1, narrowId},
                         {kScrollTargetLayerAlpha, 255, 32, 1},
                         {kScrollTargetBgmVolume, 10000, 2000, 100},
                         {kScrollTargetVoiceVolume, 10000, 2000, 100},
@@ -78,7 +84,7 @@ TEST_F(ScrollBars, EachTargetKindHasItsRangeAndSteps) {
                         {kScrollTargetVariable, 0, 0, 0}};
   for (const Case& c : cases) {
     CScrollBar bar(1, 0);
-    ASSERT_EQ(bar.Create(Desc("bar", 0, c.kind, id)), 1) << c.kind;
+    ASSERT_EQ(bar.Create(Desc("bar", 0, c.kind, c.layer ? c.layer : id)), 1) << c.kind;
     int32_t line = 0, page = 0;
     EXPECT_EQ(bar.GetSteps(&line, &page), 0) << "steps were not given";
     EXPECT_EQ(bar.range, c.range) << c.kind;
