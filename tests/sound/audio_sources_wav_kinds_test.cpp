@@ -522,6 +522,7 @@ TEST_F(SoundThreadTest, WavKindsWithoutADecoderAreRefused) {
   emptyBlocks[32] = 7;  // block align
   const Kind cases[] = {
       {"unknown sub-format", ToneWav(kExtensible, Sample::kS16, 44100, 2, 1, 0x3, false), 0},
+      {"extensible without its sub-format", WavImage(kExtensible, 44100, 2, 16, std::vector<uint8_t>(8000, 0x40)), 0},
       {"PCM of 12 bits", twelveBits, 0},
       {"nine channels", ToneWav(1, Sample::kS16, 44100, 9), 0},
       {"ADPCM blocks without samples", emptyBlocks, 0},
