@@ -116,6 +116,19 @@ std::vector<uint8_t> ToneWav(uint16_t tag, Sample kind, uint32_t rate, int chann
   return w.Take();
 }
 
+// One second of the tone as mono IMA ADPCM in blocks of 5 bytes: each block
+// is one sample, the one its header starts from.
+std::vector<uint8_t> ImaHeaderSampleTone() {
+  std::vector<uint8_t> payload;
+  for (uint32_t i = 0; i < 44100; ++i) {
+    PutSample(payload, Sample::kS16, kAmplitude * std::sin(2.0 * M_PI * 1000.0 * i / 44100));
+    payload.insert(payload.end(), {0, 0, 0});  // step index, reserved, the codes past the block's frame
+  }
+  std::vector<uint8_t> wav = WavImage(0x11, 44100, 1, 4, payload);
+  wav[32] = 5;  // block align
+  return wav;
+}
+
 int Peak(const std::vector<int16_t>& stereo, int channel) {
   int peak = 0;
   for (size_t i = channel; i < stereo.size(); i += 2) peak = std::max(peak, std::abs(static_cast<int>(stereo[i])));
@@ -142,6 +155,7 @@ std::vector<Kind> Kinds() {
       {"six channels", ToneWav(1, Sample::kS16, 44100, 6), kAmplitude},
       {"six channels extensible", ToneWav(kExtensible, Sample::kS16, 48000, 6, 1, 0x3F), kAmplitude},
       {"IMA ADPCM", TestDataFile("sound/tone_1k_44k_ima_adpcm.wav"), 16384},
+      {"IMA ADPCM of one sample a block", ImaHeaderSampleTone(), kAmplitude},
   };
 }
 
@@ -520,12 +534,16 @@ TEST_F(SoundThreadTest, WavKindsWithoutADecoderAreRefused) {
   // MS ADPCM blocks of 7 bytes hold no samples: the decoder complains of every one.
   std::vector<uint8_t> emptyBlocks = WavImage(2, 44100, 1, 8, std::vector<uint8_t>(7000, 0x11));
   emptyBlocks[32] = 7;  // block align
+  // IMA ADPCM blocks of 4 bytes hold the block header alone.
+  std::vector<uint8_t> headerBlocks = WavImage(0x11, 44100, 1, 4, std::vector<uint8_t>(8000, 0x40));
+  headerBlocks[32] = 4;
   const Kind cases[] = {
       {"unknown sub-format", ToneWav(kExtensible, Sample::kS16, 44100, 2, 1, 0x3, false), 0},
       {"extensible without its sub-format", WavImage(kExtensible, 44100, 2, 16, std::vector<uint8_t>(8000, 0x40)), 0},
       {"PCM of 12 bits", twelveBits, 0},
       {"nine channels", ToneWav(1, Sample::kS16, 44100, 9), 0},
       {"ADPCM blocks without samples", emptyBlocks, 0},
+      {"ADPCM blocks of a header only", headerBlocks, 0},
   };
   g_SeVolume = 10000;
   StartThread();
