@@ -155,7 +155,6 @@ std::vector<Kind> Kinds() {
       {"six channels", ToneWav(1, Sample::kS16, 44100, 6), kAmplitude},
       {"six channels extensible", ToneWav(kExtensible, Sample::kS16, 48000, 6, 1, 0x3F), kAmplitude},
       {"IMA ADPCM", TestDataFile("sound/tone_1k_44k_ima_adpcm.wav"), 16384},
-      {"IMA ADPCM of one sample a block", ImaHeaderSampleTone(), kAmplitude},
   };
 }
 
@@ -169,7 +168,11 @@ void ExpectTone(const std::vector<int16_t>& out, const Kind& k, const char* as) 
 TEST_F(SoundThreadTest, EveryWavKindPlaysAsAnEffectAtItsPitchAndLevel) {
   g_SeVolume = 10000;
   StartThread();
-  for (const Kind& k : Kinds()) {
+  std::vector<Kind> kinds = Kinds();
+  // An effect is decoded whole before it plays; a stream of blocks this small
+  // would ask for a decoder call per sample.
+  kinds.push_back({"IMA ADPCM of one sample a block", ImaHeaderSampleTone(), kAmplitude});
+  for (const Kind& k : kinds) {
     folder_.WriteFile("se/tone.wav", k.bytes);
     int32_t id = LoadSoundEffect("tone", -1, 3, 0);
     ASSERT_EQ(PlaySoundEffect(id, 0), 1) << k.what;
