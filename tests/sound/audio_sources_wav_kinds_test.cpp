@@ -185,6 +185,27 @@ TEST_F(SoundThreadTest, EveryWavKindPlaysAsAnEffectAtItsPitchAndLevel) {
   }
 }
 
+// An 8-bit effect of one loud sample and then silence: played, and played
+// again, it starts with that sample.
+TEST_F(SoundThreadTest, EffectStartsWithItsFirstSample) {
+  g_SeVolume = 10000;
+  StartThread();
+  std::vector<uint8_t> click(441, 0x80);
+  click[0] = 0xFF;
+  folder_.WriteFile("se/click.wav", WavImage(1, 44100, 1, 8, click));
+  int32_t id = LoadSoundEffect("click", -1, 3, 0);
+  for (int pass = 0; pass < 2; ++pass) {
+    ASSERT_EQ(PlaySoundEffect(id, 0), 1);
+    Sync();
+    std::vector<int16_t> out = Pull(882, 882);
+    EXPECT_GT(out[0], 16000) << pass;
+    EXPECT_EQ(out[0], out[1]) << pass;
+    EXPECT_EQ(Peak(std::vector<int16_t>(out.begin() + 2, out.end()), 0), 0) << pass;
+  }
+  UnloadSoundEffect(id, 0);
+  Sync();
+}
+
 TEST_F(SoundThreadTest, EveryWavKindPlaysAsMusicAtItsPitchAndLevel) {
   StartThread();
   int n = 0;
