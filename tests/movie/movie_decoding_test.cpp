@@ -205,6 +205,28 @@ TEST_F(MovieThreadsOnScreen, FullscreenMovieSleepsUntilItsNextPictureOrItsEnd) {
   EXPECT_EQ(FullscreenMovieWaitMs(40), 40u);
 }
 
+// Three pictures at ten a second and no sound: the last one is shown for its
+// whole tenth, however late the clock is when it is decoded, and the movie
+// is over at 0.3 s.
+TEST_F(MovieThreadsOnScreen, SilentMovieShowsItsLastPictureForItsWholeTime) {
+  game_.WriteFile("movie/white.avi", MovieBytes("white.avi"));
+  ASSERT_NE(PlayFullscreenMovie("white.avi", 0), nullptr);
+  auto step = [] { EXPECT_EQ(IsFullscreenMovieFinished(), 0); };
+  At(290);
+  // The decoder gets the time to reach the end of the data.
+  for (int i = 0; i < 40; ++i) {
+    step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(Shows(640, 360, 0xFFFFFFFFu, step));
+  EXPECT_TRUE(gltest::NearColour(gltest::ReadPixel(600, 340), kBlack, 8, false));
+  At(299);
+  step();
+  At(300);
+  EXPECT_EQ(IsFullscreenMovieFinished(), 1);
+  CloseFullscreenMovie();
+}
+
 TEST_F(MovieThreadsOnScreen, EndlessMovieStartsAgain) {
   game_.WriteFile("movie/colours.avi", colours_);
   ASSERT_NE(PlayFullscreenMovie("colours.avi", 1), nullptr);

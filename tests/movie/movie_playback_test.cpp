@@ -239,6 +239,14 @@ TEST_F(MoviePlayerTest, PauseKeepsThePositionAndResumesThere) {
   PauseAllMovies(0);
   EXPECT_TRUE(clips_[0]->playing);
   EXPECT_DOUBLE_EQ(clips_[0]->position, 0.4);
+  // A movie stopped half-way (a jump to an empty slot) is not started again
+  // by the end of a pause.
+  EXPECT_EQ(JumpMovieClip(p, 9), 0);
+  ASSERT_FALSE(p->playing);
+  PauseAllMovies(1);
+  PauseAllMovies(0);
+  EXPECT_FALSE(clips_[0]->playing);
+  EXPECT_FALSE(p->playing);
 }
 
 TEST_F(MoviePlayerTest, FullscreenMovieRunsUntilItsLastPass) {

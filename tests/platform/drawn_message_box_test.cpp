@@ -72,6 +72,10 @@ TEST(DrawnMessageBox, KeysAnswerTheBox) {
       {{SDLK_RETURN}, IDOK},
       {{SDLK_ESCAPE}, IDCANCEL},
       {{SDLK_TAB, SDLK_RETURN}, IDCANCEL},
+      {{SDLK_KP_ENTER}, IDOK},
+      {{SDLK_RIGHT, SDLK_SPACE}, IDCANCEL},
+      {{SDLK_TAB, SDLK_LEFT, SDLK_SPACE}, IDOK},
+      {{SDLK_LEFT, SDLK_KP_ENTER}, IDCANCEL},
       // Keys the box does not use leave the focus where it was.
       {{SDLK_a, SDLK_RETURN}, IDOK},
       {{SDLK_LSHIFT, SDLK_RETURN}, IDOK},

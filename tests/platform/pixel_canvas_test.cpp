@@ -1,5 +1,6 @@
 // The picture the desktop's own dialogs are drawn into: text that runs past
-// its right edge (a long name typed into the name dialog) is cut there.
+// its right edge (a long name typed into the name dialog) is cut there, and
+// the boxes and frames drawn around it.
 #include "platform/pixel_canvas.h"
 
 #include <fontconfig/fontconfig.h>
@@ -56,6 +57,34 @@ TEST_F(Canvas, TextPastTheRightEdgeIsCutThere) {
     for (int x = 0; x < 8; ++x) EXPECT_EQ(pixels[y * kW + x], kPaper) << x << ", " << y;
   }
   EXPECT_GT(inkAtTheEdge, 0) << "the text reaches the edge";
+}
+
+// The dialogs' boxes and fields: a fill cut at the picture's edges and a
+// frame of one pixel on each side, every pixel of the picture checked.
+TEST_F(Canvas, FillsAreCutAtTheEdgesAndFramesAreOnePixelWide) {
+  constexpr int kW = 9, kH = 7;
+  std::vector<uint32_t> pixels(kW * kH, kPaper);
+  platform::PixelCanvas canvas{&pixels, kW, kH};
+  constexpr uint32_t kFill = 0xFF336699u;
+  canvas.Fill(-2, -1, 4, 3, kFill);
+  canvas.Frame(3, 1, 6, 5, kInk);
+  canvas.Fill(7, 5, 5, 5, kFill);
+  const char* want[kH] = {
+      "ff.......",  //
+      "ff.######",  //
+      "...#....#",  //
+      "...#....#",  //
+      "...#....#",  //
+      "...####ff",  //
+      ".......ff",  //
+  };
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      const char c = want[y][x];
+      const uint32_t colour = c == 'f' ? kFill : c == '#' ? kInk : kPaper;
+      EXPECT_EQ(pixels[y * kW + x], colour) << x << ", " << y;
+    }
+  }
 }
 
 }  // namespace

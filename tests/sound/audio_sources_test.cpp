@@ -190,28 +190,32 @@ TEST_F(SourceTest, DamagedFilesAreRefused) {
 }
 
 // lcount 2 without looping: intro, the loop part three times, then the outro.
+// Part names of a single letter are names too.
 TEST_F(SourceTest, OggMusicDefinitionPlaysIntroLoopsAndOutro) {
-  folder_.WriteFile("bgm/i.ogg", TestDataFile("sound/tone_1k_48k_mono.ogg"));
-  folder_.WriteFile("bgm/l.ogg", TestDataFile("sound/tone_1k_48k_mono.ogg"));
-  folder_.WriteFile("bgm/o.ogg", TestDataFile("sound/tone_1k_48k_mono.ogg"));
+  for (const char* name : {"i.ogg", "l.ogg", "o.ogg", "i", "l", "o"}) {
+    folder_.WriteFile(std::string("bgm/") + name, TestDataFile("sound/tone_1k_48k_mono.ogg"));
+  }
   const char* text =
       "[song]\nis_ogg = 1\nogg_intro_src = \"i.ogg\"\nogg_loop_src = \"l.ogg\"\n"
-      "ogg_outro_src = \"o.ogg\"\nlcount = 2\n";
+      "ogg_outro_src = \"o.ogg\"\nlcount = 2\n"
+      "[short]\nis_ogg = 1\nogg_intro_src = i\nogg_loop_src = l\nogg_outro_src = o\nlcount = 2\n";
   SetMusicDefinitions(text);
   COggFile one;
   ASSERT_TRUE(one.Open(folder_.PathOf("bgm/l.ogg").c_str(), nullptr));
   std::vector<uint8_t> buf(1 << 20);
   uint32_t part = one.Read(buf.data(), static_cast<uint32_t>(buf.size()));
   ASSERT_GT(part, 0u);
-  for (bool loop : {false, true}) {
-    CSoundStream c(kChannelMusic);
-    ASSERT_GT(OpenStreamSource(&c, "song", true, loop), 0);
-    EXPECT_EQ(c.sourceKind, kSourceOgg);
-    EXPECT_EQ(c.loop, loop);
-    // Endless: each part counts once; three passes: every pass counts, so the outro is heard.
-    EXPECT_EQ(c.length, (loop ? 3 : 5) * one.LengthMs());
-    uint32_t got = c.oggReader->Read(buf.data(), static_cast<uint32_t>(buf.size()));
-    EXPECT_EQ(got, loop ? buf.size() : 5 * part) << loop;
+  for (const char* song : {"song", "short"}) {
+    for (bool loop : {false, true}) {
+      CSoundStream c(kChannelMusic);
+      ASSERT_GT(OpenStreamSource(&c, song, true, loop), 0) << song;
+      EXPECT_EQ(c.sourceKind, kSourceOgg);
+      EXPECT_EQ(c.loop, loop);
+      // Endless: each part counts once; three passes: every pass counts, so the outro is heard.
+      EXPECT_EQ(c.length, (loop ? 3 : 5) * one.LengthMs()) << song;
+      uint32_t got = c.oggReader->Read(buf.data(), static_cast<uint32_t>(buf.size()));
+      EXPECT_EQ(got, loop ? buf.size() : 5 * part) << song << loop;
+    }
   }
 }
 

@@ -116,6 +116,19 @@ std::vector<uint8_t> ToneWav(uint16_t tag, Sample kind, uint32_t rate, int chann
   return w.Take();
 }
 
+// One second of the tone as mono IMA ADPCM in blocks of 5 bytes: each block
+// is one sample, the one its header starts from.
+std::vector<uint8_t> ImaHeaderSampleTone() {
+  std::vector<uint8_t> payload;
+  for (uint32_t i = 0; i < 44100; ++i) {
+    PutSample(payload, Sample::kS16, kAmplitude * std::sin(2.0 * M_PI * 1000.0 * i / 44100));
+    payload.insert(payload.end(), {0, 0, 0});  // step index, reserved, the codes past the block's frame
+  }
+  std::vector<uint8_t> wav = WavImage(0x11, 44100, 1, 4, payload);
+  wav[32] = 5;  // block align
+  return wav;
+}
+
 int Peak(const std::vector<int16_t>& stereo, int channel) {
   int peak = 0;
   for (size_t i = channel; i < stereo.size(); i += 2) peak = std::max(peak, std::abs(static_cast<int>(stereo[i])));
@@ -155,7 +168,11 @@ void ExpectTone(const std::vector<int16_t>& out, const Kind& k, const char* as) 
 TEST_F(SoundThreadTest, EveryWavKindPlaysAsAnEffectAtItsPitchAndLevel) {
   g_SeVolume = 10000;
   StartThread();
-  for (const Kind& k : Kinds()) {
+  std::vector<Kind> kinds = Kinds();
+  // An effect is decoded whole before it plays; a stream of blocks this small
+  // would ask for a decoder call per sample.
+  kinds.push_back({"IMA ADPCM of one sample a block", ImaHeaderSampleTone(), kAmplitude});
+  for (const Kind& k : kinds) {
     folder_.WriteFile("se/tone.wav", k.bytes);
     int32_t id = LoadSoundEffect("tone", -1, 3, 0);
     ASSERT_EQ(PlaySoundEffect(id, 0), 1) << k.what;
@@ -166,6 +183,27 @@ TEST_F(SoundThreadTest, EveryWavKindPlaysAsAnEffectAtItsPitchAndLevel) {
     UnloadSoundEffect(id, 0);
     Sync();
   }
+}
+
+// An 8-bit effect of one loud sample and then silence: played, and played
+// again, it starts with that sample.
+TEST_F(SoundThreadTest, EffectStartsWithItsFirstSample) {
+  g_SeVolume = 10000;
+  StartThread();
+  std::vector<uint8_t> click(441, 0x80);
+  click[0] = 0xFF;
+  folder_.WriteFile("se/click.wav", WavImage(1, 44100, 1, 8, click));
+  int32_t id = LoadSoundEffect("click", -1, 3, 0);
+  for (int pass = 0; pass < 2; ++pass) {
+    ASSERT_EQ(PlaySoundEffect(id, 0), 1);
+    Sync();
+    std::vector<int16_t> out = Pull(882, 882);
+    EXPECT_GT(out[0], 16000) << pass;
+    EXPECT_EQ(out[0], out[1]) << pass;
+    EXPECT_EQ(Peak(std::vector<int16_t>(out.begin() + 2, out.end()), 0), 0) << pass;
+  }
+  UnloadSoundEffect(id, 0);
+  Sync();
 }
 
 TEST_F(SoundThreadTest, EveryWavKindPlaysAsMusicAtItsPitchAndLevel) {
@@ -520,11 +558,16 @@ TEST_F(SoundThreadTest, WavKindsWithoutADecoderAreRefused) {
   // MS ADPCM blocks of 7 bytes hold no samples: the decoder complains of every one.
   std::vector<uint8_t> emptyBlocks = WavImage(2, 44100, 1, 8, std::vector<uint8_t>(7000, 0x11));
   emptyBlocks[32] = 7;  // block align
+  // IMA ADPCM blocks of 4 bytes hold the block header alone.
+  std::vector<uint8_t> headerBlocks = WavImage(0x11, 44100, 1, 4, std::vector<uint8_t>(8000, 0x40));
+  headerBlocks[32] = 4;
   const Kind cases[] = {
       {"unknown sub-format", ToneWav(kExtensible, Sample::kS16, 44100, 2, 1, 0x3, false), 0},
+      {"extensible without its sub-format", WavImage(kExtensible, 44100, 2, 16, std::vector<uint8_t>(8000, 0x40)), 0},
       {"PCM of 12 bits", twelveBits, 0},
       {"nine channels", ToneWav(1, Sample::kS16, 44100, 9), 0},
       {"ADPCM blocks without samples", emptyBlocks, 0},
+      {"ADPCM blocks of a header only", headerBlocks, 0},
   };
   g_SeVolume = 10000;
   StartThread();
