@@ -266,6 +266,19 @@ TEST(FlowCommands, ClearLevelObjectsRemovesGroupsOfThisLevelAndAbove) {
   }
 }
 
+// A level not marked since the play started counts from the clock's start.
+TEST(FlowCommands, ALevelNeverMarkedCountsFromTheStart) {
+  for (int32_t k : {1, kContextLevels - 1}) {
+    ScriptHarness h;
+    ScenarioAssembler a;
+    a.Op(0x01002602, {Imm(k)}).End();
+    ASSERT_TRUE(h.Install(a));
+    h.AdvanceRealTime(1000);
+    h.Run();
+    EXPECT_EQ(g_ScriptRegister, static_cast<int32_t>(GetRealElapsedTime())) << k;
+  }
+}
+
 TEST(FlowCommands, ElapsedSinceTheMarkOfALevel) {
   struct Case {
     int32_t level;
