@@ -28,6 +28,8 @@ TEST(Multibyte, CompareIgnoresAsciiCaseOnly) {
   EXPECT_NE(CompareNoCase("\xB0\x61", "\xB0\x41"), 0);
   EXPECT_EQ(CompareNoCase("\xB0\x61x", "\xB0\x61X"), 0);
   EXPECT_EQ(UpperAscii("graph\\bg\xB0\x61.epa"), "GRAPH\\BG\xB0\x61.EPA");
+  // A second byte of 0xFF makes any first byte a lead.
+  EXPECT_EQ(UpperAscii("a\xFF\x62"), "a\xFF\x42");
 }
 
 // A bounded copy keeps as much of the text as fits with its terminator, and

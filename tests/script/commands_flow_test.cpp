@@ -266,6 +266,38 @@ TEST(FlowCommands, ClearLevelObjectsRemovesGroupsOfThisLevelAndAbove) {
   }
 }
 
+// A routine entered a level up returns past its own frames to the level
+// below, and the script goes on after the call there.
+TEST(FlowCommands, AReturnFromALevelGoesOnAfterTheCallBelow) {
+  ScriptHarness h;
+  ScenarioAssembler a;
+  Label routine = a.NewLabel(), inner = a.NewLabel();
+  a.LevelCall(routine).Set(Var(1, 1), Reg()).Set(Var(1, 2), Imm(2)).End();
+  a.Bind(routine).Call(inner).Op(0x01001001).Set(Var(1, 3), Imm(3)).End();
+  a.Bind(inner).SetRegister(Imm(5)).Op(0x01001001);
+  ASSERT_TRUE(h.Install(a));
+  h.Run();
+  EXPECT_EQ(g_WaitState, kWaitEnd);
+  EXPECT_EQ(g_ContextLevel, 0);
+  EXPECT_EQ(g_CallStack.count, 0);
+  EXPECT_EQ(g_VarBank1[1], 5);
+  EXPECT_EQ(g_VarBank1[2], 2);
+  EXPECT_EQ(g_VarBank1[3], 0);  // the routine's own frame went with its level
+}
+
+// A level not marked since the play started counts from the clock's start.
+TEST(FlowCommands, ALevelNeverMarkedCountsFromTheStart) {
+  for (int32_t k : {1, kContextLevels - 1}) {
+    ScriptHarness h;
+    ScenarioAssembler a;
+    a.Op(0x01002602, {Imm(k)}).End();
+    ASSERT_TRUE(h.Install(a));
+    h.AdvanceRealTime(1000);
+    h.Run();
+    EXPECT_EQ(g_ScriptRegister, static_cast<int32_t>(GetRealElapsedTime())) << k;
+  }
+}
+
 TEST(FlowCommands, ElapsedSinceTheMarkOfALevel) {
   struct Case {
     int32_t level;

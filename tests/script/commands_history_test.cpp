@@ -16,12 +16,14 @@
 #include "core/byte_io.h"
 #include "platform/audio_mixer.h"
 #include "script/commands_save.h"
+#include "script/commands_sound.h"
 #include "script/menu_context.h"
 #include "sound/sound_requests.h"
 #include "support/history_fixture.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
 #include "support/sound_fixture.h"
+#include "support/sound_request_recorder.h"
 #include "system_data/settings.h"
 #include "system_data/voice_table.h"
 #include "text/message_history.h"
@@ -223,11 +225,13 @@ TEST(HistoryCommands, TheHistoryLayerCommands) {
 int32_t s_CapturedId = 0;
 int s_Restores = 0;
 bool s_CheckPasses = true;
+int32_t s_RestoredBgm = 0;  // the music the restored scene had
 
 void InstallFakeSaveImage() {
   s_CapturedId = 0;
   s_Restores = 0;
   s_CheckPasses = true;
+  s_RestoredBgm = 0;
   g_BacklogHooks.buildSaveImage = [](int32_t id) { s_CapturedId = id; };
   g_BacklogHooks.copySaveImage = [](std::vector<uint8_t>* out) {
     out->clear();
@@ -244,6 +248,7 @@ void InstallFakeSaveImage() {
     if (!r.I32(bank) || !r.I32(id)) return 0;
     g_VarBank1[0] = bank;
     g_ResumeMarkerId = id;
+    g_CurrentBgm = s_RestoredBgm;
     ClearCallStack();
     ++s_Restores;
     return 1;
@@ -293,6 +298,7 @@ class JumpBack : public ::testing::Test {
     a.Bind(open_).Op(0x80030101).Return();
     a.Bind(jump_).Op(0xF0020302, {routine == 0 ? At(after_) : Operand(routine)}).End();
     a.Bind(after_).Set(Var(1, 5), Imm(77)).Return();
+    music_ = a.File("theme.ogg");
     ASSERT_TRUE(harness_->Install(a));
     g_TextSpeed = 0;
   }
@@ -320,6 +326,7 @@ class JumpBack : public ::testing::Test {
   std::unique_ptr<ScriptHarness> harness_;
   ScenarioAssembler a_;
   Label open_, jump_, after_;
+  int32_t music_ = 0;
 };
 
 TEST_F(JumpBack, RestoresTheLineAndItsBanksAndTheHistoryEndsBeforeIt) {
@@ -353,6 +360,29 @@ TEST_F(JumpBack, RestoresTheLineAndItsBanksAndTheHistoryEndsBeforeIt) {
   EXPECT_EQ(id, 11);
   EXPECT_EQ(g_WaitState, kWaitRevealThenClick);
   EXPECT_EQ(g_CallStack.count, 0);
+}
+
+// The music playing stops when the line jumped back to had none, and the
+// line's own music starts again in its place.
+TEST_F(JumpBack, TheLinesMusicReplacesThePlayingOne) {
+  for (const bool lineHadMusic : {false, true}) {
+    harness_.reset();
+    harness_ = std::make_unique<ScriptHarness>();
+    InstallFakeSaveImage();
+    InstallButtonRecorder();
+    a_ = ScenarioAssembler();
+    ASSERT_NO_FATAL_FAILURE(Build());
+    ASSERT_NO_FATAL_FAILURE(PlayLines());
+    ASSERT_EQ(harness_->Wheel(120), 0);
+    harness_->Run();
+    s_RestoredBgm = lineHadMusic ? music_ : 0;
+    SoundRequestRecorder requests;
+    EXPECT_EQ(PressJumpOf(2), 0);
+    harness_->Run();
+    ASSERT_EQ(s_Restores, 1);
+    EXPECT_EQ(requests.Count("StopBgm"), lineHadMusic ? 0 : 1) << lineHadMusic;
+    EXPECT_EQ(requests.Count("PlayBgm"), lineHadMusic ? 1 : 0) << lineHadMusic;
+  }
 }
 
 TEST_F(JumpBack, NothingHappensWithoutASelectionOrWhenTheCopyWouldNotRestore) {

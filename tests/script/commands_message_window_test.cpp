@@ -137,6 +137,7 @@ TEST_F(MessageWindowCommands, DeletingCommandsTakeTheirOwnPartsOnly) {
     a.Op(0x80020602, {f}).Op(0x80020802, {f}).Op(0x80021303, {f, Imm(1)}).Op(0x80021303, {f, Imm(0)});
     a.Op(c.opcode);
     Play(a);
+    EXPECT_EQ(g_WaitState, kWaitEnd) << std::hex << c.opcode;  // the script goes on past it
     for (int32_t p : all) {
       const bool gone = std::find(c.gone.begin(), c.gone.end(), p) != c.gone.end();
       EXPECT_EQ(FindObjectAtPriority(p, nullptr) == nullptr, gone) << std::hex << c.opcode << " priority " << p;

@@ -216,9 +216,12 @@ TEST_F(SaveScreenCommands, AThumbnailOfItsOwnSizeIsShownAfterAnInterruptedWrite)
   ScenarioAssembler a;
   a.Op(kCreateLayer, {Imm(8), a.File("hero"), Imm(0)});
   a.Op(kWriteThumbnail, {Imm(8), Imm(6)}).Set(Var(1, 0), Reg());
+  a.Op(kWriteThumbnail, {Imm(9), Imm(7)}).Set(Var(1, 2), Reg());  // no such layer
   a.Halt();
   Play(a);
   ASSERT_EQ(g_VarBank1[0], 1);
+  EXPECT_EQ(g_VarBank1[2], 0);
+  EXPECT_FALSE(platform::IsFile(game_.PathOf("save/thumb007.gra")));
   const std::vector<uint8_t> file = game_.ReadFile("save/thumb006.gra");
   ASSERT_EQ(file.size(), 16u + 20 * 30 * 4);
   EXPECT_EQ(LoadU32LE(file.data() + 8), 20u);

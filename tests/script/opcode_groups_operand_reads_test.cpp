@@ -118,6 +118,27 @@ bool GoesOnWithABadFirstWord(const OpcodeDef& row) {
   return row.handler(in);
 }
 
+// Whether a handler went on with every operand word zero.
+bool GoesOnWithZeros(const OpcodeDef& row) {
+  ScriptHarness h;
+  ScenarioAssembler a;
+  a.Halt().End();
+  EXPECT_TRUE(h.Install(a));
+  EXPECT_TRUE(AllocateSystemData(h.Counts()));
+  const size_t given = static_cast<size_t>(row.OperandCount());
+  std::vector<uint8_t> bytes(given * 4 + 4, 0);
+  int32_t wait = 0;
+  uint32_t pending = 0;
+  ScriptInstruction in;
+  in.ip = kScenarioCodeStart;
+  in.opcode = row.opcode;
+  in.next = kScenarioCodeStart + 4 * (1 + static_cast<uint32_t>(given));
+  in.args = OperandReader(bytes.data(), given);
+  in.waitState = &wait;
+  in.pendingFx = &pending;
+  return row.handler(in);
+}
+
 TEST(OperandReads, EveryHandlerReadsExactlyItsRowsWords) {
   ASSERT_EQ(InitOpcodeRegistry(), 1);
   std::vector<OpcodeDef> rows;
@@ -163,4 +184,29 @@ TEST(OperandReads, ABadFirstOperandStopsTheCommand) {
       ADD_FAILURE() << row.name << " (0x" << std::hex << row.opcode << ")";
   }
   EXPECT_GT(run, 100u);
+}
+
+// Commands that a zero stops: a jump or call to offset 0 is outside the code,
+// and a zero names no variable for the arithmetic to write (bank 0 is no
+// bank, so clearing it clears nothing and goes on).
+bool StoppedByZeros(const OpcodeDef& row) {
+  static const std::set<std::string> kJumps = {"Jump", "Call", "JumpIfZero", "LevelCall", "JumpOrCall", "CallForm"};
+  if (kJumps.count(row.name) != 0) return true;
+  return (row.opcode >> 16 == 0x0200u || row.opcode >> 16 == 0x0201u) && row.name != std::string("ClearBank");
+}
+
+// Zeros are good operands to every other command: it acts on them and the
+// script goes on, never stopping where a player would see the game freeze.
+TEST(OperandReads, ZeroOperandsLetTheScriptGoOn) {
+  ASSERT_EQ(InitOpcodeRegistry(), 1);
+  std::vector<OpcodeDef> rows;
+  for (size_t i = 0; i < RegisteredOpcodeCount(); ++i) rows.push_back(*RegisteredOpcodeAt(i));
+  size_t run = 0;
+  for (const OpcodeDef& row : rows) {
+    if (row.handler == nullptr || kNotRun.count(row.name) != 0 || kStoppedByLastWord.count(row.name) != 0) continue;
+    ++run;
+    if (GoesOnWithZeros(row) == StoppedByZeros(row))
+      ADD_FAILURE() << row.name << " (0x" << std::hex << row.opcode << ")";
+  }
+  EXPECT_GT(run, rows.size() * 9 / 10);
 }

@@ -23,6 +23,14 @@ TEST(CallStack, FramesComeBackInReverse) {
   ScriptHarness h;
   EXPECT_EQ(PushCallFrame(100, 1, 2, 0), 1);
   EXPECT_EQ(PushCallFrame(200, 3, 4, 1), 1);
+  // Frames are read from the bottom; none below it or past the top.
+  CallFrame f{};
+  ASSERT_TRUE(GetCallFrame(0, &f));
+  EXPECT_EQ(f.returnOffset, 100);
+  ASSERT_TRUE(GetCallFrame(1, &f));
+  EXPECT_EQ(f.buttonGroup, 4);
+  EXPECT_FALSE(GetCallFrame(2, &f));
+  EXPECT_FALSE(GetCallFrame(-1, &f));
   int32_t wait = -1, level = -1, group = -1;
   EXPECT_EQ(PopCallFrame(&wait, &level, &group), 200);
   EXPECT_EQ(wait, 3);

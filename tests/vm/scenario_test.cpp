@@ -79,11 +79,17 @@ TEST(ScenarioFiles, NameOfFullWidthIsTerminated) {
   ByteWriter w(&files.filenames);
   files.filenames.clear();
   w.Zeros(12);
-  w.U32(1);
+  w.U32(2);
   w.Raw(std::string(32, 'n').data(), 32);
+  w.Raw(std::string(32, '.').data(), 32);
   ASSERT_TRUE(h.Install(files));
   EXPECT_EQ(std::strlen(GetFileNameEntry(1)), 32u);
   EXPECT_EQ(std::strlen(GetFileNameVariant(1, 1)), 33u);
+  // Every dot doubles: the variant is cut to whole pairs that fit with the
+  // terminator.
+  std::string pairs;
+  for (int i = 0; i < 31; ++i) pairs += "z.";
+  EXPECT_EQ(GetFileNameVariant(1, 2), pairs);
 }
 
 TEST(ScenarioFiles, TruncatedFilesAreRefused) {
