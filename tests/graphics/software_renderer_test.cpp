@@ -251,6 +251,14 @@ TEST_F(SoftwareFrame, ZoomKeepsThePivotInPlace) {
   EXPECT_EQ(At(129, 129), kDrawnRed);
   EXPECT_EQ(At(130, 100) & 0xFFFFFFu, 0u);
   EXPECT_EQ(At(100, 130) & 0xFFFFFFu, 0u);
+  int wrong = 0;
+  for (int y = 80; y < 140; ++y) {
+    for (int x = 80; x < 140; ++x) {
+      const bool inside = x >= 90 && x < 130 && y >= 90 && y < 130;
+      wrong += (At(x, y) & 0xFFFFFFu) != (inside ? kDrawnRed & 0xFFFFFFu : 0u);
+    }
+  }
+  EXPECT_EQ(wrong, 0);  // every pixel of the zoomed square, none beside it
   // Back at 100 % the buffer goes and the layer sits at its position.
   SetObjectZoom(o, 100, 0);
   RedrawScreen(0);
