@@ -45,6 +45,9 @@ TEST_F(UnusableData, EachMissingOrUndecodablePictureIsNamedOnce) {
   WriteImage("good.epa", 8, 8, 0xFF336699);
   game_.WriteText("graph/broken.tga", "not a picture at all");
   game_.WriteFile("graph/grey.bmp", testing_support::BuildBmp8(std::vector<uint8_t>(16, 7), 4, 4));
+  std::vector<uint8_t> cut = testing_support::BuildTga(std::vector<uint32_t>(16, 0xFF123456), 4, 4, 24);
+  cut.resize(18 + 20);
+  game_.WriteFile("graph/cut.tga", cut);
   WriteDef("ghost", "src = nowhere.epa\r\n");
   ScenarioAssembler a;
   const int32_t missing = a.File("sky");
@@ -52,12 +55,14 @@ TEST_F(UnusableData, EachMissingOrUndecodablePictureIsNamedOnce) {
   const int32_t ghost = a.File("ghost");
   const int32_t good = a.File("good");
   const int32_t grey = a.File("grey");
+  const int32_t cutShort = a.File("cut");
   for (int round = 0; round < 2; ++round) {
     a.Op(kCreateLayer, {Imm(1), missing, Imm(0)});
     a.Op(kCreateLayer, {Imm(2), broken, Imm(0)});
     a.Op(kCreateLayer, {Imm(3), ghost, Imm(0)});
     a.Op(kCreateLayer, {Imm(4), good, Imm(0)});
     a.Op(kCreateLayer, {Imm(5), grey, Imm(0)});
+    a.Op(kCreateLayer, {Imm(6), cutShort, Imm(0)});
   }
   const std::string err = RunCapturingStderr(a.End());
   EXPECT_EQ(Count(err, "kesto: picture \"sky\" has no readable .epa, .tga or .bmp file"), 1u) << err;
@@ -72,11 +77,17 @@ TEST_F(UnusableData, EachMissingOrUndecodablePictureIsNamedOnce) {
                   "mask: save a picture at 24 or 32 bits\n"),
             1u)
       << err;
+  EXPECT_EQ(Count(err,
+                  "kesto: picture file \"cut.tga\" is refused: a TGA cut short: its header states 4 x 4 pixels "
+                  "of 24 bits, 48 bytes from byte 18, but the file has 38 bytes\n"),
+            1u)
+      << err;
   EXPECT_EQ(Count(err, "kesto: definition \"ghost\" names a src picture that cannot be loaded"), 1u) << err;
   EXPECT_EQ(Count(err, "good"), 0u) << err;
   EXPECT_EQ(Count(err, "kesto: picture \"broken\" has no readable"), 1u) << err;
   EXPECT_EQ(Count(err, "kesto: picture \"grey\" has no readable"), 1u) << err;
-  EXPECT_EQ(Count(err, "\n"), 6u) << err;
+  EXPECT_EQ(Count(err, "kesto: picture \"cut\" has no readable"), 1u) << err;
+  EXPECT_EQ(Count(err, "\n"), 8u) << err;
 }
 
 // A layer made from a number the file-name table does not reach shows

@@ -151,6 +151,30 @@ TEST_F(GraphicPoolTest, ColourTypesAndParts) {
   EXPECT_STREQ(sepia->name, "a.epa");
 }
 
+TEST_F(GraphicPoolTest, APartsValuesPastItsCountCountAsZero) {
+  WriteGraph("a.epa", Picture(), 3, 2);
+  WriteGraph("part.epa", {0x80FF0000, 0x4000FF00, 0xC00000FF, 0xFFFFFF00}, 2, 2);
+  // A table row may hold stale values past the count it gives.
+  AnimSlotRecord shortPart{};
+  std::strcpy(shortPart.fileName, "part.epa");
+  shortPart.valueCount = 2;
+  const int stale[10] = {1, 1, 1, 1, 1, 1, kBlendCopy, 3, 3, 3};
+  std::memcpy(shortPart.values, stale, sizeof stale);
+  AnimSlotRecord fullPart = shortPart;
+  fullPart.valueCount = 7;
+  const int given[7] = {1, 1, 0, 0, 0, 0, kBlendOver};
+  std::memcpy(fullPart.values, given, sizeof given);
+  GraphicImage* plain = LoadGraphicImage(0, "a.epa");
+  GraphicImage* fromShort = LoadGraphicImage(0, "a.epa", {.partCount = 1, .parts = &shortPart});
+  GraphicImage* fromFull = LoadGraphicImage(0, "a.epa", {.partCount = 1, .parts = &fullPart});
+  ASSERT_NE(plain, nullptr);
+  ASSERT_NE(fromShort, nullptr);
+  ASSERT_NE(fromFull, nullptr);
+  EXPECT_NE(At(fromFull, 1, 1), At(plain, 1, 1));  // the part is there
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(At(fromShort, x, y), At(fromFull, x, y)) << x << ", " << y;
+}
+
 TEST_F(GraphicPoolTest, WritesAreClippedAndSkipShareableImages) {
   std::vector<uint32_t> zero(4, 0xFF000000);
   GraphicImage* e = CreateImageFromPixels(0, zero.data(), nullptr, 2, 2, nullptr, nullptr, nullptr);

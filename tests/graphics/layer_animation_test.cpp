@@ -436,6 +436,38 @@ TEST_F(LayerAnimation, PausedPlayersHold) {
   EXPECT_FLOAT_EQ(X(), 103.4f);
 }
 
+std::vector<std::string>* g_Heard = nullptr;
+
+// Each sound command plays the file of the image slot it names.
+TEST_F(LayerAnimation, SoundCommandsPlayTheFilesOfTheirSlots) {
+  std::vector<std::string> heard;
+  g_Heard = &heard;
+  g_AnimHooks.playSoundEffectFile = [](const char* name, int32_t group) {
+    g_Heard->push_back("effect " + std::string(name) + " " + std::to_string(group));
+  };
+  g_AnimHooks.playVoice = [](const char* name, int32_t pan, int32_t id, int32_t volume) {
+    g_Heard->push_back("voice " + std::string(name) + " " + std::to_string(pan) + " " + std::to_string(id) + " " +
+                       std::to_string(volume));
+  };
+  g_AnimHooks.playBgmFile = [](const char* name, int32_t loop, int32_t fadeMs) {
+    g_Heard->push_back("music " + std::string(name) + " " + std::to_string(loop) + " " + std::to_string(fadeMs));
+  };
+  g_VoiceVolume = 8000;
+  g_SecondVoiceVolume = 6000;
+  AnmWriter w(1);
+  w.Image(0x10, "ding").Image(0x11, "hello").Image(0x12, "theme").Image(0x13, "yuki");
+  w.Stream(0, {16, 1, 50, 0, 17, 3, 40, 1, 46, 2, 1, 500, kEnd});
+  Attach(w);
+  ASSERT_EQ(PlayObjectAnimSlot(object_, 0, 0, 0), 1);
+  for (int i = 0; i < 6; ++i) RunAnimations(0);
+  // Voices play at the centre pan; -1 is the id of a voice the table lacks.
+  const std::vector<std::string> want = {"effect hello 0", "effect ding 1", "voice yuki -1 -1 8000",
+                                         "voice hello -1 -2 6000", "music theme 1 500"};
+  EXPECT_EQ(heard, want);
+  g_Heard = nullptr;
+  g_VoiceVolume = g_SecondVoiceVolume = 0;
+}
+
 TEST_F(LayerAnimation, AStreamCanDeleteItsObjectOrItsChildren) {
   GraphicObject* child = CreateColorObject(0, 4, 4, 0xFFFFFFFF);
   ASSERT_EQ(AddChildObject(object_, child, 0), 1);

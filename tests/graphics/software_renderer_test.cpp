@@ -251,6 +251,14 @@ TEST_F(SoftwareFrame, ZoomKeepsThePivotInPlace) {
   EXPECT_EQ(At(129, 129), kDrawnRed);
   EXPECT_EQ(At(130, 100) & 0xFFFFFFu, 0u);
   EXPECT_EQ(At(100, 130) & 0xFFFFFFu, 0u);
+  int wrong = 0;
+  for (int y = 80; y < 140; ++y) {
+    for (int x = 80; x < 140; ++x) {
+      const bool inside = x >= 90 && x < 130 && y >= 90 && y < 130;
+      wrong += (At(x, y) & 0xFFFFFFu) != (inside ? kDrawnRed & 0xFFFFFFu : 0u);
+    }
+  }
+  EXPECT_EQ(wrong, 0);  // every pixel of the zoomed square, none beside it
   // Back at 100 % the buffer goes and the layer sits at its position.
   SetObjectZoom(o, 100, 0);
   RedrawScreen(0);
@@ -365,6 +373,61 @@ TEST_F(SoftwareFrame, SlidesAndBlindsComposeFromBothFrames) {
   StepTransitionSoftware(start, start + 600);  // 60 steps: every row is new
   EXPECT_EQ(At(10, 700), kDrawnGreen);
   FinishTransition();
+}
+
+// Every pixel of a slide a quarter of the way: the old frame pushed by n
+// lines or columns, the new one coming in behind it.
+TEST_F(SoftwareFrame, SlidesMoveEveryLineOfBothFrames) {
+  constexpr int kH = kScreenHeight;
+  // No two pixels of either picture alike, nor any pixel in both.
+  auto unique = [](uint32_t flip) {
+    std::vector<uint32_t> px(static_cast<size_t>(kW) * kH);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x)
+        px[static_cast<size_t>(y) * kW + x] = 0xFF000000u | (static_cast<uint32_t>((x >> 8) | ((y >> 8) << 4)) << 16) |
+                                              (static_cast<uint32_t>(y & 0xFF) << 8) | static_cast<uint32_t>(x & 0xFF);
+    for (uint32_t& p : px) p ^= flip;
+    return px;
+  };
+  GraphicObject* oldLayer = Layer(unique(0), kW, kH, 5, 0, 0);
+  GraphicObject* newLayer = Layer(unique(0x00FFFFFFu), kW, kH, 6, 0, 0);
+  auto frame = [] { return std::vector<uint32_t>(g_SoftwareFrame->pixels, g_SoftwareFrame->pixels + kW * kH); };
+  for (uint32_t kind : {20u, 21u, 22u, 23u}) {
+    SetObjectAlpha(oldLayer, 255, 0);
+    SetObjectAlpha(newLayer, 0, 0);
+    RedrawScreen(0);
+    const std::vector<uint32_t> before = frame();
+    SetObjectAlpha(oldLayer, 0, 0);
+    SetObjectAlpha(newLayer, 255, 0);
+    const int32_t start = StartTransitionSoftware(kind, 1000, 0);
+    const int n = (g_SoftwareTransition.stepCount * 250 + 500) / 1000;
+    ASSERT_GT(n, 0) << kind;
+    StepTransitionSoftware(start, start + 250);
+    const std::vector<uint32_t> mid = frame();
+    StepTransitionSoftware(start, start + 1001);
+    FinishTransition();
+    const std::vector<uint32_t> after = frame();
+    ASSERT_NE(before[0], after[0]) << kind;
+    int wrong = 0, firstX = -1, firstY = -1;
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) {
+        auto at = [](const std::vector<uint32_t>& f, int fx, int fy) { return f[static_cast<size_t>(fy) * kW + fx]; };
+        uint32_t want = 0;
+        switch (kind) {
+          case 20: want = y < n ? at(after, x, y + kH - n) : at(before, x, y - n); break;
+          case 21: want = y < kH - n ? at(before, x, y + n) : at(after, x, y - (kH - n)); break;
+          case 22: want = x < n ? at(after, x + kW - n, y) : at(before, x - n, y); break;
+          default: want = x < kW - n ? at(before, x + n, y) : at(after, x - (kW - n), y); break;
+        }
+        if (at(mid, x, y) == want) continue;
+        if (wrong++ == 0) {
+          firstX = x;
+          firstY = y;
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "kind " << kind << ", first at " << firstX << ", " << firstY;
+  }
 }
 
 TEST_F(SoftwareFrame, FadeFromColourThinsItsLayer) {

@@ -3,11 +3,13 @@
 // families of priorities.
 #include <gtest/gtest.h>
 
+#include "base/frame_clock.h"
 #include "graphics/motion_queue.h"
 #include "graphics/object_properties.h"
 #include "graphics/object_tree.h"
 #include "script/commands_message_window.h"
 #include "script/presentation_state.h"
+#include "script/wait_states.h"
 #include "support/layer_fixtures.h"
 #include "support/presentation_fixture.h"
 #include "system_data/settings.h"
@@ -59,6 +61,31 @@ TEST_F(GroupMotions, GroupMotionsTakeTheirLayersByGrouping) {
   SetGroupMotionOn(false);
   EXPECT_EQ(StartKindGroupMotion(static_cast<int32_t>(0x80010000u), 0, 8, 500, 0), 0);
   EXPECT_EQ(g_KindGroupMotion, nullptr);
+}
+
+TEST_F(GroupMotions, OnceTheGroupMotionEndsEachLayerMovesAlone) {
+  // The first layer of the table leads the link the motion made.
+  GraphicObject* a = Add(1);
+  GraphicObject* b = Add(1);
+  Add(2);
+  SetGroupMotionOn(true);
+  g_WaitState = StartKindGroupMotion(static_cast<int32_t>(0x80010001u), 0, 8, 0, 0);
+  ASSERT_EQ(g_WaitState, kWaitGroupMotionUnlink);
+  ServiceWaitState(GetFrameTime() + 1000, 0);
+  ASSERT_EQ(g_WaitState, kWaitRun);
+  DestroyGroupMotions();
+  float ax = 0, ay = 0, bx = 0, by = 0;
+  GetObjectPosition(a, &ax, &ay);
+  GetObjectPosition(b, &bx, &by);
+  MoveObjectTracked(a, 5, 3, -1, 1);
+  MoveObjectTracked(b, -7, 2, -1, 1);
+  float x = 0, y = 0;
+  GetObjectPosition(a, &x, &y);
+  EXPECT_EQ(x, ax + 5);
+  EXPECT_EQ(y, ay + 3);
+  GetObjectPosition(b, &x, &y);
+  EXPECT_EQ(x, bx - 7);
+  EXPECT_EQ(y, by + 2);
 }
 
 TEST_F(GroupMotions, APersistentGroupMotionRunsBesideTheScriptAndTakesNewLayers) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/frame_clock.h"
@@ -415,6 +416,56 @@ TEST_F(SystemDataSettings, NamedBitsReadAndWriteTheirWord) {
   EXPECT_EQ(GetNextMessageVoiceAction(), kVoiceActionFade);
   EXPECT_EQ(WindowPosX(PackWindowPos(-5, -7)), -5);
   EXPECT_EQ(WindowPosY(PackWindowPos(-5, -7)), -7);
+}
+
+TEST_F(SystemDataSettings, PlayerNamesKeepWholeCharactersInThirtyOneBytes) {
+  const std::string a29(29, 'a'), a30(30, 'a'), a31(31, 'a');
+  struct Case {
+    const char* given;
+    std::string stored;
+    uint8_t isDefault;
+  };
+  const Case cases[] = {
+      {"Hanako", "Hanako", 0},
+      {"Taro", "Taro", 1},
+      {"", "", 0},
+      {nullptr, "", 0},
+      {"\xB0\xA1\xB0\xA2", "\xB0\xA1\xB0\xA2", 0},
+      {"a\xB0", "a\xB0", 0},  // a lead byte that ends the text stays
+  };
+  const std::string longNames[][2] = {
+      {a29 + "\xB0\xA1", a29 + "\xB0\xA1"},  // the last character just fits
+      {a30 + "\xB0\xA1", a30},               // it would be cut in two: left out
+      {a30 + "\xB0", a30 + "\xB0"},
+      {a31 + "bc", a31},
+  };
+  auto check = [](const std::string& stored, uint8_t isDefault, const std::string& what) {
+    char field[kPlayerNameBytes] = {};
+    std::memcpy(field, stored.data(), stored.size());
+    EXPECT_EQ(0, std::memcmp(g_PlayerName.currentName, field, sizeof field)) << what;
+    EXPECT_EQ(g_PlayerName.isDefault, isDefault) << what;
+    EXPECT_STREQ(g_PlayerName.defaultName, "Taro") << what;
+  };
+  for (const Case& c : cases) {
+    SetDefaultPlayerName("Taro");
+    SetCurrentPlayerName(c.given);
+    check(c.stored, c.isDefault, c.given ? c.given : "null");
+  }
+  for (const auto& n : longNames) {
+    SetDefaultPlayerName("Taro");
+    SetCurrentPlayerName(n[0].c_str());
+    check(n[1], 0, n[0]);
+  }
+  // A default name is cut the same way and is the current one.
+  SetDefaultPlayerName((a30 + "\xB0\xA1").c_str());
+  char field[kPlayerNameBytes] = {};
+  std::memcpy(field, a30.data(), a30.size());
+  EXPECT_EQ(0, std::memcmp(g_PlayerName.defaultName, field, sizeof field));
+  EXPECT_EQ(0, std::memcmp(g_PlayerName.currentName, field, sizeof field));
+  EXPECT_EQ(g_PlayerName.isDefault, 1);
+  SetCurrentPlayerName(a30.c_str());
+  EXPECT_EQ(g_PlayerName.isDefault, 1);
+  g_PlayerName = PlayerNameRecord{};
 }
 
 TEST_F(SystemDataBitmaps, IndexesOutsideTheBitmapMeanNone) {
