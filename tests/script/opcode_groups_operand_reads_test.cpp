@@ -67,22 +67,18 @@ size_t ExpectedReads(const OpcodeDef& row) {
 
 constexpr uint32_t kBadOperand = 0x50000000u;
 
-// The words one handler read from its zeros and the words beyond them.
-size_t WordsRead(const OpcodeDef& row, bool badLastWord) {
+struct HandlerRun {
+  bool goesOn;
+  size_t wordsLeft;
+};
+
+// Runs one handler on the first `given` words of `bytes` in a scene of its own.
+HandlerRun RunOnWords(const OpcodeDef& row, const std::vector<uint8_t>& bytes, size_t given) {
   ScriptHarness h;
   ScenarioAssembler a;
   a.Halt().End();
   EXPECT_TRUE(h.Install(a));
   EXPECT_TRUE(AllocateSystemData(h.Counts()));
-  const size_t given = static_cast<size_t>(row.OperandCount()) + kBeyond;
-  std::vector<uint8_t> bytes(given * 4, 0);
-  for (size_t i = static_cast<size_t>(row.OperandCount()); i < given; ++i) {
-    for (int b = 0; b < 4; ++b) bytes[i * 4 + b] = static_cast<uint8_t>(kBeyondWord >> (8 * b));
-  }
-  if (badLastWord && row.OperandCount() > 0) {
-    const size_t last = static_cast<size_t>(row.OperandCount()) - 1;
-    for (int b = 0; b < 4; ++b) bytes[last * 4 + b] = static_cast<uint8_t>(kBadOperand >> (8 * b));
-  }
   int32_t wait = 0;
   uint32_t pending = 0;
   ScriptInstruction in;
@@ -92,51 +88,36 @@ size_t WordsRead(const OpcodeDef& row, bool badLastWord) {
   in.args = OperandReader(bytes.data(), given);
   in.waitState = &wait;
   in.pendingFx = &pending;
-  row.handler(in);
-  return given - in.args.WordsLeft();
+  const bool goesOn = row.handler(in);
+  return {goesOn, in.args.WordsLeft()};
+}
+
+// The words one handler read from its zeros and the words beyond them.
+size_t WordsRead(const OpcodeDef& row, bool badLastWord) {
+  const size_t given = static_cast<size_t>(row.OperandCount()) + kBeyond;
+  std::vector<uint8_t> bytes(given * 4, 0);
+  for (size_t i = static_cast<size_t>(row.OperandCount()); i < given; ++i) {
+    for (int b = 0; b < 4; ++b) bytes[i * 4 + b] = static_cast<uint8_t>(kBeyondWord >> (8 * b));
+  }
+  if (badLastWord && row.OperandCount() > 0) {
+    const size_t last = static_cast<size_t>(row.OperandCount()) - 1;
+    for (int b = 0; b < 4; ++b) bytes[last * 4 + b] = static_cast<uint8_t>(kBadOperand >> (8 * b));
+  }
+  return given - RunOnWords(row, bytes, given).wordsLeft;
 }
 
 // Whether a handler went on with its first operand word bad; the rest zeros.
 bool GoesOnWithABadFirstWord(const OpcodeDef& row) {
-  ScriptHarness h;
-  ScenarioAssembler a;
-  a.Halt().End();
-  EXPECT_TRUE(h.Install(a));
-  EXPECT_TRUE(AllocateSystemData(h.Counts()));
   const size_t given = static_cast<size_t>(row.OperandCount());
   std::vector<uint8_t> bytes(given * 4, 0);
   for (int b = 0; b < 4; ++b) bytes[b] = static_cast<uint8_t>(kBadOperand >> (8 * b));
-  int32_t wait = 0;
-  uint32_t pending = 0;
-  ScriptInstruction in;
-  in.ip = kScenarioCodeStart;
-  in.opcode = row.opcode;
-  in.next = kScenarioCodeStart + 4 * (1 + static_cast<uint32_t>(given));
-  in.args = OperandReader(bytes.data(), given);
-  in.waitState = &wait;
-  in.pendingFx = &pending;
-  return row.handler(in);
+  return RunOnWords(row, bytes, given).goesOn;
 }
 
 // Whether a handler went on with every operand word zero.
 bool GoesOnWithZeros(const OpcodeDef& row) {
-  ScriptHarness h;
-  ScenarioAssembler a;
-  a.Halt().End();
-  EXPECT_TRUE(h.Install(a));
-  EXPECT_TRUE(AllocateSystemData(h.Counts()));
   const size_t given = static_cast<size_t>(row.OperandCount());
-  std::vector<uint8_t> bytes(given * 4 + 4, 0);
-  int32_t wait = 0;
-  uint32_t pending = 0;
-  ScriptInstruction in;
-  in.ip = kScenarioCodeStart;
-  in.opcode = row.opcode;
-  in.next = kScenarioCodeStart + 4 * (1 + static_cast<uint32_t>(given));
-  in.args = OperandReader(bytes.data(), given);
-  in.waitState = &wait;
-  in.pendingFx = &pending;
-  return row.handler(in);
+  return RunOnWords(row, std::vector<uint8_t>(given * 4 + 4, 0), given).goesOn;
 }
 
 TEST(OperandReads, EveryHandlerReadsExactlyItsRowsWords) {
