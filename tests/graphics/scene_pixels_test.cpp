@@ -70,19 +70,43 @@ TEST_F(Scene, ZoomedTiledImageAndColourQuad) {
   EXPECT_TRUE(NearRgb(Pixel(800, 525), 0, 0));
 }
 
+// Puts the window and its mode back however a test ends.
+struct WindowedAfterwards {
+  int32_t mode = g_FullscreenMode;
+  ~WindowedAfterwards() {
+    g_FullscreenMode = mode;
+    SetFullScreenSetting(false);
+  }
+};
+
+// The screen pixel showing a game point, wherever full screen puts it.
+uint32_t PixelAtGamePoint(int x, int y) {
+  float sx = static_cast<float>(x), sy = static_cast<float>(y);
+  MapPointToScreen(&sx, &sy);
+  return gltest::ReadPixel(static_cast<int>(sx), static_cast<int>(sy));
+}
+
 TEST_F(Scene, GreyFilterOverTheLayersBelowIt) {
-  for (bool direct : {true, false}) {
-    BuildScene();
-    GraphicObject* wrapper = FilterPair(33, 0x60508);
-    GraphicObject* capture = wrapper->chainedSuccessor;
-    if (!direct) capture->image->flags &= ~kImageDrawnDirectly;
-    RedrawScreen(0);
-    EXPECT_TRUE(NearRgb(Pixel(ScreenX(40), ScreenY(50)), Grey(kRed), 2)) << direct;
-    EXPECT_TRUE(NearRgb(Pixel(ScreenX(200), ScreenY(150)), Grey(kGreen), 2)) << direct;
-    // The colour layer lies above the filter and keeps its colour.
-    EXPECT_TRUE(NearRgb(Pixel(750, 525), 0xFF800000u, 2)) << direct;
-    EXPECT_EQ(g_ScreenMapSuspendCount, 0);
-    DestroyAllObjects();
+  WindowedAfterwards windowed;
+  g_FullscreenMode = 2;
+  for (bool fullscreen : {false, true}) {
+    SetFullScreenSetting(fullscreen);
+    ASSERT_EQ(ResetDisplayDevice(1), 1) << fullscreen;
+    for (bool direct : {true, false}) {
+      BuildScene();
+      GraphicObject* wrapper = FilterPair(33, 0x60508);
+      GraphicObject* capture = wrapper->chainedSuccessor;
+      if (!direct) capture->image->flags &= ~kImageDrawnDirectly;
+      RedrawScreen(0);
+      EXPECT_TRUE(NearRgb(PixelAtGamePoint(ScreenX(40), ScreenY(50)), Grey(kRed), 2)) << fullscreen << direct;
+      EXPECT_TRUE(NearRgb(PixelAtGamePoint(ScreenX(200), ScreenY(150)), Grey(kGreen), 2)) << fullscreen << direct;
+      // The colour layer lies above the filter and keeps its colour, in
+      // its place on the full-screen picture too.
+      EXPECT_TRUE(NearRgb(PixelAtGamePoint(750, 525), 0xFF800000u, 2)) << fullscreen << direct;
+      EXPECT_TRUE(NearRgb(PixelAtGamePoint(690, 525), 0, 0)) << fullscreen << direct;
+      EXPECT_EQ(g_ScreenMapSuspendCount, 0);
+      DestroyAllObjects();
+    }
   }
 }
 
@@ -196,15 +220,6 @@ TEST_F(Scene, SameFrameAfterADeviceLoss) {
   for (size_t i = 0; i < before.size(); ++i) differing += before[i] != after[i];
   EXPECT_EQ(differing, 0u);
 }
-
-// Puts the window and its mode back however a test ends.
-struct WindowedAfterwards {
-  int32_t mode = g_FullscreenMode;
-  ~WindowedAfterwards() {
-    g_FullscreenMode = mode;
-    SetFullScreenSetting(false);
-  }
-};
 
 // Counts the steps of the device-reset chain that the subsystems hook in.
 int g_ResetSteps = 0;
