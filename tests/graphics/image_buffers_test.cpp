@@ -282,11 +282,16 @@ TEST_F(ImageBuffers, GlyphsBlendTheirColourByCoverageAndStayInsideTheBuffer) {
     return node;
   };
   AppendFontDataFile(file(fontdata::Build(8, {{0xFF01, 128}})));
+  AppendFontDataFile(file(fontdata::Build(1, {{0xFF01, 128}})));
   DrawGlyphToImageBuffer(b, -6, -6, 0xFF01, 0xFFFFFF, nullptr, 8, 1);
   DrawGlyphToImageBuffer(b, 2, 2, 0xFF01, 0xFFFFFF, nullptr, 8, 1);
+  DrawGlyphToImageBuffer(b, 3, 0, 0xFF01, 0xFFFFFF, nullptr, 1, 1);  // the smallest size, one pixel
   // 255 x 127 >> 8 + 128 x 255 >> 8, alpha = the coverage.
   EXPECT_EQ(At(b, 1, 1), 0x807F7F7Fu);
   EXPECT_EQ(At(b, 3, 3), 0x807F7F7Fu);
+  EXPECT_EQ(At(b, 3, 0), 0x807F7F7Fu);
+  EXPECT_EQ(At(b, 2, 0), 0xFF000000u);
+  EXPECT_EQ(At(b, 3, 1), 0xFF000000u);
   FreeFontDataFiles();
 }
 
