@@ -104,6 +104,7 @@ TEST_F(ScreenMaps, WindowedIsTheIdentity) {
   MapMouseToGame(0x0010FFFFu, &x, &y);
   EXPECT_EQ(x, -1);
   EXPECT_EQ(y, 16);
+  EXPECT_TRUE(IsPointOnScreen({0, 0}));
   EXPECT_TRUE(IsPointOnScreen({1279, 719}));
   EXPECT_FALSE(IsPointOnScreen({1280, 0}));
   EXPECT_FALSE(IsPointOnScreen({0, -1}));
