@@ -213,6 +213,32 @@ TEST_F(Weather, ALeavingImageFadesBeforeItComesBack) {
   EXPECT_FLOAT_EQ(e.fade, 0.0f);
 }
 
+// In its rare fast flutter an image spins up from the turn it was given
+// toward three times that, a fiftieth of the way each frame.
+TEST_F(Weather, AFastFlutterSpinsUpToThreeTimesTheTurn) {
+  ResetPetals(nullptr);
+  SetPetalParam(5, 1);
+  SetPetalParam(10, 2000);
+  StartPetals();
+  FallingImage& e = g_Petals.elements[0];
+  const float turn = e.rotationSpeed;
+  ASSERT_GT(std::fabs(turn), 0.01f);
+  e.flutter = 2;
+  UpdatePetals();
+  ASSERT_EQ(e.flutter, 3);
+  EXPECT_FLOAT_EQ(e.rotation, turn);
+  float step = turn;
+  int frames = 0;
+  while (e.flutter == 3) {
+    const float before = e.rotation;
+    UpdatePetals();
+    EXPECT_NEAR(e.rotation - before, step, 1e-5f) << frames;
+    step += (3.0f * turn - step) * 0.02f;
+    ++frames;
+  }
+  EXPECT_GE(frames, 3);
+}
+
 // A flake in play moves by the velocity it had, which then eases toward its
 // target; a table of the first flake's frames.
 TEST_F(Weather, SnowflakesDriftDownAndComeIntoView) {
