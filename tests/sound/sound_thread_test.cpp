@@ -127,6 +127,27 @@ TEST_F(SoundThreadTest, NewMusicReplacesTheOldAtOnceAndPausesSilenceIt) {
   }
 }
 
+// Muting everything (the window losing focus) silences the music until it is
+// lifted, and the music plays on where it was.
+TEST_F(SoundThreadTest, MuteAllSilencesTheMusicUntilItIsLifted) {
+  folder_.WriteFile("bgm/high.wav", WavBytes(44100, 2, DcSamples(2, 44100, 16000)));
+  platform::UseManualClock(true, 1000);
+  StartThread();
+  LoadBgm("high", 1);
+  PlayBgm();
+  Sync();
+  EXPECT_NEAR(MeanLevel(Pull(4410), 0, 0, 4410), 16000, 2);
+  const struct {
+    int32_t on;
+    bool heard;
+  } steps[] = {{1, false}, {0, true}, {5, false}, {0, true}};
+  for (const auto& step : steps) {
+    MuteAllSound(step.on);
+    Sync();
+    EXPECT_NEAR(MeanLevel(Pull(4410), 0, 0, 4410), step.heard ? 16000 : 0, 2) << "mute " << step.on;
+  }
+}
+
 // Sources at 48 kHz and 22.05 kHz sound at their own pitch.
 TEST_F(SoundThreadTest, OtherRatesKeepTheirPitch) {
   struct Case {
