@@ -127,6 +127,22 @@ TEST_F(SoundThreadTest, NewMusicReplacesTheOldAtOnceAndPausesSilenceIt) {
   }
 }
 
+// Muting everything (the window went to the back) silences the music until
+// it is lifted, and then the music is heard again.
+TEST_F(SoundThreadTest, MutingAllSilencesTheMusicUntilLifted) {
+  folder_.WriteFile("bgm/high.wav", WavBytes(44100, 2, DcSamples(2, 44100, 16000)));
+  platform::UseManualClock(true, 1000);
+  StartThread();
+  LoadBgm("high", 1);
+  PlayBgm();
+  Sync();
+  for (int32_t on : {1, 0}) {
+    EXPECT_EQ(MuteAllSound(on), 1);
+    Sync();
+    EXPECT_NEAR(MeanLevel(Pull(4410), 0, 0, 4410), on ? 0 : 16000, 2) << on;
+  }
+}
+
 // Sources at 48 kHz and 22.05 kHz sound at their own pitch.
 TEST_F(SoundThreadTest, OtherRatesKeepTheirPitch) {
   struct Case {
