@@ -30,6 +30,9 @@ TEST(Multibyte, CompareIgnoresAsciiCaseOnly) {
   EXPECT_EQ(UpperAscii("graph\\bg\xB0\x61.epa"), "GRAPH\\BG\xB0\x61.EPA");
   // A second byte of 0xFF makes any first byte a lead.
   EXPECT_EQ(UpperAscii("a\xFF\x62"), "a\xFF\x42");
+  // Each text's lead is judged on its own next byte: here only the C starts
+  // a double-byte character, so the a before it still folds.
+  EXPECT_EQ(CompareNoCase("AC\xFF", "aC\xFF"), 0);
 }
 
 // A bounded copy keeps as much of the text as fits with its terminator, and

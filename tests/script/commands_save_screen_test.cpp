@@ -144,6 +144,7 @@ TEST_F(SaveScreenCommands, ThePrintingCommandsWriteTheSlotIntoTheirWindows) {
       {"game date, unknown form", 0x01030606, kSlot, 5, "", ""},
       {"file date", 0x01030706, kSlot, 1, Wide("26") + kYear + Wide("03") + kMonth + Wide("07") + kDay, ""},
       {"file date with slashes", 0x01030706, kSlot, 10, Wide("2026") + kSlash + Wide("03") + kSlash + Wide("07"), ""},
+      {"file date, unknown form", 0x01030706, kSlot, 3, "", ""},
       {"file time at noon, 12-hour", 0x01030806, kSlot, 10,
        kAfternoon + Wide("00") + kHour + Wide("04") + kMinute + Wide("09") + kSecond, ""},
       {"file time with colons", 0x01030806, kSlot, 20, Wide("12") + kColon + Wide("04") + kColon + Wide("09"), ""},

@@ -208,8 +208,14 @@ TEST_F(SoundThreadTest, EffectStartsWithItsFirstSample) {
 
 TEST_F(SoundThreadTest, EveryWavKindPlaysAsMusicAtItsPitchAndLevel) {
   StartThread();
+  std::vector<Kind> kinds = Kinds();
+  // Music in mu-law streams as it is, so a header without the byte rate a
+  // decoder would need still plays.
+  std::vector<uint8_t> noByteRate = ToneWav(7, Sample::kMuLaw, 22050, 1);
+  std::fill_n(noByteRate.begin() + 28, 4, 0);
+  kinds.push_back({"mu-law without a byte rate", noByteRate, kAmplitude});
   int n = 0;
-  for (const Kind& k : Kinds()) {
+  for (const Kind& k : kinds) {
     // A new name each time, so that every load opens its own file.
     std::string name = "tone" + std::to_string(n++);
     folder_.WriteFile("bgm/" + name + ".wav", k.bytes);

@@ -142,7 +142,7 @@ TEST_F(SoundThreadTest, MuteAllSilencesTheMusicUntilItIsLifted) {
     bool heard;
   } steps[] = {{1, false}, {0, true}, {5, false}, {0, true}};
   for (const auto& step : steps) {
-    MuteAllSound(step.on);
+    EXPECT_EQ(MuteAllSound(step.on), 1);
     Sync();
     EXPECT_NEAR(MeanLevel(Pull(4410), 0, 0, 4410), step.heard ? 16000 : 0, 2) << "mute " << step.on;
   }
