@@ -316,6 +316,7 @@ TEST_F(Layout, FullWindowsRefuseMore) {
   ASSERT_EQ(w->rows, 1);
   EXPECT_EQ(PrintTextWindowString(w, kHan, 1), 1);
   EXPECT_EQ(PrintTextWindowString(w, "A", 1), 0);
+  EXPECT_EQ(PrintTextWindowString(w, kHan, 1), 0);
   EXPECT_EQ(Glyphs(w).size(), 1u);
 
   CTextWindow* s = Make(StandardDesc(2));
