@@ -217,6 +217,15 @@ TEST_F(ArchivesTest, AListedArchiveThatCannotBeUsedIsNamedOnStderr) {
   }
   EXPECT_EQ(err.find("good.dat"), std::string::npos) << err;
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 5) << err;
+  // Whole lines, in the list's order.
+  const std::string damaged = " is damaged (its header or tables do not fit the file): none of its files are used\n";
+  EXPECT_EQ(err, "kesto: archive \"cut.dat\"" + damaged +
+                     "kesto: archive \"gone.dat\" listed in archive.ini is missing from the game folder\n"
+                     "kesto: archive \"past.dat\"" +
+                     damaged +
+                     "kesto: archive \"../up.dat\" listed in archive.ini is not a file of the game folder\n"
+                     "kesto: archive \"far.dat\"" +
+                     damaged);
   EXPECT_EQ(HolderOf("bg02.epa"), Base("good.dat"));
   for (const char* lost : {"bg01.epa", "bg03.epa", "bg04.epa"}) EXPECT_EQ(HolderOf(lost), "<none>") << lost;
   ResetDataWarnings();
