@@ -58,6 +58,49 @@ TEST_F(WindowSave, RoundTripsTheWindowsOfLevelZero) {
   ByteWriter again;
   SaveTextWindows(&again);
   EXPECT_EQ(again.Size(), bytes.size());
+  std::vector<uint8_t> resaved = again.Take();
+  std::vector<uint8_t> original = bytes;
+  const size_t window = 100 + 21 * static_cast<size_t>(cells);
+  for (size_t at : {size_t{4 + 84}, 4 + window + 84}) {
+    StoreU32LE(&resaved[at], 0);
+    StoreU32LE(&original[at], 0);
+  }
+  EXPECT_EQ(resaved, original);
+}
+
+// The first window's record, field by field, and its cells.
+TEST_F(WindowSave, TheBlockHoldsEachWindowsFieldsAndCells) {
+  BuildScene();
+  ByteWriter out;
+  SaveTextWindows(&out);
+  const std::vector<uint8_t> b = out.Take();
+  ASSERT_EQ(b.size(), 4u + 2 * (100u + 21u * 60u));
+  auto u32 = [&](size_t at) { return LoadU32LE(&b[at]); };
+  const uint32_t fields[] = {0, 7, 1, kTextWindowNoLineRules, 20, 3, 240, 84};
+  for (size_t i = 0; i < 8; ++i) EXPECT_EQ(u32(4 + 4 * i), fields[i]) << "field " << i;
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(u32(4 + 32 + 4 * i), 0xFFFFFFu) << "text colour " << i;
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(u32(4 + 48 + 4 * i), 0u) << "shadow colour " << i;
+  EXPECT_EQ(u32(4 + 64), 0x41400000u);  // a half pitch of 12.0
+  const uint32_t tail[] = {30, 100, 50, 24, 21, 0, 0};
+  for (size_t i = 0; i < 7; ++i) EXPECT_EQ(u32(4 + 68 + 4 * i), tail[i]) << "field " << 17 + i;
+  for (size_t i = 96; i < 100; ++i) EXPECT_EQ(b[4 + i], 0) << i;
+  std::vector<uint8_t> text(60, 0);
+  text[0] = 'H';
+  text[1] = 'i';
+  text[2] = 0xB0;
+  text[3] = 0xA1;
+  text[20] = '!';
+  EXPECT_EQ(std::vector<uint8_t>(b.begin() + 104, b.begin() + 164), text);
+  for (size_t k = 0; k < 60; ++k) {
+    const size_t at = 164 + 20 * k;
+    const bool glyph = k == 0 || k == 1 || k == 2 || k == 20;
+    const uint32_t colour = !glyph ? 0u : k >= 2 ? 0x00FF00u : 0xFFFFFFu;  // the escape colours the rest
+    EXPECT_EQ(u32(at), glyph ? 1u : 0u) << "cell " << k;
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(u32(at + 4 + 4 * i), colour) << "cell " << k << " colour " << i;
+  }
+  // The second saved window is the third made: the menu's window is left out.
+  EXPECT_EQ(u32(4 + 1360 + 4), 9u);
+  EXPECT_EQ(u32(4 + 1360), 1u);
 }
 
 TEST_F(WindowSave, TruncatedOrInconsistentBlocksChangeNothing) {
