@@ -495,6 +495,15 @@ TEST_F(SystemDataBitmaps, IndexesOutsideTheBitmapMeanNone) {
   EXPECT_EQ(SetBranchFlag(1023), 1);
   EXPECT_TRUE(IsBranchFlagSet(1023));
   EXPECT_EQ(g_BranchBits[127], 0x80);
+  // Only the marked bits are set; their neighbours stay clear.
+  EXPECT_EQ(g_SeenFileBits[1], 0x02);
+  for (int32_t file : {2, 9}) EXPECT_FALSE(IsFileSeen(file)) << file;
+  EXPECT_FALSE(IsBranchFlagSet(1022));
+  EXPECT_FALSE(IsTextRead(39));
+  EXPECT_EQ(MarkTextRead(39), 1);
+  EXPECT_TRUE(IsTextRead(39));
+  EXPECT_FALSE(IsTextRead(38));
+  EXPECT_EQ(g_ReadTextBits[4], 0x80);
   FreeSystemData();
   EXPECT_FALSE(IsBranchFlagSet(1023));
 }
