@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -14,8 +15,10 @@
 #include "base/base_paths.h"
 #include "base/game_files.h"
 #include "movie/movie_state.h"
+#include "sound/sound_stream.h"
 #include "support/archive_writer.h"
 #include "support/game_data_fixture.h"
+#include "system_data/settings.h"
 
 namespace {
 
@@ -247,6 +250,58 @@ TEST_F(MoviePlayerTest, PauseKeepsThePositionAndResumesThere) {
   PauseAllMovies(0);
   EXPECT_FALSE(clips_[0]->playing);
   EXPECT_FALSE(p->playing);
+}
+
+// Across a device reset every clip is told before and after; each player
+// goes on from where it stood, its volume set again, and one that had
+// stopped stays stopped. A clip that cannot come back fails the restore.
+TEST_F(MoviePlayerTest, ADeviceResetResumesEachPlayerWhereItStood) {
+  static std::vector<void*> told;
+  told.clear();
+  g_MovieTextureExports.preRestore = [](void* c) { told.push_back(c); };
+  WriteList("two.lst", {{"a.avi", 1}, {"b.avi", 0}});
+  CMoviePlayer* list = OpenList("two.lst");
+  CMoviePlayer* stopped = Open("c.avi", 1);
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(stopped, nullptr);
+  ASSERT_TRUE(list->Start());
+  ASSERT_TRUE(stopped->Start());
+  EXPECT_EQ(JumpMovieClip(stopped, 9), 0);
+  ASSERT_NE(PlayFullscreenMovie("a.avi", 0), nullptr);
+  ASSERT_EQ(clips_.size(), 4u);
+  FakeClip* a = clips_[0].get();
+  FakeClip* b = clips_[1].get();
+  FakeClip* c = clips_[2].get();
+  FakeClip* full = clips_[3].get();
+  a->position = 0.3;
+  c->position = 0.7;
+  full->position = 0.6;
+  PrepareMoviesForDeviceReset();
+  EXPECT_EQ(told.size(), 4u);
+  for (FakeClip* k : {a, c, full}) EXPECT_NE(std::find(told.begin(), told.end(), k), told.end()) << k->source;
+  EXPECT_NE(std::find(told.begin(), told.end(), b), told.end());
+  EXPECT_FALSE(a->playing);
+  EXPECT_FALSE(full->playing);
+  for (auto& k : clips_) {
+    k->position = 0;
+    k->volume = 1;
+  }
+  EXPECT_TRUE(RestoreMoviesAfterDeviceReset());
+  EXPECT_DOUBLE_EQ(a->position, 0.3);
+  EXPECT_DOUBLE_EQ(full->position, 0.6);
+  EXPECT_DOUBLE_EQ(c->position, 0.7);
+  EXPECT_TRUE(a->playing);
+  EXPECT_TRUE(full->playing);
+  EXPECT_FALSE(b->playing) << "the clip after the current one waits its turn";
+  EXPECT_FALSE(c->playing) << "a stopped movie stays stopped";
+  for (auto& k : clips_) EXPECT_EQ(k->volume, VolumeToMillibels(g_MovieVolume)) << k->source;
+  EXPECT_EQ(list->GetCurrentClip(), 0);
+
+  g_MovieTextureExports.restore = [](void* k) { return k != static_cast<void*>(told[1]); };
+  PrepareMoviesForDeviceReset();
+  EXPECT_FALSE(RestoreMoviesAfterDeviceReset());
+  EXPECT_DOUBLE_EQ(a->position, 0.3);
+  EXPECT_TRUE(a->playing);
 }
 
 TEST_F(MoviePlayerTest, FullscreenMovieRunsUntilItsLastPass) {
