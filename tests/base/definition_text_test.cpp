@@ -221,7 +221,10 @@ TEST(DefinitionText, IntValues) {
       {"b_none", 1, 0},  // not binary, but a constant
       {"button2", 1, 31},
       {"button,", 1, 29},
-      {"Background", 1, 1},     // names are matched without regard to case
+      {"Background", 1, 1},  // names are matched without regard to case
+      {"ChArActEr", 1, 4},
+      {"XYCHAIN", 1, 3},
+      {"ZOOM", 0, 0},
       {"forwardfilter", 1, 9},  // not "forward"
       {"forward=", 1, 8},
       {"forwardx", 0, 0},

@@ -165,16 +165,14 @@ TEST(GraphicDef, LineCases) {
     const char* text;
     int ok;
   } cases[] = {
-      {"xpos = -12.5", 1},      {"xpos = b101", 0},  // no float, no constant
-      {"alpha = b102", 0},      {"alpha =", 0},      // nothing after "="
-      {"alpha\r\n= 5", 0},                           // "=" must be on the keyword's line
-      {"alpha = \r\n5", 0},                          // the value never comes from the next line
-      {"Type = 1", 1},                               // not a keyword: skipped
-      {"unknown line", 1},      {"scale = 1.0, oops", 0},
-      {"scale = 1.0,", 0},      {"scale = 1.0 2.0", 1},
-      {"filepos = 1, 2, 3", 0}, {"vertex = 1,2,3,4,5,6,7,8,9,10,11", 0},
-      {"raster = 1.5", 1},      {"raster = oops", 0},
-      {"src = \"open", 0},      {"", 1},
+      {"xpos = -12.5", 1},  {"xpos = b101", 0},  // no float, no constant
+      {"alpha = b102", 0},  {"alpha =", 0},      // nothing after "="
+      {"alpha\r\n= 5", 0},                       // "=" must be on the keyword's line
+      {"alpha = \r\n5", 0},                      // the value never comes from the next line
+      {"Type = 1", 1},                           // not a keyword: skipped
+      {"unknown line", 1},  {"scale = 1.0, oops", 0}, {"scale = 1.0,", 0},      {"scale = 1.0 2.0", 1},
+      {"scale = oops", 0},  {"scale =", 0},           {"filepos = 1, 2, 3", 0}, {"vertex = 1,2,3,4,5,6,7,8,9,10,11", 0},
+      {"raster = 1.5", 1},  {"raster = oops", 0},     {"src = \"open", 0},      {"", 1},
       {"   \r\n\r\n", 1},
   };
   for (const Case& c : cases) Parsed(c.text, c.ok);
@@ -245,10 +243,17 @@ TEST(GraphicDef, RecordReaderRefusesShortInputAndBoundsCounts) {
 
   StoreU32LE(b.data() + 5664, 0x7FFFFFFF);  // anime count
   StoreU32LE(b.data() + 164 + 68, 0xFFFFFFFF);
-  std::memset(b.data() + 3524, 'x', 32);  // a name with no terminator
+  std::memset(b.data() + 3524, 'x', 32);                                       // a name with no terminator
+  for (size_t field : {68, 100, 132}) std::memset(b.data() + field, 'y', 32);  // nor the cache's name, src and thumb
+  std::memset(b.data() + 164 + 1, 'z', 32 + 35);                               // nor the slot's two names
   ByteReader r(b);
   ASSERT_TRUE(ReadGraphicDefRecord(r, &out));
   EXPECT_EQ(out.animeCount, kDefSlotCount);
   EXPECT_EQ(out.anime[0].valueCount, 0);
-  EXPECT_EQ(std::strlen(out.name), 31u);
+  EXPECT_EQ(std::string(out.name), std::string(31, 'x'));
+  EXPECT_EQ(std::string(out.defName), std::string(31, 'y'));
+  EXPECT_EQ(std::string(out.src), std::string(31, 'y'));
+  EXPECT_EQ(std::string(out.thumb), std::string(31, 'y'));
+  EXPECT_EQ(std::string(out.anime[0].graphicName), std::string(31, 'z'));
+  EXPECT_EQ(std::string(out.anime[0].fileName), std::string(34, 'z'));
 }
