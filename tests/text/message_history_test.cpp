@@ -205,6 +205,55 @@ TEST_F(MessageHistory, ASaveCarriesTheTenNewestCompleteEntries) {
   EXPECT_EQ(g_BacklogList->Newest()->speakerImageA, 7);
 }
 
+// Each record of the block, field by field, oldest first; loaded and saved
+// again, the block is the same but for the voices, which a load drops.
+TEST_F(MessageHistory, EachSavedRecordHoldsItsEntryAndSurvivesALoad) {
+  Line("N", "first", "a.ogg");
+  Line("\xB0\xA1", "second", nullptr);
+  AddPendingVoiceName("b.ogg");
+  Line("", "not complete", "c.ogg", false);
+  std::vector<uint8_t> block;
+  ByteWriter out(&block);
+  const uint32_t written = SaveBacklog(&out);
+  ASSERT_EQ(written, block.size());
+  const uint32_t nameBytes = static_cast<uint32_t>(name_->cells + 28);
+  const uint32_t textBytes = static_cast<uint32_t>(text_->cells + 28);
+  const size_t record = kBacklogRecordHeaderBytes + nameBytes + textBytes;
+  ASSERT_EQ(block.size(), 4 + 2 * record);
+  EXPECT_EQ(LoadU32LE(&block[0]), 2u);
+  const size_t voices = 4 * 9 + 12;  // the voice count's offset in a record
+  const char* const texts[] = {"first", "second"};
+  const char* const voiceNames[] = {"a.ogg", ""};
+  const BacklogEntry* entry = g_BacklogList->Oldest();
+  for (size_t i = 0; i < 2; ++i, entry = entry->next) {
+    const uint8_t* r = &block[4 + i * record];
+    const uint32_t image = static_cast<uint32_t>(entry->saveImage.size());  // its resume point's save
+    const uint32_t head[] = {textBytes, nameBytes, image, 0, 0, 7, 8, kName, kText, 0, 0, 0};
+    for (size_t k = 0; k < 12; ++k) EXPECT_EQ(LoadU32LE(r + 4 * k), head[k]) << "record " << i << " word " << k;
+    EXPECT_EQ(LoadU32LE(r + voices), i == 0 ? 1u : 0u) << i;
+    EXPECT_STREQ(reinterpret_cast<const char*>(r + voices + 4), voiceNames[i]) << i;
+    for (size_t k = 1; k < kBacklogVoiceNames; ++k) EXPECT_EQ(r[voices + 4 + k * kBacklogVoiceNameBytes], 0) << i;
+    const size_t tail = voices + 4 + kBacklogVoiceNames * kBacklogVoiceNameBytes;
+    EXPECT_EQ(LoadU32LE(r + tail), 0u) << i;
+    EXPECT_EQ(LoadU32LE(r + tail + 4), 0u) << "height, " << i;
+    ASSERT_EQ(tail + 8, kBacklogRecordHeaderBytes);
+    const std::vector<uint8_t> text(r + kBacklogRecordHeaderBytes + nameBytes, r + record);
+    EXPECT_EQ(TextOf(text), texts[i]);
+  }
+  // A voice named after its entry is complete does not join it.
+  ByteReader load(block);
+  ASSERT_EQ(LoadBacklog(load), 1);
+  EXPECT_EQ(CountBacklogEntries(), 2);
+  std::vector<uint8_t> again;
+  ByteWriter out2(&again);
+  SaveBacklog(&out2);
+  std::vector<uint8_t> expected = block;
+  StoreU32LE(&expected[4 + voices], 0);
+  std::fill_n(&expected[4 + voices + 4], kBacklogVoiceNameBytes, 0);
+  for (size_t i = 0; i < 2; ++i) StoreU32LE(&expected[4 + i * record + 8], 0);  // nor their saves
+  EXPECT_EQ(again, expected);
+}
+
 TEST_F(MessageHistory, ABadBlockLeavesTheHistoryAsItWas) {
   Line("N", "kept");
   std::vector<uint8_t> block;
