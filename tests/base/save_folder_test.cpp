@@ -46,6 +46,8 @@ TEST(SaveFolder, Paths) {
   EXPECT_EQ(SaveFolderPath(std::string(250, 'b').c_str(), "Saves123").size(), 259u);  // just fits
   EXPECT_EQ(SaveFolderPath(std::string(251, 'b').c_str(), "Saves123"), "");
 
+  const char* home = std::getenv("HOME");
+  const std::string savedHome = home ? home : "";
   setenv("XDG_DATA_HOME", "/data/home", 1);
   EXPECT_EQ(FallbackSaveFolder("/games/My Game/"), "/data/home/kesto/My Game/save/");
   unsetenv("XDG_DATA_HOME");
@@ -53,4 +55,16 @@ TEST(SaveFolder, Paths) {
   EXPECT_EQ(FallbackSaveFolder("/games/g"), "/home/p/.local/share/kesto/g/save/");
   setenv("XDG_DATA_HOME", "relative/not/used", 1);
   EXPECT_EQ(FallbackSaveFolder("/games/g/"), "/home/p/.local/share/kesto/g/save/");
+  // A folder without a name of its own saves as "game".
+  for (const char* base : {"/", "/games/..", "/games/./", ""}) {
+    EXPECT_EQ(FallbackSaveFolder(base), "/home/p/.local/share/kesto/game/save/") << base;
+  }
+  EXPECT_EQ(FallbackSaveFolder(("/games/" + std::string(300, 'g')).c_str()), "");
+  // Without an absolute home there is no fallback.
+  setenv("HOME", "relative/home", 1);
+  EXPECT_EQ(FallbackSaveFolder("/games/g/"), "");
+  unsetenv("HOME");
+  EXPECT_EQ(FallbackSaveFolder("/games/g/"), "");
+  unsetenv("XDG_DATA_HOME");
+  if (home) setenv("HOME", savedHome.c_str(), 1);
 }
