@@ -362,6 +362,77 @@ TEST_F(Layout, BackspaceRemovesWholeCharacters) {
   EXPECT_TRUE(Glyphs(w).empty());
 }
 
+// The cursor the script sets: column and row are 16-bit and held to the
+// grid's edges, so a print there lands at the next row's start or nowhere.
+TEST_F(Layout, TheCursorIsSetInsideTheGrid) {
+  struct Case {
+    int32_t column, row;
+    int32_t cursor;
+    std::vector<Placed> glyphs;
+  };
+  const Case cases[] = {
+      {5, 1, 25, {At(25, 'A')}},
+      {0, 0, 0, {At(0, 'A')}},
+      {17, 2, 57, {At(57, 'A')}},
+      {0x10005, 0x20001, 25, {At(25, 'A')}},
+      {30, 1, 40, {At(40, 'A')}},
+      {-1, 0, 20, {At(20, 'A')}},
+      {0, 9, 60, {}},
+  };
+  for (const Case& c : cases) {
+    CTextWindow* w = Make(StandardDesc());
+    EXPECT_EQ(SetTextWindowCursor(w, c.column, c.row), 1);
+    EXPECT_EQ(GetTextWindowCursor(w), c.cursor) << c.column << ", " << c.row;
+    EXPECT_EQ(PrintTextWindowString(w, "A", 1), c.glyphs.empty() ? 0 : 1) << c.column << ", " << c.row;
+    EXPECT_EQ(Glyphs(w), c.glyphs) << c.column << ", " << c.row;
+    DestroyAllTextWindows();
+  }
+  EXPECT_EQ(SetTextWindowCursor(nullptr, 0, 0), 0);
+  EXPECT_EQ(GetTextWindowCursor(nullptr), -1);
+}
+
+// Backspace steps over empty cells one at a time and stays at the start.
+TEST_F(Layout, BackspaceOverEmptyCellsAndAtTheStart) {
+  CTextWindow* w = Make(StandardDesc());
+  EXPECT_EQ(TextWindowBackspace(w), 1);
+  EXPECT_EQ(GetTextWindowCursor(w), 0);
+  ASSERT_EQ(PrintTextWindowString(w, "AB.", 1), 3);
+  TextWindowNewLine(w);
+  TextWindowNewLine(w);
+  TextWindowNewLine(w);
+  ASSERT_EQ(GetTextWindowCursor(w), 60);
+  EXPECT_EQ(TextWindowBackspace(w), 1);
+  EXPECT_EQ(GetTextWindowCursor(w), 59);
+  SetTextWindowCursor(w, 3, 0);
+  EXPECT_EQ(TextWindowBackspace(w), 1);
+  EXPECT_EQ(GetTextWindowCursor(w), 2);
+  EXPECT_EQ(Glyphs(w), (std::vector<Placed>{At(0, 'A'), At(1, 'B')}));
+  EXPECT_EQ(TextWindowBackspace(w), 1);
+  EXPECT_EQ(GetTextWindowCursor(w), 1);
+  EXPECT_EQ(Glyphs(w), (std::vector<Placed>{At(0, 'A')}));
+  EXPECT_EQ(w->text[0], 'A');
+  EXPECT_EQ(w->text[1], 0);
+  EXPECT_EQ(TextWindowBackspace(nullptr), 0);
+}
+
+// The script's colours lose their top byte: alpha is the window's own.
+TEST_F(Layout, WindowColoursKeepTheirLowTwentyFourBits) {
+  CTextWindow* w = Make(StandardDesc());
+  const uint32_t text[4] = {0xFF123456, 0x80ABCDEF, 0x00000001, 0x7F000000};
+  const uint32_t shadow[4] = {0xFFFFFFFF, 0x01020304, 0, 0xFF00FF00};
+  SetTextWindowColor(w, text);
+  SetTextWindowShadowColor(w, shadow);
+  ASSERT_EQ(PrintTextWindowString(w, "A", 1), 1);
+  uint32_t colours[4];
+  GetTextSpriteColors(w->glyphs[0], colours);
+  const uint32_t expected[4] = {0x123456, 0xABCDEF, 0x000001, 0};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(colours[i], expected[i]) << i;
+  const uint32_t expectedShadow[4] = {0xFFFFFF, 0x020304, 0, 0x00FF00};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(w->shadowColours[i], expectedShadow[i]) << i;
+  SetTextWindowColor(w, nullptr);
+  EXPECT_EQ(w->textColours[0], 0x123456u);
+}
+
 TEST_F(Layout, AlphaAndMovesReachEveryGlyph) {
   CTextWindow* w = Make(StandardDesc());
   ASSERT_EQ(PrintTextWindowString(w, "AB", 1), 2);
