@@ -32,6 +32,7 @@ TEST(WindowPlacement, StartupRecentresOffDesktopPositions) {
       {1920, 1080, 100, -1, true, 320, 144},
       {1920, 1080, 1920, 50, true, 320, 144},  // the right edge is outside
       {1920, 1080, 1919, 1079, false, 1919, 1079},
+      {1920, 1080, 0, 0, false, 0, 0},
       {1920, 1080, 10, 1080, true, 320, 144},
       {1024, 600, 3000, 0, true, 0, 0},  // smaller than the screen: never negative
       {1281, 721, -5, 0, true, 0, 0},
@@ -41,9 +42,15 @@ TEST(WindowPlacement, StartupRecentresOffDesktopPositions) {
 
 TEST(WindowPlacement, LeavingFullScreenAllowsPartlyLeftWindows) {
   const Case cases[] = {
-      {1920, 1080, -1280, 10, false, -1280, 10}, {1920, 1080, -1300, 10, true, 320, 180},
-      {1920, 1080, 100, -1, true, 320, 180},     {1920, 1080, 1920, 10, true, 320, 180},
-      {1920, 1080, 0, 0, false, 0, 0},           {800, 600, 900, 0, true, 0, 0},
+      {1920, 1080, -1280, 10, false, -1280, 10},
+      {1920, 1080, -1300, 10, true, 320, 180},
+      {1920, 1080, 100, -1, true, 320, 180},
+      {1920, 1080, 1920, 10, true, 320, 180},
+      {1920, 1080, 0, 0, false, 0, 0},
+      {800, 600, 900, 0, true, 0, 0},
+      {1920, 1080, 1919, 1079, false, 1919, 1079},
+      {1920, 1080, 10, 1080, true, 320, 180},
+      {1920, 1080, -1281, 10, true, 320, 180},
   };
   CheckPlacement(&PlaceAfterFullscreen, cases);
 }
