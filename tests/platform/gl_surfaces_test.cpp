@@ -307,4 +307,29 @@ TEST_F(Surfaces, SizesUpToTheLimitAreMade) {
   EXPECT_EQ(gpu::GetSurfaceLevel(nullptr), nullptr);
 }
 
+// A clear fills the whole current target, a texture's with its alpha, the
+// back buffer's opaque; the target set stays until the next is set.
+TEST_F(Surfaces, ClearsFillTheCurrentTargetWhole) {
+  gpu::Texture* target = gpu::CreateTexture(kW, kH, true);
+  ASSERT_NE(target, nullptr);
+  ASSERT_TRUE(gpu::SetRenderTarget(gpu::GetSurfaceLevel(target)));
+  EXPECT_EQ(gpu::GetRenderTarget(), gpu::GetSurfaceLevel(target));
+  gpu::BeginScene();
+  EXPECT_TRUE(gpu::Clear(0x80102030u));
+  gpu::EndScene();
+  EXPECT_EQ(ReadAll(gpu::GetSurfaceLevel(target)), std::vector<uint32_t>(kW * kH, 0x80102030u));
+  ASSERT_TRUE(gpu::SetRenderTarget(gpu::GetBackBuffer()));
+  gpu::BeginScene();
+  EXPECT_TRUE(gpu::Clear(0x40C0B0A0u));
+  gpu::EndScene();
+  EXPECT_EQ(ReadAll(gpu::GetBackBuffer()), std::vector<uint32_t>(kW * kH, 0xFFC0B0A0u));
+  EXPECT_EQ(ReadAll(gpu::GetSurfaceLevel(target)), std::vector<uint32_t>(kW * kH, 0x80102030u));
+  gpu::Surface* cpu = gpu::CreateOffscreenSurface(kW, kH, false);
+  EXPECT_FALSE(gpu::SetRenderTarget(cpu));
+  EXPECT_FALSE(gpu::SetRenderTarget(nullptr));
+  EXPECT_EQ(gpu::GetRenderTarget(), gpu::GetBackBuffer());
+  gpu::ReleaseSurface(cpu);
+  gpu::ReleaseTexture(target);
+}
+
 }  // namespace
