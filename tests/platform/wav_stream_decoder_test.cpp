@@ -214,10 +214,12 @@ TEST(WavStreamDecoder, RawKindsDecodeToEverySampleOfTheirTone) {
   }
 }
 
-// ADPCM blocks decode on their own: a seek starts at the block that holds
-// the place and gives what a decode from the start gives there.
-TEST(WavStreamDecoder, AdpcmFilesDecodeAsTheyDoWholeAndFromASeek) {
-  for (const char* file : {"sound/tone_1k_44k_ima_adpcm.wav", "sound/tone_1k_44k_ms_adpcm.wav"}) {
+// Coded files decode as they do in one go. ADPCM blocks decode on their
+// own: a seek starts at the block that holds the place and gives what a
+// decode from the start gives there.
+TEST(WavStreamDecoder, CodedFilesDecodeAsTheyDoWholeAndFromASeek) {
+  for (const char* file :
+       {"sound/tone_1k_44k_ima_adpcm.wav", "sound/tone_1k_44k_ms_adpcm.wav", "sound/tone_1k_44k_mp3.wav"}) {
     Payload p = FromWavFile(TestDataFile(file));
     ASSERT_FALSE(p.data.empty()) << file;
     platform::WavPayloadShape shape;
@@ -226,7 +228,9 @@ TEST(WavStreamDecoder, AdpcmFilesDecodeAsTheyDoWholeAndFromASeek) {
     const char* why = nullptr;
     ASSERT_TRUE(d.Open(p.format, static_cast<uint32_t>(p.data.size()), &ReadPayload, &p, &why)) << file << ": " << why;
     const std::vector<int16_t> whole = ReadToEnd(d);
-    EXPECT_EQ(whole.size(), shape.frames) << file;
+    if (p.format.tag != 0x55) {
+      EXPECT_EQ(whole.size(), shape.frames) << file;
+    }
     EXPECT_EQ(d.Damage(), nullptr) << file;
     std::vector<int16_t> scratch;
     EXPECT_EQ(
@@ -240,6 +244,12 @@ TEST(WavStreamDecoder, AdpcmFilesDecodeAsTheyDoWholeAndFromASeek) {
     int peak = 0;
     for (int16_t v : whole) peak = std::max(peak, std::abs(static_cast<int>(v)));
     EXPECT_GT(peak, 8000) << file;
+    if (p.format.tag == 0x55) {
+      // No fixed blocks: only the start is a place a seek finds exactly.
+      d.Seek(0);
+      EXPECT_EQ(ReadToEnd(d), whole) << file;
+      continue;
+    }
     const uint64_t blockFrames = 2 * (p.format.blockAlign - 6) + 2;  // either kind's, near enough
     for (uint64_t at : {uint64_t{1000}, blockFrames * 3, blockFrames * 3 - 1, uint64_t{17}, uint64_t{0},
                         static_cast<uint64_t>(whole.size() - 5)}) {
