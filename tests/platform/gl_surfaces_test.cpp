@@ -332,4 +332,59 @@ TEST_F(Surfaces, ClearsFillTheCurrentTargetWhole) {
   gpu::ReleaseTexture(target);
 }
 
+// One drawing set-up on targets of different sizes in turn: each quad
+// covers the pixels its corners name on every one of them.
+TEST_F(Surfaces, QuadsCoverTheirPixelsOnTargetsOfEverySize) {
+  struct Vertex {
+    float x, y, z, rhw;
+    uint32_t diffuse, specular;
+    float u, v;
+  };
+  auto quad = [](int left, int top, int right, int bottom, uint32_t colour, Vertex out[4]) {
+    const float l = left - 0.5f, t = top - 0.5f, r = right - 0.5f, b = bottom - 0.5f;
+    out[0] = Vertex{l, t, 0, 1, colour, 0, 0, 0};
+    out[1] = Vertex{r, t, 0, 1, colour, 0, 1, 0};
+    out[2] = Vertex{l, b, 0, 1, colour, 0, 0, 1};
+    out[3] = Vertex{r, b, 0, 1, colour, 0, 1, 1};
+  };
+  struct Size {
+    int width, height;
+  };
+  for (const Size size : {Size{8, 4}, Size{16, 4}, Size{16, 8}, Size{8, 8}, Size{8, 4}}) {
+    gpu::Texture* target = gpu::CreateTexture(size.width, size.height, true);
+    ASSERT_NE(target, nullptr);
+    ASSERT_TRUE(gpu::ColorFill(gpu::GetSurfaceLevel(target), nullptr, kGrey));
+    ASSERT_TRUE(gpu::SetRenderTarget(gpu::GetSurfaceLevel(target)));
+    gpu::BeginScene();
+    gpu::SetFvf(gpu::kFvfOneTexture);
+    gpu::SetBlend(gpu::kBlendOne, gpu::kBlendZero);
+    gpu::SetStageColor(0, gpu::kOpSelectArg1, gpu::kArgDiffuse, gpu::kArgTexture);
+    gpu::SetStageAlpha(0, gpu::kOpSelectArg1, gpu::kArgDiffuse, gpu::kArgTexture);
+    gpu::SetTexture(0, nullptr);
+    Vertex v[4];
+    quad(2, 1, 5, 3, kRed, v);
+    ASSERT_TRUE(gpu::DrawPrimitiveUP(gpu::kTriangleStrip, 2, v, sizeof(Vertex)));
+    quad(size.width - 1, size.height - 1, size.width, size.height, kBlue, v);
+    ASSERT_TRUE(gpu::DrawPrimitiveUP(gpu::kTriangleStrip, 2, v, sizeof(Vertex)));
+    // Refused draws leave the target as it is.
+    quad(0, 0, size.width, size.height, kGreen, v);
+    EXPECT_FALSE(gpu::DrawPrimitiveUP(gpu::kTriangleStrip, 0, v, sizeof(Vertex)));
+    EXPECT_FALSE(gpu::DrawPrimitiveUP(gpu::kTriangleStrip, 2, v, sizeof(Vertex) + 8));
+    EXPECT_FALSE(gpu::DrawPrimitiveUP(gpu::kTriangleStrip, 2, nullptr, sizeof(Vertex)));
+    EXPECT_FALSE(gpu::DrawPrimitiveUP(99, 2, v, sizeof(Vertex)));
+    gpu::EndScene();
+    std::vector<uint32_t> want(static_cast<size_t>(size.width) * size.height, kGrey);
+    for (int y = 1; y < 3; ++y) {
+      for (int x = 2; x < 5; ++x) want[static_cast<size_t>(y) * size.width + x] = kRed;
+    }
+    want.back() = kBlue;
+    std::vector<uint32_t> got(want.size(), 0);
+    ASSERT_TRUE(gpu::ReadSurfaceRect(gpu::GetSurfaceLevel(target), gpu::GpuRect{0, 0, size.width, size.height},
+                                     got.data(), size.width * 4));
+    EXPECT_EQ(got, want) << size.width << "x" << size.height;
+    ASSERT_TRUE(gpu::SetRenderTarget(gpu::GetBackBuffer()));
+    gpu::ReleaseTexture(target);
+  }
+}
+
 }  // namespace
