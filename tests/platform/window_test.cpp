@@ -58,8 +58,9 @@ TEST(Window, LetterboxAndMouseMapping) {
       {2560, 1080, 2560, 1080, 1280, 720, 2239, 1079, 1279, 719},
       {2560, 1080, 2560, 1080, 1280, 720, 0, 0, -214, 0},  // left of the picture: rounds away from it
       {640, 360, 0, 0, 1280, 720, 100, 50, 200, 100},      // no drawable size: the window's
-      {0, 0, 1280, 720, 1280, 720, 100, 50, 100, 50},      // no window size: as it came
-      {1280, 720, 1280, 720, 0, 720, 100, 50, 100, 50},    // no back buffer: as it came
+      {0, 720, 1280, 720, 1280, 720, 100, 50, 100, 50},    // no window size: as it came
+      {1280, 0, 1280, 720, 1280, 720, 100, 50, 100, 50},
+      {1280, 720, 1280, 720, 0, 720, 100, 50, 100, 50},  // no back buffer: as it came
   };
   for (const Case& c : cases) {
     int32_t x = 0, y = 0;
