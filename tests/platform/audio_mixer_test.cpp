@@ -268,4 +268,158 @@ TEST_F(MixerTest, DummyDeviceWakesSeldomAndKeepsTheCursorClose) {
   EXPECT_LE(largest, kMixerRate / 4) << "a step of at most a quarter of a second";
 }
 
+// Each sample kind reaches the output as it stands at unity, 8-bit ones
+// scaled to 16 bits and mono ones on both sides; a new 8-bit buffer is
+// silence; a write past the end wraps to the start.
+TEST_F(MixerTest, EverySampleKindPlaysExactly) {
+  struct Case {
+    int channels, bits;
+  };
+  for (const Case c : {Case{1, 8}, Case{2, 8}, Case{1, 16}, Case{2, 16}}) {
+    AudioBufferDesc d;
+    d.channels = c.channels;
+    d.bits = c.bits;
+    d.bytes = static_cast<uint32_t>(6 * c.channels * c.bits / 8);  // six frames
+    AudioBuffer b = CreateAudioBuffer(d);
+    ASSERT_NE(b, 0) << c.channels << " " << c.bits;
+    EXPECT_EQ(GetAudioBufferSize(b), d.bytes);
+    ASSERT_TRUE(PlayAudioBuffer(b, true));
+    EXPECT_EQ(Pull(6), std::vector<int16_t>(12, 0)) << "fresh " << c.channels << " " << c.bits;
+    // Sample k of the written run (k = frame * channels + channel).
+    auto level = [&](int k) { return static_cast<int16_t>((k % 2 ? -1 : 1) * 256 * (k + 1)); };
+    std::vector<uint8_t> bytes;
+    for (int k = 0; k < 6 * c.channels; ++k) {
+      const int16_t v = level(k);
+      if (c.bits == 8) {
+        bytes.push_back(static_cast<uint8_t>(128 + v / 256));
+      } else {
+        bytes.push_back(static_cast<uint8_t>(v & 0xFF));
+        bytes.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
+      }
+    }
+    // Written from frame 4 on: frames 4 and 5 hold the run's first two, then
+    // it goes on from frame 0.
+    const uint32_t frameBytes = static_cast<uint32_t>(c.channels * c.bits / 8);
+    ASSERT_TRUE(WriteAudioBuffer(b, 4 * frameBytes + d.bytes, bytes.data(), d.bytes));
+    ASSERT_TRUE(SetAudioBufferCursor(b, 0));
+    std::vector<int16_t> want;
+    for (int frame = 0; frame < 6; ++frame) {
+      const int from = (frame + 2) % 6;  // the run's frame now at this place
+      const int16_t left = level(from * c.channels);
+      want.push_back(left);
+      want.push_back(c.channels == 2 ? level(from * c.channels + 1) : left);
+    }
+    EXPECT_EQ(Pull(6), want) << c.channels << " " << c.bits;
+    ReleaseAudioBuffer(b);
+  }
+}
+
+TEST_F(MixerTest, LimitsOfEveryCallHold) {
+  struct Case {
+    int32_t channels, bits;
+    uint32_t rate, bytes;
+    bool made;
+  };
+  const Case cases[] = {
+      {2, 16, 100, 4, true},         {2, 16, 99, 4, false},
+      {2, 16, 200000, 4, true},      {2, 16, 200001, 4, false},
+      {2, 16, kMixerRate, 3, false}, {1, 8, kMixerRate, 1, true},
+      {1, 8, kMixerRate, 0, false},  {1, 12, kMixerRate, 4, false},
+      {0, 16, kMixerRate, 4, false}, {2, 16, kMixerRate, 0x10000001u, false},
+  };
+  for (const Case& c : cases) {
+    AudioBufferDesc d;
+    d.channels = c.channels;
+    d.bits = c.bits;
+    d.rate = c.rate;
+    d.bytes = c.bytes;
+    AudioBuffer b = CreateAudioBuffer(d);
+    EXPECT_EQ(b != 0, c.made) << c.channels << " " << c.bits << " " << c.rate << " " << c.bytes;
+    ReleaseAudioBuffer(b);
+  }
+  AudioBuffer b = Dc(1000, 2, kMixerRate, 100);  // 400 bytes
+  // The cursor: whole frames, and a place past the end is the start.
+  uint32_t at = 7;
+  EXPECT_TRUE(SetAudioBufferCursor(b, 399));
+  EXPECT_TRUE(GetAudioBufferCursor(b, &at));
+  EXPECT_EQ(at, 396u);
+  EXPECT_TRUE(SetAudioBufferCursor(b, 400));
+  EXPECT_TRUE(GetAudioBufferCursor(b, &at));
+  EXPECT_EQ(at, 0u);
+  EXPECT_FALSE(GetAudioBufferCursor(b, nullptr));
+  uint32_t mixedAt = 0;
+  EXPECT_FALSE(GetAudioBufferCursorTime(b, nullptr, &mixedAt));
+  EXPECT_FALSE(GetAudioBufferCursorTime(b, &at, nullptr));
+  // Volume and pan are clamped to their ranges.
+  int32_t value = 0;
+  EXPECT_TRUE(SetAudioBufferVolume(b, 300));
+  EXPECT_TRUE(GetAudioBufferVolume(b, &value));
+  EXPECT_EQ(value, 0);
+  EXPECT_TRUE(SetAudioBufferVolume(b, -20000));
+  EXPECT_TRUE(GetAudioBufferVolume(b, &value));
+  EXPECT_EQ(value, kSilentMillibels);
+  EXPECT_TRUE(SetAudioBufferPan(b, 12000));
+  EXPECT_TRUE(GetAudioBufferPan(b, &value));
+  EXPECT_EQ(value, 10000);
+  EXPECT_TRUE(SetAudioBufferPan(b, -12000));
+  EXPECT_TRUE(GetAudioBufferPan(b, &value));
+  EXPECT_EQ(value, -10000);
+  EXPECT_FALSE(GetAudioBufferVolume(b, nullptr));
+  EXPECT_FALSE(GetAudioBufferPan(b, nullptr));
+  // Frequencies: 100 to 200000 Hz, 0 for the buffer's own.
+  for (uint32_t hz : {100u, 200000u, 0u}) EXPECT_TRUE(SetAudioBufferFrequency(b, hz)) << hz;
+  for (uint32_t hz : {99u, 200001u}) EXPECT_FALSE(SetAudioBufferFrequency(b, hz)) << hz;
+  // Notifications: inside the buffer or at its stop, at most the table's.
+  constexpr int kNotes = 16;  // a buffer's table of notifications
+  AudioNotify notes[kNotes + 1];
+  for (AudioNotify& n : notes) n.offset = 396;
+  EXPECT_TRUE(SetAudioBufferNotifications(b, notes, kNotes));
+  EXPECT_FALSE(SetAudioBufferNotifications(b, notes, kNotes + 1));
+  EXPECT_FALSE(SetAudioBufferNotifications(b, notes, -1));
+  EXPECT_FALSE(SetAudioBufferNotifications(b, nullptr, 1));
+  EXPECT_TRUE(SetAudioBufferNotifications(b, nullptr, 0));
+  notes[0].offset = 400;
+  EXPECT_FALSE(SetAudioBufferNotifications(b, notes, 1));
+  notes[0].offset = 399;
+  EXPECT_TRUE(SetAudioBufferNotifications(b, notes, 1));
+  notes[0].offset = kAudioNotifyStop;
+  EXPECT_TRUE(SetAudioBufferNotifications(b, notes, 1));
+  // Playing and stopping.
+  EXPECT_FALSE(IsAudioBufferPlaying(b));
+  EXPECT_TRUE(PlayAudioBuffer(b, false));
+  EXPECT_TRUE(IsAudioBufferPlaying(b));
+  EXPECT_TRUE(StopAudioBuffer(b));
+  EXPECT_FALSE(IsAudioBufferPlaying(b));
+  // A released handle is dead for every call, even once its slot is reused.
+  ReleaseAudioBuffer(b);
+  AudioBuffer again = Dc(0, 2, kMixerRate, 10);
+  ASSERT_NE(again, 0);
+  EXPECT_NE(again, b);
+  EXPECT_FALSE(PlayAudioBuffer(b, true));
+  EXPECT_FALSE(StopAudioBuffer(b));
+  EXPECT_FALSE(IsAudioBufferPlaying(b));
+  EXPECT_FALSE(SetAudioBufferCursor(b, 0));
+  EXPECT_FALSE(GetAudioBufferCursor(b, &at));
+  EXPECT_FALSE(SetAudioBufferVolume(b, 0));
+  EXPECT_FALSE(SetAudioBufferPan(b, 0));
+  EXPECT_FALSE(SetAudioBufferFrequency(b, 0));
+  EXPECT_FALSE(SetAudioBufferNotifications(b, nullptr, 0));
+  EXPECT_EQ(GetAudioBufferSize(b), 0u);
+  EXPECT_FALSE(WriteAudioBuffer(b, 0, notes, 4));
+  for (AudioBuffer bad : {AudioBuffer{0}, AudioBuffer{-1}, AudioBuffer{kMaxAudioBuffers + 1}}) {
+    EXPECT_FALSE(PlayAudioBuffer(bad, true)) << bad;
+  }
+  // Every slot taken, one more is refused; a slot freed takes the next.
+  std::vector<AudioBuffer> all = {again};
+  for (int i = 1; i < kMaxAudioBuffers; ++i) all.push_back(Dc(0, 1, kMixerRate, 2));
+  for (AudioBuffer h : all) EXPECT_NE(h, 0);
+  AudioBufferDesc one;
+  one.bytes = 4;
+  EXPECT_EQ(CreateAudioBuffer(one), 0);
+  ReleaseAudioBuffer(all[kMaxAudioBuffers - 1]);
+  all[kMaxAudioBuffers - 1] = Dc(0, 1, kMixerRate, 2);
+  EXPECT_NE(all[kMaxAudioBuffers - 1], 0);
+  for (AudioBuffer h : all) ReleaseAudioBuffer(h);
+}
+
 }  // namespace

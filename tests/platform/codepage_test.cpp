@@ -96,6 +96,30 @@ TEST(CodePage, Utf8Helpers) {
   EXPECT_EQ(wide, U"a\u00E9\u554A\U0001F600");
   EXPECT_EQ(platform::Utf32ToUtf8(wide), "a\xC3\xA9\xE5\x95\x8A\xF0\x9F\x98\x80");
   EXPECT_EQ(platform::Utf32ToUtf8(std::u32string(1, char32_t{0xD800})), "\xEF\xBF\xBD");
+  // Each length's first and last character, both ways; what is no character
+  // becomes the replacement one.
+  const struct {
+    char32_t c;
+    const char* utf8;
+  } edges[] = {
+      {0x7F, "\x7F"},
+      {0x80, "\xC2\x80"},
+      {0x7FF, "\xDF\xBF"},
+      {0x800, "\xE0\xA0\x80"},
+      {0xD7FF, "\xED\x9F\xBF"},
+      {0xE000, "\xEE\x80\x80"},
+      {0xFFFF, "\xEF\xBF\xBF"},
+      {0x10000, "\xF0\x90\x80\x80"},
+      {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+      {0xDFFF, "\xEF\xBF\xBD"},
+      {0x110000, "\xEF\xBF\xBD"},
+  };
+  for (const auto& e : edges) {
+    EXPECT_EQ(platform::Utf32ToUtf8(std::u32string(1, e.c)), e.utf8) << std::hex << static_cast<uint32_t>(e.c);
+    if (e.c == 0xDFFF || e.c == 0x110000) continue;
+    ASSERT_TRUE(platform::Utf8ToUtf32(e.utf8, &wide)) << std::hex << static_cast<uint32_t>(e.c);
+    EXPECT_EQ(wide, std::u32string(1, e.c)) << std::hex << static_cast<uint32_t>(e.c);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -149,9 +151,31 @@ TEST(PlatformFiles, ContainedNames) {
     const char* name;
     bool ok;
   } cases[] = {
-      {"bg01.epa", true}, {"graph\\bg01.epa", true}, {"sub/x..y", true}, {"..", false},    {"graph\\..\\x", false},
-      {"../x", false},    {"/etc/passwd", false},    {"\\x", false},     {"C:\\x", false}, {"c:x", false},
-      {"", false},        {"a/..", false},
+      {"bg01.epa", true},
+      {"graph\\bg01.epa", true},
+      {"sub/x..y", true},
+      {"..", false},
+      {"graph\\..\\x", false},
+      {"../x", false},
+      {"/etc/passwd", false},
+      {"\\x", false},
+      {"C:\\x", false},
+      {"c:x", false},
+      {"", false},
+      {"a/..", false},
+      // Drive letters are the two ASCII letter ranges only; "..." is a name.
+      {"a:", false},
+      {"A:x", false},
+      {"Z:x", false},
+      {"z:x", false},
+      {"@:x", true},
+      {"[:x", true},
+      {"`:x", true},
+      {"{:x", true},
+      {":", true},
+      {"x/.../y", true},
+      {"..x/y", true},
+      {"x/..\\y", false},
   };
   for (const Case& c : cases) EXPECT_EQ(platform::IsContainedName(c.name), c.ok) << c.name;
 }
@@ -240,6 +264,132 @@ TEST(PlatformFiles, ReplaceOfReadOnlyFileSucceeds) {
   chmod(game.PathOf("ro.dat").c_str(), 0444);
   EXPECT_TRUE(platform::ReplaceFile(game.PathOf("ro.dat"), "new", 3));
   EXPECT_EQ(ReadAll(game.PathOf("ro.dat")), "new");
+}
+
+// Two names that differ only in case: the first in byte order is found, from
+// a fresh listing and from a remembered one alike.
+TEST(PlatformFiles, AmongNamesDifferingInCaseTheFirstInByteOrderWins) {
+  TempGameFolder game;
+  game.WriteText("graph/bg.epa", "lower");
+  game.WriteText("graph/BG.EPA", "upper");
+  game.WriteText("graph/Bg.epa", "mixed");
+  const std::string base = game.Path() + "/graph/";
+  EXPECT_EQ(platform::ResolvePath(base + "bG.Epa"), base + "BG.EPA");
+  struct timespec long_ago[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, game.PathOf("graph").c_str(), long_ago, 0), 0);
+  for (int pass = 0; pass < 2; ++pass) EXPECT_EQ(ReadAll(base + "bG.Epa"), "upper") << pass;
+  EXPECT_EQ(ReadAll(base + "bg.epa"), "lower");  // a name there as written is taken as it is
+}
+
+TEST(PlatformFiles, FolderFilesAreListedByUpperCaseNameWithoutFoldersOrLinks) {
+  TempGameFolder game;
+  for (const char* name : {"save/b.sav", "save/B.sav", "save/a.sav", "save/_.sav", "save/sub/deep.sav", "other.sav"}) {
+    game.WriteText(name, "x");
+  }
+  ASSERT_EQ(symlink(game.PathOf("other.sav").c_str(), game.PathOf("save/link.sav").c_str()), 0);
+  std::vector<std::string> names = {"left over"};
+  ASSERT_TRUE(platform::ListFolderFiles(game.PathOf("SAVE"), &names));
+  EXPECT_EQ(names, (std::vector<std::string>{"a.sav", "B.sav", "b.sav", "_.sav"}));
+  ASSERT_TRUE(platform::ListFolderFiles(game.PathOf("save/"), &names));
+  EXPECT_EQ(names.size(), 4u);
+  names = {"left over"};
+  EXPECT_FALSE(platform::ListFolderFiles(game.PathOf("missing"), &names));
+  EXPECT_TRUE(names.empty());
+  EXPECT_FALSE(platform::ListFolderFiles(game.PathOf("save"), nullptr));
+}
+
+TEST(PlatformFiles, ModifiedTimesKeepTheirNanoseconds) {
+  TempGameFolder game;
+  game.WriteText("save/s.sav", "x");
+  const int64_t when = 1234567890LL * 1000000000 + 987654321;
+  ASSERT_TRUE(platform::SetFileModifiedTime(game.PathOf("SAVE\\S.SAV"), when));
+  int64_t got = 0;
+  ASSERT_TRUE(platform::GetFileModifiedTime(game.PathOf("Save/s.sav"), &got));
+  EXPECT_EQ(got, when);
+  struct stat st;
+  ASSERT_EQ(stat(game.PathOf("save/s.sav").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, 1234567890);
+  EXPECT_EQ(st.st_mtim.tv_nsec, 987654321);
+  got = 7;
+  EXPECT_FALSE(platform::GetFileModifiedTime(game.PathOf("save"), &got));  // a folder
+  EXPECT_FALSE(platform::GetFileModifiedTime(game.PathOf("save/none.sav"), &got));
+  EXPECT_EQ(got, 7);
+  EXPECT_FALSE(platform::GetFileModifiedTime(game.PathOf("save/s.sav"), nullptr));
+  EXPECT_FALSE(platform::SetFileModifiedTime(game.PathOf("save/none.sav"), when));
+}
+
+TEST(PlatformFiles, CallsOnNoFileFailAndEmptyTransfersSucceed) {
+  TempGameFolder game;
+  uint32_t got = 9;
+  char buf[4] = {};
+  EXPECT_FALSE(platform::ReadFile(platform::kNoFile, buf, 4, &got));
+  EXPECT_EQ(got, 0u);
+  EXPECT_FALSE(platform::WriteFile(platform::kNoFile, "x", 1));
+  EXPECT_EQ(platform::SeekFile(platform::kNoFile, 0), -1);
+  uint32_t size = 5;
+  EXPECT_FALSE(platform::GetFileSize(platform::kNoFile, &size));
+  EXPECT_EQ(size, 5u);
+  EXPECT_FALSE(platform::SyncFile(platform::kNoFile));
+
+  platform::FileHandle w = platform::CreateFileForWrite(game.PathOf("f.bin"));
+  ASSERT_NE(w, platform::kNoFile);
+  EXPECT_TRUE(platform::WriteFile(w, nullptr, 0));
+  EXPECT_FALSE(platform::WriteFile(w, nullptr, 1));
+  EXPECT_TRUE(platform::WriteFile(w, "abc", 3));
+  EXPECT_TRUE(platform::SyncFile(w));
+  platform::CloseFile(w);
+  platform::FileHandle r = platform::OpenFileForRead(game.PathOf("f.bin"));
+  ASSERT_NE(r, platform::kNoFile);
+  EXPECT_TRUE(platform::GetFileSize(r, nullptr));
+  EXPECT_TRUE(platform::GetFileSize(r, &size));
+  EXPECT_EQ(size, 3u);
+  got = 9;
+  EXPECT_TRUE(platform::ReadFile(r, nullptr, 0, &got));
+  EXPECT_EQ(got, 0u);
+  EXPECT_FALSE(platform::ReadFile(r, nullptr, 1, &got));
+  EXPECT_EQ(platform::SeekFile(r, 1), 1);
+  EXPECT_TRUE(platform::ReadFile(r, buf, 4, &got));
+  EXPECT_EQ(std::string(buf, got), "bc");
+  EXPECT_TRUE(platform::ReadFile(r, buf, 4, &got));
+  EXPECT_EQ(got, 0u);  // at the end
+  platform::CloseFile(r);
+  EXPECT_EQ(platform::CreateFileForWrite(game.PathOf("none/f.bin")), platform::kNoFile);
+  EXPECT_EQ(platform::OpenFileForAppend(game.PathOf("none/f.bin")), platform::kNoFile);
+  EXPECT_EQ(platform::OpenFileForRead(""), platform::kNoFile);
+}
+
+// A failed replace says why; one the caller stopped says so.
+TEST(PlatformFiles, FailedReplaceNamesItsCause) {
+  TempGameFolder game;
+  EXPECT_FALSE(platform::ReplaceFile(game.PathOf("none/sys.dat"), "new", 3));
+  EXPECT_EQ(platform::LastReplaceError(), std::strerror(ENOENT));
+  EXPECT_FALSE(game.Exists("none"));
+  EXPECT_FALSE(platform::ReplaceFile(game.PathOf("save/"), "new", 3));
+  EXPECT_EQ(platform::LastReplaceError(), std::strerror(EISDIR));
+  game.WriteText("sys.dat", "old");
+  g_stop_at = platform::ReplaceStep::kTempWritten;
+  EXPECT_FALSE(platform::ReplaceFile(game.PathOf("sys.dat"), "new", 3, &StopAt));
+  EXPECT_EQ(platform::LastReplaceError(), "the write was stopped");
+  EXPECT_EQ(ReadAll(game.PathOf("sys.dat")), "old");
+}
+
+TEST(PlatformFiles, BackupIsReadOnlyWhenTheFileIsMissing) {
+  TempGameFolder game;
+  EXPECT_EQ(platform::OpenFileOrBackup(game.PathOf("sys.dat")), platform::kNoFile);
+  game.WriteText("sys.dat.BAK", "backup");
+  platform::FileHandle f = platform::OpenFileOrBackup(game.PathOf("SYS.DAT"));
+  ASSERT_NE(f, platform::kNoFile);
+  char buf[8] = {};
+  uint32_t got = 0;
+  EXPECT_TRUE(platform::ReadFile(f, buf, 8, &got));
+  EXPECT_EQ(std::string(buf, got), "backup");
+  platform::CloseFile(f);
+  game.WriteText("sys.dat", "main");
+  f = platform::OpenFileOrBackup(game.PathOf("sys.dat"));
+  ASSERT_NE(f, platform::kNoFile);
+  EXPECT_TRUE(platform::ReadFile(f, buf, 8, &got));
+  EXPECT_EQ(std::string(buf, got), "main");
+  platform::CloseFile(f);
 }
 
 }  // namespace

@@ -54,6 +54,13 @@ TEST(Window, LetterboxAndMouseMapping) {
       {1920, 1200, 1920, 1200, 1280, 720, 0, 60, 0, 0},         // bars above and below
       {1920, 1200, 1920, 1200, 1280, 720, 0, 0, 0, -40},        // in the bar: keeps its sign
       {1600, 1200, 1600, 1200, 800, 600, 1599, 1199, 799, 599},
+      {2560, 1080, 2560, 1080, 1280, 720, 320, 0, 0, 0},  // bars left and right
+      {2560, 1080, 2560, 1080, 1280, 720, 2239, 1079, 1279, 719},
+      {2560, 1080, 2560, 1080, 1280, 720, 0, 0, -214, 0},  // left of the picture: rounds away from it
+      {640, 360, 0, 0, 1280, 720, 100, 50, 200, 100},      // no drawable size: the window's
+      {0, 720, 1280, 720, 1280, 720, 100, 50, 100, 50},    // no window size: as it came
+      {1280, 0, 1280, 720, 1280, 720, 100, 50, 100, 50},
+      {1280, 720, 1280, 720, 0, 720, 100, 50, 100, 50},  // no back buffer: as it came
   };
   for (const Case& c : cases) {
     int32_t x = 0, y = 0;
@@ -66,6 +73,26 @@ TEST(Window, LetterboxAndMouseMapping) {
   EXPECT_EQ(box.y, 60);
   EXPECT_EQ(box.width, 1920);
   EXPECT_EQ(box.height, 1080);
+  struct BoxCase {
+    int32_t dw, dh, bw, bh, x, y, width, height;
+  };
+  const BoxCase boxes[] = {
+      {2560, 1080, 1280, 720, 320, 0, 1920, 1080},
+      {1280, 720, 1280, 720, 0, 0, 1280, 720},
+      {1281, 720, 1280, 720, 0, 0, 1280, 720},
+      {1280, 721, 1280, 720, 0, 0, 1280, 720},
+      {0, 720, 1280, 720, 0, 0, 0, 0},
+      {1280, 0, 1280, 720, 0, 0, 0, 0},
+      {1280, 720, 0, 720, 0, 0, 0, 0},
+      {1280, 720, 1280, 0, 0, 0, 0, 0},
+  };
+  for (const BoxCase& c : boxes) {
+    const platform::Letterbox b = platform::ComputeLetterbox(c.dw, c.dh, c.bw, c.bh);
+    EXPECT_EQ(b.x, c.x) << c.dw << "x" << c.dh;
+    EXPECT_EQ(b.y, c.y) << c.dw << "x" << c.dh;
+    EXPECT_EQ(b.width, c.width) << c.dw << "x" << c.dh;
+    EXPECT_EQ(b.height, c.height) << c.dw << "x" << c.dh;
+  }
 }
 
 TEST(Window, PostedMessagesReachTheWindowAndDieWithIt) {
