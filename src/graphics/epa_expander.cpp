@@ -85,24 +85,36 @@ int ExpandEpaSteps(const EpaStream& stream, EpaCursor* cursor, uint8_t* window, 
   const size_t fastEnd = end < fastLimit ? end : fastLimit;
   // Away from both ends no step can read past the input or write past the
   // output, so the only check left there is the back-reference's distance.
-  while (size - in > kStepInputBytes && out < fastEnd) {
-    size_t c = data[in++];
+  // The input is walked by a pointer: the literal's length byte then finds
+  // the step after it in one addition, the shortest chain from one step's
+  // start to the next.
+  const uint8_t* at = data + in;
+  const uint8_t* const fastInput = size > kStepInputBytes ? data + size - kStepInputBytes : data;
+  while (at < fastInput && out < fastEnd) {
+    size_t c = at[0];
     if (c < 16) {
-      std::memcpy(window + out, data + in, 16);
-      in += c;
+      std::memcpy(window + out, at + 1, 16);
       out += c;
       // A literal shorter than the longest is normally followed by a
       // back-reference. Reading it here gives that pair a branch of its own,
       // which keeps noisy pictures (literals and references in turn) from
       // defeating the branch predictor.
-      if (c == 15) continue;
-      c = data[in++];
-      if (c < 16) {
-        std::memcpy(window + out, data + in, 16);
-        in += c;
-        out += c;
+      if (c == 15) {
+        at += 16;
         continue;
       }
+      const size_t next = at[c + 1];
+      if (next < 16) {
+        at += c + 1;
+        std::memcpy(window + out, at + 1, 16);
+        at += next + 1;
+        out += next;
+        continue;
+      }
+      at += c + 2;
+      c = next;
+    } else {
+      at += 1;
     }
     const size_t code = c >> 4;
     const uint64_t dist = static_cast<uint64_t>(table[code]);
@@ -120,7 +132,7 @@ int ExpandEpaSteps(const EpaStream& stream, EpaCursor* cursor, uint8_t* window, 
       out += c & 7;
       continue;
     }
-    const size_t len = ((c & 7) << 8) + data[in++];
+    const size_t len = ((c & 7) << 8) + *at++;
     if (dist - 1 >= out) return kEpaDamaged;  // not in 1..out
     uint8_t* to = window + out;
     out += len;
@@ -140,6 +152,7 @@ int ExpandEpaSteps(const EpaStream& stream, EpaCursor* cursor, uint8_t* window, 
     }
     CopyBack(to, static_cast<size_t>(dist), len);
   }
+  in = static_cast<size_t>(at - data);
   while (out < end) {
     if (in >= size) return kEpaDamaged;
     const uint8_t c = data[in++];
