@@ -44,6 +44,22 @@ inline void CopyBack(uint8_t* out, size_t dist, size_t len) {
   }
 }
 
+// The input byte at + index + K. The load adds up its own address: the
+// compiler would add it first, one more step in the chain of loads that
+// leads from one step to the next.
+template <int K>
+inline size_t ByteAt(const uint8_t* at, size_t index) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  size_t byte;
+  asm("movzbl %c3(%1,%2), %k0"
+      : "=r"(byte)
+      : "r"(at), "r"(index), "i"(K), "m"(*reinterpret_cast<const uint8_t(*)[K + 16]>(at)));
+  return byte;
+#else
+  return at[index + K];
+#endif
+}
+
 }  // namespace
 
 EpaStream MakeEpaStream(const uint8_t* data, size_t size, int width, int rows) {
@@ -90,8 +106,11 @@ int ExpandEpaSteps(const EpaStream& stream, EpaCursor* cursor, uint8_t* window, 
   // start to the next.
   const uint8_t* at = data + in;
   const uint8_t* const fastInput = size > kStepInputBytes ? data + size - kStepInputBytes : data;
+  // The byte of the step to take, read where the step before could find it
+  // soonest.
+  size_t c = at < fastInput ? *at : 0;
   while (at < fastInput && out < fastEnd) {
-    size_t c = at[0];
+    size_t after;
     if (c < 16) {
       std::memcpy(window + out, at + 1, 16);
       out += c;
@@ -101,23 +120,29 @@ int ExpandEpaSteps(const EpaStream& stream, EpaCursor* cursor, uint8_t* window, 
       // defeating the branch predictor.
       if (c == 15) {
         at += 16;
+        c = *at;
         continue;
       }
-      const size_t next = at[c + 1];
+      const size_t next = ByteAt<1>(at, c);
       if (next < 16) {
         at += c + 1;
         std::memcpy(window + out, at + 1, 16);
         at += next + 1;
         out += next;
+        c = *at;
         continue;
       }
+      // The byte after a short reference is the next step's: read from the
+      // literal's start, it waits for one load rather than two.
+      after = ByteAt<2>(at, c);
       at += c + 2;
       c = next;
     } else {
+      after = at[1];
       at += 1;
     }
     const size_t code = c >> 4;
-    const uint64_t dist = static_cast<uint64_t>(table[code]);
+    const uint64_t dist = static_cast<uint64_t>(stream.table[code]);
     if (!(c & 8)) {
       // A short reference, of at most 7 bytes: one word, whatever its
       // distance, so that noisy pictures with near and far references in
@@ -130,9 +155,12 @@ int ExpandEpaSteps(const EpaStream& stream, EpaCursor* cursor, uint8_t* window, 
       v = (v & stream.wordKeep[code]) * stream.wordRepeat[code];
       std::memcpy(to, &v, 8);
       out += c & 7;
+      c = after;
       continue;
     }
-    const size_t len = ((c & 7) << 8) + *at++;
+    const size_t len = ((c & 7) << 8) + after;
+    at += 1;
+    c = *at;
     if (dist - 1 >= out) return kEpaDamaged;  // not in 1..out
     uint8_t* to = window + out;
     out += len;
