@@ -70,16 +70,21 @@ EpaStream MakeEpaStream(const uint8_t* data, size_t size, int width, int rows) {
               0,
               {0, 1, w, w + 1, 2, w - 1, 2 * w, 3, 2 * w + 2, w + 2, 2 * w + 1, 2 * w - 1, 2 * w - 2, w - 2, 3 * w, 4},
               {},
+              {},
               {}};
   for (int code = 0; code < 16; ++code) {
     const int64_t d = s.table[code];
     if (d > 0 && static_cast<size_t>(d) > s.history) s.history = static_cast<size_t>(d);
-    s.wordKeep[code] = ~uint64_t{0};
-    s.wordRepeat[code] = 1;
+  }
+  for (int c = 0; c < 256; ++c) {
+    const int64_t d = s.table[c >> 4];
+    s.distance[c] = static_cast<uint64_t>(d);
+    s.wordKeep[c] = ~uint64_t{0};
+    s.wordRepeat[c] = 1;
     if (d > 0 && d < 8) {
-      s.wordKeep[code] = (uint64_t{1} << (8 * d)) - 1;
-      s.wordRepeat[code] = 0;
-      for (int64_t at = 0; at < 8; at += d) s.wordRepeat[code] |= uint64_t{1} << (8 * at);
+      s.wordKeep[c] = (uint64_t{1} << (8 * d)) - 1;
+      s.wordRepeat[c] = 0;
+      for (int64_t at = 0; at < 8; at += d) s.wordRepeat[c] |= uint64_t{1} << (8 * at);
     }
   }
   return s;
@@ -141,8 +146,7 @@ int ExpandEpaSteps(const EpaStream& stream, EpaCursor* cursor, uint8_t* window, 
       after = at[1];
       at += 1;
     }
-    const size_t code = c >> 4;
-    const uint64_t dist = static_cast<uint64_t>(stream.table[code]);
+    const uint64_t dist = stream.distance[c];
     if (!(c & 8)) {
       // A short reference, of at most 7 bytes: one word, whatever its
       // distance, so that noisy pictures with near and far references in
@@ -152,13 +156,14 @@ int ExpandEpaSteps(const EpaStream& stream, EpaCursor* cursor, uint8_t* window, 
       uint8_t* to = window + out;
       uint64_t v;
       std::memcpy(&v, to - dist, 8);
-      v = (v & stream.wordKeep[code]) * stream.wordRepeat[code];
+      v = (v & stream.wordKeep[c]) * stream.wordRepeat[c];
       std::memcpy(to, &v, 8);
       out += c & 7;
       c = after;
       continue;
     }
-    const size_t len = ((c & 7) << 8) + after;
+    const size_t ref = c;
+    const size_t len = ((ref & 7) << 8) + after;
     at += 1;
     c = *at;
     if (dist - 1 >= out) return kEpaDamaged;  // not in 1..out
@@ -174,7 +179,7 @@ int ExpandEpaSteps(const EpaStream& stream, EpaCursor* cursor, uint8_t* window, 
     if (len <= 8) {
       uint64_t v;
       std::memcpy(&v, to - dist, 8);
-      v = (v & stream.wordKeep[code]) * stream.wordRepeat[code];
+      v = (v & stream.wordKeep[ref]) * stream.wordRepeat[ref];
       std::memcpy(to, &v, 8);
       continue;
     }
