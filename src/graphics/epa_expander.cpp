@@ -44,6 +44,22 @@ inline void CopyBack(uint8_t* out, size_t dist, size_t len) {
   }
 }
 
+// The input byte at + index + K. The load adds up its own address: the
+// compiler would add it first, one more step in the chain of loads that
+// leads from one step to the next.
+template <int K>
+inline size_t ByteAt(const uint8_t* at, size_t index) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  size_t byte;
+  asm("movzbl %c3(%1,%2), %k0"
+      : "=r"(byte)
+      : "r"(at), "r"(index), "i"(K), "m"(*reinterpret_cast<const uint8_t(*)[K + 16]>(at)));
+  return byte;
+#else
+  return at[index + K];
+#endif
+}
+
 }  // namespace
 
 EpaStream MakeEpaStream(const uint8_t* data, size_t size, int width, int rows) {
@@ -54,16 +70,21 @@ EpaStream MakeEpaStream(const uint8_t* data, size_t size, int width, int rows) {
               0,
               {0, 1, w, w + 1, 2, w - 1, 2 * w, 3, 2 * w + 2, w + 2, 2 * w + 1, 2 * w - 1, 2 * w - 2, w - 2, 3 * w, 4},
               {},
+              {},
               {}};
   for (int code = 0; code < 16; ++code) {
     const int64_t d = s.table[code];
     if (d > 0 && static_cast<size_t>(d) > s.history) s.history = static_cast<size_t>(d);
-    s.wordKeep[code] = ~uint64_t{0};
-    s.wordRepeat[code] = 1;
+  }
+  for (int c = 0; c < 256; ++c) {
+    const int64_t d = s.table[c >> 4];
+    s.distance[c] = static_cast<uint64_t>(d);
+    s.wordKeep[c] = ~uint64_t{0};
+    s.wordRepeat[c] = 1;
     if (d > 0 && d < 8) {
-      s.wordKeep[code] = (uint64_t{1} << (8 * d)) - 1;
-      s.wordRepeat[code] = 0;
-      for (int64_t at = 0; at < 8; at += d) s.wordRepeat[code] |= uint64_t{1} << (8 * at);
+      s.wordKeep[c] = (uint64_t{1} << (8 * d)) - 1;
+      s.wordRepeat[c] = 0;
+      for (int64_t at = 0; at < 8; at += d) s.wordRepeat[c] |= uint64_t{1} << (8 * at);
     }
   }
   return s;
@@ -85,27 +106,47 @@ int ExpandEpaSteps(const EpaStream& stream, EpaCursor* cursor, uint8_t* window, 
   const size_t fastEnd = end < fastLimit ? end : fastLimit;
   // Away from both ends no step can read past the input or write past the
   // output, so the only check left there is the back-reference's distance.
-  while (size - in > kStepInputBytes && out < fastEnd) {
-    size_t c = data[in++];
+  // The input is walked by a pointer: the literal's length byte then finds
+  // the step after it in one addition, the shortest chain from one step's
+  // start to the next.
+  const uint8_t* at = data + in;
+  const uint8_t* const fastInput = size > kStepInputBytes ? data + size - kStepInputBytes : data;
+  // The byte of the step to take, read where the step before could find it
+  // soonest.
+  size_t c = at < fastInput ? *at : 0;
+  while (at < fastInput && out < fastEnd) {
+    size_t after;
     if (c < 16) {
-      std::memcpy(window + out, data + in, 16);
-      in += c;
+      std::memcpy(window + out, at + 1, 16);
       out += c;
       // A literal shorter than the longest is normally followed by a
       // back-reference. Reading it here gives that pair a branch of its own,
       // which keeps noisy pictures (literals and references in turn) from
       // defeating the branch predictor.
-      if (c == 15) continue;
-      c = data[in++];
-      if (c < 16) {
-        std::memcpy(window + out, data + in, 16);
-        in += c;
-        out += c;
+      if (c == 15) {
+        at += 16;
+        c = *at;
         continue;
       }
+      const size_t next = ByteAt<1>(at, c);
+      if (next < 16) {
+        at += c + 1;
+        std::memcpy(window + out, at + 1, 16);
+        at += next + 1;
+        out += next;
+        c = *at;
+        continue;
+      }
+      // The byte after a short reference is the next step's: read from the
+      // literal's start, it waits for one load rather than two.
+      after = ByteAt<2>(at, c);
+      at += c + 2;
+      c = next;
+    } else {
+      after = at[1];
+      at += 1;
     }
-    const size_t code = c >> 4;
-    const uint64_t dist = static_cast<uint64_t>(table[code]);
+    const uint64_t dist = stream.distance[c];
     if (!(c & 8)) {
       // A short reference, of at most 7 bytes: one word, whatever its
       // distance, so that noisy pictures with near and far references in
@@ -115,12 +156,16 @@ int ExpandEpaSteps(const EpaStream& stream, EpaCursor* cursor, uint8_t* window, 
       uint8_t* to = window + out;
       uint64_t v;
       std::memcpy(&v, to - dist, 8);
-      v = (v & stream.wordKeep[code]) * stream.wordRepeat[code];
+      v = (v & stream.wordKeep[c]) * stream.wordRepeat[c];
       std::memcpy(to, &v, 8);
       out += c & 7;
+      c = after;
       continue;
     }
-    const size_t len = ((c & 7) << 8) + data[in++];
+    const size_t ref = c;
+    const size_t len = ((ref & 7) << 8) + after;
+    at += 1;
+    c = *at;
     if (dist - 1 >= out) return kEpaDamaged;  // not in 1..out
     uint8_t* to = window + out;
     out += len;
@@ -134,12 +179,13 @@ int ExpandEpaSteps(const EpaStream& stream, EpaCursor* cursor, uint8_t* window, 
     if (len <= 8) {
       uint64_t v;
       std::memcpy(&v, to - dist, 8);
-      v = (v & stream.wordKeep[code]) * stream.wordRepeat[code];
+      v = (v & stream.wordKeep[ref]) * stream.wordRepeat[ref];
       std::memcpy(to, &v, 8);
       continue;
     }
     CopyBack(to, static_cast<size_t>(dist), len);
   }
+  in = static_cast<size_t>(at - data);
   while (out < end) {
     if (in >= size) return kEpaDamaged;
     const uint8_t c = data[in++];

@@ -13,12 +13,15 @@ struct EpaStream {
   size_t total;       // bytes the stream expands to
   size_t history;     // the farthest back a reference reaches
   int64_t table[16];  // distance of each reference code
-  // A reference of at most 8 bytes is the word `distance` bytes back,
-  // masked by wordKeep and multiplied by wordRepeat: for a distance under 8,
+  // By the first byte of a reference step, so that the step finds them
+  // without taking its code out first: the distance, and how a reference of
+  // at most 8 bytes is made of the word `distance` bytes back, masked by
+  // wordKeep and multiplied by wordRepeat. For a distance under 8 they are
   // the bytes of the repeated pattern and the factor that spreads them over
   // the word; for any other, the word as it is (all ones, and one).
-  uint64_t wordKeep[16];
-  uint64_t wordRepeat[16];
+  uint64_t distance[256];
+  uint64_t wordKeep[256];
+  uint64_t wordRepeat[256];
 };
 
 // The stream of planes `width` bytes wide and `rows` rows in all.
