@@ -460,8 +460,12 @@ TEST(InputHandlers, WheelBackOnTheHistoryAtTheTopLeavesTheMenu) {
   CScrollBar bar;
   g_BacklogScrollBar = &bar;
   bar.value = 3;
+  // The highlighted line scrolls away from under the pointer: its hover goes.
+  ASSERT_NE(g_MenuButtons, nullptr);
+  g_MenuButtons->hover = 0;
   EXPECT_EQ(OnMouseWheel(Wheel(-120), 0), 0);
   EXPECT_EQ(g_InMenuContext, 1);  // not at the top yet
+  EXPECT_EQ(g_MenuButtons->hover, -1);
   EXPECT_EQ(OnMouseWheel(Wheel(120), 0), 0);
   EXPECT_EQ(g_InMenuContext, 1);
   bar.value = 0;
