@@ -14,6 +14,8 @@
 
 #include "base/base_paths.h"
 #include "core/byte_io.h"
+#include "graphics/graphic_object.h"
+#include "graphics/object_properties.h"
 #include "graphics/render_hooks.h"
 #include "graphics/render_state.h"
 #include "platform/audio_mixer.h"
@@ -25,6 +27,7 @@
 #include "sound/sound_requests.h"
 #include "support/fake_glyph_source.h"
 #include "support/history_fixture.h"
+#include "support/layer_fixtures.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
 #include "support/sound_fixture.h"
@@ -226,6 +229,35 @@ TEST(HistoryCommands, TheHistoryLayerCommands) {
   h.Run();
   EXPECT_EQ(g_ScriptRegister, 0);
   EXPECT_EQ(g_WaitState, kWaitEnd);
+}
+
+// On the device: the layer is made hidden at the history screen's priority
+// and the register gets its id; the delete takes every layer there.
+class HistoryLayers : public layertest::LayerSceneTest {};
+
+TEST_F(HistoryLayers, AHiddenLayerAtTheScreensPriorityAndItsDelete) {
+  WriteImage("frame.epa", 8, 6, 0xFF405060);
+  WriteDef("frame", "src = frame.epa\r\n");
+  ScriptHarness h;
+  ScenarioAssembler a;
+  const int32_t file = a.File("frame");
+  a.Op(0x80030602, {file}).Set(Var(1, 0), Reg()).Op(0x80030602, {file}).Set(Var(1, 1), Reg()).Halt();
+  a.Op(0x80030701).End();
+  ASSERT_TRUE(h.Install(a));
+  g_GraphicsReady = 1;
+  h.Run();
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_NE(g_VarBank1[k], 0) << k;
+    const GraphicObject* layer = FindObjectById(g_VarBank1[k]);
+    ASSERT_NE(layer, nullptr) << k;
+    EXPECT_EQ(layer->priority, 22) << k;
+    EXPECT_EQ(layer->current.bits & kStateBitGroupShown, 0u) << k;
+  }
+  EXPECT_NE(g_VarBank1[0], g_VarBank1[1]);
+  g_WaitState = kWaitRun;
+  h.Run();
+  EXPECT_EQ(FindObjectById(g_VarBank1[0]), nullptr);
+  EXPECT_EQ(FindObjectById(g_VarBank1[1]), nullptr);
 }
 
 // --- the jump back ------------------------------------------------------------------
