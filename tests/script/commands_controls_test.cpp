@@ -183,6 +183,10 @@ TEST(ControlCommands, ShowingGroupZeroWaitsAndHidingItEndsTheWait) {
   EXPECT_EQ(RunWithWait(0x01020203, {Imm(33), Imm(3)}, kWaitRun), kWaitButtonGroup);
   EXPECT_EQ(g_ButtonGroups[3]->IsActive(), 1);
   EXPECT_EQ(g_ButtonGroups[3]->afterDecideAction, 3);
+  // Hiding group 32 hides every group and ends the wait for group 0.
+  EXPECT_EQ(RunWithWait(0x01020402, {Imm(32)}, kWaitButtonGroup), kWaitRun);
+  EXPECT_EQ(g_ButtonGroups[0]->IsActive(), 0);
+  EXPECT_EQ(g_ButtonGroups[3]->ActiveFlags(), 0);
   EXPECT_EQ(h.RunOne(0x01021006, {Imm(3), Imm(1), Imm(2), Imm(3), Imm(4)}), kWaitEnd);
   EXPECT_EQ(g_ButtonGroups[3]->clipRect[2], 3);
 }
