@@ -12,8 +12,10 @@
 #include "graphics/object_properties.h"
 #include "graphics/object_table.h"
 #include "save/save_image.h"
+#include "support/history_fixture.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
+#include "text/message_history.h"
 #include "ui/button_group.h"
 #include "ui/choice_menu.h"
 #include "ui/history_screen.h"
@@ -159,21 +161,27 @@ TEST_F(SavedControls, HoverAreasAndTheControlSettingsComeBack) {
   EXPECT_EQ(g_BacklogScreenSettings[7], 9);
 }
 
-// Each block of an image cut short by its last word, the rest of the image
-// whole (a block with a size word announces the cut size), is refused before
-// anything of the live game goes. The history screen's control is only
-// stepped over, so its block is not among them.
+// Each block of a slot's bytes cut short by its last word, the rest whole (a
+// block with a size word announces the cut size), is refused before anything
+// of the live game goes. The history screen's control is only stepped over,
+// so its block is not among them.
 TEST_F(SavedControls, EachBlockCutShortIsRefusedBeforeAnythingGoes) {
   GroupWithButton(3, 0, 20, 0x103);
   ASSERT_NE(SetHoverArea(7, 1, 2, 30, 40, 0x40, 0x44, 0), nullptr);
   ASSERT_NE(SetHoverArea(9, 3, 4, 50, 60, 0x48, 0x4C, 0), nullptr);
   ASSERT_EQ(PushCallFrame(32, 0, 0, 0), 1);  // returns to the first instruction
   ASSERT_EQ(PushVariableBank(1), 1);
-  const std::vector<uint8_t> image = Capture();
-  ASSERT_TRUE(CheckSaveImage(image.data(), image.size()));
+  testing_support::AddHistoryEntry("first line");
+  testing_support::AddHistoryEntry("second line");
+  std::vector<uint8_t> image = Capture();
+  // As a numbered slot holds it: the image, then the history.
+  ASSERT_EQ(LoadU32LE(g_SaveBuffers.history.data()), 2u);
+  image.insert(image.end(), g_SaveBuffers.history.begin(), g_SaveBuffers.history.end());
+  ASSERT_TRUE(CheckSaveImage(image.data(), image.size(), true));
   // Where each block ends.
   const size_t objectsEnd = 8 + Word(image, 0);
-  size_t p = objectsEnd + Word(image, 4) + kSaveInfoBytes;
+  const size_t windowsEnd = objectsEnd + Word(image, 4);
+  size_t p = windowsEnd + kSaveInfoBytes;
   const size_t callsEnd = p += 4 + 12 * Word(image, p);
   const size_t banksEnd = p += 4 + 8000 * Word(image, p);
   const size_t fieldEnd = p += 48;
@@ -186,17 +194,17 @@ TEST_F(SavedControls, EachBlockCutShortIsRefusedBeforeAnythingGoes) {
   struct Case {
     const char* what;
     size_t end;
-    bool sized;  // the image's first word announces the block's size
+    int sizeWord;  // the image's word that announces the block's size, or -1
   } cases[] = {
-      {"layers", objectsEnd, true},        {"call frames", callsEnd, false}, {"bank snapshots", banksEnd, false},
-      {"sprite field", fieldEnd, false},   {"hover areas", hoverEnd, false}, {"frame bars", barsEnd, false},
-      {"button groups", groupsEnd, false},
+      {"layers", objectsEnd, 0},        {"text windows", windowsEnd, 1},  {"call frames", callsEnd, -1},
+      {"bank snapshots", banksEnd, -1}, {"sprite field", fieldEnd, -1},   {"hover areas", hoverEnd, -1},
+      {"frame bars", barsEnd, -1},      {"button groups", groupsEnd, -1}, {"history", image.size(), -1},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> cut = image;
     cut.erase(cut.begin() + static_cast<std::ptrdiff_t>(c.end - 4), cut.begin() + static_cast<std::ptrdiff_t>(c.end));
-    if (c.sized) StoreU32LE(cut.data(), Word(image, 0) - 4);
-    EXPECT_FALSE(CheckSaveImage(cut.data(), cut.size())) << c.what;
+    if (c.sizeWord >= 0) StoreU32LE(cut.data() + 4 * c.sizeWord, Word(image, 4 * static_cast<size_t>(c.sizeWord)) - 4);
+    EXPECT_FALSE(CheckSaveImage(cut.data(), cut.size(), true)) << c.what;
     EXPECT_EQ(RestoreSaveImage(cut.data(), cut.size()), 0) << c.what;
     ASSERT_NE(g_ButtonGroups[3], nullptr) << c.what;
     EXPECT_EQ(g_ButtonGroups[3]->GetButtonDesc(1).id, 0x103) << c.what;
@@ -204,7 +212,14 @@ TEST_F(SavedControls, EachBlockCutShortIsRefusedBeforeAnythingGoes) {
     EXPECT_NE(FindHoverArea(9), nullptr) << c.what;
     EXPECT_EQ(g_CallStack.count, 1) << c.what;
     EXPECT_EQ(g_BankSnapshotCount, 1) << c.what;
+    EXPECT_EQ(CountBacklogEntries(), 2) << c.what;
   }
+  // Whole, it restores every block, the history included.
+  InitBacklog();
+  ASSERT_EQ(RestoreSaveImage(image.data(), image.size()), 1);
+  EXPECT_EQ(CountBacklogEntries(), 2);
+  EXPECT_EQ(g_CallStack.count, 1);
+  EXPECT_EQ(g_BankSnapshotCount, 1);
 }
 
 TEST_F(SavedControls, TheHistoryScreensControlIsWrittenAndSteppedOver) {

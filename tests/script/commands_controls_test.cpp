@@ -2,8 +2,13 @@
 // numbers name nothing, and the waits they set or end.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
+#include "graphics/graphic_object.h"
+#include "graphics/graphics_state.h"
+#include "graphics/object_table.h"
+#include "graphics/render_state.h"
 #include "script/opcode_groups.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
@@ -114,6 +119,55 @@ TEST(ControlCommands, GroupNumbersNameSlotsAllGroupsOrTheFirstFreeOne) {
   for (CButton* g : g_ButtonGroups) EXPECT_EQ(g, nullptr);
 }
 
+// A reset names one group up to the last slot; past it, every group that
+// exists is emptied (the plain form) or deleted (the mask form).
+TEST(ControlCommands, AResetPastTheLastGroupReachesEveryGroup) {
+  ScriptHarness h;
+  g_GraphicsReady = 1;  // layers for the buttons, no device
+  const auto withButton = [](int32_t n) {
+    GraphicObject* layer = AllocGraphicObject();
+    std::strcpy(layer->block.name, "COLORff203040");
+    EXPECT_NE(RegisterObject(layer, static_cast<uint32_t>(100 + n)), 0u);
+    g_ButtonGroups[n] = new CButton(n, 0, nullptr);
+    ButtonDesc d;
+    d.objectId = 100 + n;
+    d.right = d.bottom = 10;
+    d.id = 0x70 + n;
+    EXPECT_GE(g_ButtonGroups[n]->AddButton(0, d), 0);
+  };
+  const auto hasButton = [](int32_t n) {
+    return g_ButtonGroups[n] != nullptr && g_ButtonGroups[n]->GetButtonDesc(0).present != 0;
+  };
+  withButton(2);
+  withButton(30);
+  withButton(31);
+  EXPECT_EQ(h.RunOne(0x01020002, {Imm(31)}), kWaitEnd);
+  EXPECT_FALSE(hasButton(31));
+  ASSERT_NE(g_ButtonGroups[31], nullptr);
+  EXPECT_TRUE(hasButton(2));
+  EXPECT_TRUE(hasButton(30));
+  EXPECT_EQ(h.RunOne(0x01020002, {Imm(32)}), kWaitEnd);
+  for (int32_t n : {2, 30}) {
+    ASSERT_NE(g_ButtonGroups[n], nullptr) << n;
+    EXPECT_FALSE(hasButton(n)) << n;
+  }
+  EXPECT_EQ(g_ButtonGroups[1], nullptr) << "no group is made where none was";
+  EXPECT_EQ(g_ButtonGroups[0], nullptr);
+
+  withButton(5);
+  EXPECT_EQ(h.RunOne(0x01020603, {Imm(31), 0}), kWaitEnd);
+  ASSERT_NE(g_ButtonGroups[31], nullptr);
+  EXPECT_TRUE(hasButton(5));
+  EXPECT_EQ(h.RunOne(0x01020603, {Imm(-1), 0}), kWaitEnd);
+  EXPECT_TRUE(hasButton(5)) << "a negative number names nothing";
+  EXPECT_EQ(h.RunOne(0x01020603, {Imm(5), 0}), kWaitEnd);
+  ASSERT_NE(g_ButtonGroups[5], nullptr);
+  EXPECT_FALSE(hasButton(5));
+  FreeButtonGroups();
+  ResetGraphicsState();
+  g_GraphicsReady = 0;
+}
+
 TEST(ControlCommands, ShowingGroupZeroWaitsAndHidingItEndsTheWait) {
   ScriptHarness h;
   EXPECT_EQ(h.RunOne(0x01020203, {Imm(0), Imm(2)}), kWaitEnd) << "no group 0: no wait";
@@ -129,6 +183,10 @@ TEST(ControlCommands, ShowingGroupZeroWaitsAndHidingItEndsTheWait) {
   EXPECT_EQ(RunWithWait(0x01020203, {Imm(33), Imm(3)}, kWaitRun), kWaitButtonGroup);
   EXPECT_EQ(g_ButtonGroups[3]->IsActive(), 1);
   EXPECT_EQ(g_ButtonGroups[3]->afterDecideAction, 3);
+  // Hiding group 32 hides every group and ends the wait for group 0.
+  EXPECT_EQ(RunWithWait(0x01020402, {Imm(32)}, kWaitButtonGroup), kWaitRun);
+  EXPECT_EQ(g_ButtonGroups[0]->IsActive(), 0);
+  EXPECT_EQ(g_ButtonGroups[3]->ActiveFlags(), 0);
   EXPECT_EQ(h.RunOne(0x01021006, {Imm(3), Imm(1), Imm(2), Imm(3), Imm(4)}), kWaitEnd);
   EXPECT_EQ(g_ButtonGroups[3]->clipRect[2], 3);
 }

@@ -14,19 +14,32 @@
 
 #include "base/base_paths.h"
 #include "core/byte_io.h"
+#include "graphics/graphic_object.h"
+#include "graphics/object_properties.h"
+#include "graphics/render_hooks.h"
+#include "graphics/render_state.h"
 #include "platform/audio_mixer.h"
+#include "save/save_image.h"
+#include "save/save_slots.h"
 #include "script/commands_save.h"
 #include "script/commands_sound.h"
 #include "script/menu_context.h"
 #include "sound/sound_requests.h"
+#include "support/fake_glyph_source.h"
 #include "support/history_fixture.h"
+#include "support/layer_fixtures.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
 #include "support/sound_fixture.h"
 #include "support/sound_request_recorder.h"
+#include "support/temp_game_folder.h"
 #include "system_data/settings.h"
+#include "system_data/system_data.h"
+#include "system_data/system_data_state.h"
 #include "system_data/voice_table.h"
 #include "text/message_history.h"
+#include "text/text_hooks.h"
+#include "text/text_windows.h"
 #include "ui/history_screen.h"
 #include "vm/call_stack.h"
 #include "vm/context_levels.h"
@@ -216,6 +229,35 @@ TEST(HistoryCommands, TheHistoryLayerCommands) {
   h.Run();
   EXPECT_EQ(g_ScriptRegister, 0);
   EXPECT_EQ(g_WaitState, kWaitEnd);
+}
+
+// On the device: the layer is made hidden at the history screen's priority
+// and the register gets its id; the delete takes every layer there.
+class HistoryLayers : public layertest::LayerSceneTest {};
+
+TEST_F(HistoryLayers, AHiddenLayerAtTheScreensPriorityAndItsDelete) {
+  WriteImage("frame.epa", 8, 6, 0xFF405060);
+  WriteDef("frame", "src = frame.epa\r\n");
+  ScriptHarness h;
+  ScenarioAssembler a;
+  const int32_t file = a.File("frame");
+  a.Op(0x80030602, {file}).Set(Var(1, 0), Reg()).Op(0x80030602, {file}).Set(Var(1, 1), Reg()).Halt();
+  a.Op(0x80030701).End();
+  ASSERT_TRUE(h.Install(a));
+  g_GraphicsReady = 1;
+  h.Run();
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_NE(g_VarBank1[k], 0) << k;
+    const GraphicObject* layer = FindObjectById(g_VarBank1[k]);
+    ASSERT_NE(layer, nullptr) << k;
+    EXPECT_EQ(layer->priority, 22) << k;
+    EXPECT_EQ(layer->current.bits & kStateBitGroupShown, 0u) << k;
+  }
+  EXPECT_NE(g_VarBank1[0], g_VarBank1[1]);
+  g_WaitState = kWaitRun;
+  h.Run();
+  EXPECT_EQ(FindObjectById(g_VarBank1[0]), nullptr);
+  EXPECT_EQ(FindObjectById(g_VarBank1[1]), nullptr);
 }
 
 // --- the jump back ------------------------------------------------------------------
@@ -420,6 +462,79 @@ TEST_F(JumpBack, ARoutineOutsideTheCodeFailsTheInstruction) {
   EXPECT_EQ(g_ScriptStop.kind, ScriptStopKind::kFailed);
   EXPECT_EQ(s_Restores, 0);
   EXPECT_EQ(CountBacklogEntries(), 2);
+}
+
+// The real capture and restore, with text in the windows: a jump back to
+// the second line, saved to a slot while that line is shown again, loads
+// back at that line with its banks and the history before it, and plays on.
+TEST_F(JumpBack, AJumpBackSavedToASlotLoadsBackAtThatLine) {
+  TempGameFolder folder;
+  const uint32_t savedBackend = g_RenderBackend;
+  g_RenderBackend = 1;
+  fakeglyphs::Install();
+  RegisterTextHooks();
+  ASSERT_EQ(InitTextSystem(), 1);
+  RegisterSaveHooks();
+  RegisterHistoryJumpHooks();
+  ASSERT_NO_FATAL_FAILURE(Build());
+  Label loader = a_.NewLabel();
+  a_.Bind(loader).Op(0x01030102, {Imm(1)}).End();
+  ASSERT_TRUE(harness_->Install(a_));
+  ASSERT_TRUE(AllocateSystemData(harness_->Counts()));
+  std::snprintf(g_SaveFolder, sizeof g_SaveFolder, "%s/", folder.Path().c_str());
+  g_GraphicsReady = 1;  // an empty scene, no device
+  g_TextSpeed = 0;
+  ASSERT_NO_FATAL_FAILURE(PlayLines());
+  const std::vector<uint8_t> firstLine = g_BacklogList->Oldest()->textSnapshot;
+  ASSERT_FALSE(firstLine.empty());
+  ASSERT_EQ(harness_->Wheel(120), 0);
+  harness_->Run();
+  ASSERT_EQ(g_InMenuContext, 1);
+  EXPECT_EQ(PressJumpOf(2), 0);
+  harness_->Run();
+  ASSERT_EQ(g_VarBank1[0], 2);
+  ASSERT_EQ(g_ResumeMarkerId, 12);
+  ASSERT_EQ(g_VarBank1[5], 77);
+  ASSERT_EQ(CountBacklogEntries(), 1);
+  ASSERT_EQ(WriteSaveSlot(1), 1);
+
+  // On to the third line again, then the load.
+  harness_->Step();
+  harness_->Click();
+  harness_->Step();
+  ASSERT_EQ(g_ResumeMarkerId, 13);
+  ASSERT_EQ(g_VarBank1[0], 3);
+  ASSERT_EQ(CountBacklogEntries(), 2);
+  g_VarBank1[5] = 0;
+  g_ScriptIP = a_.OffsetOf(loader);
+  g_WaitState = kWaitRun;
+  harness_->Run();
+  EXPECT_EQ(g_ResumeMarkerId, 12);
+  EXPECT_EQ(g_VarBank1[0], 2);
+  EXPECT_EQ(g_VarBank1[5], 77);
+  EXPECT_EQ(g_InMenuContext, 0);
+  EXPECT_EQ(g_ContextLevel, 0);
+  EXPECT_EQ(g_CallStack.count, 0);
+  // The history before the line: the first line alone, as it was shown.
+  EXPECT_EQ(CountBacklogEntries(), 1);
+  ASSERT_NE(g_BacklogList->Oldest(), nullptr);
+  EXPECT_EQ(g_BacklogList->Oldest()->textSnapshot, firstLine);
+  // A click completes the line and the third follows with its own bank.
+  harness_->Step();
+  harness_->Click();
+  harness_->Step();
+  EXPECT_EQ(g_ResumeMarkerId, 13);
+  EXPECT_EQ(g_VarBank1[0], 3);
+  EXPECT_EQ(CountBacklogEntries(), 2);
+
+  g_GraphicsReady = 0;
+  g_SaveFolder[0] = 0;
+  harness_.reset();
+  ShutdownTextSystem();
+  fakeglyphs::Uninstall();
+  g_RenderBackend = savedBackend;
+  g_RenderHooks = {};
+  ReleaseSystemData();
 }
 
 // --- voices --------------------------------------------------------------------------

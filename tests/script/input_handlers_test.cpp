@@ -194,6 +194,43 @@ TEST(InputHandlers, ActivationClickAdvancesNothing) {
   g_MouseCursor = nullptr;
 }
 
+// Unbound arrow keys move a choice menu's selection, wrapping at both ends;
+// Enter decides the selected choice and the script goes on at its label.
+TEST(InputHandlers, ArrowKeysMoveTheChoiceAndEnterDecidesIt) {
+  struct Case {
+    std::vector<uint32_t> keys;
+    int32_t decided;  // the mark the label sets
+  } const cases[] = {
+      {{VK_DOWN}, 1},                     // the first key selects the first choice
+      {{VK_DOWN, VK_DOWN}, 2},            // then down moves on
+      {{VK_DOWN, VK_RIGHT, VK_DOWN}, 3},  // right is down too
+      {{VK_DOWN, VK_UP}, 3},              // up from the first wraps to the last
+      {{VK_DOWN, VK_UP, VK_DOWN}, 1},     // down from the last wraps to the first
+      {{VK_UP, VK_DOWN, VK_DOWN, VK_LEFT}, 2},
+  };
+  for (const Case& c : cases) {
+    ScriptHarness h;
+    ScenarioAssembler a;
+    Label picks[3] = {a.NewLabel(), a.NewLabel(), a.NewLabel()};
+    a.Op(0x01010101);
+    for (int i = 0; i < 3; ++i) a.Op(0x01010203, {a.Text(std::string(1, static_cast<char>('A' + i))), At(picks[i])});
+    a.Op(0x01010301).Halt();
+    for (int i = 0; i < 3; ++i) a.Bind(picks[i]).Set(Var(1, 0), Imm(i + 1)).Halt();
+    ASSERT_TRUE(h.Install(a));
+    h.Run();
+    ASSERT_EQ(g_WaitState, kWaitChoice);
+    for (uint32_t key : c.keys) {
+      h.Key(key);
+      h.Step();
+    }
+    EXPECT_EQ(g_WaitState, kWaitChoice);
+    h.Enter();
+    h.Step();
+    EXPECT_EQ(g_VarBank1[0], c.decided) << c.keys.size();
+    EXPECT_EQ(g_ChoiceMenu, nullptr);
+  }
+}
+
 TEST(InputHandlers, QueuedKeyWithAFullStackWaitsForAPop) {
   ScriptHarness h;
   Marked m = InstallWithMarkingLabel(h);
@@ -460,8 +497,12 @@ TEST(InputHandlers, WheelBackOnTheHistoryAtTheTopLeavesTheMenu) {
   CScrollBar bar;
   g_BacklogScrollBar = &bar;
   bar.value = 3;
+  // The highlighted line scrolls away from under the pointer: its hover goes.
+  ASSERT_NE(g_MenuButtons, nullptr);
+  g_MenuButtons->hover = 0;
   EXPECT_EQ(OnMouseWheel(Wheel(-120), 0), 0);
   EXPECT_EQ(g_InMenuContext, 1);  // not at the top yet
+  EXPECT_EQ(g_MenuButtons->hover, -1);
   EXPECT_EQ(OnMouseWheel(Wheel(120), 0), 0);
   EXPECT_EQ(g_InMenuContext, 1);
   bar.value = 0;

@@ -161,4 +161,49 @@ TEST(CallStack, BadSaveBlocksAreRefused) {
   }
 }
 
+// A block that fills either stack to its last slot is taken whole.
+TEST(CallStack, SaveBlocksFillTheStacksToTheirLastSlot) {
+  ScriptHarness h;
+  InstallLongScenario(h);
+  for (int i = 0; i < 250; ++i) PushCallFrame(100, 0, 0, 0);
+  std::vector<uint8_t> five;
+  ByteWriter w5(&five);
+  w5.U32(5);
+  for (uint32_t i = 0; i < 5; ++i) {
+    w5.U32(200 + 4 * i);
+    w5.U32(i);
+    w5.U32(10 + i);
+  }
+  ByteReader r5(five);
+  EXPECT_EQ(LoadCallStack(r5), 64u);
+  EXPECT_TRUE(r5.AtEnd());
+  ASSERT_EQ(g_CallStack.count, 255);
+  CallFrame f{};
+  ASSERT_TRUE(GetCallFrame(254, &f));
+  EXPECT_EQ(f.returnOffset, 216);
+  EXPECT_EQ(f.waitState, 4);
+  EXPECT_EQ(f.buttonGroup, 14);
+  EXPECT_EQ(f.contextLevel, 0);
+  ASSERT_TRUE(GetCallFrame(250, &f));
+  EXPECT_EQ(f.returnOffset, 200);
+
+  std::vector<uint8_t> banks;
+  ByteWriter wb(&banks);
+  wb.U32(255);
+  for (uint32_t i = 0; i < 255; ++i) {
+    for (int v = 0; v < kVariableBankSize; ++v) wb.U32(v == 0 || v == kVariableBankSize - 1 ? i + 1 : 0);
+  }
+  ByteReader rb(banks);
+  EXPECT_EQ(LoadVariableBankStack(rb), 4u + 255u * kBankSnapshotBytes);
+  EXPECT_TRUE(rb.AtEnd());
+  EXPECT_EQ(g_BankSnapshotCount, 255);
+  EXPECT_EQ(PushVariableBank(1), 0);
+  EXPECT_EQ(PopVariableBank(3), 1);
+  EXPECT_EQ(g_VarBank3[0], 255);
+  EXPECT_EQ(g_VarBank3[kVariableBankSize - 1], 255);
+  for (int i = 0; i < 254; ++i) ASSERT_EQ(PopVariableBank(3), 1);
+  EXPECT_EQ(g_VarBank3[0], 1);
+  EXPECT_EQ(PopVariableBank(3), 0);
+}
+
 }  // namespace
