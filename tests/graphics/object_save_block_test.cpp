@@ -78,6 +78,15 @@ TEST_F(ObjectSaveBlock, AnEmptySceneIsABlockOfNoRecordsAndAMalformedColourFails)
   std::vector<uint8_t> block;
   ASSERT_EQ(SaveClearRestore(&block), 1);
   EXPECT_EQ(block, std::vector<uint8_t>(4, 0));
+  EXPECT_TRUE(CheckObjectList(ByteReader(block)));
+  // With the graphics down nothing is written, and nothing restored.
+  g_GraphicsReady = 0;
+  std::vector<uint8_t> none;
+  ByteWriter noneOut(&none);
+  EXPECT_EQ(SaveObjectList(&noneOut, kSavedPriorityLimit), 0u);
+  EXPECT_TRUE(none.empty());
+  EXPECT_EQ(RestoreObjectList(ByteReader(block)), 0);
+  g_GraphicsReady = 1;
   ASSERT_NE(CreateColorScreenObject(0x10000000u, 0xFF000000u, 6, 9), 0u);
   block.clear();
   ByteWriter out(&block);
