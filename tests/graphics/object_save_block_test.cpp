@@ -79,6 +79,12 @@ TEST_F(ObjectSaveBlock, AnEmptySceneIsABlockOfNoRecordsAndAMalformedColourFails)
   ASSERT_EQ(SaveClearRestore(&block), 1);
   EXPECT_EQ(block, std::vector<uint8_t>(4, 0));
   EXPECT_TRUE(CheckObjectList(ByteReader(block)));
+  // A block that is not exactly its records is refused whole.
+  for (const std::vector<uint8_t>& bad :
+       {std::vector<uint8_t>{1, 0, 0, 0}, std::vector<uint8_t>(5, 0), std::vector<uint8_t>{0, 0, 0}}) {
+    EXPECT_FALSE(CheckObjectList(ByteReader(bad))) << bad.size();
+    EXPECT_EQ(RestoreObjectList(ByteReader(bad)), 0) << bad.size();
+  }
   // With the graphics down nothing is written, and nothing restored.
   g_GraphicsReady = 0;
   std::vector<uint8_t> none;
