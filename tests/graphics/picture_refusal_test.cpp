@@ -115,6 +115,9 @@ TEST_F(PictureRefusal, EachRefusedFileIsSaidWithItsReason) {
       {"short.bmp", Bmp(3, 2, 24, 0, 23),
        "is refused: a BMP cut short: its header states 3 x 2 pixels of 24 bits, 24 bytes from byte 54, but the file "
        "has 77 bytes"},
+      {"edge.bmp", Bmp(16384, 4096, 24, 0, 0),  // the most pixels the engine takes
+       "is refused: a BMP cut short: its header states 16384 x 4096 pixels of 24 bits, 201326592 bytes from byte 54, "
+       "but the file has 54 bytes"},
       {"wide.bmp", Bmp(16385, 1, 24, 0, 0),
        "is too large (16385 x 1 pixels; the engine takes at most 67108864 pixels, 16384 a side)"},
       {"tiny.tga", Bytes(17, 0),
