@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/base_paths.h"
+#include "base/data_warnings.h"
 #include "base/graphic_def.h"
 #include "graphics/image_border.h"
 #include "graphics/pixel_effects.h"
@@ -238,6 +239,49 @@ TEST_F(GraphicPoolTest, MasksFromASizeOrAFile) {
   ReleaseGraphicImageByKey(blank);
   ReleaseGraphicImageByKey(blank);  // unknown now: ignored
   EXPECT_EQ(InUse(), 0);
+}
+
+// A mask is looked for as a picture is; each one that cannot be had is
+// named on stderr with the reason, and takes no place in the pool.
+TEST_F(GraphicPoolTest, MaskFilesAreFoundAsPicturesAndEachFailureIsSaid) {
+  ResetDataWarnings();
+  using testing_support::BuildBmp8;
+  folder_.WriteFile("graph/wipe", BuildBmp8({1, 2}, 2, 1));  // the name as given comes first
+  folder_.WriteFile("graph/wipe.epa", BuildBmp8({3, 4}, 2, 1));
+  folder_.WriteFile("graph/fade.bmp", BuildBmp8({5, 6, 7}, 3, 1));
+  folder_.WriteFile("iris.gra", BuildBmp8({8}, 1, 1));          // in the game folder
+  folder_.WriteFile("graph/hidden.gra", BuildBmp8({9}, 1, 1));  // not where a .gra is looked for
+  folder_.WriteFile("graph/colour.bmp", testing_support::BuildBmp({0xFF102030u}, 1, 1, 24));
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> values;  // none: refused
+  } found[] = {{"wipe", {1, 2}}, {"fade", {5, 6, 7}}, {"iris.gra", {8}}};
+  for (const Case& c : found) {
+    int w = 0, h = 0;
+    testing::internal::CaptureStderr();
+    uint8_t* m = LoadMaskImage(0, c.name, &w, &h);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.name;
+    ASSERT_NE(m, nullptr) << c.name;
+    EXPECT_EQ(h, 1) << c.name;
+    EXPECT_EQ(std::vector<uint8_t>(m, m + w), c.values) << c.name;
+    ReleaseGraphicImageByKey(m);
+  }
+  testing::internal::CaptureStderr();
+  for (const char* name : {"gone.bmp", "gone", "gone.gra", "colour.bmp", "hidden.gra"}) {
+    EXPECT_EQ(LoadMaskImage(0, name, nullptr, nullptr), nullptr) << name;
+  }
+  EXPECT_EQ(LoadMaskImage(0, nullptr, nullptr, nullptr), nullptr);
+  EXPECT_EQ(LoadMaskImage(0x00000005u, nullptr, nullptr, nullptr), nullptr);  // 0 x 5
+  EXPECT_EQ(LoadMaskImage(0x00050000u, nullptr, nullptr, nullptr), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "kesto: mask \"gone.bmp\" is missing from graph/ and archive.chs\n"
+            "kesto: mask \"gone\" has no readable .epa, .tga or .bmp file in graph/ or archive.chs\n"
+            "kesto: mask \"gone.gra\" is missing from the game folder\n"
+            "kesto: mask \"colour.bmp\" cannot be used: a mask is an 8-bit EPA, BMP or TGA whose index bytes are "
+            "its values\n"
+            "kesto: mask \"hidden.gra\" is missing from the game folder\n");
+  EXPECT_EQ(InUse(), 0);
+  ResetDataWarnings();
 }
 
 TEST_F(GraphicPoolTest, TheTableHoldsFiveHundredTwelve) {

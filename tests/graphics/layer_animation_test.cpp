@@ -267,6 +267,21 @@ TEST_F(LayerAnimation, LoopsJumpsAndRestart) {
   }
 }
 
+// A jump may land on a command whose operands the file's end cuts off: the
+// stream ends there, the half-read move not made.
+TEST_F(LayerAnimation, ACommandCutShortByTheFilesEndEndsTheStream) {
+  // 0: jump to 12; 8: end; 12: a move of 50 with its last two words missing.
+  CAnimController* c = Attach(AnmWriter(1).Stream(0, {2, 12, kEnd, 7, 50}));
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(c->data.kind, 1);
+  PlayObjectAnimSlot(object_, 0, 0, 0);
+  for (int i = 0; i < 3; ++i) {
+    RunAnimations(0);
+    EXPECT_FLOAT_EQ(X(), 100) << i;
+  }
+  EXPECT_EQ(c->PlayerCount(), 0);
+}
+
 // In files of every version.
 TEST_F(LayerAnimation, ForkedPlayersStepInTheSamePass) {
   for (int version = 1; version <= 4; ++version) {

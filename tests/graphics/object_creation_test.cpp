@@ -385,6 +385,15 @@ TEST_F(Creation, ADefinitionBlockOverridesTheDefinition) {
   block.colourType = 2;
   block.child[3].used = 1;
   std::snprintf(block.child[3].fileName, sizeof block.child[3].fileName, "kid");
+  // The block's animation keeps the graphic it was saved from, even one
+  // whose name is a single character.
+  WriteImage("k.epa", 2, 2, 0xFFFF0000);
+  testing_support::AnmWriter anm(1);
+  anm.Image(0, "%DEF%.epa").Stream(0, {0}).Stream(1, {0});
+  game_.WriteFile("graph/eye.anm", anm.Build());
+  block.anim[1].used = 1;
+  std::snprintf(block.anim[1].fileName, sizeof block.anim[1].fileName, "eye.anm");
+  std::snprintf(block.anim[1].graphicName, sizeof block.anim[1].graphicName, "k");
   GraphicObject* o = CreateObjectFromName("another", 3, nullptr, 0, 1, &block);
   ASSERT_NE(o, nullptr);
   EXPECT_STREQ(o->block.name, "saved");
@@ -394,6 +403,10 @@ TEST_F(Creation, ADefinitionBlockOverridesTheDefinition) {
   EXPECT_EQ(o->image->colourType, 2);
   EXPECT_EQ(o->childCount, 1u);
   EXPECT_EQ(o->block.child[3].used, 1);
+  EXPECT_STREQ(o->block.anim[1].graphicName, "k");
+  ASSERT_NE(o->anim[1], nullptr);
+  EXPECT_STREQ(o->anim[1]->data.imageNames[0], "k.epa");
+  EXPECT_NE(o->anim[1]->data.images[0], nullptr);
   DestroyObjectRecord(o, 1);
 }
 
