@@ -40,7 +40,8 @@ bool ReadBelow(const std::string& folder, const char* name, std::vector<uint8_t>
     if (!ReadGameFile(file, bytes->data())) why = WholeReadReason(WholeRead::kShort, size, kMaxPictureFileSize);
   }
   CloseGameFile(file);
-  if (why.empty()) return !bytes->empty();
+  if (why.empty() && !bytes->empty()) return true;
+  if (why.empty()) why = "is an empty file";
   bytes->clear();
   if (what) WarnUnusableData(what, name, why.c_str());
   return false;

@@ -150,6 +150,7 @@ TEST_F(PictureRefusal, EachRefusedFileIsSaidWithItsReason) {
       {"diff4.epa", cutDiff, "is refused: an EPA whose compressed pixels are damaged"},
       {"thumb.bmp", Bytes{'T', 'H', 'U', 'M', 0, 0, 0, 0, 4, 0, 0, 0, 4, 0, 0, 0, 1, 2, 3},
        "is refused: a thumbnail (THUM) cut short"},
+      {"empty.bmp", Bytes{}, "is an empty file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
