@@ -209,6 +209,22 @@ TEST_F(PopupScene, APopupWalkedByKeysIntoItsSubMenuChoosesAnItemAndCloses) {
   }
 }
 
+// A menu deleted while a chain is open leaves the chain's links alone: the
+// sub-menu's choice still closes the menu that opened it.
+TEST_F(PopupScene, DeletingAnotherMenuKeepsAnOpenChainLinked) {
+  ASSERT_NO_FATAL_FAILURE(BuildMainAndSubMenu());
+  main_->Open(0, nullptr);
+  EXPECT_EQ(DispatchKeyToControls('M', 0), -2);
+  ASSERT_EQ(sub_->shown, 1);
+  CreatePopupMenu(9);
+  DeletePopupMenu(9);
+  EXPECT_EQ(sub_->opener, main_);
+  EXPECT_EQ(DispatchKeyToControls('A', 0), 0x80);
+  EXPECT_EQ(sub_->shown, 0);
+  EXPECT_EQ(main_->shown, 0);
+  EXPECT_TRUE(Near(Frame(105, 105), kBlack));
+}
+
 TEST_F(PopupScene, ThePointerMovingToAnotherItemClosesTheOpenSubMenu) {
   ASSERT_NO_FATAL_FAILURE(BuildMainAndSubMenu());
   main_->Open(0, nullptr);
