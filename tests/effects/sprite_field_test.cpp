@@ -364,6 +364,29 @@ TEST_F(SpriteFieldOnScreen, TrailsFollowTheirSpriteAndFadeAway) {
   EXPECT_GT(now.x, 640.0f);
 }
 
+// A trail whose sprite went unseen for a frame lets go of it: when the
+// sprite shows again it starts a trail of its own, and the old one fades
+// out alone.
+TEST_F(SpriteFieldOnScreen, ASpriteSeenAgainStartsANewTrail) {
+  EmitterDescription d = Spark(1);
+  d.box[0] = d.box[1] = d.box[2] = 0;
+  d.baseVelocity[0] = 2.0f;
+  ASSERT_TRUE(CreateSpriteEmitter(1, d));
+  ASSERT_TRUE(CreateSpriteCamera(1, Lens()));
+  EnableSpriteTrails(8, 6, 2);
+  StartSpriteEmitters();
+  for (int i = 0; i < 10; ++i) UpdateEmitterField();
+  ASSERT_EQ(GetSpriteTrailCount(), 1);
+  SetSpriteCameraIntensity(1, 1, 0);
+  UpdateEmitterField();
+  SetSpriteCameraIntensity(1, 1, 1);
+  UpdateEmitterField();
+  EXPECT_EQ(GetProjectedSpriteCount(), 1);
+  EXPECT_EQ(GetSpriteTrailCount(), 2) << "a new trail for the sprite seen again";
+  for (int i = 0; i < 12; ++i) UpdateEmitterField();
+  EXPECT_EQ(GetSpriteTrailCount(), 1) << "the old trail has faded; the new one follows the sprite";
+}
+
 // Trails of one image go to the screen together; each is its own ribbon and
 // nothing joins the end of one to the start of the next.
 TEST_F(SpriteFieldOnScreen, TrailsOfOneImageEachDrawTheirOwnRibbon) {
