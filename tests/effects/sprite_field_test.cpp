@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -363,6 +364,29 @@ TEST_F(SpriteFieldOnScreen, TrailsFollowTheirSpriteAndFadeAway) {
   EXPECT_GT(now.x, 640.0f);
 }
 
+// A trail whose sprite went unseen for a frame lets go of it: when the
+// sprite shows again it starts a trail of its own, and the old one fades
+// out alone.
+TEST_F(SpriteFieldOnScreen, ASpriteSeenAgainStartsANewTrail) {
+  EmitterDescription d = Spark(1);
+  d.box[0] = d.box[1] = d.box[2] = 0;
+  d.baseVelocity[0] = 2.0f;
+  ASSERT_TRUE(CreateSpriteEmitter(1, d));
+  ASSERT_TRUE(CreateSpriteCamera(1, Lens()));
+  EnableSpriteTrails(8, 6, 2);
+  StartSpriteEmitters();
+  for (int i = 0; i < 10; ++i) UpdateEmitterField();
+  ASSERT_EQ(GetSpriteTrailCount(), 1);
+  SetSpriteCameraIntensity(1, 1, 0);
+  UpdateEmitterField();
+  SetSpriteCameraIntensity(1, 1, 1);
+  UpdateEmitterField();
+  EXPECT_EQ(GetProjectedSpriteCount(), 1);
+  EXPECT_EQ(GetSpriteTrailCount(), 2) << "a new trail for the sprite seen again";
+  for (int i = 0; i < 12; ++i) UpdateEmitterField();
+  EXPECT_EQ(GetSpriteTrailCount(), 1) << "the old trail has faded; the new one follows the sprite";
+}
+
 // Trails of one image go to the screen together; each is its own ribbon and
 // nothing joins the end of one to the start of the next.
 TEST_F(SpriteFieldOnScreen, TrailsOfOneImageEachDrawTheirOwnRibbon) {
@@ -458,5 +482,43 @@ TEST(SpriteTrail, KeepsItsLastPointsAndGreysTheOldOnes) {
   EXPECT_EQ(t.Vertex(2 * 3 + 1).diffuse, 0xFFBFBFBFu);
   EXPECT_EQ(t.Point(4).used, 1);
   EXPECT_FALSE(t.IsDone());
+}
+// After every point added, while it fills (from its far end) and across the
+// moves of the window back to the top of its buffers, the trail holds the
+// newest points in order with their ages, corners and greys.
+TEST(SpriteTrail, TheWindowHoldsTheNewestPointsAfterEveryAdd) {
+  CSpriteTrail t;
+  ASSERT_TRUE(t.Init(4, 0, 6, 2));
+  const uint32_t greys[5] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFBFBFBFu, 0xFF808080u};
+  for (int n = 1; n <= 120; ++n) {
+    ProjectedSprite p{};
+    p.x = static_cast<float>(10 * n);
+    p.y = static_cast<float>(5 * n);
+    p.left = p.x - 1;
+    p.right = p.x + 1;
+    p.top = p.y - 1;
+    p.bottom = p.y + 1;
+    p.alpha = 1.0f;
+    p.colour = 0xFFFFFFFFu;
+    p.sizeFactor = 1;
+    t.AddPoint(p);
+    t.Fade();
+    EXPECT_EQ(t.segments, std::min(n - 1, 4)) << n;
+    const int first = std::max(0, 5 - n);  // the newest point's place
+    for (int i = 0; i < std::min(n, 5); ++i) {
+      const int k = first + i;
+      const float x = static_cast<float>(10 * (n - i)), y = static_cast<float>(5 * (n - i));
+      ASSERT_FLOAT_EQ(t.Point(k).x, x) << n << " point " << i;
+      ASSERT_EQ(t.Point(k).age, i + 1) << n << " point " << i;
+      ASSERT_EQ(t.Point(k).used, 1) << n << " point " << i;
+      if (n == 1) continue;
+      ASSERT_FLOAT_EQ(t.Vertex(2 * k).x, x + 1) << n << " point " << i;
+      ASSERT_FLOAT_EQ(t.Vertex(2 * k).y, y - 1) << n << " point " << i;
+      ASSERT_FLOAT_EQ(t.Vertex(2 * k + 1).x, x - 1) << n << " point " << i;
+      ASSERT_FLOAT_EQ(t.Vertex(2 * k + 1).y, y + 1) << n << " point " << i;
+      ASSERT_EQ(t.Vertex(2 * k).diffuse, greys[i]) << n << " point " << i;
+      ASSERT_EQ(t.Vertex(2 * k + 1).diffuse, greys[i]) << n << " point " << i;
+    }
+  }
 }
 }  // namespace

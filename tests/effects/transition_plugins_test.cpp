@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "base/base_paths.h"
 #include "graphics/frame_renderer.h"
@@ -196,6 +197,45 @@ TEST_F(Plugins, InformationExchange) {
   ASSERT_NE(StartEffectPlugin(1, 1000, 0), 0);
   EXPECT_EQ(runaway->advCount, 17u);
   EndEffectPlugin();
+}
+
+// What a plug-in's query is answered: each code fills its output, any other
+// code or a missing output is refused and touches nothing; the tile setter
+// refuses while no plug-in runs.
+TEST_F(Plugins, TheQueryAnswersEachCodeAndRefusesTheRest) {
+  void* p = reinterpret_cast<void*>(&held_);
+  EXPECT_EQ(EffectPluginQuery(KESTO_FX_QUERY_DEVICE, nullptr), -1);
+  for (uint32_t code : {0u, 8u, 0xFFFFFFFFu}) {
+    EXPECT_EQ(EffectPluginQuery(code, &p), -1) << code;
+    EXPECT_EQ(p, reinterpret_cast<void*>(&held_)) << code;
+  }
+  KestoFxDevice* device = nullptr;
+  EXPECT_EQ(EffectPluginQuery(KESTO_FX_QUERY_DEVICE, &device), 0);
+  EXPECT_NE(device, nullptr);
+  int32_t* bank = nullptr;
+  EXPECT_EQ(EffectPluginQuery(KESTO_FX_QUERY_BANK1, &bank), 0);
+  EXPECT_EQ(bank, g_VarBank1);
+  EXPECT_EQ(EffectPluginQuery(KESTO_FX_QUERY_BANK2, &bank), 0);
+  EXPECT_EQ(bank, g_VarBank2);
+  int32_t screen[6] = {-1, -1, -1, -1, -1, -1};
+  EXPECT_EQ(EffectPluginQuery(KESTO_FX_QUERY_SCREEN, screen), 0);
+  EXPECT_EQ((std::vector<int32_t>(screen, screen + 6)),
+            (std::vector<int32_t>{static_cast<int32_t>(g_BackBufferWidth), static_cast<int32_t>(g_BackBufferHeight),
+                                  1280, 720, 0, 0}));
+  KestoFxMapFn mapX = nullptr, mapY = nullptr;
+  EXPECT_EQ(EffectPluginQuery(KESTO_FX_QUERY_MAP_X, &mapX), 0);
+  EXPECT_EQ(EffectPluginQuery(KESTO_FX_QUERY_MAP_Y, &mapY), 0);
+  ASSERT_NE(mapX, nullptr);
+  ASSERT_NE(mapY, nullptr);
+  EXPECT_FLOAT_EQ(mapX(10), 9.5f);
+  EXPECT_FLOAT_EQ(mapY(30), 29.5f);
+  EXPECT_FLOAT_EQ(mapX(1280), 1279.5f);
+  EXPECT_FLOAT_EQ(mapY(720), 719.5f);
+  KestoFxSetTilesFn setTiles = nullptr;
+  EXPECT_EQ(EffectPluginQuery(KESTO_FX_QUERY_SET_TILES, &setTiles), 0);
+  ASSERT_NE(setTiles, nullptr);
+  TileArray tiles{};
+  EXPECT_EQ(setTiles(0, &tiles), 0) << "no plug-in runs";
 }
 
 // The device destination draws into the scene with the host's helpers; a

@@ -232,6 +232,74 @@ TEST_F(Transitions, StarWipeBands) {
   }
 }
 
+// The star wipe's picture at elapsed time e, from its rule: the bands, their
+// tint, bars and gradients.
+fxtest::Expected StarPicture(int which, int e) {
+  struct Band {
+    int top, bottom;
+  };
+  static const Band bands[8] = {{-9, 111},  {111, 157}, {157, 235}, {235, 281},
+                                {281, 441}, {441, 519}, {519, 679}, {679, 725}};
+  static const double starts[2][8] = {{1310, -640, 0, -960, -320, 2400, 1440, 2080},
+                                      {-30, 1920, 1280, 2240, 1600, -1120, -160, -800}};
+  static const int dirs[2][8] = {{-1, 1, 1, 1, 1, -1, -1, -1}, {1, -1, -1, -1, -1, 1, 1, 1}};
+  int a = 288 - Round(288LL * e, kD);
+  a = a < 0 ? 0 : (a > 255 ? 255 : a);
+  return [=](int x, int y) {
+    const double speed = (200.0 + 100.0 + 2560.0) / kD, w1 = 100, w2 = 200;
+    int k = 0;
+    while (k < 7 && y >= bands[k].bottom) ++k;
+    const double edge = starts[which][k] + e * speed * dirs[which][k];
+    const bool right = dirs[which][k] > 0;
+    const double px = x + 0.5;
+    const bool passed = right ? px < edge : px >= edge;
+    uint32_t c = passed ? Mix(0xFFFFFFFFu, NewAt(x, y), a / 255.0) : OldAt(x, y);
+    const double behind = right ? edge - px : px - edge;
+    if (behind > 0 && behind <= w1) c = 0xFFFFFFFFu;
+    if (behind > w1 && behind <= w1 + w2) c = Mix(0xFFFFFFFFu, c, 1.0 - (behind - w1) / w2);
+    return c;
+  };
+}
+
+// The star wipes reach the screen's first and last columns, which the
+// whole-screen samples never read: bands whose edge has not come in yet or
+// has gone by show the right frame there too.
+TEST_F(Transitions, StarWipesReachTheFirstAndLastColumns) {
+  for (int which = 0; which < 2; ++which) {
+    OldThenNewScene();
+    SetStarWipeColor(0xFFFFFF);
+    const int32_t start = BeginTransition(1001 + which, kD, 0, 0);
+    for (int e : {0, 300, 700, 1000}) {
+      ASSERT_EQ(StepTransition(start, start + e), 0);
+      const std::vector<uint32_t> s = Screen();
+      const fxtest::Expected want = StarPicture(which, e);
+      int wrong = 0, checked = 0;
+      std::ostringstream first;
+      for (int x : {0, kW - 1}) {
+        const int in = x == 0 ? 2 : kW - 3;
+        for (int y = 0; y < kH; ++y) {
+          const uint32_t w = want(x, y);
+          // Left out: rows next to a band's edge and columns the picture
+          // changes across.
+          const bool steady = rendertest::NearRgb(want(x, y - 2), w, 3) && rendertest::NearRgb(want(x, y + 2), w, 3) &&
+                              rendertest::NearRgb(want(in, y), w, 3);
+          if (!steady) continue;
+          ++checked;
+          const uint32_t got = s[static_cast<size_t>(y) * kW + x];
+          if (rendertest::NearRgb(got, w, 5)) continue;
+          if (wrong++ == 0) first << x << ", " << y << ": " << std::hex << got << " not " << w;
+        }
+      }
+      EXPECT_GT(checked, 400) << (1001 + which) << " at " << e;
+      EXPECT_EQ(wrong, 0) << (1001 + which) << " at " << e << ": " << first.str();
+    }
+    FinishTransition();
+    RemoveOwnerRegions(1, -1);
+    DeleteAllObjects();
+    RedrawScreen(0);
+  }
+}
+
 TEST_F(Transitions, StepCountsAndTheEnd) {
   OldThenNewScene();
   const int32_t start = BeginTransition(2, kD, 0, 0);

@@ -153,6 +153,70 @@ TEST_F(ButtonGroups, PressingASystemToggleFlipsItAndLeavesTheDecisionAlone) {
   EXPECT_EQ(g.GetButtonValue(0), 0);  // an ordinary button keeps no toggle value
 }
 
+// A look changes only to another state of the table; the button's index
+// answers a change that animates, and the looks that end go back to normal
+// at once on layers without a track player.
+TEST_F(ButtonGroups, LooksChangeByTheStateTableAndPressesAnswerOnce) {
+  CButton g(1, 0, nullptr);
+  ASSERT_EQ(AddAt(g, 3, 0, 0), 3);
+  GraphicObject* layer = Add(50);
+  ButtonDesc d;
+  d.objectId = static_cast<int32_t>(layer->id);
+  d.right = d.bottom = 10;
+  d.id = static_cast<int32_t>(kAutoButtonId);
+  ASSERT_EQ(g.AddButton(7, d), 7);
+  auto state = [&](int32_t i) { return g.Entry(i)->state; };
+  EXPECT_EQ(g.SetButtonState(3, 11, 1), -1);
+  EXPECT_EQ(g.SetButtonState(3, -1, 1), -1);
+  EXPECT_EQ(g.SetButtonState(5, kButtonHover, 1), -1) << "no button";
+  EXPECT_EQ(state(3), kButtonIdle);
+  EXPECT_EQ(g.SetButtonState(3, kButtonHover, 0), -1) << "without animation";
+  EXPECT_EQ(state(3), kButtonHover);
+  EXPECT_EQ(g.SetButtonState(3, kButtonHover, 1), -1) << "the same state";
+  EXPECT_EQ(g.SetButtonState(3, 3, 1), 3) << "leave";
+  EXPECT_EQ(state(3), kButtonNormal);
+  EXPECT_EQ(g.SetButtonState(3, 5, 1), 3) << "appear";
+  EXPECT_EQ(state(3), kButtonNormal);
+  EXPECT_EQ(g.SetButtonState(3, kButtonChecked, 1), 3);
+  EXPECT_EQ(state(3), kButtonChecked) << "a look that stays";
+  EXPECT_EQ(g.SetButtonState(3, kButtonUncheck, 1), 3);
+  EXPECT_EQ(state(3), kButtonNormal);
+  EXPECT_EQ(g.SetButtonState(3, kButtonUncheck, 0), -1);
+  EXPECT_EQ(state(3), kButtonUncheck) << "without animation the state stays as set";
+  EXPECT_EQ(g.SetButtonState(3, kButtonNormal, 0), -1);
+  EXPECT_EQ(g.PressButton(3), 3);
+  EXPECT_EQ(state(3), kButtonPressed);
+  EXPECT_EQ(g.PressButton(3), -1) << "pressed already";
+  EXPECT_EQ(g.PressButton(4), -1);
+  g.RestoreButtonLook(3);
+  EXPECT_EQ(state(3), kButtonPressed) << "only an idle look is restored";
+  g.ResetButtonLook(3);
+  EXPECT_EQ(state(3), kButtonIdle);
+  g.ResetButtonLook(3);
+  EXPECT_EQ(state(3), kButtonIdle);
+  g.RestoreButtonLook(3);
+  EXPECT_EQ(state(3), kButtonNormal);
+  // A system toggle: a press flips it and answers nothing; its looks follow
+  // the checked bit.
+  EXPECT_EQ(g.PressButton(7), -1);
+  EXPECT_EQ(state(7), kButtonCheck);
+  EXPECT_TRUE(g.Entry(7)->flags & kButtonCheckedBit);
+  g.ResetButtonLook(7);
+  EXPECT_EQ(state(7), kButtonChecked);
+  g.SetButtonState(7, kButtonIdle, 0);
+  g.RestoreButtonLook(7);
+  EXPECT_EQ(state(7), kButtonChecked);
+  g.FlipToggle(7);
+  EXPECT_EQ(state(7), kButtonNormal);
+  EXPECT_FALSE(g.Entry(7)->flags & kButtonCheckedBit);
+  g.SetButtonState(7, kButtonHover, 0);
+  g.ResetButtonLook(7);
+  EXPECT_EQ(state(7), kButtonIdle);
+  g.FlipToggle(3);  // not a toggle
+  EXPECT_EQ(state(3), kButtonNormal);
+  EXPECT_FALSE(g.Entry(3)->flags & kButtonCheckedBit);
+}
+
 TEST_F(ButtonGroups, MovesTakeTheLayerAndTheHitRectangleClippedToTheGroupClip) {
   CButton g(1, 0, nullptr);
   ASSERT_EQ(AddAt(g, 0, 100, 100), 0);

@@ -2,6 +2,7 @@
 // glyphs of an entry go, and what a damaged ruby block from a save leaves out.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "core/byte_io.h"
@@ -105,6 +106,167 @@ TEST_F(HistoryTextBox, NameInBracketsThenTheTextWrappedAtTheRightLimit) {
   MoveBacklogTextBoxBy(box, 10, -20);
   EXPECT_EQ(Positions(box, 0, 1), (Positions_{{110, 180}}));
   FreeBacklogTextBox(box);
+}
+
+// Where the name and the text start under each placement flag: a name
+// field, a row of its own, a centred name, given points, an indent without a
+// name, and rows that keep the message window's columns.
+TEST_F(HistoryTextBox, EachPlacementPutsTheNameAndTheTextInTheirPlace) {
+  testing_support::ScriptHarness h;
+  struct Case {
+    const char* what;
+    uint32_t nameFlags, textFlags;
+    int32_t nameX, nameY, textX, textY;
+    std::string name, text;
+    int32_t columns;
+    Positions_ name_, text_;
+    int32_t used;
+  };
+  const std::string blanked("ab\0cd", 5);
+  const Case cases[] = {
+      {"after the name", 0, 0, 0, 0, 0, 0, "Ab", "xy", 0, {{100, 200}, {116, 200}}, {{132, 200}, {148, 200}}, 32},
+      {"a name field", 200, 0, 0, 0, 0, 0, "Ab", "xy", 0, {{100, 200}, {116, 200}}, {{300, 200}, {316, 200}}, 32},
+      {"a row of its own",
+       kNameOnOwnRow,
+       0,
+       0,
+       0,
+       0,
+       0,
+       "Ab",
+       "xy",
+       0,
+       {{100, 200}, {116, 200}},
+       {{100, 236}, {116, 236}},
+       68},
+      {"a text column", 200, 80, 0, 0, 0, 0, "Ab", "xy", 0, {{100, 200}, {116, 200}}, {{180, 200}, {196, 200}}, 32},
+      {"no name, indented", 0, kTextIndentWithoutName, 0, 0, 0, 0, "", "xy", 0, {}, {{132, 200}, {148, 200}}, 32},
+      {"no name", 0, 0, 0, 0, 0, 0, "", "xy", 0, {}, {{100, 200}, {116, 200}}, 32},
+      {"a name, no indent",
+       0,
+       kTextIndentWithoutName,
+       0,
+       0,
+       0,
+       0,
+       "Ab",
+       "xy",
+       0,
+       {{100, 200}, {116, 200}},
+       {{132, 200}, {148, 200}},
+       32},
+      {"the name at its point",
+       kStartsAtGivenPoint,
+       0,
+       50,
+       10,
+       0,
+       0,
+       "Ab",
+       "xy",
+       0,
+       {{150, 210}, {166, 210}},
+       {{182, 210}, {198, 210}},
+       42},
+      {"the text at its point",
+       0,
+       kStartsAtGivenPoint,
+       0,
+       0,
+       40,
+       50,
+       "Ab",
+       "xy",
+       0,
+       {{100, 200}, {116, 200}},
+       {{140, 250}, {156, 250}},
+       82},
+      {"a centred name",
+       kNameCentred | 200,
+       0,
+       0,
+       0,
+       0,
+       0,
+       "Ab",
+       "xy",
+       0,
+       {{184, 200}, {200, 200}},
+       {{300, 200}, {316, 200}},
+       32},
+      {"a centred odd name",
+       kNameCentred | 200,
+       0,
+       0,
+       0,
+       0,
+       0,
+       "Abc",
+       "x",
+       0,
+       {{168, 200}, {184, 200}, {200, 200}},
+       {{300, 200}},
+       32},
+      {"a centred name wider than its field",
+       kNameCentred | 20,
+       0,
+       0,
+       0,
+       0,
+       0,
+       "Ab",
+       "x",
+       0,
+       {{100, 200}, {116, 200}},
+       {{132, 200}},
+       32},
+      {"a centred name in no field", kNameCentred, 0, 0, 0, 0, 0, "Ab", "x", 0, {}, {{100, 200}}, 32},
+      {"kept columns",
+       0,
+       kTextKeepColumns,
+       0,
+       0,
+       0,
+       0,
+       "",
+       blanked,
+       3,
+       {},
+       {{100, 200}, {116, 200}, {100, 236}, {116, 236}},
+       68},
+      {"kept columns without a count",
+       0,
+       kTextKeepColumns,
+       0,
+       0,
+       0,
+       0,
+       "",
+       blanked,
+       0,
+       {},
+       {{100, 200}, {116, 200}, {148, 200}, {164, 200}},
+       32},
+  };
+  for (const Case& c : cases) {
+    BacklogTextBoxDesc d = Desc();
+    d.nameFlags = c.nameFlags;
+    d.textFlags = c.textFlags;
+    d.nameX = c.nameX;
+    d.nameY = c.nameY;
+    d.textX = c.textX;
+    d.textY = c.textY;
+    BacklogTextBox* box = CreateBacklogTextBox(d);
+    ASSERT_NE(box, nullptr) << c.what;
+    const int32_t used =
+        LayoutBacklogEntry(box, static_cast<int32_t>(c.name.size()), reinterpret_cast<const uint8_t*>(c.name.data()),
+                           static_cast<int32_t>(c.text.size()), reinterpret_cast<const uint8_t*>(c.text.data()),
+                           nullptr, 0, nullptr, c.columns);
+    EXPECT_EQ(Positions(box, 0, box->nameGlyphs), c.name_) << c.what;
+    EXPECT_EQ(Positions(box, box->nameGlyphs, box->textEnd), c.text_) << c.what;
+    EXPECT_EQ(used, c.used) << c.what;
+    FreeBacklogTextBox(box);
+  }
 }
 
 // A list entry labelled by a history text box lights both its name and its

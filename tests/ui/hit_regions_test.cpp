@@ -182,6 +182,19 @@ TEST_F(HitRegions, IndexMapPaintsAndClearsEntries) {
   map->ClearRect(8);
   EXPECT_EQ(map->HitTest(105, 105, 0), -1);
   EXPECT_EQ(map->HitTest(95, 95, 0), 7);
+  // Strips down both sides: the first and last pixels are hit, and a point
+  // just off one side never reads the far side's pixel of a neighbouring row.
+  EXPECT_TRUE(map->SetRect({-5, -5, 10, 800}, 5));
+  EXPECT_TRUE(map->SetRect({1270, 0, 1300, 720}, 6));
+  EXPECT_EQ(map->HitTest(0, 0, 0), 5);
+  EXPECT_EQ(map->HitTest(9, 719, 0), 5);
+  EXPECT_EQ(map->HitTest(10, 300, 0), -1);
+  EXPECT_EQ(map->HitTest(1279, 719, 0), 6);
+  EXPECT_EQ(map->HitTest(1269, 0, 0), -1);
+  EXPECT_EQ(map->HitTest(1280, 100, 0), -1);
+  EXPECT_EQ(map->HitTest(-1, 100, 0), -1);
+  EXPECT_EQ(map->HitTest(5, -1, 0), -1);
+  EXPECT_EQ(map->HitTest(5, 720, 0), -1);
 
   HitRegion* missing = CreateHitRegion(16, 0);
   EXPECT_FALSE(missing->SetType(kRegionIndexMap, "nomask.bmp"));

@@ -209,6 +209,22 @@ TEST_F(PopupScene, APopupWalkedByKeysIntoItsSubMenuChoosesAnItemAndCloses) {
   }
 }
 
+// A menu deleted while a chain is open leaves the chain's links alone: the
+// sub-menu's choice still closes the menu that opened it.
+TEST_F(PopupScene, DeletingAnotherMenuKeepsAnOpenChainLinked) {
+  ASSERT_NO_FATAL_FAILURE(BuildMainAndSubMenu());
+  main_->Open(0, nullptr);
+  EXPECT_EQ(DispatchKeyToControls('M', 0), -2);
+  ASSERT_EQ(sub_->shown, 1);
+  CreatePopupMenu(9);
+  DeletePopupMenu(9);
+  EXPECT_EQ(sub_->opener, main_);
+  EXPECT_EQ(DispatchKeyToControls('A', 0), 0x80);
+  EXPECT_EQ(sub_->shown, 0);
+  EXPECT_EQ(main_->shown, 0);
+  EXPECT_TRUE(Near(Frame(105, 105), kBlack));
+}
+
 TEST_F(PopupScene, ThePointerMovingToAnotherItemClosesTheOpenSubMenu) {
   ASSERT_NO_FATAL_FAILURE(BuildMainAndSubMenu());
   main_->Open(0, nullptr);
@@ -231,25 +247,34 @@ TEST_F(PopupScene, ThePointerMovingToAnotherItemClosesTheOpenSubMenu) {
 TEST_F(PopupScene, AnEdgeMenuSlidesInOverFiveFramesAndBackAtOnce) {
   struct Case {
     int32_t edge;
+    int32_t triggerLine, slideBackLine;
+    int32_t hidden;                  // the moving coordinate before the slide
     std::vector<int32_t> positions;  // of the moving coordinate, one per frame
+    int32_t bx, by;                  // the menu slid in
+    int32_t nearX, nearY;            // just short of the trigger line
+    int32_t touchX, touchY;          // over the edge's trigger
+    int32_t backX, backY;            // past the slide-back line
   } const cases[] = {
-      {kEdgeTop, {-79, -58, -37, -16, 0}},
-      {kEdgeRight, {1239, 1198, 1157, 1116, 1080}},
+      {kEdgeTop, 8, 200, -100, {-79, -58, -37, -16, 0}, 0, 0, 640, 8, 640, 3, 640, 400},
+      {kEdgeBottom, 712, 500, 720, {699, 678, 657, 636, 620}, 0, 620, 640, 711, 640, 716, 640, 300},
+      {kEdgeLeft, 8, 400, -200, {-159, -118, -77, -36, 0}, 0, 0, 8, 300, 3, 300, 800, 300},
+      {kEdgeRight, 1272, 900, 1280, {1239, 1198, 1157, 1116, 1080}, 1080, 0, 1271, 300, 1276, 300, 800, 300},
   };
   for (const Case& c : cases) {
     ResetUiState();
     CPopupMenu* m = CreatePopupMenu(5);
-    ASSERT_TRUE(m->SetBackground("edge", kPopupPlaceEdge, kEdgeAutoHide | c.edge, c.edge == kEdgeTop ? 8 : 1272,
-                                 c.edge == kEdgeTop ? 200 : 900));
+    ASSERT_TRUE(m->SetBackground("edge", kPopupPlaceEdge, kEdgeAutoHide | c.edge, c.triggerLine, c.slideBackLine));
     ASSERT_EQ(m->AddItem(0, "edge_item", 20, 40, 130, 20), 0);
     ASSERT_TRUE(m->SetItemAction(0, kPopupCommand, 3, 0x40, 0, 0));
     m->Open(1, nullptr);
     SetAllMenusAutoHide(1);
-    const bool top = c.edge == kEdgeTop;
-    auto moving = [&] { return top ? LayerY(m->background) : LayerX(m->background); };
-    EXPECT_EQ(moving(), top ? -100 : 1280);
-    DispatchMouseMove(top ? 640 : 1276, top ? 3 : 300, 0);  // touches the edge
-    EXPECT_EQ(g_SlidingMenuCount, 1);
+    const bool across = c.edge == kEdgeTop || c.edge == kEdgeBottom;
+    auto moving = [&] { return across ? LayerY(m->background) : LayerX(m->background); };
+    EXPECT_EQ(moving(), c.hidden) << c.edge;
+    DispatchMouseMove(c.nearX, c.nearY, 0);
+    EXPECT_EQ(g_SlidingMenuCount, 0) << c.edge << ": not yet at the edge";
+    DispatchMouseMove(c.touchX, c.touchY, 0);  // touches the edge
+    EXPECT_EQ(g_SlidingMenuCount, 1) << c.edge;
     std::vector<int32_t> seen;
     for (size_t f = 0; f < c.positions.size(); ++f) {
       RedrawScreen(0);
@@ -258,17 +283,18 @@ TEST_F(PopupScene, AnEdgeMenuSlidesInOverFiveFramesAndBackAtOnce) {
     EXPECT_EQ(seen, c.positions) << c.edge;
     EXPECT_EQ(g_SlidingMenuCount, 0);
     EXPECT_EQ(m->slidOut, 1);
+    EXPECT_EQ(LayerX(m->background), c.bx) << c.edge;
+    EXPECT_EQ(LayerY(m->background), c.by) << c.edge;
     // Slid in: the menu and its item are on the screen and the item is hit.
-    const int bx = top ? 0 : 1080;
-    EXPECT_TRUE(Near(Frame(bx + 5, 5), kMenuBlue)) << c.edge;
-    EXPECT_TRUE(Near(At(bx + 30, 45), kItemRed)) << c.edge;
-    DispatchMouseMove(bx + 30, 45, 0);
-    EXPECT_EQ(m->hover, 0);
+    EXPECT_TRUE(Near(Frame(c.bx + 5, c.by + 5), kMenuBlue)) << c.edge;
+    EXPECT_TRUE(Near(At(c.bx + 30, c.by + 45), kItemRed)) << c.edge;
+    DispatchMouseMove(c.bx + 30, c.by + 45, 0);
+    EXPECT_EQ(m->hover, 0) << c.edge;
     // Past the slide-back line it goes back at once.
-    DispatchMouseMove(top ? 640 : 800, top ? 400 : 300, 0);
-    EXPECT_EQ(m->slidOut, 0);
-    EXPECT_EQ(moving(), top ? -100 : 1280);
-    EXPECT_TRUE(Near(Frame(bx + 5, 5), kBlack)) << c.edge;
+    DispatchMouseMove(c.backX, c.backY, 0);
+    EXPECT_EQ(m->slidOut, 0) << c.edge;
+    EXPECT_EQ(moving(), c.hidden) << c.edge;
+    EXPECT_TRUE(Near(Frame(c.bx + 5, c.by + 5), kBlack)) << c.edge;
   }
 }
 

@@ -329,4 +329,328 @@ TEST_F(ScrollBars, ABarAtAHigherLevelKeepsItsThumbAboveTheBar) {
   EXPECT_EQ(bar.level, 0);
 }
 
+// Each orientation from its zero end: where the thumb sits for a value, a
+// drag along the bar, a press on the track, and the hit rectangles that
+// follow the thumb.
+TEST_F(ScrollBars, EveryOrientationPlacesDragsAndJumpsTheThumb) {
+  struct Case {
+    const char* bar;
+    int32_t orientation;
+    int32_t zeroX, zeroY, dx, dy;  // the zero end and the way towards the far end
+  };
+  const Case cases[] = {{"bar", 0, 1000, 100, 0, 1},
+                        {"wide", 1, 100, 600, 1, 0},
+                        {"bar", 2, 1000, 300, 0, -1},
+                        {"wide", 3, 300, 600, -1, 0}};
+  for (const Case& c : cases) {
+    CScrollBar bar(1, 0);
+    ASSERT_EQ(bar.Create(Desc(c.bar, c.orientation, kScrollTargetNone)), 1) << c.orientation;
+    bar.Show(1);
+    auto at = [&](int32_t offset, int32_t* x, int32_t* y) {
+      *x = c.zeroX + c.dx * offset;
+      *y = c.zeroY + c.dy * offset;
+    };
+    auto expectThumb = [&](int32_t offset, int32_t value, const char* what) {
+      int32_t x = 0, y = 0;
+      at(offset, &x, &y);
+      EXPECT_EQ(bar.value, value) << c.orientation << " " << what;
+      EXPECT_EQ(bar.thumbX, x) << c.orientation << " " << what;
+      EXPECT_EQ(bar.thumbY, y) << c.orientation << " " << what;
+      const Rect& s = bar.Desc()->thumbScreen;
+      EXPECT_EQ((std::vector<int32_t>{s.left, s.top, s.right, s.bottom}), (std::vector<int32_t>{x, y, x + 20, y + 20}))
+          << c.orientation << " " << what;
+      float lx = 0, ly = 0;
+      GetObjectPosition(bar.ThumbLayer(), &lx, &ly);
+      EXPECT_EQ(lx, static_cast<float>(x)) << c.orientation << " " << what;
+      EXPECT_EQ(ly, static_cast<float>(y)) << c.orientation << " " << what;
+      // The thumb's corners answer as the thumb, the track just outside it.
+      EXPECT_EQ(bar.region->HitTest(x, y, 0), kScrollThumbEntry) << c.orientation << " " << what;
+      EXPECT_EQ(bar.region->HitTest(x + 19, y + 19, 0), kScrollThumbEntry) << c.orientation << " " << what;
+      if (offset < 200) {
+        EXPECT_EQ(bar.region->HitTest(x + 10 + 11 * c.dx, y + 10 + 11 * c.dy, 0), kScrollTrackEntry)
+            << c.orientation << " " << what;
+      }
+    };
+    const Rect& t = bar.Desc()->trackScreen;
+    EXPECT_EQ(bar.Desc()->trackLength, 200) << c.orientation;
+    EXPECT_NE(bar.region->HitTest(t.right - 1, t.bottom - 1, 0), -1) << c.orientation;
+    EXPECT_EQ(bar.region->HitTest(t.right, t.bottom - 1, 0), -1) << c.orientation;
+    EXPECT_EQ(bar.region->HitTest(t.right - 1, t.bottom, 0), -1) << c.orientation;
+    expectThumb(0, 0, "made");
+    bar.SetValue(51);  // 200 * 51 / 255
+    expectThumb(40, 51, "set");
+    int32_t x = 0, y = 0;
+    at(40, &x, &y);
+    bar.BeginDrag(x + 10, y + 10);
+    bar.DragTo(x + 10 + 100 * c.dx, y + 10 + 100 * c.dy);
+    expectThumb(140, 178, "dragged");
+    bar.DragTo(x + 10 + 1000 * c.dx, y + 10 + 1000 * c.dy);
+    expectThumb(200, 255, "dragged past the far end");
+    bar.DragTo(x + 10 - 1000 * c.dx, y + 10 - 1000 * c.dy);
+    expectThumb(0, 0, "dragged past the zero end");
+    bar.EndDrag();
+    // A press centres the thumb on the pointer: offset 100, then the value's place.
+    at(100, &x, &y);
+    Rect thumb;
+    ASSERT_TRUE(bar.JumpToPointer(x + 10, y + 10, &thumb)) << c.orientation;
+    expectThumb(99, 127, "jumped");
+    EXPECT_EQ(thumb.left, bar.Desc()->thumbScreen.left) << c.orientation;
+    EXPECT_EQ(thumb.top, bar.Desc()->thumbScreen.top) << c.orientation;
+  }
+}
+
+// Every entry action from the middle, on a bar from the top and one from
+// the bottom, where the start and the far end swap.
+TEST_F(ScrollBars, EveryEntryActionMovesTheValueItsWay) {
+  struct Case {
+    int32_t orientation;
+    int32_t action;
+    int32_t start, result, value;
+  };
+  const Case cases[] = {{0, 1, 5000, 0, 5100},
+                        {0, 2, 5000, 0, 4900},
+                        {0, 3, 5000, 0, 7000},
+                        {0, 4, 5000, 0, 3000},
+                        {0, 5, 5000, 0, 0},
+                        {0, 6, 5000, 0, 10000},
+                        {2, 5, 5000, 0, 10000},
+                        {2, 6, 5000, 0, 0},
+                        {2, 1, 5000, 0, 5100},
+                        {0, 1, 9950, 0, 10000},
+                        {0, 4, 1000, 0, 0},
+                        {0, 0, 5000, 0, 5000},
+                        {0, kScrollSpecialAction, 5000, kScrollSpecialAction, 5000}};
+  for (const Case& c : cases) {
+    CScrollBar bar(1, 0);
+    ASSERT_EQ(bar.Create(Desc("bar", c.orientation, kScrollTargetBgmVolume)), 1);
+    ScrollBarEntryDesc e;
+    std::snprintf(e.picture, sizeof e.picture, "arrow");
+    e.action = c.action;
+    ASSERT_EQ(bar.AddEntry(e), 1);
+    bar.Show(1);
+    bar.SetValue(c.start);
+    bar.SetFocusEntry(0);
+    EXPECT_EQ(bar.ClickFocusEntry(-2), c.result) << c.orientation << " " << c.action;
+    EXPECT_EQ(bar.value, c.value) << c.orientation << " " << c.action;
+    EXPECT_EQ(bar.thumbY, c.orientation == 0 ? 100 + c.value / 50 : 300 - c.value / 50)
+        << c.orientation << " " << c.action;
+  }
+}
+
+TEST_F(ScrollBars, AClickEndsADragAndMissesAnEmptySlot) {
+  CScrollBar bar(1, 0);
+  ShowBarWithArrow(bar);
+  if (HasFatalFailure()) return;
+  bar.SetValue(5000);
+  EXPECT_EQ(bar.ClickFocusEntry(-2), -1) << "no entry has the focus";
+  EXPECT_EQ(bar.ClickFocusEntry(1), -1) << "no entry in slot 1";
+  EXPECT_EQ(bar.ClickFocusEntry(kMaxScrollEntries), -1);
+  EXPECT_EQ(bar.value, 5000);
+  bar.BeginDrag(1010, 210);
+  bar.DragTo(1010, 260);
+  EXPECT_EQ(bar.ClickFocusEntry(0), -1) << "the click only lets go of the thumb";
+  EXPECT_EQ(bar.dragging, 0);
+  EXPECT_EQ(bar.value, 7500);
+  EXPECT_EQ(bar.thumbY, 250);
+  EXPECT_EQ(bar.ClickFocusEntry(0), 0);
+  EXPECT_EQ(bar.value, 7600);
+}
+
+// The focus passes between entries; -2 takes the first entry only when
+// nothing has the focus.
+TEST_F(ScrollBars, TheFocusMovesBetweenEntries) {
+  CScrollBar bar(1, 0);
+  ShowBarWithArrow(bar);
+  if (HasFatalFailure()) return;
+  ScrollBarEntryDesc second;
+  std::snprintf(second.picture, sizeof second.picture, "arrow");
+  second.flags = kScrollEntryPlaced;
+  second.x = 1100;
+  second.y = 330;
+  second.rect = Rect{1100, 330, 1120, 350};
+  second.action = 2;
+  ASSERT_EQ(bar.AddEntry(second), 1);
+  EXPECT_EQ(bar.HasFocusEntry(), 0);
+  bar.SetFocusEntry(-2);
+  EXPECT_EQ(bar.focusEntry, 0);
+  EXPECT_EQ(bar.EntryAt(0)->state, 2);
+  EXPECT_EQ(bar.HasFocusEntry(), 1);
+  bar.SetFocusEntry(1);
+  EXPECT_EQ(bar.focusEntry, 1);
+  EXPECT_EQ(bar.EntryAt(0)->state, 1);
+  EXPECT_EQ(bar.EntryAt(1)->state, 2);
+  bar.SetFocusEntry(-2);  // someone has it already
+  EXPECT_EQ(bar.focusEntry, 1);
+  bar.SetFocusEntry(7);  // no such entry
+  EXPECT_EQ(bar.focusEntry, 1);
+  bar.SetFocusEntry(kScrollThumbEntry);
+  EXPECT_EQ(bar.focusEntry, kScrollThumbEntry);
+  EXPECT_EQ(bar.EntryAt(1)->state, 1);
+  bar.SetFocusEntry(-1);
+  EXPECT_EQ(bar.HasFocusEntry(), 0);
+  // Out-of-range states and slots are refused; the same state again only
+  // counts without animation.
+  EXPECT_EQ(bar.SetEntryState(0, 6, 1), -1);
+  EXPECT_EQ(bar.SetEntryState(0, -1, 0), -1);
+  EXPECT_EQ(bar.SetEntryState(2, 1, 0), -1);
+  EXPECT_EQ(bar.SetEntryState(-1, 1, 0), -1);
+  EXPECT_EQ(bar.SetEntryState(0, 1, 1), -1);
+  EXPECT_EQ(bar.SetEntryState(0, 1, 0), 0);
+  EXPECT_EQ(bar.SetEntryState(0, 0, 1), 0);
+  EXPECT_EQ(bar.EntryAt(0)->state, 0);
+  EXPECT_EQ(bar.SetEntryState(0, 5, 1), 0);
+  EXPECT_EQ(bar.EntryAt(0)->state, 1);
+}
+
+// Moving a bar carries its layers, the thumb and every hit rectangle.
+TEST_F(ScrollBars, MovingABarCarriesEveryPartAndItsHits) {
+  CScrollBar bar(1, 0);
+  ShowBarWithArrow(bar);
+  if (HasFatalFailure()) return;
+  bar.SetValue(5000);
+  ASSERT_EQ(bar.MoveBy(-500, 50), 1);
+  auto position = [](GraphicObject* o) {
+    float x = 0, y = 0;
+    GetObjectPosition(o, &x, &y);
+    return std::vector<float>{x, y};
+  };
+  EXPECT_EQ(position(bar.BarLayer()), (std::vector<float>{500, 150}));
+  EXPECT_EQ(position(bar.ThumbLayer()), (std::vector<float>{500, 250}));
+  EXPECT_EQ(position(ResolveObjectHandle(bar.EntryAt(0)->layer)), (std::vector<float>{500, 380}));
+  EXPECT_EQ(bar.Desc()->barX, 500);
+  EXPECT_EQ(bar.Desc()->barY, 150);
+  EXPECT_EQ(bar.Desc()->zeroX, 500);
+  EXPECT_EQ(bar.Desc()->zeroY, 150);
+  EXPECT_EQ(bar.EntryAt(0)->x, 500);
+  EXPECT_EQ(bar.EntryAt(0)->y, 380);
+  EXPECT_EQ(bar.region->HitTest(505, 385, 0), 0);
+  EXPECT_EQ(bar.region->HitTest(1005, 335, 0), -1);
+  EXPECT_EQ(bar.region->HitTest(505, 255, 0), kScrollThumbEntry);
+  EXPECT_EQ(bar.region->HitTest(505, 155, 0), kScrollTrackEntry);
+  EXPECT_EQ(bar.region->HitTest(505, 369, 0), kScrollTrackEntry);
+  EXPECT_EQ(bar.region->HitTest(505, 370, 0), -1);
+  EXPECT_EQ(bar.value, 5000);
+  EXPECT_EQ(bar.thumbY, 250);
+}
+
+// A clip rectangle cuts the hit rectangles; a thumb clipped away cannot be
+// pressed.
+TEST_F(ScrollBars, TheClipRectangleCutsTheHits) {
+  CScrollBar bar(1, 0);
+  ShowBarWithArrow(bar);
+  if (HasFatalFailure()) return;
+  bar.SetClipRect(0, 0, 1280, 200);
+  EXPECT_EQ(bar.region->HitTest(1010, 199, 0), kScrollTrackEntry);
+  EXPECT_EQ(bar.region->HitTest(1010, 200, 0), -1);
+  EXPECT_EQ(bar.region->HitTest(1010, 340, 0), -1) << "the entry is clipped away";
+  EXPECT_EQ(bar.region->HitTest(1000, 100, 0), kScrollThumbEntry);
+  Rect thumb{1, 2, 3, 4};
+  EXPECT_FALSE(bar.JumpToPointer(1010, 290, &thumb)) << "the thumb went below the clip";
+  EXPECT_EQ(thumb.left, 1);
+  EXPECT_EQ(bar.thumbY, 280);
+  ASSERT_TRUE(bar.JumpToPointer(1010, 150, &thumb));
+  EXPECT_EQ((std::vector<int32_t>{thumb.left, thumb.top, thumb.right, thumb.bottom}),
+            (std::vector<int32_t>{1000, 140, 1020, 160}));
+  bar.SetClipRect(0, 150, 1280, 720);
+  EXPECT_EQ(bar.region->HitTest(1010, 149, 0), -1);
+  EXPECT_EQ(bar.region->HitTest(1010, 150, 0), kScrollThumbEntry);
+  EXPECT_EQ(bar.region->HitTest(1010, 340, 0), 0);
+  ASSERT_TRUE(bar.JumpToPointer(1010, 150, &thumb));
+  EXPECT_EQ(thumb.top, 150) << "the pressed thumb's rectangle is clipped too";
+  EXPECT_EQ(thumb.bottom, 160);
+  // A clip edge on the thumb's edge leaves nothing of it.
+  bar.SetClipRect(0, 0, 1000, 720);
+  EXPECT_FALSE(bar.JumpToPointer(1010, 150, &thumb));
+  bar.SetClipRect(0, 0, 1280, 140);
+  EXPECT_FALSE(bar.JumpToPointer(1010, 150, &thumb));
+  EXPECT_EQ(thumb.top, 150);
+}
+
+// Every field of the desc and of each entry comes back from the block; the
+// layer words are 0; a block may fill the last entry slot and all of them.
+TEST_F(ScrollBars, TheSaveBlockReadsBackEveryField) {
+  CScrollBar bar(1, 0);
+  ScrollBarDesc d = Desc("bar", 2, kScrollTargetVariable, (kSourceBank1 << 28) | 9u);
+  d.flags = kScrollRangeGiven | kScrollStepsGiven | kScrollTakesKeys;
+  d.minimum = -20;
+  d.maximum = 80;
+  d.lineStep = 3;
+  d.pageStep = 17;
+  ASSERT_EQ(bar.Create(d), 1);
+  ScrollBarEntryDesc e;
+  std::snprintf(e.picture, sizeof e.picture, "arrow");
+  e.action = 4;
+  e.flags = kScrollEntryPlaced;
+  e.x = 1040;
+  e.y = 90;
+  e.rect = Rect{1040, 90, 1062, 111};
+  ASSERT_EQ(bar.AddEntry(e), 1);
+  bar.SetValue(30);
+  ByteWriter out;
+  ASSERT_EQ(SaveScrollBar(&bar, &out), 196u + 92u);
+  std::vector<uint8_t> b = out.Bytes();
+  for (size_t word : {size_t{1 + 37}, size_t{1 + 38}, size_t{(196 + 64) / 4}}) {
+    EXPECT_EQ(LoadU32LE(&b[4 * word]), 0u) << "word " << word;
+  }
+  EXPECT_EQ(LoadU32LE(&b[284]), 0u) << "not shown";
+  SavedScrollBar saved;
+  ByteReader in(b.data(), b.size());
+  ASSERT_TRUE(ReadSavedScrollBar(in, &saved));
+  const ScrollBarDesc& a = *bar.Desc();
+  const ScrollBarDesc& r = saved.desc;
+  auto rect = [](const Rect& x) { return std::vector<int32_t>{x.left, x.top, x.right, x.bottom}; };
+  EXPECT_EQ(r.flags, a.flags);
+  EXPECT_EQ(r.orientation, 2);
+  EXPECT_STREQ(r.barPicture, "bar");
+  EXPECT_STREQ(r.thumbPicture, "thumb");
+  EXPECT_EQ(rect(r.track), rect(a.track));
+  EXPECT_EQ(rect(r.thumbRect), (std::vector<int32_t>{0, 0, 20, 20}));
+  EXPECT_EQ((std::vector<int32_t>{r.barX, r.barY, r.zeroX, r.zeroY, r.trackLength, r.lineStep, r.pageStep, r.maximum,
+                                  r.minimum, r.targetKind}),
+            (std::vector<int32_t>{1000, 100, 1000, 300, 200, 3, 17, 80, -20, kScrollTargetVariable}));
+  EXPECT_EQ(r.target, (kSourceBank1 << 28) | 9u);
+  EXPECT_EQ(rect(r.trackScreen), (std::vector<int32_t>{1000, 100, 1020, 320}));
+  EXPECT_EQ(rect(r.thumbScreen), (std::vector<int32_t>{1000, 200, 1020, 220}));
+  ASSERT_EQ(saved.entryCount, 1);
+  EXPECT_EQ(saved.indices[0], 0);
+  const ScrollBarEntryDesc& s = saved.entries[0];
+  EXPECT_EQ(s.flags, kScrollEntryPlaced);
+  EXPECT_EQ(s.action, 4);
+  EXPECT_STREQ(s.picture, "arrow");
+  EXPECT_EQ(rect(s.rect), rect(e.rect));
+  EXPECT_EQ(s.x, 1040);
+  EXPECT_EQ(s.y, 90);
+  EXPECT_EQ(rect(s.hit), rect(e.rect));
+  EXPECT_EQ(s.state, 0);
+  EXPECT_EQ(saved.shown, 0);
+  // The last slot is a slot; one past it is not.
+  StoreU32LE(&b[192], kMaxScrollEntries - 1);
+  ByteReader last(b.data(), b.size());
+  ASSERT_TRUE(ReadSavedScrollBar(last, &saved));
+  EXPECT_EQ(saved.indices[0], kMaxScrollEntries - 1);
+  StoreU32LE(&b[192], kMaxScrollEntries);
+  ByteReader past(b.data(), b.size());
+  EXPECT_FALSE(ReadSavedScrollBar(past, &saved));
+  StoreU32LE(&b[192], 0xFFFFFFFFu);
+  ByteReader negative(b.data(), b.size());
+  EXPECT_FALSE(ReadSavedScrollBar(negative, &saved));
+  // Every slot full.
+  std::vector<uint8_t> full(b.begin(), b.begin() + 192);
+  StoreU32LE(full.data(), kMaxScrollEntries);
+  for (int32_t i = 0; i < kMaxScrollEntries; ++i) {
+    std::vector<uint8_t> entry(b.begin() + 192, b.begin() + 284);
+    StoreU32LE(entry.data(), static_cast<uint32_t>(i));
+    full.insert(full.end(), entry.begin(), entry.end());
+  }
+  full.insert(full.end(), {1, 0, 0, 0});
+  ByteReader all(full.data(), full.size());
+  ASSERT_TRUE(ReadSavedScrollBar(all, &saved));
+  EXPECT_TRUE(all.AtEnd());
+  EXPECT_EQ(saved.entryCount, kMaxScrollEntries);
+  EXPECT_EQ(saved.indices[kMaxScrollEntries - 1], kMaxScrollEntries - 1);
+  EXPECT_EQ(saved.entries[kMaxScrollEntries - 1].action, 4);
+  EXPECT_EQ(saved.shown, 1);
+  EXPECT_EQ(SaveScrollBar(nullptr, nullptr), 196u);
+}
+
 }  // namespace
