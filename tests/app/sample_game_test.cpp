@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/app_shell.h"
 #include "app/engine_hooks.h"
 #include "base/archives.h"
 #include "base/base_paths.h"
@@ -201,6 +202,7 @@ class SamplePlay : public layertest::LayerSceneTest {
   // Starts the game from its first instruction: the title screen.
   void StartAtTitle() {
     ASSERT_TRUE(harness_->Install(SampleGameScenario()));
+    g_ScenarioFormat = ScenarioFormatValue();  // as the program takes it at its start (saves keep it)
     ASSERT_TRUE(AllocateSystemData(harness_->Counts()));
     ASSERT_EQ(harness_->Run(), 0);
     harness_->StepFrames(2);
@@ -212,6 +214,7 @@ class SamplePlay : public layertest::LayerSceneTest {
     ResetSettings();
     LoadSystemData(harness_->Counts());  // the defaults when nothing wrote the file yet
     ASSERT_TRUE(harness_->Install(SampleGameScenario()));
+    g_ScenarioFormat = ScenarioFormatValue();  // as the program takes it at its start (saves keep it)
     ASSERT_EQ(harness_->Run(), 0);
     harness_->StepFrames(2);
   }
@@ -247,6 +250,7 @@ class SamplePlay : public layertest::LayerSceneTest {
     std::snprintf(g_BaseDir, sizeof g_BaseDir, "%s", folder.c_str());
     ASSERT_EQ(InitArchives(), 1);
     ASSERT_TRUE(harness_->Install(GameFolderScenario(folder)));
+    g_ScenarioFormat = ScenarioFormatValue();  // as the program takes it at its start (saves keep it)
     ASSERT_TRUE(AllocateSystemData(harness_->Counts()));
     ASSERT_EQ(harness_->Run(), 0);
   }
