@@ -714,7 +714,10 @@ TEST_F(SamplePlay, FromTheTitleThroughEachSceneToTheEndingAndBack) {
   EXPECT_FALSE(Near(Pixel(40, 400), kSamplePanel, 3));
   EXPECT_TRUE(Near(Pixel(81, 650), kSampleFrameEdge, 3));
 
-  // Scene 12: the movie of the day fills the screen over the music.
+  // Scene 12: the movie of the day fills the screen over the music. No
+  // digest from here on: the decoder shows its frames in real time on its
+  // own thread, so the frames stepped until it shows each colour, and with
+  // them the frame clock, vary from run to run.
   ClickOn();
   ASSERT_EQ(g_WaitState, kWaitMovie);
   const uint32_t start = platform::TickMs();
