@@ -22,10 +22,12 @@
 #include <utility>
 #include <vector>
 
+#include "app/app_shell.h"
 #include "app/engine_hooks.h"
 #include "base/archives.h"
 #include "base/base_paths.h"
 #include "base/game_ini.h"
+#include "base/shared_routines.h"
 #include "core/capacities.h"
 #include "effects/transitions.h"
 #include "graphics/image_worker.h"
@@ -36,12 +38,14 @@
 #include "platform/audio_mixer.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
+#include "platform/files.h"
 #include "platform/window.h"
 #include "save/save_slots.h"
 #include "script/menu_context.h"
 #include "sound/sound_requests.h"
 #include "support/gl_test_support.h"
 #include "support/layer_fixtures.h"
+#include "support/result_digests.h"
 #include "support/script_harness.h"
 #include "support/sound_fixture.h"
 #include "support/temp_game_folder.h"
@@ -94,6 +98,9 @@ class SamplePlay : public layertest::LayerSceneTest {
     ASSERT_TRUE(StartImageWorker());
     platform::ChooseAudioOutput(platform::AudioOutputChoice::kManual);
     ASSERT_EQ(StartSoundThread(0), 1);
+    // The snow's flakes come from the engine's random numbers, which an
+    // earlier case of the program may have drawn on.
+    ResetEngineRand();
   }
   void TearDown() override {
     StopImageWorker();
@@ -138,6 +145,23 @@ class SamplePlay : public layertest::LayerSceneTest {
     harness_->RightClick();
     harness_->StepFrames(2);
   }
+  // The whole screen, the next 0.2 s of sound and a save's bytes against
+  // the table of digests beside this file.
+  static constexpr const char* kDigests = "tests/app/sample_game_digests.txt";
+  static ::testing::AssertionResult ScreenIs(const std::string& checkpoint) {
+    return ScreenMatches(kDigests, checkpoint);
+  }
+  static ::testing::AssertionResult SoundIs(const std::string& checkpoint) {
+    return SoundMatches(kDigests, checkpoint, PullSyncedSound(8820));
+  }
+  ::testing::AssertionResult SaveIs(const std::string& checkpoint, const std::string& file) {
+    return FileMatches(kDigests, checkpoint, saves_.Path() + "/" + file);
+  }
+  // A save's file time is the wall clock's; the load screen prints it, so
+  // it is set to a moment of the test's choosing.
+  void FixSaveTime(const std::string& file, int64_t seconds) {
+    ASSERT_TRUE(platform::SetFileModifiedTime(saves_.Path() + "/" + file, seconds * 1000000000));
+  }
   // Pixels of a rectangle near a colour.
   int PixelsNear(int x, int y, int w, int h, uint32_t colour, int tolerance) {
     int n = 0;
@@ -178,6 +202,7 @@ class SamplePlay : public layertest::LayerSceneTest {
   // Starts the game from its first instruction: the title screen.
   void StartAtTitle() {
     ASSERT_TRUE(harness_->Install(SampleGameScenario()));
+    g_ScenarioFormat = ScenarioFormatValue();  // as the program takes it at its start (saves keep it)
     ASSERT_TRUE(AllocateSystemData(harness_->Counts()));
     ASSERT_EQ(harness_->Run(), 0);
     harness_->StepFrames(2);
@@ -189,6 +214,7 @@ class SamplePlay : public layertest::LayerSceneTest {
     ResetSettings();
     LoadSystemData(harness_->Counts());  // the defaults when nothing wrote the file yet
     ASSERT_TRUE(harness_->Install(SampleGameScenario()));
+    g_ScenarioFormat = ScenarioFormatValue();  // as the program takes it at its start (saves keep it)
     ASSERT_EQ(harness_->Run(), 0);
     harness_->StepFrames(2);
   }
@@ -224,6 +250,7 @@ class SamplePlay : public layertest::LayerSceneTest {
     std::snprintf(g_BaseDir, sizeof g_BaseDir, "%s", folder.c_str());
     ASSERT_EQ(InitArchives(), 1);
     ASSERT_TRUE(harness_->Install(GameFolderScenario(folder)));
+    g_ScenarioFormat = ScenarioFormatValue();  // as the program takes it at its start (saves keep it)
     ASSERT_TRUE(AllocateSystemData(harness_->Counts()));
     ASSERT_EQ(harness_->Run(), 0);
   }
@@ -254,6 +281,7 @@ TEST_F(SamplePlay, FromTheTitleThroughEachSceneToTheEndingAndBack) {
   for (const auto& [x, y] : {std::pair{81, 650}, std::pair{1198, 650}, std::pair{200, 581}, std::pair{200, 708}}) {
     EXPECT_FALSE(Near(Pixel(x, y), kSampleFrameEdge, 3)) << "no message window at " << x << "," << y;
   }
+  EXPECT_TRUE(ScreenIs("title"));
   EXPECT_LT(Level(), 50) << "no music";
   // Each button takes its look under the pointer and gives it back when the
   // pointer leaves; the greyed Continue keeps its look.
@@ -286,6 +314,7 @@ TEST_F(SamplePlay, FromTheTitleThroughEachSceneToTheEndingAndBack) {
   // framed message window. Nobody speaks it: no name plate.
   Draw();
   EXPECT_GT(Level(), 500);
+  EXPECT_TRUE(SoundIs("the music"));
   ASSERT_NE(FindObjectById(kSampleBackgroundId), nullptr);
   EXPECT_EQ(FindObjectById(kSampleCharacterId), nullptr);
   EXPECT_TRUE(Near(Pixel(1200, 2), kSampleSkyTop, 3)) << std::hex << Pixel(1200, 2);
@@ -303,6 +332,7 @@ TEST_F(SamplePlay, FromTheTitleThroughEachSceneToTheEndingAndBack) {
   EXPECT_EQ(g_WaitState, kWaitClick);
   Draw();
   EXPECT_GT(LitPixels(100, 600, 600, 30), 100) << "the first line";
+  EXPECT_TRUE(ScreenIs("the first line"));
   for (int frame = 0; frame < 40; ++frame) {
     Draw();
     int markTop = 720;
@@ -323,6 +353,7 @@ TEST_F(SamplePlay, FromTheTitleThroughEachSceneToTheEndingAndBack) {
   harness_->StepFrames(2);
   EXPECT_TRUE(Near(Pixel(554, 254), kSampleMenuItem, 3)) << std::hex << Pixel(554, 254);
   EXPECT_TRUE(Near(Pixel(554, 302), kSampleMenuItemHover, 3)) << std::hex << Pixel(554, 302);
+  EXPECT_TRUE(ScreenIs("the menu, Load under the pointer"));
   Pick(640, 413);
   EXPECT_EQ(g_WaitState, kWaitClick);
   EXPECT_FALSE(Near(Pixel(545, 245), kSampleMenu, 3));
@@ -341,6 +372,7 @@ TEST_F(SamplePlay, FromTheTitleThroughEachSceneToTheEndingAndBack) {
   EXPECT_TRUE(Between(Pixel(640, 550), skyAtMiddle, kSampleDress)) << std::hex << Pixel(640, 550);
   EXPECT_FALSE(Near(Pixel(640, 550), skyAtMiddle, 20)) << std::hex << Pixel(640, 550);
   EXPECT_FALSE(Near(Pixel(640, 550), kSampleDress, 20)) << std::hex << Pixel(640, 550);
+  EXPECT_TRUE(ScreenIs("she fades in, halfway"));
   harness_->StepFrames(40);
   FinishLine();
   ASSERT_EQ(g_WaitState, kWaitClick);
@@ -362,6 +394,7 @@ TEST_F(SamplePlay, FromTheTitleThroughEachSceneToTheEndingAndBack) {
   EXPECT_TRUE(Near(Pixel(97, 558), kSampleFrameEdge, 3)) << std::hex << Pixel(97, 558);
   EXPECT_TRUE(Near(Pixel(104, 545), kSamplePlate, 3)) << std::hex << Pixel(104, 545);
   EXPECT_GT(LitPixels(96, 540, 160, 36), 20) << "Aki";
+  EXPECT_TRUE(ScreenIs("her first line"));
   // The history on the second line: the first line at the bottom of the
   // page (a short page starts at the top), with its jump-back button; too short for its scroll bar. A right
   // click closes it.
@@ -372,6 +405,7 @@ TEST_F(SamplePlay, FromTheTitleThroughEachSceneToTheEndingAndBack) {
   EXPECT_GT(LitPixels(120, 81, 980, 32), 100) << "the first line";
   EXPECT_GT(PixelsNear(1160, 65, 100, 40, kSampleJump, 3), 1500) << "its jump-back button";
   EXPECT_EQ(g_BacklogScrollBar, nullptr);
+  EXPECT_TRUE(ScreenIs("the history of one line"));
   harness_->RightClick();
   harness_->StepFrames(2);
   EXPECT_EQ(g_InMenuContext, 0);
@@ -384,6 +418,7 @@ TEST_F(SamplePlay, FromTheTitleThroughEachSceneToTheEndingAndBack) {
   EXPECT_TRUE(Near(Pixel(400, 550), kSampleDress, 2)) << std::hex << Pixel(400, 550);
   EXPECT_TRUE(Near(Pixel(880, 550), kSampleCoat, 2)) << std::hex << Pixel(880, 550);
   EXPECT_TRUE(Near(Pixel(640, 550), skyAtMiddle, 2)) << std::hex << Pixel(640, 550);
+  EXPECT_TRUE(ScreenIs("she and her friend"));
 
   // Scene 4: dusk, and she is alone again.
   NextLine();
@@ -391,6 +426,7 @@ TEST_F(SamplePlay, FromTheTitleThroughEachSceneToTheEndingAndBack) {
   EXPECT_EQ(FindObjectById(kSampleFriendId), nullptr);
   EXPECT_TRUE(Near(Pixel(1200, 2), kSampleDuskTop, 3)) << std::hex << Pixel(1200, 2);
   EXPECT_TRUE(Near(Pixel(400, 550), kSampleDress, 2)) << std::hex << Pixel(400, 550);
+  EXPECT_TRUE(ScreenIs("dusk"));
 
   // Scene 5: night comes in a cross-fade: halfway the sky is neither dusk
   // nor night, at the end it is night.
@@ -400,6 +436,7 @@ TEST_F(SamplePlay, FromTheTitleThroughEachSceneToTheEndingAndBack) {
   EXPECT_FALSE(Near(halfway, kSampleDuskTop, 8)) << std::hex << halfway;
   EXPECT_FALSE(Near(halfway, kSampleNightTop, 8)) << std::hex << halfway;
   EXPECT_TRUE(Between(halfway, kSampleDuskTop, kSampleNightTop)) << std::hex << halfway;
+  EXPECT_TRUE(ScreenIs("night comes, halfway"));
   harness_->StepFrames(40);
   FinishLine();
   EXPECT_EQ(g_WaitState, kWaitClick);
@@ -411,6 +448,7 @@ TEST_F(SamplePlay, FromTheTitleThroughEachSceneToTheEndingAndBack) {
   harness_->StepFrames(90);
   FinishLine();
   EXPECT_GT(SnowPixels(), 50);
+  EXPECT_TRUE(ScreenIs("snow"));
 
   // Scene 7: her first line with her voice is revealed; her name is also
   // printed into the hidden name window, for the history. The snow goes on
@@ -422,6 +460,8 @@ TEST_F(SamplePlay, FromTheTitleThroughEachSceneToTheEndingAndBack) {
   harness_->StepFrames(2);
   const int early = LitPixels(100, 600, 400, 30);
   EXPECT_GT(SnowPixels(), 50) << "snow as her line begins";
+  EXPECT_TRUE(ScreenIs("her line begins in the snow"));
+  EXPECT_TRUE(SoundIs("her voice over the music"));
   ClickOn();
   EXPECT_EQ(g_WaitState, kWaitClick);
   for (int frame = 0; frame < 60; ++frame) Draw();
@@ -432,6 +472,7 @@ TEST_F(SamplePlay, FromTheTitleThroughEachSceneToTheEndingAndBack) {
   EXPECT_EQ(IsTextWindowVisible(name), 0);
   EXPECT_GT(LitPixels(96, 540, 160, 36), 20) << "her name plate";
   const int whole = LitPixels(100, 600, 400, 30);
+  EXPECT_TRUE(ScreenIs("her line in the snow"));
   EXPECT_GT(whole, early);
   ClickOn();
   EXPECT_EQ(g_WaitState, kWaitRevealThenClick);
@@ -450,6 +491,9 @@ TEST_F(SamplePlay, FromTheTitleThroughEachSceneToTheEndingAndBack) {
   EXPECT_TRUE(Near(Pixel(1200, 2), kSampleNightTop, 3)) << std::hex << Pixel(1200, 2);
   EXPECT_GT(LitPixels(100, 600, 400, 30), 20) << "her last line, brought back";
   EXPECT_GT(Level(), 500) << "the music, restarted by the load";
+  EXPECT_TRUE(ScreenIs("loaded back"));
+  EXPECT_TRUE(SoundIs("the music, restarted by the load"));
+  EXPECT_TRUE(SaveIs("the scene's own save", "save000.sav"));
 
   // Scene 9: she asks which way; clicking the second answer leads through
   // the town. The answers are rows of 480 x 40 centred from y 206, 48 apart.
@@ -474,6 +518,7 @@ TEST_F(SamplePlay, FromTheTitleThroughEachSceneToTheEndingAndBack) {
   harness_->MoveTo(410, 270);
   Draw();
   EXPECT_TRUE(Near(Pixel(410, 278), kSampleChoiceHover, 3)) << std::hex << Pixel(410, 278);
+  EXPECT_TRUE(ScreenIs("the answers, the second under the pointer"));
   harness_->Click(410, 270);
   harness_->StepUntilRunning(10);
   EXPECT_EQ(g_VarBank1[12], 2);
@@ -501,6 +546,7 @@ TEST_F(SamplePlay, FromTheTitleThroughEachSceneToTheEndingAndBack) {
   EXPECT_GT(LitPixels(120, 607, 980, 32), 100) << "her answer's line";
   EXPECT_GT(PixelsNear(0, 597, 120, 50, kSampleHistoryName, 40), 30) << "with her name beside it";
   EXPECT_EQ(PixelsNear(0, 341, 120, 50, kSampleHistoryName, 40), 0) << "a line nobody says has no name";
+  EXPECT_TRUE(ScreenIs("the history of ten lines"));
   // A jump-back button takes its look under the pointer.
   harness_->MoveTo(1200, 611);
   harness_->StepFrames(2);
@@ -534,6 +580,7 @@ TEST_F(SamplePlay, FromTheTitleThroughEachSceneToTheEndingAndBack) {
     EXPECT_GT(PixelsNear(550, top, 180, 38, kSampleMenuItem, 3), 4000) << "item " << item;
     EXPECT_GT(LitPixels(550, top, 180, 38), 40) << "the label of item " << item;
   }
+  EXPECT_TRUE(ScreenIs("the menu over her line about it"));
   Pick(640, 413);
   EXPECT_EQ(g_WaitState, kWaitClick);
   EXPECT_FALSE(Near(Pixel(545, 245), kSampleMenu, 3));
@@ -553,6 +600,7 @@ TEST_F(SamplePlay, FromTheTitleThroughEachSceneToTheEndingAndBack) {
   }
   EXPECT_EQ(PixelsNear(80, 580, 1120, 130, kSampleFrameEdge, 3), 0) << "the message window is hidden";
   EXPECT_EQ(SaveSlotExists(1), 0);
+  EXPECT_TRUE(ScreenIs("the save screen"));
   Pick(640, 195);
   EXPECT_EQ(g_WaitState, kWaitClick);
   EXPECT_EQ(SaveSlotExists(1), 1);
@@ -560,14 +608,20 @@ TEST_F(SamplePlay, FromTheTitleThroughEachSceneToTheEndingAndBack) {
   EXPECT_FALSE(Near(Pixel(40, 400), kSamplePanel, 3)) << "the scene again";
   EXPECT_TRUE(Near(Pixel(81, 650), kSampleFrameEdge, 3)) << "and its message window";
   EXPECT_GT(LitPixels(100, 600, 600, 30), 100) << "with the line";
+  EXPECT_TRUE(SaveIs("the save from the menu", "save001.sav"));
   const std::string thumbnail = saves_.Path() + "/thumb001.gra";
-  // The image worker writes it on its own thread, slower on a busy machine.
+  // The image worker writes it on its own thread, slower on a busy machine;
+  // the game's frames wait for it, so that what follows does not depend on
+  // how long it took.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!std::filesystem::exists(thumbnail) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    Draw();
   }
   EXPECT_TRUE(std::filesystem::exists(thumbnail));
+  EXPECT_TRUE(SaveIs("the thumbnail of the save", "thumb001.gra"));
+  // The scene's own save stays the older one.
+  FixSaveTime("save000.sav", 1767323045 - 3600);
+  FixSaveTime("save001.sav", 1767323045);
 
   // Load: slot 1 shows the thumbnail, the date and time of the save and the
   // line it was saved at; the others are empty. Picking it loads the game
@@ -582,6 +636,7 @@ TEST_F(SamplePlay, FromTheTitleThroughEachSceneToTheEndingAndBack) {
   EXPECT_GT(LitPixels(430, 126, 300, 60), 150) << "the date and time";
   EXPECT_GT(LitPixels(430, 194, 700, 30), 150) << "the line";
   EXPECT_GT(LitPixels(430, 316, 200, 30), 40) << "slot 2 is empty";
+  EXPECT_TRUE(ScreenIs("the load screen"));
   Pick(640, 195);
   EXPECT_EQ(g_WaitState, kWaitRevealThenClick) << "her line again, from its start";
   FinishLine();
@@ -596,6 +651,7 @@ TEST_F(SamplePlay, FromTheTitleThroughEachSceneToTheEndingAndBack) {
   ASSERT_EQ(g_InMenuContext, 1);
   ASSERT_NE(g_BacklogScrollBar, nullptr) << CountBacklogEntries() << " lines";
   EXPECT_GT(PixelsNear(1264, 600, 12, 60, kSampleScrollThumb, 3), 300) << "the thumb at the bottom";
+  EXPECT_TRUE(ScreenIs("the history after the load"));
   harness_->RightClick();
   harness_->StepFrames(2);
   EXPECT_EQ(g_InMenuContext, 0);
@@ -615,6 +671,7 @@ TEST_F(SamplePlay, FromTheTitleThroughEachSceneToTheEndingAndBack) {
   }
   const int speedLabel = LitPixels(120, 150, 420, 30);
   EXPECT_GT(speedLabel, 100);
+  EXPECT_TRUE(ScreenIs("the settings screen"));
   // The buttons take their look under the pointer.
   harness_->MoveTo(795, 262);
   harness_->StepFrames(2);
@@ -626,6 +683,8 @@ TEST_F(SamplePlay, FromTheTitleThroughEachSceneToTheEndingAndBack) {
   EXPECT_TRUE(Marked(1, 240));
   EXPECT_FALSE(Marked(3, 240));
   EXPECT_LT(Level(), loud * 0.7) << "quieter music";
+  EXPECT_TRUE(SoundIs("the music at a quarter"));
+  EXPECT_TRUE(ScreenIs("the settings, music at a quarter"));
   Pick(1115, 262);
   EXPECT_EQ(g_BgmVolume, 10000);
   EXPECT_GT(Level(), loud * 0.8);
@@ -655,7 +714,10 @@ TEST_F(SamplePlay, FromTheTitleThroughEachSceneToTheEndingAndBack) {
   EXPECT_FALSE(Near(Pixel(40, 400), kSamplePanel, 3));
   EXPECT_TRUE(Near(Pixel(81, 650), kSampleFrameEdge, 3));
 
-  // Scene 12: the movie of the day fills the screen over the music.
+  // Scene 12: the movie of the day fills the screen over the music. No
+  // digest from here on: the decoder shows its frames in real time on its
+  // own thread, so the frames stepped until it shows each colour, and with
+  // them the frame clock, vary from run to run.
   ClickOn();
   ASSERT_EQ(g_WaitState, kWaitMovie);
   const uint32_t start = platform::TickMs();
@@ -787,6 +849,7 @@ TEST_F(SamplePlay, SettingsReadAsWordsAndKeepTheirMarks) {
   ASSERT_EQ(g_WaitState, kWaitButtonGroup);
   Draw();
   marks({2, 1, 0, 0});
+  EXPECT_TRUE(ScreenIs("the settings after a new start"));
 }
 
 // Load from the title: an empty slot leaves the screen as it is, Back goes
@@ -821,6 +884,14 @@ TEST_F(SamplePlay, LoadFromTheTitle) {
   Pick(640, 385);
   ASSERT_EQ(g_WaitState, kWaitClick);
   ASSERT_EQ(SaveSlotExists(2), 1);
+  EXPECT_TRUE(SaveIs("the save of the first line", "save002.sav"));
+  // The load screen shows its thumbnail, which the image worker writes.
+  const std::string thumbnail = saves_.Path() + "/thumb002.gra";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!std::filesystem::exists(thumbnail) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  FixSaveTime("save002.sav", 1767323045);
 
   // The next start: the title's Load screen shows the slot and loads it.
   Restart();
@@ -829,6 +900,7 @@ TEST_F(SamplePlay, LoadFromTheTitle) {
   ASSERT_EQ(g_WaitState, kWaitButtonGroup);
   Draw();
   EXPECT_GT(LitPixels(430, 384, 700, 30), 150) << "the line it was saved at";
+  EXPECT_TRUE(ScreenIs("the load screen with slot 2"));
   Pick(640, 385);
   EXPECT_EQ(g_WaitState, kWaitRevealThenClick) << "the first line again";
   FinishLine();
@@ -850,6 +922,7 @@ TEST_F(SamplePlay, QuitAsksFirst) {
   EXPECT_GT(LitPixels(380, 340, 520, 40), 100) << "the question";
   EXPECT_GT(LitPixels(460, 440, 150, 44), 40) << "Quit";
   EXPECT_GT(LitPixels(670, 440, 150, 44), 40) << "Stay";
+  EXPECT_TRUE(ScreenIs("the question"));
   harness_->MoveTo(745, 462);
   harness_->StepFrames(2);
   EXPECT_TRUE(Near(Pixel(674, 444), kSampleButtonHover, 3)) << std::hex << Pixel(674, 444);
@@ -973,12 +1046,14 @@ TEST_F(SamplePlay, ReadmeSmallestGamePlaysAsWritten) {
   EXPECT_GT(LitPixels(100, 600, 400, 30), 50) << "Hello there.";
   EXPECT_GT(PixelsNear(100, 556, 160, 36, 0xFF000080u, 12), 2000) << "her name plate";
   EXPECT_GT(LitPixels(100, 556, 160, 36), 20) << "Mia on it";
+  EXPECT_TRUE(ScreenIs("her line"));
   ClickOn();
   ASSERT_EQ(g_WaitState, kWaitChoice);
   harness_->MoveTo(410, 270);
   Draw();
   EXPECT_TRUE(Near(Pixel(410, 278), 0xFF4169E1u, 8))
       << "the second answer under the pointer: " << std::hex << Pixel(410, 278);
+  EXPECT_TRUE(ScreenIs("the answers"));
   harness_->Click(410, 270);
   harness_->StepUntilRunning(10);
   ASSERT_EQ(g_WaitState, kWaitRevealThenClick) << "a line after the choice";
@@ -1009,6 +1084,7 @@ TEST_F(SamplePlay, ReadmeSecondGamePlaysAsWritten) {
   Pick(640, 290);
   EXPECT_EQ(g_WaitState, kWaitClick);
   EXPECT_EQ(SaveSlotExists(1), 1);
+  EXPECT_TRUE(SaveIs("the save from the menu", "save001.sav"));
   EXPECT_FALSE(Near(Pixel(545, 265), 0xFF191970u, 8)) << "the menu closed";
   // The second line comes after the cross-fade to dusk, with its voice.
   ClickOn();
@@ -1017,15 +1093,18 @@ TEST_F(SamplePlay, ReadmeSecondGamePlaysAsWritten) {
   EXPECT_FALSE(Near(Pixel(640, 100), 0xFF87CEEBu, 20)) << std::hex << Pixel(640, 100);
   harness_->StepFrames(40);
   EXPECT_EQ(IsAnyVoicePlaying(), 1) << "her voice";
+  EXPECT_TRUE(SoundIs("her voice"));
   FinishLine();
   ASSERT_EQ(g_WaitState, kWaitClick);
   Draw();
   EXPECT_TRUE(Near(Pixel(640, 100), 0xFFFF8C00u, 8)) << "dusk: " << std::hex << Pixel(640, 100);
+  EXPECT_TRUE(ScreenIs("dusk"));
   // The history: the first line; a right click closes it.
   harness_->Wheel(120);
   harness_->StepFrames(3);
   ASSERT_EQ(g_InMenuContext, 1);
   EXPECT_GT(LitPixels(0, 65, 1280, 60), 100) << "Hello there.";
+  EXPECT_TRUE(ScreenIs("the history"));
   harness_->RightClick();
   harness_->StepFrames(2);
   EXPECT_EQ(g_InMenuContext, 0);

@@ -20,6 +20,7 @@
 #include "support/gl_test_support.h"
 #include "support/layer_fixtures.h"
 #include "support/renderer_fixture.h"
+#include "support/result_digests.h"
 
 namespace {
 
@@ -521,4 +522,20 @@ TEST(SpriteTrail, TheWindowHoldsTheNewestPointsAfterEveryAdd) {
     }
   }
 }
+
+// A field of sparks drifting with their trails, a second on: the whole
+// screen, as it is drawn on every run.
+TEST_F(SpriteFieldOnScreen, ASecondOfSparksAndTheirTrails) {
+  EmitterDescription d = Spark(200);
+  d.baseVelocity[0] = 1.0f;
+  ASSERT_TRUE(CreateSpriteEmitter(1, d));
+  ASSERT_TRUE(CreateSpriteCamera(1, Lens()));
+  EnableSpriteTrails(8, 6, 2);
+  StartSpriteEmitters();
+  for (int i = 0; i < 60; ++i) UpdateEmitterField();
+  EXPECT_GT(GetProjectedSpriteCount(), 50);
+  RenderFrame(0, 1, 1);
+  EXPECT_TRUE(testing_support::ScreenMatches("tests/effects/screen_digests.txt", "sparks"));
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include "graphics/display_layer.h"
 #include "support/gl_test_support.h"
 #include "support/layer_fixtures.h"
+#include "support/result_digests.h"
 
 namespace {
 
@@ -359,6 +360,7 @@ TEST_F(WeatherOnScreen, SnowflakesAreDrawnWhereTheyWerePlaced) {
   }
   EXPECT_GT(checked, 3);
   EXPECT_EQ(screen[0] & 0xFFFFFF, 0u) << "a corner far from every flake stays black";
+  EXPECT_TRUE(testing_support::ScreenMatches("tests/effects/screen_digests.txt", "snow after 300 frames"));
 }
 
 TEST_F(WeatherOnScreen, FallingImagesAreDrawnAtTheirPlaces) {
@@ -380,6 +382,7 @@ TEST_F(WeatherOnScreen, FallingImagesAreDrawnAtTheirPlaces) {
     ++checked;
   }
   EXPECT_GT(checked, 0);
+  EXPECT_TRUE(testing_support::ScreenMatches("tests/effects/screen_digests.txt", "falling images after 200 frames"));
   ClearPetals();
   EXPECT_EQ(g_Petals.image, nullptr);
   EXPECT_FALSE(ResetPetals("missing.epa"));

@@ -12,6 +12,7 @@
 #include "support/anm_writer.h"
 #include "support/gl_test_support.h"
 #include "support/layer_fixtures.h"
+#include "support/result_digests.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ TEST_F(AnimatedLayers, EveryVersionDrawsMovesAndLoops) {
     EXPECT_TRUE(Near(gltest::ReadPixel(4, top + 4), 0xFF000000u)) << version;
     EXPECT_EQ(FindObjectById(version)->anim[0]->PlayerCount(), 1) << "still looping";
   }
+  EXPECT_TRUE(testing_support::ScreenMatches("tests/graphics/screen_digests.txt", "four layers after eight frames"));
 }
 
 // A redraw after skipped frames first steps the animations once for each

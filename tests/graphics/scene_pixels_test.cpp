@@ -12,6 +12,7 @@
 #include "platform/gl_context.h"
 #include "platform/gl_device.h"
 #include "support/renderer_fixture.h"
+#include "support/result_digests.h"
 #include "system_data/settings.h"
 
 namespace {
@@ -68,6 +69,7 @@ TEST_F(Scene, ZoomedTiledImageAndColourQuad) {
   EXPECT_TRUE(NearRgb(Pixel(750, 525), 0xFF800000u, 2));
   EXPECT_TRUE(NearRgb(Pixel(699, 525), 0, 0));
   EXPECT_TRUE(NearRgb(Pixel(800, 525), 0, 0));
+  EXPECT_TRUE(testing_support::ScreenMatches("tests/graphics/screen_digests.txt", "the zoomed picture and the quad"));
 }
 
 // Puts the window and its mode back however a test ends.

@@ -14,6 +14,7 @@
 #include "script/presentation_state.h"
 #include "support/gl_test_support.h"
 #include "support/layer_fixtures.h"
+#include "support/result_digests.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
 #include "system_data/settings.h"
@@ -338,6 +339,7 @@ TEST_F(MenuScene, ARightClickOpensTheMenuAndAClickedItemRunsItsLabel) {
   h.MoveTo(640, 375);
   h.Step();
   EXPECT_EQ(FindPopupMenu(1)->hover, 1);
+  EXPECT_TRUE(testing_support::ScreenMatches("tests/script/screen_digests.txt", "the menu, its second item hovered"));
   h.Click(640, 375);
   h.Step();
   EXPECT_EQ(g_VarBank1[0], 1);  // the item's label ran

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/base_paths.h"
+#include "base/shared_routines.h"
 #include "effects/effects_state.h"
 #include "effects/sprite_field.h"
 #include "effects/weather.h"
@@ -20,6 +21,7 @@
 #include "script/presentation_state.h"
 #include "support/gl_test_support.h"
 #include "support/layer_fixtures.h"
+#include "support/result_digests.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
 #include "system_data/settings.h"
@@ -515,6 +517,7 @@ TEST_F(WeatherCommands, ABadOperandStopsOnlyTheSpriteCommands) {
 // The snowy scene of the sample game: a background, heavy snow falling in
 // front of it, held for a moment.
 TEST_F(WeatherCommands, ASnowySceneFallsInFrontOfItsBackground) {
+  ResetEngineRand();  // where the flakes fall, whatever ran before
   WriteImage("night.epa", 1280, 720, 0xFF102040);
   WriteDef("night", "src = night.epa\r\ntype = background\r\n");
   ScenarioAssembler a;
@@ -537,6 +540,7 @@ TEST_F(WeatherCommands, ASnowySceneFallsInFrontOfItsBackground) {
   }
   EXPECT_GT(white, 50);
   EXPECT_GT(background, 1280 * 720 / 2);
+  EXPECT_TRUE(testing_support::ScreenMatches("tests/script/screen_digests.txt", "two seconds of snow"));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "script/menu_context.h"
 #include "support/fake_glyph_source.h"
 #include "support/renderer_fixture.h"
+#include "support/result_digests.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
 #include "support/text_scene_fixture.h"
@@ -123,6 +124,7 @@ TEST_F(HistoryScene, TheWheelOpensTheHistoryAndAButtonJumpsBack) {
   const int frame = Brightness(Pixel(600, 400));
   EXPECT_GT(frame, 20);
   EXPECT_LT(frame, 140);
+  EXPECT_TRUE(ScreenMatches("tests/script/screen_digests.txt", "the history of three lines"));
 
   // The oldest line's button (built last: the page is built from the newest).
   ASSERT_EQ(s_Buttons.size(), 3u);
@@ -139,6 +141,7 @@ TEST_F(HistoryScene, TheWheelOpensTheHistoryAndAButtonJumpsBack) {
   // The first line is shown again in its window.
   EXPECT_GT(Brightness(Pixel(106, 612)), 240);
   EXPECT_LT(Brightness(Pixel(118, 612)), 8);
+  EXPECT_TRUE(ScreenMatches("tests/script/screen_digests.txt", "back at the first line"));
 }
 
 }  // namespace

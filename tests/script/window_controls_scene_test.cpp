@@ -8,6 +8,7 @@
 
 #include "script/menu_context.h"
 #include "support/gl_test_support.h"
+#include "support/result_digests.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
 #include "support/text_scene_fixture.h"
@@ -164,6 +165,7 @@ TEST_F(WindowControls, AChoiceHidesUnderTheHistoryAndComesBackWithTheWindow) {
   h.StepFrames(2);
   // Row 0 stands at y 206, centred on the screen; its left edge is clear of the text.
   ASSERT_TRUE(Shows(460, 210, kChoiceColour)) << std::hex << gltest::ReadPixel(460, 210);
+  EXPECT_TRUE(testing_support::ScreenMatches("tests/script/screen_digests.txt", "the choice"));
 
   ASSERT_EQ(h.Wheel(120), 0);
   h.Run();
@@ -171,6 +173,7 @@ TEST_F(WindowControls, AChoiceHidesUnderTheHistoryAndComesBackWithTheWindow) {
   h.StepFrames(2);
   EXPECT_FALSE(Shows(460, 210, kChoiceColour)) << "no choice under the history frame";
   EXPECT_EQ(g_ChoiceMenu->shown, 0);
+  EXPECT_TRUE(testing_support::ScreenMatches("tests/script/screen_digests.txt", "the history over the choice"));
 
   ASSERT_EQ(h.Wheel(-120), 0);
   ASSERT_EQ(g_InMenuContext, 0);

@@ -136,12 +136,25 @@ void SoundThreadTest::TearDown() {
 void SoundThreadTest::StartThread() { ASSERT_EQ(StartSoundThread(0), 1); }
 
 // The thread answers before its pass; the pass after the answer is waited for.
-void SoundThreadTest::Sync() {
+void SyncSoundThread() {
   IsAnyVoicePlaying();
   for (int i = 0; i < 5000 && g_SoundPasses < g_SoundQueryPass && !g_SoundThreadEnded; ++i) {
     std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
 }
+
+std::vector<int16_t> PullSyncedSound(uint32_t frames, uint32_t slice) {
+  std::vector<int16_t> out(static_cast<size_t>(frames) * 2);
+  SyncSoundThread();
+  for (uint32_t at = 0; at < frames; at += slice) {
+    const uint32_t n = std::min(slice, frames - at);
+    EXPECT_TRUE(platform::PullAudioOutput(out.data() + static_cast<size_t>(at) * 2, n));
+    SyncSoundThread();
+  }
+  return out;
+}
+
+void SoundThreadTest::Sync() { SyncSoundThread(); }
 
 std::vector<int16_t> SoundThreadTest::Pull(uint32_t frames, uint32_t slice) {
   std::vector<int16_t> out(static_cast<size_t>(frames) * 2);

@@ -33,6 +33,14 @@ double CrossingsPerSecond(const std::vector<int16_t>& stereo, int channel, uint3
 // Mean absolute level of one channel of interleaved stereo over [from, to) frames.
 double MeanLevel(const std::vector<int16_t>& stereo, int channel, size_t from, size_t to);
 
+// A round trip through the running sound thread: every request posted and
+// every notification fired so far has been handled, and one pass run.
+void SyncSoundThread();
+// Pulls frames of the manual output in slices, the thread catching up
+// before the first and after each (as a device's refills would arrive);
+// unlike SoundThreadTest::Pull the frame time stays where it is.
+std::vector<int16_t> PullSyncedSound(uint32_t frames, uint32_t slice = 2205);
+
 class SoundThreadTest : public ::testing::Test {
  protected:
   void SetUp() override;

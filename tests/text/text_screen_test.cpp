@@ -6,6 +6,7 @@
 
 #include "support/fake_glyph_source.h"
 #include "support/renderer_fixture.h"
+#include "support/result_digests.h"
 #include "support/text_fixture.h"
 #include "system_data/settings.h"
 #include "text/glyph_sprites.h"
@@ -79,6 +80,7 @@ TEST_F(TextOnScreen, GlyphsShowWhereTheLayoutPutsThem) {
     }
   }
   EXPECT_GT(lit, 3 * 150);
+  EXPECT_TRUE(testing_support::ScreenMatches("tests/text/screen_digests.txt", "two rows of glyphs"));
 }
 
 TEST_F(TextOnScreen, HiddenWindowsAndTransparentGlyphsDrawNothing) {

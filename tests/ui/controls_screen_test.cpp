@@ -14,6 +14,7 @@
 #include "support/gl_test_support.h"
 #include "support/image_writers.h"
 #include "support/layer_fixtures.h"
+#include "support/result_digests.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
 #include "support/text_scene_fixture.h"
@@ -114,6 +115,7 @@ TEST_F(ChoiceOnScreen, AClickOnARowDecidesItAndTheScriptGoesOnAtItsValue) {
   EXPECT_EQ(g_ChoiceMenu->selection, 1);
   EXPECT_TRUE(Near(gltest::ReadPixel(450, 300), kYellow));
   EXPECT_TRUE(Near(gltest::ReadPixel(450, 220), kGrey));
+  EXPECT_TRUE(testing_support::ScreenMatches("tests/ui/screen_digests.txt", "the second row under the pointer"));
 
   EXPECT_FALSE(IsBranchFlagSet(3));
   h.Click(450, 300);
@@ -268,6 +270,7 @@ TEST_F(ButtonOnScreen, TheButtonsLookFollowsHoverAndPressAndItsIdIsWhereTheScrip
   h.StepFrames(3);
   EXPECT_EQ(g_ButtonGroups[0]->hover, 0);
   EXPECT_TRUE(Near(gltest::ReadPixel(132, 116), kYellow)) << std::hex << gltest::ReadPixel(132, 116);
+  EXPECT_TRUE(testing_support::ScreenMatches("tests/ui/screen_digests.txt", "the button under the pointer"));
 
   h.MoveTo(400, 400);
   h.StepFrames(3);
@@ -418,6 +421,7 @@ TEST_F(ScrollBarOnScreen, DraggingAndWheelingTheThumbChangeTheBarsVariable) {
   EXPECT_EQ(g_VarBank1[5], 60);
   EXPECT_TRUE(Near(gltest::ReadPixel(1010, 230), 0xFFE0E0E0u));
   EXPECT_TRUE(Near(gltest::ReadPixel(1010, 110), 0xFF404040u));
+  EXPECT_TRUE(testing_support::ScreenMatches("tests/ui/screen_digests.txt", "the thumb dragged"));
   h.MoveTo(1010, 700);  // past the end: exactly the range
   h.Step();
   EXPECT_EQ(g_VarBank1[5], 100);

@@ -8,6 +8,7 @@
 #include "graphics/object_properties.h"
 #include "support/gl_test_support.h"
 #include "support/layer_fixtures.h"
+#include "support/result_digests.h"
 #include "ui/hit_regions.h"
 #include "ui/key_routing.h"
 #include "ui/ui_hooks.h"
@@ -188,6 +189,7 @@ TEST_F(PopupScene, APopupWalkedByKeysIntoItsSubMenuChoosesAnItemAndCloses) {
     EXPECT_EQ(LayerY(sub_->background), 150);
     EXPECT_TRUE(Near(Frame(295, 155), kSubGreen));
     EXPECT_TRUE(Near(At(350, 170), kItemRed));
+    EXPECT_TRUE(testing_support::ScreenMatches("tests/ui/screen_digests.txt", "the sub-menu beside its item"));
 
     int32_t answer = 0;
     if (byEnter) {
