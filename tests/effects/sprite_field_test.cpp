@@ -453,21 +453,26 @@ TEST_F(SpriteFieldOnScreen, AnInfiniteIntensityAtAHardFadeGivesAClearSprite) {
   EXPECT_EQ(GetProjectedSprites()[0].colour, 0u);
 }
 
+// The n-th point of a sprite moving right and down, 2 pixels wide.
+ProjectedSprite TrailPoint(int n) {
+  ProjectedSprite p{};
+  p.x = static_cast<float>(10 * n);
+  p.y = static_cast<float>(5 * n);
+  p.left = p.x - 1;
+  p.right = p.x + 1;
+  p.top = p.y - 1;
+  p.bottom = p.y + 1;
+  p.alpha = 1.0f;
+  p.colour = 0xFFFFFFFFu;
+  p.sizeFactor = 1;
+  return p;
+}
+
 TEST(SpriteTrail, KeepsItsLastPointsAndGreysTheOldOnes) {
   CSpriteTrail t;
   ASSERT_TRUE(t.Init(4, 0, 6, 2));
   for (int i = 0; i < 30; ++i) {
-    ProjectedSprite p{};
-    p.x = static_cast<float>(10 * i);
-    p.y = static_cast<float>(5 * i);
-    p.left = p.x - 1;
-    p.right = p.x + 1;
-    p.top = p.y - 1;
-    p.bottom = p.y + 1;
-    p.alpha = 1.0f;
-    p.colour = 0xFFFFFFFFu;
-    p.sizeFactor = 1;
-    t.AddPoint(p);
+    t.AddPoint(TrailPoint(i));
     t.Fade();
   }
   EXPECT_EQ(t.segments, 4);
@@ -484,6 +489,7 @@ TEST(SpriteTrail, KeepsItsLastPointsAndGreysTheOldOnes) {
   EXPECT_EQ(t.Point(4).used, 1);
   EXPECT_FALSE(t.IsDone());
 }
+
 // After every point added, while it fills (from its far end) and across the
 // moves of the window back to the top of its buffers, the trail holds the
 // newest points in order with their ages, corners and greys.
@@ -492,17 +498,7 @@ TEST(SpriteTrail, TheWindowHoldsTheNewestPointsAfterEveryAdd) {
   ASSERT_TRUE(t.Init(4, 0, 6, 2));
   const uint32_t greys[5] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFBFBFBFu, 0xFF808080u};
   for (int n = 1; n <= 120; ++n) {
-    ProjectedSprite p{};
-    p.x = static_cast<float>(10 * n);
-    p.y = static_cast<float>(5 * n);
-    p.left = p.x - 1;
-    p.right = p.x + 1;
-    p.top = p.y - 1;
-    p.bottom = p.y + 1;
-    p.alpha = 1.0f;
-    p.colour = 0xFFFFFFFFu;
-    p.sizeFactor = 1;
-    t.AddPoint(p);
+    t.AddPoint(TrailPoint(n));
     t.Fade();
     EXPECT_EQ(t.segments, std::min(n - 1, 4)) << n;
     const int first = std::max(0, 5 - n);  // the newest point's place

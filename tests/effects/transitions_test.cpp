@@ -190,48 +190,6 @@ TEST_F(Transitions, WaveDissolve) {
   }
 }
 
-// Star wipes without their star images: the bands, their tint, bars and
-// gradients.
-TEST_F(Transitions, StarWipeBands) {
-  struct Band {
-    int top, bottom;
-  };
-  const Band bands[8] = {{-9, 111}, {111, 157}, {157, 235}, {235, 281}, {281, 441}, {441, 519}, {519, 679}, {679, 725}};
-  const double starts[2][8] = {{1310, -640, 0, -960, -320, 2400, 1440, 2080},
-                               {-30, 1920, 1280, 2240, 1600, -1120, -160, -800}};
-  const int dirs[2][8] = {{-1, 1, 1, 1, 1, -1, -1, -1}, {1, -1, -1, -1, -1, 1, 1, 1}};
-  for (int which = 0; which < 2; ++which) {
-    OldThenNewScene();
-    SetStarWipeColor(0xFFFFFFFF);
-    EXPECT_EQ(g_Transition.starColour, 0xFFFFFFu);
-    const int32_t start = BeginTransition(1001 + which, kD, 0, 0);
-    for (int e : {0, 500, 1000}) {
-      ASSERT_EQ(StepTransition(start, start + e), 0);
-      const double speed = (200.0 + 100.0 + 2560.0) / kD, w1 = 100, w2 = 200;
-      int a = 288 - Round(288LL * e, kD);
-      a = a < 0 ? 0 : (a > 255 ? 255 : a);
-      auto expected = [&](int x, int y) {
-        int k = 0;
-        while (k < 7 && y >= bands[k].bottom) ++k;
-        const double edge = starts[which][k] + e * speed * dirs[which][k];
-        const bool right = dirs[which][k] > 0;
-        const double px = x + 0.5;
-        const bool passed = right ? px < edge : px >= edge;
-        uint32_t c = passed ? Mix(0xFFFFFFFFu, NewAt(x, y), a / 255.0) : OldAt(x, y);
-        const double behind = right ? edge - px : px - edge;  // distance back from the edge
-        if (behind > 0 && behind <= w1) c = 0xFFFFFFFFu;
-        if (behind > w1 && behind <= w1 + w2) c = Mix(0xFFFFFFFFu, c, 1.0 - (behind - w1) / w2);
-        return c;
-      };
-      EXPECT_TRUE(fxtest::ScreenMatches(Screen(), expected, 5)) << (1001 + which) << " at " << e;
-    }
-    FinishTransition();
-    RemoveOwnerRegions(1, -1);
-    DeleteAllObjects();
-    RedrawScreen(0);
-  }
-}
-
 // The star wipe's picture at elapsed time e, from its rule: the bands, their
 // tint, bars and gradients.
 fxtest::Expected StarPicture(int which, int e) {
@@ -259,6 +217,26 @@ fxtest::Expected StarPicture(int which, int e) {
     if (behind > w1 && behind <= w1 + w2) c = Mix(0xFFFFFFFFu, c, 1.0 - (behind - w1) / w2);
     return c;
   };
+}
+
+// Star wipes without their star images: the bands, their tint, bars and
+// gradients.
+TEST_F(Transitions, StarWipeBands) {
+  for (int which = 0; which < 2; ++which) {
+    OldThenNewScene();
+    SetStarWipeColor(0xFFFFFFFF);
+    EXPECT_EQ(g_Transition.starColour, 0xFFFFFFu);
+    const int32_t start = BeginTransition(1001 + which, kD, 0, 0);
+    for (int e : {0, 500, 1000}) {
+      ASSERT_EQ(StepTransition(start, start + e), 0);
+      const fxtest::Expected expected = StarPicture(which, e);
+      EXPECT_TRUE(fxtest::ScreenMatches(Screen(), expected, 5)) << (1001 + which) << " at " << e;
+    }
+    FinishTransition();
+    RemoveOwnerRegions(1, -1);
+    DeleteAllObjects();
+    RedrawScreen(0);
+  }
 }
 
 // The star wipes reach the screen's first and last columns, which the

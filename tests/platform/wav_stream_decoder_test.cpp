@@ -11,12 +11,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/wav_reference_decoder.h"
+#include "support/sound_fixture.h"
 
 namespace {
 
@@ -109,14 +108,6 @@ Payload RawTone(Kind kind, int channels, uint32_t frames, bool extensible = fals
     }
   }
   return p;
-}
-
-std::vector<uint8_t> TestDataFile(const std::string& relative) {
-  const char* root = std::getenv("KESTO_TEST_DATA");
-  const std::string here = __FILE__;
-  const std::string data = root ? std::string(root) : here.substr(0, here.rfind('/')) + "/../data";
-  std::ifstream in(data + "/" + relative, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // The fmt and data chunks of a WAV file.
@@ -220,7 +211,7 @@ TEST(WavStreamDecoder, RawKindsDecodeToEverySampleOfTheirTone) {
 TEST(WavStreamDecoder, CodedFilesDecodeAsTheyDoWholeAndFromASeek) {
   for (const char* file :
        {"sound/tone_1k_44k_ima_adpcm.wav", "sound/tone_1k_44k_ms_adpcm.wav", "sound/tone_1k_44k_mp3.wav"}) {
-    Payload p = FromWavFile(TestDataFile(file));
+    Payload p = FromWavFile(testing_support::TestDataFile(file));
     ASSERT_FALSE(p.data.empty()) << file;
     platform::WavPayloadShape shape;
     ASSERT_TRUE(platform::DescribeWavPayload(p.format, static_cast<uint32_t>(p.data.size()), &shape, nullptr)) << file;

@@ -130,14 +130,8 @@ TEST_F(SoundThreadTest, NewMusicReplacesTheOldAtOnceAndPausesSilenceIt) {
 // A cross-fade hands the music from one channel to the other, either way
 // round: once the fade has passed only the new piece is heard, at its level.
 TEST_F(SoundThreadTest, ACrossfadeEndsOnTheNewMusicAlone) {
-  folder_.WriteFile("bgm/high.wav", WavBytes(44100, 2, DcSamples(2, 44100, 16000)));
   folder_.WriteFile("bgm/low.wav", WavBytes(44100, 2, DcSamples(2, 44100, 3000)));
-  platform::UseManualClock(true, 1000);
-  StartThread();
-  LoadBgm("high", 1);
-  PlayBgm();
-  Sync();
-  EXPECT_NEAR(MeanLevel(Pull(4410), 0, 0, 4410), 16000, 2);
+  PlaySteadyMusic();
   uint32_t now = 1000;
   for (const char* name : {"low", "high", "low"}) {
     const double level = name[0] == 'h' ? 16000 : 3000;
@@ -155,13 +149,7 @@ TEST_F(SoundThreadTest, ACrossfadeEndsOnTheNewMusicAlone) {
 // Muting everything (the window losing focus) silences the music until it is
 // lifted, and the music plays on where it was.
 TEST_F(SoundThreadTest, MuteAllSilencesTheMusicUntilItIsLifted) {
-  folder_.WriteFile("bgm/high.wav", WavBytes(44100, 2, DcSamples(2, 44100, 16000)));
-  platform::UseManualClock(true, 1000);
-  StartThread();
-  LoadBgm("high", 1);
-  PlayBgm();
-  Sync();
-  EXPECT_NEAR(MeanLevel(Pull(4410), 0, 0, 4410), 16000, 2);
+  PlaySteadyMusic();
   const struct {
     int32_t on;
     bool heard;

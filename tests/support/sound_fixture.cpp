@@ -156,6 +156,16 @@ std::vector<int16_t> PullSyncedSound(uint32_t frames, uint32_t slice) {
 
 void SoundThreadTest::Sync() { SyncSoundThread(); }
 
+void SoundThreadTest::PlaySteadyMusic() {
+  folder_.WriteFile("bgm/high.wav", WavBytes(44100, 2, DcSamples(2, 44100, 16000)));
+  platform::UseManualClock(true, 1000);
+  StartThread();
+  LoadBgm("high", 1);
+  PlayBgm();
+  Sync();
+  EXPECT_NEAR(MeanLevel(Pull(4410), 0, 0, 4410), 16000, 2);
+}
+
 std::vector<int16_t> SoundThreadTest::Pull(uint32_t frames, uint32_t slice) {
   std::vector<int16_t> out(static_cast<size_t>(frames) * 2);
   for (uint32_t at = 0; at < frames; at += slice) {

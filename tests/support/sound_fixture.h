@@ -54,6 +54,9 @@ class SoundThreadTest : public ::testing::Test {
   // A round trip through the thread: every notification fired so far and
   // every request posted before it has been handled, and one pass run.
   void Sync();
+  // Starts the thread on a manual clock with "bgm/high.wav" (a steady level
+  // of 16000 on both sides) playing, and checks that it is heard.
+  void PlaySteadyMusic();
 
   TempGameFolder folder_;
 };
