@@ -439,27 +439,27 @@ std::vector<uint8_t> FlacFrame(uint8_t number, const std::vector<int16_t>& sampl
   return f;
 }
 
-// An AVI file of 64x32 pictures, red, green then blue for 0.4 s each at 10 a
-// second, stored uncompressed, over a sound whose header says mono FLAC at
-// 44.1 kHz and whose frames, a 1 kHz square wave of 0.1 s each, say
-// tensOfHertz x 10 Hz.
-std::vector<uint8_t> ColoursOverFlac(uint32_t tensOfHertz) {
-  constexpr uint32_t kWidth = 64, kHeight = 32, kPictures = 12, kSamples = 4410;
-  constexpr uint32_t kPictureBytes = kWidth * kHeight * 3;
+// An AVI file of pictures stored uncompressed, one colour each (0xRRGGBB),
+// 10 a second; with sound frames, a sound stream whose header says mono FLAC
+// at 44.1 kHz, a frame of 0.1 s with each picture.
+std::vector<uint8_t> RawAvi(uint32_t width, uint32_t height, const std::vector<uint32_t>& colours,
+                            const std::vector<std::vector<uint8_t>>& sound) {
+  const uint32_t pictures = static_cast<uint32_t>(colours.size()), pictureBytes = width * height * 3;
   std::vector<uint8_t> b;
   const size_t riff = BeginChunk(b, "RIFF", "AVI ");
   const size_t hdrl = BeginChunk(b, "LIST", "hdrl");
   const size_t avih = BeginChunk(b, "avih");
-  for (uint32_t v : {100000u, 0u, 0u, 0x10u, kPictures, 0u, 2u, kPictureBytes, kWidth, kHeight, 0u, 0u, 0u, 0u})
+  const uint32_t streams = sound.empty() ? 1 : 2;
+  for (uint32_t v : {100000u, 0u, 0u, 0x10u, pictures, 0u, streams, pictureBytes, width, height, 0u, 0u, 0u, 0u})
     Put32(b, v);
   EndChunk(b, avih);
-  const auto stream = [&b](const char* type, uint32_t scale, uint32_t rate, uint32_t bytes,
-                           const std::vector<uint8_t>& format) {
+  const auto stream = [&](const char* type, uint32_t scale, uint32_t rate, uint32_t bytes,
+                          const std::vector<uint8_t>& format) {
     const size_t strl = BeginChunk(b, "LIST", "strl");
     const size_t strh = BeginChunk(b, "strh");
     PutTag(b, type);
-    for (uint32_t v : {0u, 0u, 0u, 0u, scale, rate, 0u, kPictures, bytes, 0xFFFFFFFFu, 0u}) Put32(b, v);
-    for (uint32_t v : {0u, 0u, kWidth, kHeight}) Put16(b, v);
+    for (uint32_t v : {0u, 0u, 0u, 0u, scale, rate, 0u, pictures, bytes, 0xFFFFFFFFu, 0u}) Put32(b, v);
+    for (uint32_t v : {0u, 0u, width, height}) Put16(b, v);
     EndChunk(b, strh);
     const size_t strf = BeginChunk(b, "strf");
     b.insert(b.end(), format.begin(), format.end());
@@ -467,19 +467,17 @@ std::vector<uint8_t> ColoursOverFlac(uint32_t tensOfHertz) {
     EndChunk(b, strl);
   };
   std::vector<uint8_t> bitmap, wave;
-  for (uint32_t v : {40u, kWidth, kHeight}) Put32(bitmap, v);
+  for (uint32_t v : {40u, width, height}) Put32(bitmap, v);
   Put16(bitmap, 1);
   Put16(bitmap, 24);
-  for (uint32_t v : {0u, kPictureBytes, 0u, 0u, 0u, 0u}) Put32(bitmap, v);
+  for (uint32_t v : {0u, pictureBytes, 0u, 0u, 0u, 0u}) Put32(bitmap, v);
   for (uint32_t v : {0xF1ACu, 1u}) Put16(wave, v);
   for (uint32_t v : {44100u, 88200u}) Put32(wave, v);
   for (uint32_t v : {0u, 16u, 0u}) Put16(wave, v);
-  stream("vids", 1, 10, kPictureBytes, bitmap);
-  stream("auds", kSamples, 44100, 0, wave);
+  stream("vids", 1, 10, pictureBytes, bitmap);
+  if (!sound.empty()) stream("auds", 4410, 44100, 0, wave);
   EndChunk(b, hdrl);
   const size_t movi = BeginChunk(b, "LIST", "movi");
-  std::vector<int16_t> square(kSamples);
-  for (uint32_t i = 0; i < kSamples; ++i) square[i] = (i / 22) % 2 ? 12000 : -12000;
   std::vector<uint8_t> index;
   const auto chunk = [&](const char* tag, const std::vector<uint8_t>& data) {
     PutTag(index, tag);
@@ -490,12 +488,14 @@ std::vector<uint8_t> ColoursOverFlac(uint32_t tensOfHertz) {
     b.insert(b.end(), data.begin(), data.end());
     EndChunk(b, at);
   };
-  const uint8_t colours[3][3] = {{0, 0, 255}, {0, 255, 0}, {255, 0, 0}};  // blue, green, red as stored
-  for (uint32_t n = 0; n < kPictures; ++n) {
+  for (uint32_t n = 0; n < pictures; ++n) {
+    const uint8_t bgr[3] = {static_cast<uint8_t>(colours[n]), static_cast<uint8_t>(colours[n] >> 8),
+                            static_cast<uint8_t>(colours[n] >> 16)};
     std::vector<uint8_t> picture;
-    for (uint32_t i = 0; i < kWidth * kHeight; ++i) picture.insert(picture.end(), colours[n / 4], colours[n / 4] + 3);
+    picture.reserve(pictureBytes);
+    for (uint32_t i = 0; i < width * height; ++i) picture.insert(picture.end(), bgr, bgr + 3);
     chunk("00db", picture);
-    chunk("01wb", FlacFrame(static_cast<uint8_t>(n), square, tensOfHertz));
+    if (n < sound.size()) chunk("01wb", sound[n]);
   }
   EndChunk(b, movi);
   const size_t idx1 = BeginChunk(b, "idx1");
@@ -503,6 +503,20 @@ std::vector<uint8_t> ColoursOverFlac(uint32_t tensOfHertz) {
   EndChunk(b, idx1);
   EndChunk(b, riff);
   return b;
+}
+
+// 64x32 pictures, red, green then blue for 0.4 s each, over a 1 kHz square
+// wave whose FLAC frames say tensOfHertz x 10 Hz.
+std::vector<uint8_t> ColoursOverFlac(uint32_t tensOfHertz) {
+  std::vector<int16_t> square(4410);
+  for (size_t i = 0; i < square.size(); ++i) square[i] = (i / 22) % 2 ? 12000 : -12000;
+  std::vector<uint32_t> colours;
+  std::vector<std::vector<uint8_t>> sound;
+  for (uint8_t n = 0; n < 12; ++n) {
+    colours.push_back(n < 4 ? 0xFF0000u : n < 8 ? 0x00FF00u : 0x0000FFu);
+    sound.push_back(FlacFrame(n, square, tensOfHertz));
+  }
+  return RawAvi(64, 32, colours, sound);
 }
 
 // A clip whose sound header is a movie's (mono, 44.1 kHz) but whose sound
@@ -545,6 +559,25 @@ TEST_F(MovieThreadsOnScreen, SoundDataContradictingItsHeaderIsLeftOut) {
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.what << ": " << said;
     EXPECT_NE(said.find("movie/flac.avi\" plays without its sound: 655350 Hz"), std::string::npos) << said;
   }
+}
+
+// A picture large enough to decode on two threads shows each of its
+// pictures at its time: the first, decoded as the movie opened, and every
+// one after it once the second thread has started.
+TEST_F(MovieThreadsOnScreen, LargeMovieShowsEveryPictureAtItsTime) {
+  const std::vector<uint32_t> colours = {0xFF0000u, 0x00FF00u, 0x0000FFu, 0xFFFFFFu,
+                                         0xFFFF00u, 0x00FFFFu, 0xFF00FFu, 0x808080u};
+  game_.WriteFile("movie/large.avi", RawAvi(640, 480, colours, {}));
+  platform::SetManualTime(kStart);
+  ASSERT_NE(PlayFullscreenMovie("large.avi", 0), nullptr);
+  auto step = [] { IsFullscreenMovieFinished(); };
+  for (uint32_t n = 0; n < colours.size(); ++n) {
+    At(n * 100 + 50);
+    EXPECT_TRUE(Shows(640, 360, 0xFF000000u | colours[n], step)) << "picture " << n;
+  }
+  At(1000);
+  EXPECT_EQ(IsFullscreenMovieFinished(), 1);
+  CloseFullscreenMovie();
 }
 
 // The pictures keep to the sound the mixer has played, not to the wall
