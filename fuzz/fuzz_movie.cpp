@@ -3,8 +3,9 @@
 // checks what the streams claim, opens the picture's decoder and decodes the
 // first picture on one thread (the sound's decoder, the picture's conversion
 // and a large picture's second decoding thread wait for the movie to play);
-// its stream info is read and closing frees it all. The bytes come from
-// memory rather than a file, so an input costs only its decoding.
+// its stream info is read and closing frees it all. The
+// bytes come from memory rather than a file, so an input costs only its
+// decoding.
 //
 // As the image targets do (fuzz_image.h), the media libraries make no block
 // of more than kFuzzMaxBlock (a byte for each of kFuzzMaxPixels): they take
