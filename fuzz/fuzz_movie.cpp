@@ -1,9 +1,8 @@
 // Movie files opened as the built-in movie library opens them: the decoder
 // probes the container through the library's read and seek callbacks,
 // checks what the streams claim, opens the picture's decoder and decodes the
-// first picture on one thread (the sound's decoder, the picture's conversion
-// and a large picture's second decoding thread wait for the movie to play);
-// its stream info is read and closing frees it all. The
+// first picture (the sound's decoder and the picture's conversion wait for
+// the movie to play); its stream info is read and closing frees it all. The
 // bytes come from memory rather than a file, so an input costs only its
 // decoding.
 //
