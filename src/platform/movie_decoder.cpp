@@ -34,10 +34,6 @@ constexpr int64_t kMaxPicturePixels = static_cast<int64_t>(kMaxMoviePictureSide)
 // Pictures smaller than this decode on one thread: starting a second one
 // and its copy of the decoder costs more than it saves.
 constexpr int64_t kThreadedPicturePixels = 320 * 240;
-// The first picture is decoded on one thread, its packets kept so that the
-// two-thread decoder can start from them; a first picture that takes more
-// than this stays on one thread.
-constexpr int64_t kFirstPacketBytes = 8 << 20;
 // A decoder with every slot full sleeps until a slot is freed or its sound
 // needs more (kShortWaitMs when it is low), but never longer than kIdleWaitMs.
 constexpr int kShortWaitMs = 5;
@@ -92,14 +88,6 @@ struct MovieDecoder {
   double frameSeconds = 1.0 / 30;
   double videoStart = 0, soundStart = 0;
   double lastPts = -1;
-  // Two decoding threads once decoding starts (a large picture); until then
-  // the packets sent for the first picture, and the count of pictures the
-  // new decoder decodes again and drops.
-  bool twoThreadsWanted = false;
-  bool keepSentPackets = false;
-  std::deque<AVPacket*> sentPackets;
-  int64_t sentPacketBytes = 0;
-  int repeatedPictures = 0;
 
   // Shared with the window thread, under lock.
   std::mutex lock;
@@ -298,19 +286,6 @@ bool Demux(MovieDecoder* d) {
   }
 }
 
-// A packet sent for the first picture is kept for the two-thread decoder.
-void KeepOrFree(MovieDecoder* d, const AVCodecContext* codec, AVPacket* p) {
-  if (codec == d->video && d->keepSentPackets) {
-    d->sentPacketBytes += p->size;
-    d->sentPackets.push_back(p);
-    if (d->sentPacketBytes <= kFirstPacketBytes) return;
-    FreePackets(d->sentPackets);
-    d->keepSentPackets = d->twoThreadsWanted = false;
-    return;
-  }
-  av_packet_free(&p);
-}
-
 // The next decoded frame of a stream into d->frame: 1 got one, 0 the stream ended.
 int Receive(MovieDecoder* d, AVCodecContext* codec, std::deque<AVPacket*>& queue, bool& flushed, bool& ended) {
   while (!ended) {
@@ -324,7 +299,7 @@ int Receive(MovieDecoder* d, AVCodecContext* codec, std::deque<AVPacket*>& queue
       AVPacket* p = queue.front();
       queue.pop_front();
       avcodec_send_packet(codec, p);  // a damaged packet is skipped
-      KeepOrFree(d, codec, p);
+      av_packet_free(&p);
       continue;
     }
     if (Demux(d)) continue;
@@ -403,11 +378,6 @@ bool StepVideo(MovieDecoder* d, bool first = false) {
   if (!Receive(d, d->video, d->videoPackets, d->videoFlushed, d->videoEnded)) {
     d->videoEndTime = d->lastPts + d->frameSeconds;
     NoteDecodingEnd(d);
-    return true;
-  }
-  if (d->repeatedPictures > 0) {  // already shown, by the one-thread decoder
-    --d->repeatedPictures;
-    av_frame_unref(d->frame);
     return true;
   }
   const double pts = FramePts(d);
@@ -585,7 +555,6 @@ void DoSeek(MovieDecoder* d, double target, uint64_t generation) {
   if (d->sound) avcodec_flush_buffers(d->sound);
   d->demuxEnded = d->videoFlushed = d->videoEnded = false;
   d->soundFlushed = d->soundEnded = false;
-  d->repeatedPictures = 0;
   d->soundDropBefore = target;
   d->nextSoundTime = target;  // silence, when no sound is left, goes on from there
   d->lastPts = target - d->frameSeconds;
@@ -605,29 +574,7 @@ int SoundWaitMs(const MovieDecoder* d) {  // under the lock
   return ms < kShortWaitMs ? kShortWaitMs : (ms > kIdleWaitMs ? kIdleWaitMs : static_cast<int>(ms));
 }
 
-// On the decoding thread as it starts: a large picture goes on with two
-// threads, the new decoder fed again what the first picture took (its
-// pictures are the same as one thread's) and its first picture dropped.
-void MoveToTwoThreads(MovieDecoder* d) {
-  const bool wanted = d->twoThreadsWanted;
-  d->twoThreadsWanted = d->keepSentPackets = false;
-  AVCodecContext* two = wanted ? OpenCodec(d->format->streams[d->videoStream], 2, kMaxPicturePixels) : nullptr;
-  if (!two) {  // one thread decodes it as well
-    FreePackets(d->sentPackets);
-    return;
-  }
-  avcodec_free_context(&d->video);
-  d->video = two;
-  while (!d->sentPackets.empty()) {
-    d->videoPackets.push_front(d->sentPackets.back());
-    d->sentPackets.pop_back();
-  }
-  d->videoFlushed = d->videoEnded = false;
-  d->repeatedPictures = 1;
-}
-
 void DecodeLoop(MovieDecoder* d) {
-  MoveToTwoThreads(d);
   for (;;) {
     bool seek = false;
     double target = 0;
@@ -707,7 +654,6 @@ void OpenSound(MovieDecoder* d) {
 void FreeDecoder(MovieDecoder* d) {
   FreePackets(d->videoPackets);
   FreePackets(d->soundPackets);
-  FreePackets(d->sentPackets);
   if (d->ring) ReleaseAudioBuffer(d->ring);
   sws_freeContext(d->scaler);
   swr_free(&d->resampler);
@@ -786,10 +732,8 @@ bool OpenStreams(MovieDecoder* d) {
     SayPictureRefused(d, v->codecpar->width, v->codecpar->height);
     return false;
   }
-  // A file refused for its first picture starts no decoding thread.
   const int64_t pixels = static_cast<int64_t>(v->codecpar->width) * v->codecpar->height;
-  d->twoThreadsWanted = d->keepSentPackets = pixels >= kThreadedPicturePixels;
-  d->video = OpenCodec(v, 1, kMaxPicturePixels);
+  d->video = OpenCodec(v, pixels >= kThreadedPicturePixels ? 2 : 1, kMaxPicturePixels);
   if (!d->video || d->video->width <= 0 || d->video->height <= 0) return false;
   if (!PictureFits(d->video->width, d->video->height)) {
     SayPictureRefused(d, d->video->width, d->video->height);
@@ -849,7 +793,6 @@ MovieDecoder* OpenMovieDecoder(const MovieInput& input) {
   }
   // The first picture is decoded here, so a file that cannot show one is refused.
   StepVideo(d, true);
-  d->keepSentPackets = false;
   if (d->slots[0].state != kSlotReady) {
     FreeDecoder(d);
     return nullptr;
