@@ -562,8 +562,7 @@ TEST_F(MovieThreadsOnScreen, SoundDataContradictingItsHeaderIsLeftOut) {
 }
 
 // A picture large enough to decode on two threads shows each of its
-// pictures at its time: the first, decoded as the movie opened, and every
-// one after it once the second thread has started.
+// pictures at its time, the first (decoded as the movie opened) included.
 TEST_F(MovieThreadsOnScreen, LargeMovieShowsEveryPictureAtItsTime) {
   const std::vector<uint32_t> colours = {0xFF0000u, 0x00FF00u, 0x0000FFu, 0xFFFFFFu,
                                          0xFFFF00u, 0x00FFFFu, 0xFF00FFu, 0x808080u};
