@@ -387,6 +387,198 @@ TEST_F(MovieThreadsOnScreen, SoundClaimingWhatNoMovieCarriesIsLeftOut) {
   }
 }
 
+// Little-endian words, chunks of a RIFF file and the checks of FLAC, for a
+// clip built here: what ffmpeg writes always agrees with its own header.
+void Put16(std::vector<uint8_t>& b, uint32_t v) {
+  b.push_back(static_cast<uint8_t>(v));
+  b.push_back(static_cast<uint8_t>(v >> 8));
+}
+void Put32(std::vector<uint8_t>& b, uint32_t v) {
+  Put16(b, v & 0xFFFF);
+  Put16(b, v >> 16);
+}
+void PutTag(std::vector<uint8_t>& b, const char* tag) { b.insert(b.end(), tag, tag + 4); }
+size_t BeginChunk(std::vector<uint8_t>& b, const char* tag, const char* list = nullptr) {
+  PutTag(b, tag);
+  const size_t at = b.size();
+  Put32(b, 0);
+  if (list) PutTag(b, list);
+  return at;
+}
+void EndChunk(std::vector<uint8_t>& b, size_t at) {
+  const uint32_t size = static_cast<uint32_t>(b.size() - at - 4);
+  std::memcpy(&b[at], &size, 4);
+  if (size & 1) b.push_back(0);
+}
+uint32_t FlacCrc(const std::vector<uint8_t>& b, size_t from, uint32_t poly, int bits) {
+  uint32_t crc = 0;
+  const uint32_t top = 1u << (bits - 1), mask = (1u << bits) - 1;
+  for (size_t i = from; i < b.size(); ++i) {
+    crc ^= static_cast<uint32_t>(b[i]) << (bits - 8);
+    for (int k = 0; k < 8; ++k) crc = ((crc & top) ? (crc << 1) ^ poly : crc << 1) & mask;
+  }
+  return crc;
+}
+
+// One FLAC frame of 16-bit mono samples stored as they are, whose header
+// gives its rate in tens of hertz.
+std::vector<uint8_t> FlacFrame(uint8_t number, const std::vector<int16_t>& samples, uint32_t tensOfHertz) {
+  std::vector<uint8_t> f = {0xFF, 0xF8, 0x7E, 0x08, number};
+  const uint32_t last = static_cast<uint32_t>(samples.size() - 1);
+  f.insert(f.end(), {static_cast<uint8_t>(last >> 8), static_cast<uint8_t>(last),
+                     static_cast<uint8_t>(tensOfHertz >> 8), static_cast<uint8_t>(tensOfHertz)});
+  f.push_back(static_cast<uint8_t>(FlacCrc(f, 0, 0x07, 8)));
+  f.push_back(0x02);  // a verbatim subframe
+  for (int16_t v : samples) {
+    f.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8));
+    f.push_back(static_cast<uint8_t>(v));
+  }
+  const uint32_t crc = FlacCrc(f, 0, 0x8005, 16);
+  f.push_back(static_cast<uint8_t>(crc >> 8));
+  f.push_back(static_cast<uint8_t>(crc));
+  return f;
+}
+
+// An AVI file of pictures stored uncompressed, one colour each (0xRRGGBB),
+// 10 a second; with sound frames, a sound stream whose header says mono FLAC
+// at 44.1 kHz, a frame of 0.1 s with each picture.
+std::vector<uint8_t> RawAvi(uint32_t width, uint32_t height, const std::vector<uint32_t>& colours,
+                            const std::vector<std::vector<uint8_t>>& sound) {
+  const uint32_t pictures = static_cast<uint32_t>(colours.size()), pictureBytes = width * height * 3;
+  std::vector<uint8_t> b;
+  const size_t riff = BeginChunk(b, "RIFF", "AVI ");
+  const size_t hdrl = BeginChunk(b, "LIST", "hdrl");
+  const size_t avih = BeginChunk(b, "avih");
+  const uint32_t streams = sound.empty() ? 1 : 2;
+  for (uint32_t v : {100000u, 0u, 0u, 0x10u, pictures, 0u, streams, pictureBytes, width, height, 0u, 0u, 0u, 0u})
+    Put32(b, v);
+  EndChunk(b, avih);
+  const auto stream = [&](const char* type, uint32_t scale, uint32_t rate, uint32_t bytes,
+                          const std::vector<uint8_t>& format) {
+    const size_t strl = BeginChunk(b, "LIST", "strl");
+    const size_t strh = BeginChunk(b, "strh");
+    PutTag(b, type);
+    for (uint32_t v : {0u, 0u, 0u, 0u, scale, rate, 0u, pictures, bytes, 0xFFFFFFFFu, 0u}) Put32(b, v);
+    for (uint32_t v : {0u, 0u, width, height}) Put16(b, v);
+    EndChunk(b, strh);
+    const size_t strf = BeginChunk(b, "strf");
+    b.insert(b.end(), format.begin(), format.end());
+    EndChunk(b, strf);
+    EndChunk(b, strl);
+  };
+  std::vector<uint8_t> bitmap, wave;
+  for (uint32_t v : {40u, width, height}) Put32(bitmap, v);
+  Put16(bitmap, 1);
+  Put16(bitmap, 24);
+  for (uint32_t v : {0u, pictureBytes, 0u, 0u, 0u, 0u}) Put32(bitmap, v);
+  for (uint32_t v : {0xF1ACu, 1u}) Put16(wave, v);
+  for (uint32_t v : {44100u, 88200u}) Put32(wave, v);
+  for (uint32_t v : {0u, 16u, 0u}) Put16(wave, v);
+  stream("vids", 1, 10, pictureBytes, bitmap);
+  if (!sound.empty()) stream("auds", 4410, 44100, 0, wave);
+  EndChunk(b, hdrl);
+  const size_t movi = BeginChunk(b, "LIST", "movi");
+  std::vector<uint8_t> index;
+  const auto chunk = [&](const char* tag, const std::vector<uint8_t>& data) {
+    PutTag(index, tag);
+    Put32(index, 0x10);
+    Put32(index, static_cast<uint32_t>(b.size() - movi - 4));
+    Put32(index, static_cast<uint32_t>(data.size()));
+    const size_t at = BeginChunk(b, tag);
+    b.insert(b.end(), data.begin(), data.end());
+    EndChunk(b, at);
+  };
+  for (uint32_t n = 0; n < pictures; ++n) {
+    const uint8_t bgr[3] = {static_cast<uint8_t>(colours[n]), static_cast<uint8_t>(colours[n] >> 8),
+                            static_cast<uint8_t>(colours[n] >> 16)};
+    std::vector<uint8_t> picture;
+    picture.reserve(pictureBytes);
+    for (uint32_t i = 0; i < width * height; ++i) picture.insert(picture.end(), bgr, bgr + 3);
+    chunk("00db", picture);
+    if (n < sound.size()) chunk("01wb", sound[n]);
+  }
+  EndChunk(b, movi);
+  const size_t idx1 = BeginChunk(b, "idx1");
+  b.insert(b.end(), index.begin(), index.end());
+  EndChunk(b, idx1);
+  EndChunk(b, riff);
+  return b;
+}
+
+// 64x32 pictures, red, green then blue for 0.4 s each, over a 1 kHz square
+// wave whose FLAC frames say tensOfHertz x 10 Hz.
+std::vector<uint8_t> ColoursOverFlac(uint32_t tensOfHertz) {
+  std::vector<int16_t> square(4410);
+  for (size_t i = 0; i < square.size(); ++i) square[i] = (i / 22) % 2 ? 12000 : -12000;
+  std::vector<uint32_t> colours;
+  std::vector<std::vector<uint8_t>> sound;
+  for (uint8_t n = 0; n < 12; ++n) {
+    colours.push_back(n < 4 ? 0xFF0000u : n < 8 ? 0x00FF00u : 0x0000FFu);
+    sound.push_back(FlacFrame(n, square, tensOfHertz));
+  }
+  return RawAvi(64, 32, colours, sound);
+}
+
+// A clip whose sound header is a movie's (mono, 44.1 kHz) but whose sound
+// data claims a rate no movie has: its pictures play, silent, and stderr says
+// so once when the first such sound is decoded. The same clip at its
+// header's rate plays its tone.
+TEST_F(MovieThreadsOnScreen, SoundDataContradictingItsHeaderIsLeftOut) {
+  const struct {
+    const char* what;
+    uint32_t tensOfHertz;
+    bool heard;
+  } cases[] = {
+      {"as its header says", 4410, true},
+      {"655350 Hz in its frames", 65535, false},
+  };
+  g_MovieVolume = 10000;
+  for (const auto& c : cases) {
+    game_.WriteFile("movie/flac.avi", ColoursOverFlac(c.tensOfHertz));
+    platform::SetManualTime(kStart);
+    testing::internal::CaptureStderr();
+    CMoviePlayer* p = PlayFullscreenMovie("flac.avi", 0);
+    EXPECT_NE(p, nullptr) << c.what;
+    if (!p) {
+      testing::internal::GetCapturedStderr();
+      continue;
+    }
+    // Sound is pulled as the pictures play, after the decoder has had time to reach it.
+    std::vector<int16_t> out(4410 * 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(platform::PullAudioOutput(out.data(), 4410), 1);
+    ExpectFullscreenColours();
+    CloseFullscreenMovie();
+    const std::string said = testing::internal::GetCapturedStderr();
+    if (c.heard) {
+      EXPECT_GT(testing_support::MeanLevel(out, 0, 0, 4410), 1000) << c.what;
+      EXPECT_EQ(said, "") << c.what;
+      continue;
+    }
+    EXPECT_EQ(testing_support::MeanLevel(out, 0, 0, 4410), 0) << c.what;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.what << ": " << said;
+    EXPECT_NE(said.find("movie/flac.avi\" plays without its sound: 655350 Hz"), std::string::npos) << said;
+  }
+}
+
+// A picture large enough to decode on two threads shows each of its
+// pictures at its time, the first (decoded as the movie opened) included.
+TEST_F(MovieThreadsOnScreen, LargeMovieShowsEveryPictureAtItsTime) {
+  const std::vector<uint32_t> colours = {0xFF0000u, 0x00FF00u, 0x0000FFu, 0xFFFFFFu,
+                                         0xFFFF00u, 0x00FFFFu, 0xFF00FFu, 0x808080u};
+  game_.WriteFile("movie/large.avi", RawAvi(640, 480, colours, {}));
+  platform::SetManualTime(kStart);
+  ASSERT_NE(PlayFullscreenMovie("large.avi", 0), nullptr);
+  auto step = [] { IsFullscreenMovieFinished(); };
+  for (uint32_t n = 0; n < colours.size(); ++n) {
+    At(n * 100 + 50);
+    EXPECT_TRUE(Shows(640, 360, 0xFF000000u | colours[n], step)) << "picture " << n;
+  }
+  At(1000);
+  EXPECT_EQ(IsFullscreenMovieFinished(), 1);
+  CloseFullscreenMovie();
+}
+
 // The pictures keep to the sound the mixer has played, not to the wall
 // clock: a movie whose grey counts its pictures, with a beep at the start of
 // every 30th, pulled from the output 10 ms at a time while the wall clock
