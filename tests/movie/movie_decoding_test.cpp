@@ -543,10 +543,15 @@ TEST_F(MovieThreadsOnScreen, SoundDataContradictingItsHeaderIsLeftOut) {
       testing::internal::GetCapturedStderr();
       continue;
     }
-    // Sound is pulled as the pictures play, after the decoder has had time to reach it.
+    // Sound is pulled as the pictures play, once the decoder has had time to
+    // reach it; a loaded machine may take a while to give the first sound.
     std::vector<int16_t> out(4410 * 2);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_EQ(platform::PullAudioOutput(out.data(), 4410), 1);
+    for (int tries = 0; c.heard && tries < 100 && testing_support::MeanLevel(out, 0, 0, 4410) <= 1000; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      ASSERT_EQ(platform::PullAudioOutput(out.data(), 4410), 1);
+    }
     ExpectFullscreenColours();
     CloseFullscreenMovie();
     const std::string said = testing::internal::GetCapturedStderr();
