@@ -177,6 +177,22 @@ TEST_F(GraphicPoolStart, MissingOrEscapingNamesAddNothing) {
   EXPECT_EQ(GraphicDefCount(), 0);
 }
 
+// A definition may sit in a folder of graph/, however short its name; a name
+// from the root of the disc is refused.
+TEST_F(GraphicPoolStart, DefinitionsInFoldersOfGraphAreFound) {
+  game_.WriteText("graph/s/face.def", "xsize = 7\n");
+  game_.WriteText("graph/cast/face.def", "xsize = 9\n");
+  InitGraphicPool();
+  GraphicDef out{};
+  ASSERT_TRUE(FindGraphicDef("s/face", &out));
+  EXPECT_EQ(out.xsize, 7);
+  ASSERT_TRUE(FindGraphicDef("cast\\face", &out));
+  EXPECT_EQ(out.xsize, 9);
+  EXPECT_FALSE(FindGraphicDef("/s/face", &out));
+  EXPECT_FALSE(FindGraphicDef("\\cast\\face", &out));
+  EXPECT_EQ(GraphicDefCount(), 2);
+}
+
 TEST_F(GraphicPoolStart, TruncatedGraphicBinLeavesTheCacheEmpty) {
   std::vector<uint8_t> bin = GraphicBin(3);
   bin.resize(bin.size() - 100);
