@@ -20,6 +20,7 @@ class MessageHistory : public texttest::TextSystem {
  protected:
   void SetUp() override {
     TextSystem::SetUp();
+    g_BacklogHooks = {};  // no history screen measures the entries
     ASSERT_EQ(InitBacklog(), 1);
     name_ = Make(texttest::StandardDesc(kName));
     text_ = Make(texttest::StandardDesc(kText));
