@@ -268,6 +268,16 @@ class SpriteFieldOnScreen : public layertest::LayerSceneTest {
     c.intensity = 1;
     return c;
   }
+  // One spark from a point, moving right, with trails on.
+  static bool StartOneTrailingSpark() {
+    EmitterDescription d = Spark(1);
+    d.box[0] = d.box[1] = d.box[2] = 0;
+    d.baseVelocity[0] = 2.0f;
+    if (!CreateSpriteEmitter(1, d) || !CreateSpriteCamera(1, Lens())) return false;
+    EnableSpriteTrails(8, 6, 2);
+    StartSpriteEmitters();
+    return true;
+  }
 };
 
 TEST_F(SpriteFieldOnScreen, EmittersClampTheirMaximumAndSpawnOnTime) {
@@ -345,13 +355,7 @@ TEST_F(SpriteFieldOnScreen, ProjectedSpritesAreDrawnInTheirPass) {
 // is full), greys its old points out and goes once its sprite is no longer
 // seen and every point has faded.
 TEST_F(SpriteFieldOnScreen, TrailsFollowTheirSpriteAndFadeAway) {
-  EmitterDescription d = Spark(1);
-  d.box[0] = d.box[1] = d.box[2] = 0;
-  d.baseVelocity[0] = 2.0f;
-  ASSERT_TRUE(CreateSpriteEmitter(1, d));
-  ASSERT_TRUE(CreateSpriteCamera(1, Lens()));
-  EnableSpriteTrails(8, 6, 2);
-  StartSpriteEmitters();
+  ASSERT_TRUE(StartOneTrailingSpark());
   for (int i = 0; i < 40; ++i) UpdateEmitterField();
   ASSERT_EQ(GetSpriteTrailCount(), 1);
   ASSERT_EQ(GetProjectedSpriteCount(), 1);
@@ -369,13 +373,7 @@ TEST_F(SpriteFieldOnScreen, TrailsFollowTheirSpriteAndFadeAway) {
 // sprite shows again it starts a trail of its own, and the old one fades
 // out alone.
 TEST_F(SpriteFieldOnScreen, ASpriteSeenAgainStartsANewTrail) {
-  EmitterDescription d = Spark(1);
-  d.box[0] = d.box[1] = d.box[2] = 0;
-  d.baseVelocity[0] = 2.0f;
-  ASSERT_TRUE(CreateSpriteEmitter(1, d));
-  ASSERT_TRUE(CreateSpriteCamera(1, Lens()));
-  EnableSpriteTrails(8, 6, 2);
-  StartSpriteEmitters();
+  ASSERT_TRUE(StartOneTrailingSpark());
   for (int i = 0; i < 10; ++i) UpdateEmitterField();
   ASSERT_EQ(GetSpriteTrailCount(), 1);
   SetSpriteCameraIntensity(1, 1, 0);
