@@ -236,6 +236,48 @@ TEST_F(LayerAnimation, ZoomTweensArePassedOverOnTheSoftwareBackEnd) {
   g_RenderBackend = saved;
 }
 
+// The path tweens, each over two frames (34 ms): where the layer stands
+// half-way and where it ends, offsets from where the tween began.
+TEST_F(LayerAnimation, PathTweensPassTheirMidpointAndEndOnTheirValue) {
+  struct Case {
+    std::vector<uint32_t> command;
+    bool midKnown;
+    float midX, midY, endX, endY;
+  } cases[] = {
+      // divided move: (30, -12) / 3
+      {{48, 30, Word(-12), 3, 34}, true, 5, -2, 10, -4},
+      // turn by 90 degrees about a centre 20 above: half-way 45 degrees round
+      {{14, 0, Word(-20), 90, 34}, true, 14.142136f, -5.857864f, 20, -20},
+      // the same about a centre to the right, turned the other way
+      {{14, 10, 0, Word(-90), 34}, true, 2.928932f, -7.071068f, 10, -10},
+      // accelerated: T = 0.034 s; x = T (vx + ax T / 2)
+      {{13, 1000, 0, 2000, Word(-1000), 34}, true, 17.289f, -0.1445f, 35.156f, -0.578f},
+      // move by (40, 20) starting at speed (0, 0): ends on the move
+      {{31, 40, 20, 0, 0, 34}, false, 0, 0, 40, 20},
+      // orbit about (30, 0) to the far side: ends on its end point
+      {{32, 30, 0, 60, 0, 0, 34}, false, 0, 0, 60, 0},
+      // quadratic: end (40, 0), control (0, 40)
+      {{36, 40, 0, 0, 40, 34}, true, 10, 20, 40, 0},
+      // cubic: end (80, 0), controls (0, 40) and (80, 40)
+      {{37, 80, 0, 0, 40, 80, 40, 34}, true, 40, 30, 80, 0},
+  };
+  for (const Case& t : cases) {
+    SetObjectPosition(object_, 100, 50, 0);
+    std::vector<uint32_t> stream = t.command;
+    stream.push_back(kEnd);
+    Attach(AnmWriter(1).Stream(0, stream));
+    ASSERT_EQ(PlayObjectAnimSlot(object_, 0, 0, 0), 1) << t.command[0];
+    RunAnimations(0);
+    if (t.midKnown) {
+      EXPECT_NEAR(X() - 100, t.midX, 0.01f) << t.command[0];
+      EXPECT_NEAR(object_->current.y - 50, t.midY, 0.01f) << t.command[0];
+    }
+    for (int i = 0; i < 4; ++i) RunAnimations(0);
+    EXPECT_NEAR(X() - 100, t.endX, 0.01f) << t.command[0];
+    EXPECT_NEAR(object_->current.y - 50, t.endY, 0.01f) << t.command[0];
+  }
+}
+
 // Commands that end the frame run one a frame; the others run on.
 TEST_F(LayerAnimation, FrameEndingAndChainedCommands) {
   Attach(AnmWriter(1).Stream(0, Join({{47, 47}, MoveNow(1, 0), {47, 11, 18, 0}, MoveNow(10, 0), {kEnd}})));

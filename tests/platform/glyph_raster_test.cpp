@@ -55,4 +55,24 @@ TEST(GlyphRaster, GreyLevelsAreTheCoverageInSixtyFiveStepsWithZeroPadding) {
   platform::CloseFont(face);
 }
 
+// A font of one pixel opens and draws; none smaller does.
+TEST(GlyphRaster, OnlySizesOfAPixelOrMoreOpen) {
+  platform::FontRequest request;
+  request.faceName = "MS Gothic";
+  for (int32_t height : {1, 2}) {
+    request.pixelHeight = height;
+    platform::FontFace* face = platform::OpenFont(request);
+    ASSERT_NE(face, nullptr) << height;
+    platform::GlyphMetrics m;
+    platform::GetGlyphGrey8(face, U'W', &m, nullptr, 0);
+    EXPECT_GT(m.advanceX, 0) << height;
+    EXPECT_LE(m.blackBoxY, 4u) << height;
+    platform::CloseFont(face);
+  }
+  for (int32_t height : {0, -12}) {
+    request.pixelHeight = height;
+    EXPECT_EQ(platform::OpenFont(request), nullptr) << height;
+  }
+}
+
 }  // namespace
