@@ -175,12 +175,14 @@ struct WavStreamDecoder::State {
   bool ended = false;
   const char* damage = nullptr;
 
+  // A refusal before the media library loads made nothing, and the library's
+  // functions are not there to call.
   ~State() {
     if (parser != nullptr) av_parser_close(parser);
-    swr_free(&mix);
-    av_packet_free(&packet);
-    av_frame_free(&frame);
-    avcodec_free_context(&ctx);
+    if (mix != nullptr) swr_free(&mix);
+    if (packet != nullptr) av_packet_free(&packet);
+    if (frame != nullptr) av_frame_free(&frame);
+    if (ctx != nullptr) avcodec_free_context(&ctx);
   }
 
   size_t PendingFrames() const { return (pending.size() - pendingAt) / static_cast<size_t>(outChannels); }

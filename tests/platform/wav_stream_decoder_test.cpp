@@ -362,4 +362,23 @@ TEST(WavStreamDecoder, HeadersThatCannotDecodeSayWhy) {
   EXPECT_EQ(platform::DecodeWavPayloadDirectly(none, pcm.data.data(), 400, &scratch), 0u);
 }
 
+// A payload refused before anything has loaded the media library (a damaged
+// WAV as the game's first sound): the refusal calls none of its functions.
+// In a fresh process, where the library is not yet loaded.
+TEST(WavStreamDecoderFirstUse, RefusedBeforeTheMediaLibraryLoads) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Payload p = RawTone(Kind::kS16, 2, 100);
+        p.format.channels = 0;
+        platform::WavStreamDecoder d;
+        const char* why = nullptr;
+        const bool refusedLayout = !d.Open(p.format, static_cast<uint32_t>(p.data.size()), ReadPayload, &p, &why) &&
+                                   std::strcmp(why, "unusable channel count") == 0;
+        const bool refusedNoData = !d.Open(p.format, 400, nullptr, nullptr, &why) && std::strcmp(why, "no data") == 0;
+        std::exit(refusedLayout && refusedNoData ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
