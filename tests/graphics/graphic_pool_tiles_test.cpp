@@ -111,6 +111,15 @@ TEST_F(PoolTiles, UnborderedTilesAndOneTexture) {
   EXPECT_FLOAT_EQ(uvs[4].x[1], 44 / 64.f);
   EXPECT_FLOAT_EQ(uvs[4].y[2], 40 / 64.f);
 
+  // A last tile one pixel wide holds its column.
+  std::vector<uint32_t> narrow = Numbered(257, 8);
+  GraphicImage* column = CreateImageFromPixels(kImageNoBorder, narrow.data(), nullptr, 257, 8, &count, &tw, nullptr);
+  ASSERT_NE(column, nullptr);
+  ASSERT_GE(count, 2);
+  const PixelRect& last = column->tileRects[count - 1];
+  ASSERT_EQ(last.right - last.left, 1);
+  EXPECT_EQ(Texel(column->textures[count - 1], 0, 3), narrow[3 * 257 + 256] & 0xFFFFFF);
+
   GraphicImage* one =
       CreateImageFromPixels(kImageOneTexture, Numbered(100, 30).data(), nullptr, 100, 30, &count, &tw, nullptr);
   ASSERT_NE(one, nullptr);

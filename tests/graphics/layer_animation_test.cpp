@@ -106,6 +106,10 @@ TEST(AnimNames, TemplatesExpandOrFail) {
       {"%P0%", nullptr},
       {"plain.epa", "plain.epa"},
       {"%DEF%%DEF%%DEF%%DEF%%DEF%%DEF%%DEF%%DEF%%DEF%%DEF%", nullptr},  // past 63 characters
+      // 56 characters of names, then a parameter's digits: 61 fit, 64 do not.
+      {"%DEF%%DEF%%DEF%%DEF%%DEF%%DEF%%DEF%%DEF%%P1%", "stand01stand01stand01stand01stand01stand01stand01stand0112345"},
+      {"%DEF%%DEF%%DEF%%DEF%%DEF%%DEF%%DEF%%DEF%%DEF%%P2%", nullptr},
+      {"%DEF%%DEF%%DEF%%DEF%%DEF%%DEF%%DEF%%DEF%%DEF%%P2D1%", nullptr},
   };
   for (const Case& c : cases) {
     char out[kAnimNameChars];
