@@ -129,6 +129,13 @@ TEST_F(SaveScreenCommands, ThePrintingCommandsWriteTheSlotIntoTheirWindows) {
   noon.tm_isdst = -1;
   const int64_t seconds = static_cast<int64_t>(std::mktime(&noon));
   ASSERT_TRUE(platform::SetFileModifiedTime(game_.PathOf("save/save003.sav"), seconds * 1000000000));
+  // Slots whose period is the morning word's, and one no word has.
+  for (const auto& [slot, period] : {std::pair{5, 10}, std::pair{6, 7}}) {
+    int32_t at[8] = {2031, 4, 9, 3, 12, 5, period, 0};
+    std::memcpy(g_SaveInfoValues, at, sizeof at);
+    ASSERT_EQ(BuildSaveImage(kSavedMessage), 1);
+    ASSERT_EQ(WriteSaveSlot(slot), 1);
+  }
 
   struct Case {
     const char* what;
@@ -191,6 +198,8 @@ TEST_F(SaveScreenCommands, ThePrintingCommandsWriteTheSlotIntoTheirWindows) {
       {"game time, unknown kind", 0x01030C06, kSlot, 4, "", ""},
       {"game time, unknown tens", 0x01030C06, kSlot, 41, "", ""},
       {"game time, period", 0x01030C06, kSlot, 40, "\xC9\xEE\xD2\xB9", ""},
+      {"game time, morning period", 0x01030C06, 5, 40, "\xCE\xE7\xC7\xB0", ""},
+      {"game time, period without a word", 0x01030C06, 6, 40, "", ""},
       {"saved message", 0x01030E08, kSlot, -1, "Aki", "Hello"},
       {"message of a missing slot", 0x01030E08, 4, -1, "", ""},
   };
