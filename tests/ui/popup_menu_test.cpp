@@ -297,6 +297,13 @@ TEST_F(PopupScene, AnEdgeMenuSlidesInOverFiveFramesAndBackAtOnce) {
     EXPECT_EQ(m->slidOut, 0) << c.edge;
     EXPECT_EQ(moving(), c.hidden) << c.edge;
     EXPECT_TRUE(Near(Frame(c.bx + 5, c.by + 5), kBlack)) << c.edge;
+    // Put back, its regions made anew (an item enabled again): the edge
+    // still brings it in, and its item's place is not hit.
+    m->SetItemEnabled(0, 1);
+    DispatchMouseMove(c.bx + 30, c.by + 45, 0);
+    EXPECT_EQ(m->hover, -1) << c.edge;
+    DispatchMouseMove(c.touchX, c.touchY, 0);
+    EXPECT_EQ(g_SlidingMenuCount, 1) << c.edge;
   }
 }
 
