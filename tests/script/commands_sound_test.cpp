@@ -137,10 +137,13 @@ TEST_F(SoundCommands, WithoutTheThreadEffectsFailAndQueriesAnswerOne) {
   a.Op(0x05010004, {Imm(file), Imm(1), Imm(3)}).Set(testing_support::Var(1, 0), testing_support::Reg());
   a.Op(0x05020602, {Imm(-1)}).Set(testing_support::Var(1, 1), testing_support::Reg());
   a.Op(0x05020602, {Imm(4)}).Set(testing_support::Var(1, 2), testing_support::Reg());
+  // A file number that names no file loads and plays nothing.
+  a.Op(0x05010004, {Imm(9999), Imm(1), Imm(3)}).Set(testing_support::Var(1, 3), testing_support::Reg());
   EXPECT_EQ(Run(a), (Requests{"LoadSoundEffect(-1,3,0)", "IsAnyVoicePlaying()", "IsVoicePlaying(4)"}));
   EXPECT_EQ(g_VarBank1[0], -1);
   EXPECT_EQ(g_VarBank1[1], 1);
   EXPECT_EQ(g_VarBank1[2], 1);
+  EXPECT_EQ(g_VarBank1[3], -1);
   EXPECT_EQ(g_LoopingSeFiles[0], 0);
 }
 
