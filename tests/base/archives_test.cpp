@@ -233,12 +233,14 @@ TEST_F(ArchivesTest, AListedArchiveThatCannotBeUsedIsNamedOnStderr) {
 
 TEST_F(ArchivesTest, NamesFillingTheirFieldAreBoundedByIt) {
   std::string long16 = "ABCDEFGHIJKLMNOPQRST";  // 20 bytes: cut to the 16 of the field, no zero
-  WriteArchive(game_, "n.dat", {TextEntry(long16, "x"), TextEntry("next", "y")}, testing_support::kNarrowNames);
+  WriteArchive(game_, "n.dat", {TextEntry(long16, "x"), TextEntry("next", "y"), TextEntry("Z", "one letter")},
+               testing_support::kNarrowNames);
   CArchiveManager m;
   ASSERT_EQ(m.AddArchive(Base("n.dat")), 1);
   EXPECT_EQ(m.entryMap.count("ABCDEFGHIJKLMNOP"), 1u);
   EXPECT_EQ(m.entryMap.count("NEXT"), 1u);
   EXPECT_EQ(ReadGame("abcdefghijklmnop", "n.dat"), "x");
+  EXPECT_EQ(ReadGame("graph/z", "n.dat"), "one letter");
 }
 
 // The index of a whole archive equals registering its names one by one in
