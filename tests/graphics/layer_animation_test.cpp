@@ -282,6 +282,33 @@ TEST_F(LayerAnimation, PathTweensPassTheirMidpointAndEndOnTheirValue) {
   }
 }
 
+// The look tweens over two frames: the wave's amplitude, frequency and speed
+// and the tint, half-way and at the end.
+TEST_F(LayerAnimation, WaveAndTintTweensPassTheirMidpointAndEndOnTheirValue) {
+  Attach(AnmWriter(1).Stream(0, {43, 6, 1, 4, 3, 34, 38, Word(-40), Word(-20), Word(-10), 34, kEnd}));
+  ASSERT_EQ(PlayObjectAnimSlot(object_, 0, 0, 0), 1);
+  float phase = 0, amplitude = 0, frequency = 0;
+  int32_t speed = 0;
+  RunAnimations(0);
+  ASSERT_EQ(GetObjectWave(object_, &phase, &amplitude, &frequency, &speed), 1);
+  EXPECT_FLOAT_EQ(amplitude, 3);
+  EXPECT_FLOAT_EQ(frequency, 0.125f);
+  EXPECT_EQ(speed, 1);
+  RunAnimations(0);
+  GetObjectWave(object_, &phase, &amplitude, &frequency, &speed);
+  EXPECT_FLOAT_EQ(amplitude, 6);
+  EXPECT_FLOAT_EQ(frequency, 0.25f);
+  EXPECT_EQ(speed, 3);
+  RunAnimations(0);
+  EXPECT_EQ(object_->current.red, 235);
+  EXPECT_EQ(object_->current.green, 245);
+  EXPECT_EQ(object_->current.blue, 250);
+  RunAnimations(0);
+  EXPECT_EQ(object_->current.red, 215);
+  EXPECT_EQ(object_->current.green, 235);
+  EXPECT_EQ(object_->current.blue, 245);
+}
+
 // Commands that end the frame run one a frame; the others run on.
 TEST_F(LayerAnimation, FrameEndingAndChainedCommands) {
   Attach(AnmWriter(1).Stream(0, Join({{47, 47}, MoveNow(1, 0), {47, 11, 18, 0}, MoveNow(10, 0), {kEnd}})));
