@@ -380,7 +380,9 @@ TEST_F(MovieThreadsOnScreen, SoundClaimingWhatNoMovieCarriesIsLeftOut) {
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_LT(seconds, 1.0) << c.what;
+    // The old set-up took some 19 s; the bound leaves room for a loaded
+    // machine under ThreadSanitizer.
+    EXPECT_LT(seconds, 5.0) << c.what;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.what << ": " << said;
     EXPECT_NE(said.find("movie/odd.avi"), std::string::npos) << said;
     EXPECT_NE(said.find(std::to_string(c.rate) + " Hz"), std::string::npos) << said;
