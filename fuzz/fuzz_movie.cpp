@@ -104,6 +104,14 @@ void NoteFree(const volatile void*) {}
     __sanitizer_install_malloc_and_free_hooks(&PopulateLargeChunk, &NoteFree) != 0;
 
 }  // namespace
+
+// A quarantine of 16 MB rather than ASan's 256: an input frees a few
+// megabytes, in blocks of kFuzzMaxBlock at most, so a freed block still
+// waits out the rest of its input and some inputs after it, while the
+// process holds tens of megabytes of freed blocks, their pages and their
+// shadow rather than hundreds (a third more inputs a second). ASAN_OPTIONS
+// still overrides it.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
 #endif
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -137,6 +137,8 @@ struct MovieDecoder {
   // its slot, until it is converted into the slot's pixels (ConvertFirstPicture).
   AVFrame* firstPicture = nullptr;
   FrameSlot* firstPictureSlot = nullptr;
+  bool searching = false;          // for the first picture, as the movie opens
+  bool searchOutOfMemory = false;  // the decoder was refused memory in that search
 
   AudioBuffer ring = 0;
   uint64_t written = 0;      // sound frames put in the ring
@@ -287,19 +289,29 @@ bool Demux(MovieDecoder* d) {
 }
 
 // The next decoded frame of a stream into d->frame: 1 got one, 0 the stream ended.
+// While the first picture is searched for (d->searching), memory refused
+// to the decoder ends the search: each packet after it would set the
+// picture up again and be refused the same way, holding the window for the
+// whole file.
 int Receive(MovieDecoder* d, AVCodecContext* codec, std::deque<AVPacket*>& queue, bool& flushed, bool& ended) {
   while (!ended) {
     const int r = avcodec_receive_frame(codec, d->frame);
     if (r == 0) return 1;
     if (r != AVERROR(EAGAIN)) {
+      if (r == AVERROR(ENOMEM) && d->searching) d->searchOutOfMemory = true;
       ended = true;
       break;
     }
     if (!queue.empty()) {
       AVPacket* p = queue.front();
       queue.pop_front();
-      avcodec_send_packet(codec, p);  // a damaged packet is skipped
+      const int sent = avcodec_send_packet(codec, p);  // a damaged packet is skipped
       av_packet_free(&p);
+      if (sent == AVERROR(ENOMEM) && d->searching) {
+        d->searchOutOfMemory = true;
+        ended = true;
+        break;
+      }
       continue;
     }
     if (Demux(d)) continue;
@@ -792,8 +804,14 @@ MovieDecoder* OpenMovieDecoder(const MovieInput& input) {
     return nullptr;
   }
   // The first picture is decoded here, so a file that cannot show one is refused.
+  d->searching = true;
   StepVideo(d, true);
+  d->searching = false;
   if (d->slots[0].state != kSlotReady) {
+    if (d->searchOutOfMemory) {
+      std::fprintf(stderr, "kesto: movie \"%s\" refused: no memory to decode its first picture of %dx%d\n", NameOf(d),
+                   d->width, d->height);
+    }
     FreeDecoder(d);
     return nullptr;
   }

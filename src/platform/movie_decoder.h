@@ -48,6 +48,8 @@ struct MovieStreamInfo {
 // or a sound whose header claims what no movie carries (kMaxMoviePictureSide,
 // the sound limits) is refused before anything is set up for it, with one
 // line on stderr: the movie, or its sound (the pictures then play silent).
+// A movie whose first picture the decoder is refused the memory for is
+// refused there, with one line on stderr, rather than after every packet.
 MovieDecoder* OpenMovieDecoder(const MovieInput& input);
 // Joins the decoding thread, frees the sound buffer and closes the input.
 void CloseMovieDecoder(MovieDecoder* decoder);
