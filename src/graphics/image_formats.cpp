@@ -39,6 +39,17 @@ void Report(int* out, int value) {
   if (out) *out = value;
 }
 
+// How far ahead of the pixels being put together the planes are asked for.
+// The planes are read from several places at once and the processor's own
+// prefetcher stops at every page boundary, where each of them would otherwise
+// wait for memory in turn.
+constexpr uintptr_t kPlaneLookAhead = 1024;
+
+inline void PrefetchPlanes(const uint8_t* b, const uint8_t* g, const uint8_t* r, size_t i) {
+  for (const uint8_t* plane : {b, g, r})
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(plane + i) + kPlaneLookAhead));
+}
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 // Thirty-two pixels a step in 256-bit registers, on processors that have
 // them. The unpacks work within 128-bit lanes, so the planes' quarters are
@@ -49,6 +60,7 @@ template <bool HasAlpha>
   const __m256i opaque = _mm256_set1_epi8(static_cast<char>(0xFF));
   size_t i = 0;
   for (; i + 32 <= n; i += 32) {
+    PrefetchPlanes(b, g, r, i);
     const __m256i vb = _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i)), 0xD8);
     const __m256i vg = _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(g + i)), 0xD8);
     const __m256i vr = _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + i)), 0xD8);
@@ -103,6 +115,7 @@ void InterleavePlanes(const uint8_t* b, const uint8_t* g, const uint8_t* r, cons
   // words, which is the ARGB word's byte order in memory.
   const __m128i opaque = _mm_set1_epi8(static_cast<char>(0xFF));
   for (; i + 16 <= n; i += 16) {
+    PrefetchPlanes(b, g, r, i);
     const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
     const __m128i vg = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g + i));
     const __m128i vr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + i));
