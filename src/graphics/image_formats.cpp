@@ -50,10 +50,10 @@ inline void PrefetchPlanes(const uint8_t* b, const uint8_t* g, const uint8_t* r,
     __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(plane + i) + kPlaneLookAhead));
 }
 
-// The two destination lines a kilobyte ahead, asked for to be written: their
+// The two destination lines as far ahead, asked for to be written: their
 // stores then seldom wait for the line to arrive.
 inline void PrefetchDestination(const uint32_t* at) {
-  const uintptr_t ahead = reinterpret_cast<uintptr_t>(at) + 1024;
+  const uintptr_t ahead = reinterpret_cast<uintptr_t>(at) + kPlaneLookAhead;
   __builtin_prefetch(reinterpret_cast<const void*>(ahead), 1);
   __builtin_prefetch(reinterpret_cast<const void*>(ahead + 64), 1);
 }
