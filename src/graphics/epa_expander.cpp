@@ -15,6 +15,7 @@ constexpr size_t kLongestRun = 2047;
 constexpr size_t kStepInputBytes = 2 * (1 + 16);
 constexpr size_t kStepOutputBytes = kLongestRun + 2 * 16;
 static_assert(kEpaOvershootBytes >= kStepOutputBytes + 16);
+constexpr uintptr_t kOutputLookAhead = 4096;
 static_assert(std::endian::native == std::endian::little, "words hold bytes in output order");
 
 // Copies len bytes from distance back in the output; overlapping copies
@@ -115,6 +116,10 @@ int ExpandEpaSteps(const EpaStream& stream, EpaCursor* cursor, uint8_t* window, 
   // soonest.
   size_t c = at < fastInput ? *at : 0;
   while (at < fastInput && out < fastEnd) {
+    // The output a page ahead is asked for at every step: the processor's
+    // prefetcher stops at page boundaries, where the stores of a long run
+    // would otherwise wait for the next page's lines and its translation.
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(window + out) + kOutputLookAhead), 1);
     size_t after;
     if (c < 16) {
       std::memcpy(window + out, at + 1, 16);

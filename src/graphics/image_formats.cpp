@@ -39,16 +39,38 @@ void Report(int* out, int value) {
   if (out) *out = value;
 }
 
+// How far ahead of the pixels being put together the planes are asked for.
+// The planes are read from several places at once and the processor's own
+// prefetcher stops at every page boundary, where each of them would otherwise
+// wait for memory in turn.
+constexpr uintptr_t kPlaneLookAhead = 1024;
+
+inline void PrefetchPlanes(const uint8_t* b, const uint8_t* g, const uint8_t* r, size_t i) {
+  for (const uint8_t* plane : {b, g, r})
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(plane + i) + kPlaneLookAhead));
+}
+
+// The two destination lines as far ahead, asked for to be written: their
+// stores then seldom wait for the line to arrive.
+inline void PrefetchDestination(const uint32_t* at) {
+  const uintptr_t ahead = reinterpret_cast<uintptr_t>(at) + kPlaneLookAhead;
+  __builtin_prefetch(reinterpret_cast<const void*>(ahead), 1);
+  __builtin_prefetch(reinterpret_cast<const void*>(ahead + 64), 1);
+}
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 // Thirty-two pixels a step in 256-bit registers, on processors that have
 // them. The unpacks work within 128-bit lanes, so the planes' quarters are
 // put in lane order first and the results' halves back in pixel order last.
+// Processors without the prefetch for writing take it as no operation.
 template <bool HasAlpha>
-[[gnu::target("avx2")]] size_t InterleaveWide(const uint8_t* b, const uint8_t* g, const uint8_t* r, const uint8_t* a,
-                                              size_t n, uint32_t* dst) {
+[[gnu::target("avx2,prfchw")]] size_t InterleaveWide(const uint8_t* b, const uint8_t* g, const uint8_t* r,
+                                                     const uint8_t* a, size_t n, uint32_t* dst) {
   const __m256i opaque = _mm256_set1_epi8(static_cast<char>(0xFF));
   size_t i = 0;
   for (; i + 32 <= n; i += 32) {
+    PrefetchPlanes(b, g, r, i);
+    PrefetchDestination(dst + i);
     const __m256i vb = _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i)), 0xD8);
     const __m256i vg = _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(g + i)), 0xD8);
     const __m256i vr = _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + i)), 0xD8);
@@ -103,6 +125,7 @@ void InterleavePlanes(const uint8_t* b, const uint8_t* g, const uint8_t* r, cons
   // words, which is the ARGB word's byte order in memory.
   const __m128i opaque = _mm_set1_epi8(static_cast<char>(0xFF));
   for (; i + 16 <= n; i += 16) {
+    PrefetchPlanes(b, g, r, i);
     const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
     const __m128i vg = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g + i));
     const __m128i vr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + i));
