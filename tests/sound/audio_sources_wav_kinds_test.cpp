@@ -448,11 +448,14 @@ TEST_F(SoundThreadTest, LongDecodedMusicStartsAtOnceInLittleMemory) {
   WriteLongWav(folder_.PathOf("voice/long24.wav"), Sample::kS24, 48000, kMinutes * 60);
   StartThread();
   // What the first music of a run costs whatever its kind (the thread's
-  // start, the first look into the folders) is paid before.
-  LoadBgm("long16", 1);
-  PlayBgm();
-  StopBgm();
-  Sync();
+  // start, the first look into the folders, the media library's first load
+  // for the 24-bit kind) is paid before.
+  for (const char* name : {"long16", "long24"}) {
+    LoadBgm(name, 1);
+    PlayBgm();
+    StopBgm();
+    Sync();
+  }
   uint64_t peak[2] = {};
   int n = 0;
   for (const char* name : {"long16", "long24"}) {
