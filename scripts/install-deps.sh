@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config python3 clang-format
-  libsdl2-dev libx11-dev libepoxy-dev libfreetype-dev libfontconfig-dev libvorbis-dev
+  libsdl2-dev libx11-dev libxfixes-dev libepoxy-dev libfreetype-dev libfontconfig-dev libvorbis-dev
   libavcodec-dev libavformat-dev libswscale-dev libswresample-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri fonts-wqy-microhei fonts-wqy-zenhei fonts-arphic-uming ffmpeg

@@ -260,6 +260,8 @@ TEST_F(ArchivesTest, ArchiveIndexEqualsRegisteringEachNameInTableOrder) {
        "\xB0"
        "A.txt",
        "zeta.EPA", "aaa", "new.OGG"},
+      // One name many times over (a packer that added a file at each build).
+      std::vector<std::string>(40, "repeated_voice.ogg"),
   };
   CArchiveManager built;
   CArchiveManager reference;
@@ -281,6 +283,7 @@ TEST_F(ArchivesTest, ArchiveIndexEqualsRegisteringEachNameInTableOrder) {
   EXPECT_EQ(built.entryMap.count("AB\xB0"), 1u);
   EXPECT_EQ(built.entryMap.at("NEW.OGG"), 1);
   EXPECT_EQ(built.entryMap.at("ZETA.EPA"), 0);
+  EXPECT_EQ(built.entryMap.at("REPEATED_VOICE.OGG"), 2);
 }
 
 // The tables of an archive in memory register as the file would; damaged

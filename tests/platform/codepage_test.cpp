@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using platform::CodePage;
 
 namespace {
@@ -119,6 +121,19 @@ TEST(CodePage, Utf8Helpers) {
     if (e.c == 0xDFFF || e.c == 0x110000) continue;
     ASSERT_TRUE(platform::Utf8ToUtf32(e.utf8, &wide)) << std::hex << static_cast<uint32_t>(e.c);
     EXPECT_EQ(wide, std::u32string(1, e.c)) << std::hex << static_cast<uint32_t>(e.c);
+  }
+}
+
+// Each thread keeps its own converters: a thread that ends gives them back
+// (the leak checker at exit sees any it kept).
+TEST(CodePage, ThreadsThatConvertAndEndLeaveNothingHeld) {
+  for (int i = 0; i < 4; ++i) {
+    std::thread t([] {
+      EXPECT_EQ(platform::MultibyteToUtf8("\xC4\xE3"), "\xE4\xBD\xA0");
+      std::string out;
+      EXPECT_TRUE(platform::Utf8ToMultibyte("\xE3\x81\x82", CodePage::kCp932, &out));
+    });
+    t.join();
   }
 }
 

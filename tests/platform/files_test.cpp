@@ -212,6 +212,9 @@ TEST(PlatformFiles, DeleteRenameCopy) {
   struct stat st;
   ASSERT_EQ(stat(game.PathOf("b.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
+  game.WriteText("older.txt", "an older and longer text");
+  EXPECT_TRUE(platform::CopyFile(game.PathOf("a.txt"), game.PathOf("older.txt")));  // onto another file
+  EXPECT_EQ(ReadAll(game.PathOf("older.txt")), "data");
 
   EXPECT_FALSE(platform::CopyFile(game.PathOf("a.txt"), game.PathOf("A.txt")));  // onto itself
   EXPECT_EQ(ReadAll(game.PathOf("a.txt")), "data");

@@ -264,6 +264,34 @@ TEST_F(OpaqueCopyPresent, TheWindowShowsWhatTheBackBufferHolds) {
   gpu::ReleaseTexture(t);
 }
 
+// A picture of another shape than the last one shown: the window's bars are
+// black, not what the last picture left there.
+TEST_F(OpaqueCopyPresent, APictureOfANewShapeLeavesBlackBars) {
+  struct Shape {
+    int width, height, barX, barY;
+  };
+  const Shape shapes[] = {
+      {1280, 600, 640, 10},  // as wide as the window: bars above and below
+      {1000, 720, 10, 360},  // as tall: bars left and right
+      {1280, 719, 640, 0},   // one row short: a bar one pixel high
+  };
+  for (const Shape& s : shapes) {
+    ASSERT_TRUE(gpu::ResetDevice(1280, 720));
+    // Both of the window's buffers red.
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_TRUE(gpu::ColorFill(gpu::GetBackBuffer(), nullptr, kRed));
+      Present();
+    }
+    ASSERT_TRUE(gpu::ResetDevice(s.width, s.height));
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_TRUE(gpu::ColorFill(gpu::GetBackBuffer(), nullptr, kGreen));
+      Present();
+      EXPECT_EQ(Shown(s.barX, s.barY), kBlack) << s.width << "x" << s.height << ", present " << i;
+      EXPECT_EQ(Shown(640, 360), kGreen);
+    }
+  }
+}
+
 // The software back-end's frame, shown through the window's own surface.
 TEST(FullScreenPixelPresent, TheFrameStaysWholeInTheWindowItReallyHas) {
   ASSERT_TRUE(platform::InitWindowSystem());

@@ -43,6 +43,10 @@ TEST(PixelPresent, TheFrameFillsTheWindowLetterboxed) {
   EXPECT_EQ(SurfacePixel(s, 80, 114), 0u);
   EXPECT_FALSE(platform::PresentPixelFrame(0, frame.data(), 64, 36));
   EXPECT_FALSE(platform::PresentPixelFrame(w, nullptr, 64, 36));
+  // A frame of no width or height is refused, and the last one stays shown.
+  EXPECT_FALSE(platform::PresentPixelFrame(w, frame.data(), 0, 36));
+  EXPECT_FALSE(platform::PresentPixelFrame(w, frame.data(), 64, 0));
+  EXPECT_EQ(SurfacePixel(s, 80, 60), 0xFF0000u);
   platform::DestroyWindow(w);
   platform::ShutdownWindowSystem();
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +16,7 @@
 // Last: the X headers define short macros (None, Bool, Status).
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 
 namespace {
@@ -337,6 +339,61 @@ TEST(Window, CursorCountShowsWhileNotNegative) {
   EXPECT_EQ(platform::ShowCursor(false), base);
   EXPECT_EQ(platform::ShowCursor(false), base - 1);
   EXPECT_EQ(platform::ShowCursor(true), base);
+}
+
+// The engine's own pointer as the server shows it over the window: a light
+// arrow, its tip the hot spot, closed all round by a dark outline.
+TEST(Window, TheOwnPointerIsALightArrowWithAClosedDarkOutline) {
+  platform::WindowHandle w = platform::CreateMainWindow("KESTO", 0, 0, 320, 240, false, &TestProc);
+  ASSERT_NE(w, 0u) << "no window under the test display";
+  platform::ShowWindow(w, true);
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_EQ(SDL_GetWindowWMInfo(platform::GetSdlWindow(w), &info), SDL_TRUE);
+  if (info.subsystem != SDL_SYSWM_X11) GTEST_SKIP() << "not on X";
+  Display* x = info.info.x11.display;
+  int eventBase = 0, errorBase = 0;
+  if (!XFixesQueryExtension(x, &eventBase, &errorBase)) GTEST_SKIP() << "no XFIXES";
+  XRaiseWindow(x, info.info.x11.window);
+  XWarpPointer(x, 0, info.info.x11.window, 0, 0, 0, 0, 160, 120);
+  XSync(x, False);
+  ASSERT_TRUE(platform::SetPointerShape(1));
+  XSync(x, False);
+  XFixesCursorImage* image = XFixesGetCursorImage(x);
+  ASSERT_NE(image, nullptr);
+  const int width = image->width, height = image->height;
+  auto at = [&](int px, int py) -> uint32_t {
+    if (px < 0 || py < 0 || px >= width || py >= height) return 0;
+    return static_cast<uint32_t>(image->pixels[py * width + px]);
+  };
+  auto opaque = [&](int px, int py) { return (at(px, py) >> 24) == 0xFF; };
+  auto dark = [&](uint32_t c) { return ((c >> 16) & 0xFF) < 0x80 && ((c >> 8) & 0xFF) < 0x80 && (c & 0xFF) < 0x80; };
+  EXPECT_EQ(width, 12);
+  EXPECT_EQ(height, 19);
+  EXPECT_EQ(image->xhot, 0);
+  EXPECT_EQ(image->yhot, 0);
+  EXPECT_TRUE(opaque(0, 0)) << "the tip is where the pointer points";
+  int inside = 0, light = 0;
+  for (int py = 0; py < height; ++py) {
+    for (int px = 0; px < width; ++px) {
+      if (!opaque(px, py)) continue;
+      const bool border = !opaque(px - 1, py) || !opaque(px + 1, py) || !opaque(px, py - 1) || !opaque(px, py + 1);
+      if (border) {
+        EXPECT_TRUE(dark(at(px, py))) << "a light pixel on the arrow's edge at " << px << "," << py;
+      } else {
+        ++inside;
+        light += !dark(at(px, py));
+      }
+    }
+  }
+  EXPECT_GT(inside, 40);
+  EXPECT_GE(light * 10, inside * 9) << "the arrow's inside is light but for the head's lower edge";
+  XFree(image);
+  ASSERT_TRUE(platform::SetPointerShape(0));
+  platform::DestroyWindow(w);
+  int32_t code = 0;
+  platform::PumpMessages(&code);
+  platform::ShutdownWindowSystem();
 }
 
 }  // namespace
