@@ -334,13 +334,15 @@ TEST_F(MessageCommands, SkipModesPassReadLinesAndStopAtUnreadOnesAsTold) {
 TEST_F(MessageCommands, AutoModeTurnsThePageAfterTheCharacterTime) {
   struct Case {
     const char* what;
-    const char* continuation;  // added to the line without a wait of its own, or none
-    uint32_t wait;             // 50 ms a character
+    const char* continuation;   // added to the line without a wait of its own, or none
+    uint32_t wait;              // 50 ms a character
+    const char* text = "Four";  // the line's message, or none
   };
   const Case cases[] = {
       {"a line", nullptr, 200},
       {"a one-letter continuation adds its letter", "!", 250},
       {"an empty continuation keeps the wait and its start", "", 200},
+      {"a name without a message waits no character time", nullptr, 0, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -348,7 +350,7 @@ TEST_F(MessageCommands, AutoModeTurnsThePageAfterTheCharacterTime) {
     ScenarioAssembler a;
     Windows(a);
     const uint32_t mode = WaitMode(c.continuation ? 0 : 1);
-    a.Message(0, 0, a.Text("Four"), 1, static_cast<int32_t>(mode), Imm(0));
+    a.Message(0, c.text ? 0 : a.Text("Aki"), c.text ? a.Text(c.text) : 0, 1, static_cast<int32_t>(mode), Imm(0));
     if (c.continuation) {
       a.Op(kContinue, {0, 0, a.Text(c.continuation), static_cast<int32_t>(WaitMode(1)), Imm(0)});
     }
@@ -367,7 +369,9 @@ TEST_F(MessageCommands, AutoModeTurnsThePageAfterTheCharacterTime) {
     const uint32_t waited = GetFrameTime() - start;
     EXPECT_GT(waited, c.wait);
     EXPECT_LE(waited, c.wait + 2 * kFrameMs);
-    EXPECT_EQ(g_BacklogList->Newest()->state, kBacklogComplete);
+    if (c.text) {
+      EXPECT_EQ(g_BacklogList->Newest()->state, kBacklogComplete);
+    }
   }
 }
 
