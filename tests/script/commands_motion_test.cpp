@@ -386,14 +386,16 @@ TEST_F(MotionCommands, TextCommandsDrawTheirTextsIntoTheBuffer) {
     EXPECT_GT(covered, 0) << std::hex << opcode;
     FreeAllImageBuffers();
   }
-  // Without a text window or a resume message nothing is drawn.
+  // Without a text window or a resume message nothing is drawn, and the
+  // script goes on.
   ScenarioAssembler a;
   a.Op(0x04040004, {Imm(1), Imm(64), Imm(16)}).Op(0x0404150c, with({Imm(1), Imm(3)}));
-  a.Op(0x04040d0b, with({Imm(1)})).End();
+  a.Op(0x04040d0b, with({Imm(1)})).Set(Var(1, 0), Imm(1)).End();
   ScriptHarness h;
   ASSERT_TRUE(h.Install(a));
   h.Run();
   EXPECT_EQ(g_WaitState, kWaitEnd);
+  EXPECT_EQ(g_VarBank1[0], 1);
   ImageBuffer* b = FindImageBuffer(1);
   WaitImageBufferIdle(b);
   for (int i = 0; i < 64 * 16; ++i) ASSERT_EQ(b->pixels[i], 0u) << i;
