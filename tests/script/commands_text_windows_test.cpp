@@ -458,6 +458,8 @@ TEST_F(MessageCommands, TextWindowCommandsDriveTheirWindow) {
   Windows(a);
   a.Op(0x0300000B, {Imm(3), Imm(0), Imm(0), Imm(100), Imm(40), Imm(24), Imm(0), Imm(30), 0xFFFFFF, Imm(1)});
   a.Set(Var(1, 0), Reg());  // a pitch of 0 makes no window
+  a.Op(0x0300000B, {Imm(5), Imm(0), Imm(0), Imm(100), Imm(0), Imm(0), Imm(24), Imm(30), 0xFFFFFF, Imm(1)});
+  a.Set(Var(1, 2), Reg());  // nor does a height of 0
   a.Op(0x03000303, {Imm(kMessageWindow), a.Text("AB")});
   a.Op(0x03000702, {Imm(kMessageWindow)});
   a.Op(0x03000403, {Imm(kMessageWindow), Imm(7)});
@@ -472,6 +474,8 @@ TEST_F(MessageCommands, TextWindowCommandsDriveTheirWindow) {
   MarkTextRead(4);
   h_.Run();
   EXPECT_EQ(g_VarBank1[0], -1);
+  EXPECT_EQ(g_VarBank1[2], -1);
+  EXPECT_EQ(FindTextWindow(5), nullptr);
   const CTextWindow* w = FindTextWindow(kMessageWindow);
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->text[0], 'A');
