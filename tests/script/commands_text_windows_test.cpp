@@ -462,7 +462,7 @@ TEST_F(MessageCommands, TextWindowCommandsDriveTheirWindow) {
   a.Set(Var(1, 2), Reg());  // nor does a height of 0
   a.Op(0x03000303, {Imm(kMessageWindow), a.Text("AB")});
   a.Op(0x03000702, {Imm(kMessageWindow)});
-  a.Op(0x03000403, {Imm(kMessageWindow), Imm(7)});
+  a.Op(0x03000403, {Imm(kMessageWindow), Imm(37)});
   a.Op(0x03001704, {Imm(kMessageWindow), Imm(10), Imm(20)});
   a.Op(0x03000503, {Imm(kNameWindow), Imm(0)});
   a.Op(0x03000802, {Imm(4)}).Set(Var(1, 1), Reg());
@@ -478,8 +478,8 @@ TEST_F(MessageCommands, TextWindowCommandsDriveTheirWindow) {
   EXPECT_EQ(FindTextWindow(5), nullptr);
   const CTextWindow* w = FindTextWindow(kMessageWindow);
   ASSERT_NE(w, nullptr);
-  EXPECT_EQ(w->text[0], 'A');
-  EXPECT_EQ(w->text[1], 0xA3);  // the full-width digit after the backspace
+  // The full-width digits after the backspace.
+  EXPECT_EQ(WindowText(kMessageWindow), "A\xA3\xB3\xA3\xB7");
   EXPECT_EQ(w->x, 10);
   EXPECT_EQ(w->y, 20);
   EXPECT_EQ(g_VarBank1[1], 1);
