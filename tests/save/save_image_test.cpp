@@ -15,6 +15,7 @@
 #include "script/commands_flow.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
+#include "system_data/settings.h"
 #include "text/message_history.h"
 #include "vm/call_stack.h"
 #include "vm/variable_banks.h"
@@ -59,7 +60,11 @@ class SaveImageLayout : public ::testing::Test {
 TEST_F(SaveImageLayout, BlocksComeInTheirFixedOrderAroundTheInformationBlock) {
   g_VarBank1[3] = 77;
   std::strcpy(g_SaveTitle, "Chapter");
+  const PlayerNameRecord names = g_PlayerName;
+  std::strcpy(g_PlayerName.defaultName, "Taro");
+  std::strcpy(g_PlayerName.currentName, "Hanako");
   ASSERT_EQ(BuildSaveImage(42), 1);
+  g_PlayerName = names;
   const std::vector<uint8_t>& image = g_SaveBuffers.image;
   const uint32_t variable = 12 + 8 + 16 + 4 + 48 + 36 + 128;
   ASSERT_EQ(image.size(), kSaveImageFixedBytes + variable);
@@ -84,6 +89,10 @@ TEST_F(SaveImageLayout, BlocksComeInTheirFixedOrderAroundTheInformationBlock) {
   EXPECT_EQ(Word(image, info + 4 * kInfoThumbnailSize), 160u);
   EXPECT_EQ(Word(image, info + 4 * kInfoPlayMs), 0u);
   EXPECT_EQ(Word(image, info + 4 * kInfoPlayHours), 0u);
+  // The two player names follow their flag word, each in its own 32 bytes.
+  const char* nameArea = reinterpret_cast<const char*>(&image[info + 4 * (kInfoPlayerName + 1)]);
+  EXPECT_EQ(std::string(nameArea, kPlayerNameBytes), std::string("Taro").append(kPlayerNameBytes - 4, '\0'));
+  EXPECT_EQ(std::string(nameArea + kPlayerNameBytes), "Hanako");
   size_t at = info + kSaveInfoBytes;
   for (uint8_t fill : {0xA3, 0xA4, 0xA5, 0xA6, 0xA7}) {
     EXPECT_EQ(image[at], fill);

@@ -192,12 +192,13 @@ TEST(MenuCommands, HidingTheMessageWindowSilencesItsHoverAreasUntilItShowsAgain)
   ScriptHarness h;
   ScenarioAssembler a;
   Label enter = a.NewLabel(), leave = a.NewLabel();
-  a.Op(0x01070008, {Imm(4), Imm(0), Imm(0), Imm(100), Imm(100), At(enter), At(leave)}).Halt().End();
+  // Key 1: the window's list ends only at a 0.
+  a.Op(0x01070008, {Imm(1), Imm(0), Imm(0), Imm(100), Imm(100), At(enter), At(leave)}).Halt().End();
   a.Bind(enter).Inc(Var(1, 0)).Return();
   a.Bind(leave).Inc(Var(1, 1)).Return();
   ASSERT_TRUE(h.Install(a));
   h.Run();
-  g_MessageWindowHoverAreas[0] = 4;
+  g_MessageWindowHoverAreas[0] = 1;
   h.MoveTo(50, 50);
   h.Step();
   ASSERT_EQ(g_VarBank1[0], 1);

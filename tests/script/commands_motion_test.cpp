@@ -184,6 +184,23 @@ TEST_F(MotionCommands, AMoveRunsOverFramesAndTheScriptWaitsForIt) {
   EXPECT_EQ(g_VarBank1[0], 1);
 }
 
+// A wave grows over its time and stays on the layer at its end: the second
+// change is n / d.
+TEST_F(MotionCommands, AWaveRunByTheScriptEndsOnTheLayerAtItsValues) {
+  Begin().Op(kNewQueue).Op(0x04011808, {Imm(0), Imm(kHero), Imm(6), Imm(1), Imm(4), Imm(5), Imm(340)});
+  a_.Op(kStartQueue, {Imm(340), Imm(0)}).Set(Var(1, 0), Imm(1)).End();
+  Run();
+  ASSERT_EQ(g_WaitState, kWaitMotion);
+  h_.StepUntilRunning(30);
+  EXPECT_EQ(g_VarBank1[0], 1);
+  float amplitude = 0, frequency = 0;
+  int32_t speed = 0;
+  ASSERT_TRUE(GetObjectWave(Hero(), nullptr, &amplitude, &frequency, &speed));
+  EXPECT_FLOAT_EQ(amplitude, 6.0f);
+  EXPECT_FLOAT_EQ(frequency, 0.25f);
+  EXPECT_EQ(speed, 5);
+}
+
 // A queue started without a time limit waits until a click cuts it; the cut
 // puts the shaken hero back and leaves the falling one where it had got to.
 TEST_F(MotionCommands, AClickCutsAnUntimedQueueWithEveryLayerInPlace) {
@@ -369,14 +386,16 @@ TEST_F(MotionCommands, TextCommandsDrawTheirTextsIntoTheBuffer) {
     EXPECT_GT(covered, 0) << std::hex << opcode;
     FreeAllImageBuffers();
   }
-  // Without a text window or a resume message nothing is drawn.
+  // Without a text window or a resume message nothing is drawn, and the
+  // script goes on.
   ScenarioAssembler a;
   a.Op(0x04040004, {Imm(1), Imm(64), Imm(16)}).Op(0x0404150c, with({Imm(1), Imm(3)}));
-  a.Op(0x04040d0b, with({Imm(1)})).End();
+  a.Op(0x04040d0b, with({Imm(1)})).Set(Var(1, 0), Imm(1)).End();
   ScriptHarness h;
   ASSERT_TRUE(h.Install(a));
   h.Run();
   EXPECT_EQ(g_WaitState, kWaitEnd);
+  EXPECT_EQ(g_VarBank1[0], 1);
   ImageBuffer* b = FindImageBuffer(1);
   WaitImageBufferIdle(b);
   for (int i = 0; i < 64 * 16; ++i) ASSERT_EQ(b->pixels[i], 0u) << i;

@@ -334,13 +334,15 @@ TEST_F(MessageCommands, SkipModesPassReadLinesAndStopAtUnreadOnesAsTold) {
 TEST_F(MessageCommands, AutoModeTurnsThePageAfterTheCharacterTime) {
   struct Case {
     const char* what;
-    const char* continuation;  // added to the line without a wait of its own, or none
-    uint32_t wait;             // 50 ms a character
+    const char* continuation;   // added to the line without a wait of its own, or none
+    uint32_t wait;              // 50 ms a character
+    const char* text = "Four";  // the line's message, or none
   };
   const Case cases[] = {
       {"a line", nullptr, 200},
       {"a one-letter continuation adds its letter", "!", 250},
       {"an empty continuation keeps the wait and its start", "", 200},
+      {"a name without a message waits no character time", nullptr, 0, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -348,7 +350,7 @@ TEST_F(MessageCommands, AutoModeTurnsThePageAfterTheCharacterTime) {
     ScenarioAssembler a;
     Windows(a);
     const uint32_t mode = WaitMode(c.continuation ? 0 : 1);
-    a.Message(0, 0, a.Text("Four"), 1, static_cast<int32_t>(mode), Imm(0));
+    a.Message(0, c.text ? 0 : a.Text("Aki"), c.text ? a.Text(c.text) : 0, 1, static_cast<int32_t>(mode), Imm(0));
     if (c.continuation) {
       a.Op(kContinue, {0, 0, a.Text(c.continuation), static_cast<int32_t>(WaitMode(1)), Imm(0)});
     }
@@ -367,7 +369,9 @@ TEST_F(MessageCommands, AutoModeTurnsThePageAfterTheCharacterTime) {
     const uint32_t waited = GetFrameTime() - start;
     EXPECT_GT(waited, c.wait);
     EXPECT_LE(waited, c.wait + 2 * kFrameMs);
-    EXPECT_EQ(g_BacklogList->Newest()->state, kBacklogComplete);
+    if (c.text) {
+      EXPECT_EQ(g_BacklogList->Newest()->state, kBacklogComplete);
+    }
   }
 }
 
@@ -454,9 +458,11 @@ TEST_F(MessageCommands, TextWindowCommandsDriveTheirWindow) {
   Windows(a);
   a.Op(0x0300000B, {Imm(3), Imm(0), Imm(0), Imm(100), Imm(40), Imm(24), Imm(0), Imm(30), 0xFFFFFF, Imm(1)});
   a.Set(Var(1, 0), Reg());  // a pitch of 0 makes no window
+  a.Op(0x0300000B, {Imm(5), Imm(0), Imm(0), Imm(100), Imm(0), Imm(0), Imm(24), Imm(30), 0xFFFFFF, Imm(1)});
+  a.Set(Var(1, 2), Reg());  // nor does a height of 0
   a.Op(0x03000303, {Imm(kMessageWindow), a.Text("AB")});
   a.Op(0x03000702, {Imm(kMessageWindow)});
-  a.Op(0x03000403, {Imm(kMessageWindow), Imm(7)});
+  a.Op(0x03000403, {Imm(kMessageWindow), Imm(37)});
   a.Op(0x03001704, {Imm(kMessageWindow), Imm(10), Imm(20)});
   a.Op(0x03000503, {Imm(kNameWindow), Imm(0)});
   a.Op(0x03000802, {Imm(4)}).Set(Var(1, 1), Reg());
@@ -468,10 +474,12 @@ TEST_F(MessageCommands, TextWindowCommandsDriveTheirWindow) {
   MarkTextRead(4);
   h_.Run();
   EXPECT_EQ(g_VarBank1[0], -1);
+  EXPECT_EQ(g_VarBank1[2], -1);
+  EXPECT_EQ(FindTextWindow(5), nullptr);
   const CTextWindow* w = FindTextWindow(kMessageWindow);
   ASSERT_NE(w, nullptr);
-  EXPECT_EQ(w->text[0], 'A');
-  EXPECT_EQ(w->text[1], 0xA3);  // the full-width digit after the backspace
+  // The full-width digits after the backspace.
+  EXPECT_EQ(WindowText(kMessageWindow), "A\xA3\xB3\xA3\xB7");
   EXPECT_EQ(w->x, 10);
   EXPECT_EQ(w->y, 20);
   EXPECT_EQ(g_VarBank1[1], 1);

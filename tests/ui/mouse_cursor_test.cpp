@@ -195,15 +195,25 @@ TEST_F(MouseCursor, APressOnAScrollThumbHoldsTheDragAndOneOnTheTrackDoesNot) {
 }
 
 TEST_F(MouseCursor, WithoutAPictureTheWaitIconIsAbsentButItsStretchCounts) {
-  cursor_.SetWaitIcon("no_such_picture", 2, 0);
-  cursor_.Update();
-  cursor_.Update();
-  EXPECT_TRUE(cursor_.waitShown);
-  EXPECT_EQ(cursor_.waitIcon, nullptr);
-  cursor_.OnMove(1, 1);
-  EXPECT_FALSE(cursor_.waitShown);
-  cursor_.Release();
-  EXPECT_EQ(cursor_.waitIconName, nullptr);
+  struct Case {
+    int32_t delay;
+    int shownAt;  // -1: never within 100 frames
+  } const cases[] = {{0, -1}, {1, 1}, {2, 2}};
+  for (const Case& c : cases) {
+    CMouseCursor cursor;
+    cursor.SetWaitIcon("no_such_picture", c.delay, 0);
+    int shownAt = -1;
+    for (int i = 1; i <= 100 && shownAt < 0; ++i) {
+      cursor.Update();
+      if (cursor.waitShown) shownAt = i;
+    }
+    EXPECT_EQ(shownAt, c.shownAt) << c.delay;
+    EXPECT_EQ(cursor.waitIcon, nullptr);
+    cursor.OnMove(1, 1);
+    EXPECT_FALSE(cursor.waitShown);
+    cursor.Release();
+    EXPECT_EQ(cursor.waitIconName, nullptr);
+  }
 }
 
 }  // namespace
