@@ -719,37 +719,39 @@ bool FindStreamInfo(AVFormatContext* format) {
   return result >= 0;
 }
 
-bool OpenStreams(MovieDecoder* d) {
+// Why the movie cannot be opened, "" when that was said already, or null
+// when it opened.
+const char* OpenStreams(MovieDecoder* d) {
   auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferBytes));
-  if (!buffer) return false;
+  if (!buffer) return "out of memory";
   d->io = avio_alloc_context(buffer, kIoBufferBytes, 0, &d->in, &ReadPacketFromInput, nullptr, &SeekInput);
   if (!d->io) {
     av_free(buffer);
-    return false;
+    return "out of memory";
   }
   d->format = avformat_alloc_context();
-  if (!d->format) return false;
+  if (!d->format) return "out of memory";
   d->format->pb = d->io;
   d->format->flags |= AVFMT_FLAG_CUSTOM_IO;
   if (avformat_open_input(&d->format, nullptr, nullptr, nullptr) < 0) {
     d->format = nullptr;  // freed by the failed open
-    return false;
+    return "not a container the media library reads";
   }
-  if (!FindStreamInfo(d->format)) return false;
+  if (!FindStreamInfo(d->format)) return "its streams cannot be read";
   d->videoStream = av_find_best_stream(d->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  if (d->videoStream < 0) return false;
+  if (d->videoStream < 0) return "it has no picture stream";
   d->soundStream = av_find_best_stream(d->format, AVMEDIA_TYPE_AUDIO, -1, d->videoStream, nullptr, 0);
   AVStream* v = d->format->streams[d->videoStream];
   if (!PictureFits(v->codecpar->width, v->codecpar->height)) {
     SayPictureRefused(d, v->codecpar->width, v->codecpar->height);
-    return false;
+    return "";
   }
   const int64_t pixels = static_cast<int64_t>(v->codecpar->width) * v->codecpar->height;
   d->video = OpenCodec(v, pixels >= kThreadedPicturePixels ? 2 : 1, kMaxPicturePixels);
-  if (!d->video || d->video->width <= 0 || d->video->height <= 0) return false;
+  if (!d->video || d->video->width <= 0 || d->video->height <= 0) return "its pictures cannot be decoded";
   if (!PictureFits(d->video->width, d->video->height)) {
     SayPictureRefused(d, d->video->width, d->video->height);
-    return false;
+    return "";
   }
   d->width = d->video->width;
   d->height = d->video->height;
@@ -764,9 +766,9 @@ bool OpenStreams(MovieDecoder* d) {
   d->frame = av_frame_alloc();
   d->firstPicture = av_frame_alloc();
   d->packet = av_packet_alloc();
-  if (!d->frame || !d->firstPicture || !d->packet) return false;
+  if (!d->frame || !d->firstPicture || !d->packet) return "out of memory";
   CheckSound(d);
-  return true;
+  return nullptr;
 }
 
 // The decoding thread starts when the movie is first played or moved: a
@@ -793,13 +795,17 @@ void StartDecoding(MovieDecoder* d) {
 
 MovieDecoder* OpenMovieDecoder(const MovieInput& input) {
   if (!input.read || !input.seek || input.size <= 0 || !LoadMediaLibrary()) {
+    if (input.read && input.seek && input.size <= 0) {
+      std::fprintf(stderr, "kesto: movie \"%s\" refused: its file is empty\n", input.name ? input.name : "(unnamed)");
+    }
     if (input.close) input.close(input.context);
     return nullptr;
   }
   auto* d = new MovieDecoder();
   d->in.input = input;
   if (input.name) d->name = input.name;
-  if (!OpenStreams(d)) {
+  if (const char* why = OpenStreams(d)) {
+    if (*why) std::fprintf(stderr, "kesto: movie \"%s\" refused: %s\n", NameOf(d), why);
     FreeDecoder(d);
     return nullptr;
   }
@@ -811,6 +817,8 @@ MovieDecoder* OpenMovieDecoder(const MovieInput& input) {
     if (d->searchOutOfMemory) {
       std::fprintf(stderr, "kesto: movie \"%s\" refused: no memory to decode its first picture of %dx%d\n", NameOf(d),
                    d->width, d->height);
+    } else {
+      std::fprintf(stderr, "kesto: movie \"%s\" refused: none of its pictures can be decoded\n", NameOf(d));
     }
     FreeDecoder(d);
     return nullptr;

@@ -296,9 +296,15 @@ TEST_F(MovieThreadsOnScreen, DamagedMoviesAreRefusedOrPlayOut) {
   for (const auto& c : cases) {
     game_.WriteFile("movie/bad.avi", c.bytes);
     platform::SetManualTime(kStart);
+    testing::internal::CaptureStderr();
     CMoviePlayer* p = PlayFullscreenMovie("bad.avi", 0);
+    const std::string said = testing::internal::GetCapturedStderr();
     if (c.refused) {
       EXPECT_EQ(p, nullptr) << c.what;
+      // One line, naming the file.
+      EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.what << ": " << said;
+      EXPECT_NE(said.find("movie \"" + game_.PathOf("movie/bad.avi") + "\" refused: "), std::string::npos)
+          << c.what << ": " << said;
       continue;
     }
     EXPECT_NE(p, nullptr) << c.what << " still has pictures to show";
