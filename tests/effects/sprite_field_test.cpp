@@ -70,6 +70,15 @@ TEST_F(SpriteField, KnownPointsLandWhereThePerspectiveSays) {
     EXPECT_FLOAT_EQ(p.y, k.sy);
     EXPECT_FLOAT_EQ(p.distance, std::sqrt(k.x * k.x + k.y * k.y + k.z * k.z));
   }
+  // A camera moved off the origin sees the point straight ahead of it at the centre.
+  CSpriteCamera moved = PlainCamera();
+  moved.SetPosition(1, 30, 100, -500);
+  ProjectedSprite p{};
+  const float ahead[3] = {30, 100, 0};
+  ASSERT_EQ(moved.Project(ahead, 1.0f, 10, 10, &p), 0);
+  EXPECT_FLOAT_EQ(p.x, 640);
+  EXPECT_FLOAT_EQ(p.y, 360);
+  EXPECT_FLOAT_EQ(p.distance, 500);
 }
 
 TEST_F(SpriteField, DepthFadesAndSizesFollowTheCamerasSettings) {
@@ -124,6 +133,8 @@ TEST_F(SpriteField, TheFocusDepthSplitsFrontFromBack) {
   const float nearPoint[3] = {0, 0, 300}, farPoint[3] = {0, 0, 900};
   EXPECT_EQ(c.Project(nearPoint, 1.0f, 10, 10, &p), 1);
   EXPECT_EQ(c.Project(farPoint, 1.0f, 10, 10, &p), 0);
+  const float atFocus[3] = {0, 0, 600};
+  EXPECT_EQ(c.Project(atFocus, 1.0f, 10, 10, &p), 0) << "a sprite at the focus is drawn behind";
   c.fixedDepthMode = 1;
   c.fixedDepth = 250;
   EXPECT_EQ(c.Project(farPoint, 1.0f, 10, 10, &p), 1);
