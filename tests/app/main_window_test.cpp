@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/main_loop.h"
 #include "app/window_placement.h"
@@ -12,8 +13,11 @@
 #include "platform/message_box.h"
 #include "platform/platform_state.h"
 #include "script/presentation_state.h"
+#include "support/script_harness.h"
 #include "system_data/settings.h"
 #include "system_data/system_data_state.h"
+#include "vm/interpreter.h"
+#include "vm/variable_banks.h"
 
 namespace {
 
@@ -192,6 +196,39 @@ TEST(MainWindowMove, WindowedMovesAreStoredUnlessTheProgramMovedIt) {
   EXPECT_EQ(g_WindowPos, PackWindowPos(-40, 300));
   EXPECT_EQ(g_IgnoreNextMove, 1);
   g_SettingsFlags = 0;
+}
+
+// A release of the middle or of either extra mouse button runs the script
+// handler bound to it, and the script goes back to its halt.
+TEST(MainWindowMouse, ButtonReleasesRunTheirBoundHandlers) {
+  using testing_support::Imm;
+  using testing_support::Var;
+  testing_support::ScriptHarness h;
+  testing_support::ScenarioAssembler a;
+  const int slots[] = {2, 10, 11};  // middle, X1, X2
+  std::vector<testing_support::Label> handlers;
+  for (int slot : slots) {
+    handlers.push_back(a.NewLabel());
+    a.BindHandler(Imm(slot), handlers.back());
+  }
+  a.Halt().End();
+  for (int i = 0; i < 3; ++i) a.Bind(handlers[i]).Inc(Var(1, i)).Return();
+  ASSERT_TRUE(h.Install(a));
+  h.Run();
+  ASSERT_EQ(g_WaitState, kWaitHalt);
+  struct Case {
+    uint32_t msg;
+    WPARAM wParam;
+    int counter;
+  } const cases[] = {{WM_XBUTTONUP, 0x10000, 1}, {WM_XBUTTONUP, 0x20000, 2}, {WM_MBUTTONUP, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.wParam);
+    const int32_t before = g_VarBank1[c.counter];
+    MainWindowProc(kNoRealWindow, c.msg, c.wParam, 0);
+    h.Run();
+    EXPECT_EQ(g_VarBank1[c.counter], before + 1);
+    EXPECT_EQ(g_WaitState, kWaitHalt);
+  }
 }
 
 }  // namespace

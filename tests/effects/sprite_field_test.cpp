@@ -70,6 +70,15 @@ TEST_F(SpriteField, KnownPointsLandWhereThePerspectiveSays) {
     EXPECT_FLOAT_EQ(p.y, k.sy);
     EXPECT_FLOAT_EQ(p.distance, std::sqrt(k.x * k.x + k.y * k.y + k.z * k.z));
   }
+  // A camera moved off the origin sees the point straight ahead of it at the centre.
+  CSpriteCamera moved = PlainCamera();
+  moved.SetPosition(1, 30, 100, -500);
+  ProjectedSprite p{};
+  const float ahead[3] = {30, 100, 0};
+  ASSERT_EQ(moved.Project(ahead, 1.0f, 10, 10, &p), 0);
+  EXPECT_FLOAT_EQ(p.x, 640);
+  EXPECT_FLOAT_EQ(p.y, 360);
+  EXPECT_FLOAT_EQ(p.distance, 500);
 }
 
 TEST_F(SpriteField, DepthFadesAndSizesFollowTheCamerasSettings) {
@@ -124,6 +133,8 @@ TEST_F(SpriteField, TheFocusDepthSplitsFrontFromBack) {
   const float nearPoint[3] = {0, 0, 300}, farPoint[3] = {0, 0, 900};
   EXPECT_EQ(c.Project(nearPoint, 1.0f, 10, 10, &p), 1);
   EXPECT_EQ(c.Project(farPoint, 1.0f, 10, 10, &p), 0);
+  const float atFocus[3] = {0, 0, 600};
+  EXPECT_EQ(c.Project(atFocus, 1.0f, 10, 10, &p), 0) << "a sprite at the focus is drawn behind";
   c.fixedDepthMode = 1;
   c.fixedDepth = 250;
   EXPECT_EQ(c.Project(farPoint, 1.0f, 10, 10, &p), 1);
@@ -490,29 +501,32 @@ TEST(SpriteTrail, KeepsItsLastPointsAndGreysTheOldOnes) {
 
 // After every point added, while it fills (from its far end) and across the
 // moves of the window back to the top of its buffers, the trail holds the
-// newest points in order with their ages, corners and greys.
+// newest points in order with their ages, corners and greys; short trails too.
 TEST(SpriteTrail, TheWindowHoldsTheNewestPointsAfterEveryAdd) {
-  CSpriteTrail t;
-  ASSERT_TRUE(t.Init(4, 0, 6, 2));
   const uint32_t greys[5] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFBFBFBFu, 0xFF808080u};
-  for (int n = 1; n <= 120; ++n) {
-    t.AddPoint(TrailPoint(n));
-    t.Fade();
-    EXPECT_EQ(t.segments, std::min(n - 1, 4)) << n;
-    const int first = std::max(0, 5 - n);  // the newest point's place
-    for (int i = 0; i < std::min(n, 5); ++i) {
-      const int k = first + i;
-      const float x = static_cast<float>(10 * (n - i)), y = static_cast<float>(5 * (n - i));
-      ASSERT_FLOAT_EQ(t.Point(k).x, x) << n << " point " << i;
-      ASSERT_EQ(t.Point(k).age, i + 1) << n << " point " << i;
-      ASSERT_EQ(t.Point(k).used, 1) << n << " point " << i;
-      if (n == 1) continue;
-      ASSERT_FLOAT_EQ(t.Vertex(2 * k).x, x + 1) << n << " point " << i;
-      ASSERT_FLOAT_EQ(t.Vertex(2 * k).y, y - 1) << n << " point " << i;
-      ASSERT_FLOAT_EQ(t.Vertex(2 * k + 1).x, x - 1) << n << " point " << i;
-      ASSERT_FLOAT_EQ(t.Vertex(2 * k + 1).y, y + 1) << n << " point " << i;
-      ASSERT_EQ(t.Vertex(2 * k).diffuse, greys[i]) << n << " point " << i;
-      ASSERT_EQ(t.Vertex(2 * k + 1).diffuse, greys[i]) << n << " point " << i;
+  for (const int len : {1, 2, 4}) {
+    SCOPED_TRACE(len);
+    CSpriteTrail t;
+    ASSERT_TRUE(t.Init(len, 0, 6, 2));
+    for (int n = 1; n <= 120; ++n) {
+      t.AddPoint(TrailPoint(n));
+      t.Fade();
+      EXPECT_EQ(t.segments, std::min(n - 1, len)) << n;
+      const int first = std::max(0, len + 1 - n);  // the newest point's place
+      for (int i = 0; i < std::min(n, len + 1); ++i) {
+        const int k = first + i;
+        const float x = static_cast<float>(10 * (n - i)), y = static_cast<float>(5 * (n - i));
+        ASSERT_FLOAT_EQ(t.Point(k).x, x) << n << " point " << i;
+        ASSERT_EQ(t.Point(k).age, i + 1) << n << " point " << i;
+        ASSERT_EQ(t.Point(k).used, 1) << n << " point " << i;
+        if (n == 1) continue;
+        ASSERT_FLOAT_EQ(t.Vertex(2 * k).x, x + 1) << n << " point " << i;
+        ASSERT_FLOAT_EQ(t.Vertex(2 * k).y, y - 1) << n << " point " << i;
+        ASSERT_FLOAT_EQ(t.Vertex(2 * k + 1).x, x - 1) << n << " point " << i;
+        ASSERT_FLOAT_EQ(t.Vertex(2 * k + 1).y, y + 1) << n << " point " << i;
+        ASSERT_EQ(t.Vertex(2 * k).diffuse, greys[i]) << n << " point " << i;
+        ASSERT_EQ(t.Vertex(2 * k + 1).diffuse, greys[i]) << n << " point " << i;
+      }
     }
   }
 }

@@ -111,16 +111,20 @@ TEST_F(OggFiles, MusicPlaysItsPartsInOrder) {
   }
 }
 
+// In one read or in the stream's small blocks alike.
 TEST_F(OggFiles, EndlessMusicRepeatsTheLoopPart) {
-  COggReader r;
-  ASSERT_TRUE(r.Open(Path("stereo").c_str(), Path("mono").c_str(), nullptr, nullptr));
-  EXPECT_EQ(r.loopCount, -1);
   std::vector<uint8_t> expected = stereo_;
   for (int i = 0; i < 4; ++i) expected = Join({&expected, &mono_});
   expected.resize(stereo_.size() + 3 * mono_.size() + 1000);
-  std::vector<uint8_t> got(expected.size());
-  ASSERT_EQ(r.Read(got.data(), static_cast<uint32_t>(got.size())), got.size());
-  EXPECT_EQ(got, expected);
+  for (const uint32_t piece : {static_cast<uint32_t>(expected.size()), 4096u}) {
+    COggReader r;
+    ASSERT_TRUE(r.Open(Path("stereo").c_str(), Path("mono").c_str(), nullptr, nullptr));
+    EXPECT_EQ(r.loopCount, -1);
+    std::vector<uint8_t> got = ReadAll(r, piece, expected.size());
+    ASSERT_GE(got.size(), expected.size()) << piece;
+    got.resize(expected.size());
+    EXPECT_TRUE(got == expected) << piece;
+  }
 }
 
 TEST_F(OggFiles, MusicWithAMissingPartDoesNotOpen) {

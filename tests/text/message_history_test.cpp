@@ -131,6 +131,17 @@ TEST_F(MessageHistory, TheCursorWalksCompleteEntriesOnly) {
   EXPECT_EQ(BacklogCursorOlder(), nullptr);
   EXPECT_EQ(NumberBacklogEntries(), 3);
   EXPECT_EQ(TextOf(FindBacklogEntry(1)->textSnapshot), "shown");
+  // Deleting newer entries leaves the cursor where it stands; deleting its
+  // own entry leaves it nowhere, and its voices are asked of nothing.
+  BacklogVoiceList voices;
+  ASSERT_EQ(DeleteBacklogFrom(1), 1);
+  ASSERT_NE(g_BacklogList->cursor, nullptr);
+  EXPECT_EQ(TextOf(g_BacklogList->cursor->textSnapshot), "old");
+  EXPECT_EQ(GetBacklogVoiceNames(&voices), 1);
+  ASSERT_EQ(DeleteBacklogFrom(3), 1);
+  EXPECT_EQ(g_BacklogList->cursor, nullptr);
+  EXPECT_EQ(GetBacklogVoiceNames(&voices), 0);
+  EXPECT_EQ(BacklogCursorOlder(), nullptr);
 }
 
 TEST_F(MessageHistory, JumpingBackToEntryThreeDeletesItAndEveryNewerOne) {
