@@ -269,6 +269,22 @@ TEST_F(SoftwareFrame, ZoomKeepsThePivotInPlace) {
   EXPECT_EQ(At(120, 110) & 0xFFFFFFu, 0u);
 }
 
+// A picture written into a zoomed layer (an animation frame, a pasted
+// buffer) shows at the next frame, though the layer itself did not move.
+TEST_F(SoftwareFrame, AZoomedLayerShowsWhatIsWrittenIntoItsImage) {
+  GraphicObject* o = Layer(Solid(20, 20, 0xFFFF0000u), 20, 20, 5, 100, 100);
+  ASSERT_NE(o, nullptr);
+  SetObjectZoom(o, 200, 0);
+  RedrawScreen(0);
+  ASSERT_EQ(At(110, 110), kDrawnRed);
+  const std::vector<uint32_t> green = Solid(20, 20, 0xFF00FF00u);
+  o->image->flags &= ~kImageShareable;  // its own picture, as a layer with image commands has
+  WritePixelsToImage(o->image, 0, 0, 20, 20, green.data(), 0, 0, 20 * 4);
+  RedrawScreen(0);
+  EXPECT_EQ(At(110, 110) & 0xFF0000u, 0u);
+  EXPECT_GT(At(110, 110) & 0x00FF00u, 0x00F000u);
+}
+
 TEST_F(SoftwareFrame, LayersAreClippedToTheFrameAndTheirView) {
   std::vector<uint32_t> px = Gradient(64, 32);
   GraphicObject* off = Layer(px, 64, 32, 5, -10, 700);  // hangs off the left and the bottom
