@@ -360,7 +360,7 @@ TEST_F(SoftwareFrame, CrossFadeBlendsTheCapturedFramesAndEndsOnTheNewOne) {
   GraphicObject* o = Layer(Solid(kW, 720, 0xFF0000FFu), kW, 720, 5, 0, 0);
   RedrawScreen(0);
   SetObjectAlpha(o, 0, 0);
-  Layer(Solid(kW, 720, 0xFFFF0000u), kW, 720, 6, 0, 0);
+  GraphicObject* red = Layer(Solid(kW, 720, 0xFFFF0000u), kW, 720, 6, 0, 0);
   const int32_t start = StartTransitionSoftware(4, 1000, 0);  // 4 draws as 1
   EXPECT_EQ(g_SoftwareTransition.kind, 1u);
   EXPECT_EQ(At(10, 10), kDrawnBlue);  // the old frame is shown again
@@ -371,6 +371,17 @@ TEST_F(SoftwareFrame, CrossFadeBlendsTheCapturedFramesAndEndsOnTheNewOne) {
   EXPECT_EQ(StepTransitionSoftware(start, start + 1001), 1);
   FinishTransition();
   EXPECT_EQ(At(10, 10), kDrawnRed);
+  // The shortest one still shows its first frame: only 0 ms ends at once.
+  SetObjectAlpha(o, 255, 0);
+  SetObjectAlpha(red, 0, 0);
+  const int32_t brief = StartTransitionSoftware(1, 1, 0);
+  EXPECT_EQ(StepTransitionSoftware(brief, brief), 0);
+  EXPECT_EQ(At(10, 10), kDrawnRed);
+  EXPECT_EQ(StepTransitionSoftware(brief, brief + 2), 1);
+  FinishTransition();
+  EXPECT_EQ(At(10, 10), kDrawnBlue);
+  EXPECT_EQ(StepTransitionSoftware(StartTransitionSoftware(1, 0, 0), 0), 1);
+  FinishTransition();
 }
 
 TEST_F(SoftwareFrame, SlidesAndBlindsComposeFromBothFrames) {
