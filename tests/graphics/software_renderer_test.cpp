@@ -388,15 +388,26 @@ TEST_F(SoftwareFrame, SlidesAndBlindsComposeFromBothFrames) {
   GraphicObject* o = Layer(Solid(kW, 720, 0xFF0000FFu), kW, 720, 5, 0, 0);
   RedrawScreen(0);
   SetObjectAlpha(o, 0, 0);
-  Layer(Solid(kW, 720, 0xFF00FF00u), kW, 720, 6, 0, 0);
+  GraphicObject* green = Layer(Solid(kW, 720, 0xFF00FF00u), kW, 720, 6, 0, 0);
   int32_t start = StartTransitionSoftware(20, 720, 0);  // the new frame pushes the old one down
   StepTransitionSoftware(start, start + 100);
   EXPECT_EQ(At(10, 99), kDrawnGreen);
   EXPECT_EQ(At(10, 100), kDrawnBlue);
   EXPECT_EQ(At(10, 719), kDrawnBlue);
   FinishTransition();
+  SetObjectAlpha(o, 255, 0);
+  SetObjectAlpha(green, 0, 0);
+  RedrawScreen(0);
+  SetObjectAlpha(o, 0, 0);
+  SetObjectAlpha(green, 255, 0);
   start = StartTransitionSoftware(2, 610, 0);
   EXPECT_EQ(g_SoftwareTransition.stepCount, 61);
+  // After one step the first blind has grown two lines from the top and the
+  // second one line at 16.
+  StepTransitionSoftware(start, start + 10);
+  const int rows[] = {0, 1, 2, 15, 16, 17};
+  const bool fresh[] = {true, true, false, false, true, false};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(At(10, rows[i]), fresh[i] ? kDrawnGreen : kDrawnBlue) << "row " << rows[i];
   StepTransitionSoftware(start, start + 600);  // 60 steps: every row is new
   EXPECT_EQ(At(10, 700), kDrawnGreen);
   FinishTransition();
