@@ -224,6 +224,7 @@ bool Overlaps(const PixelRect& a, const PixelRect& b) {
 
 // After a write into the clipped image rectangle: border and touched tiles.
 void RefreshAfterWrite(GraphicImage* e, int x, int y, int w, int h) {
+  ++e->writes;
   if (!(e->flags & kImageTiled) || !e->textures || !e->pixels) return;
   PixelRect touched{x, y, x + w, y + h};
   if (Bordered(*e)) {

@@ -49,6 +49,9 @@ struct GraphicImage {
   int textureWidth, textureHeight;
   uint32_t loadFlags;   // the flags as asked, before 0x40 was cleared
   GraphicImage* plain;  // a colour variant: the image in normal colours it was made from (held)
+  // Counts writes into the pixels, so that a copy made from them (the
+  // software back-end's scaled layers) knows when it is out of date.
+  uint32_t writes;
 };
 
 extern GraphicImage g_GraphicPool[kMaxGraphicImages];

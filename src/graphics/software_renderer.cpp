@@ -184,12 +184,15 @@ namespace {
 
 constexpr int32_t kSoftBandLimits[2] = {40, 80};
 
-// A scaled buffer carries its size in its first two words.
-uint32_t* NewScaledBuffer(int width, int height) {
-  uint32_t* b = new (std::nothrow) uint32_t[2 + static_cast<size_t>(width) * height];
+// A scaled buffer carries its size in its first two words and the image's
+// write count it was made from in the third.
+constexpr size_t kScaledHeader = 3;
+uint32_t* NewScaledBuffer(int width, int height, uint32_t writes) {
+  uint32_t* b = new (std::nothrow) uint32_t[kScaledHeader + static_cast<size_t>(width) * height];
   if (b) {
     b[0] = static_cast<uint32_t>(width);
     b[1] = static_cast<uint32_t>(height);
+    b[2] = writes;
   }
   return b;
 }
@@ -256,11 +259,11 @@ void ScaleObjectSoftware(GraphicObject* o, ObjectState& s) {
   int sw = 0, sh = 0;
   ScaledSizes(o, s, &sw, &sh);
   if (sw <= 0 || sh <= 0 || !ImageSizeAllowed(sw, sh)) return;
-  uint32_t* scaled = NewScaledBuffer(sw, sh);
-  if (!scaled) return;
-  uint32_t* out = scaled + 2;
-  std::fill(out, out + static_cast<size_t>(sw) * sh, 0u);
   const GraphicImage* image = o->image;
+  uint32_t* scaled = NewScaledBuffer(sw, sh, image->writes);
+  if (!scaled) return;
+  uint32_t* out = scaled + kScaledHeader;
+  std::fill(out, out + static_cast<size_t>(sw) * sh, 0u);
   const int64_t x0 = std::max<int64_t>(0, -static_cast<int64_t>(s.sourceX));
   const int64_t x1 = std::min<int64_t>(o->width, static_cast<int64_t>(image->width) - s.sourceX);
   const int64_t y0 = std::max<int64_t>(0, -static_cast<int64_t>(s.sourceY));
@@ -337,7 +340,7 @@ bool ClipObjectSoftware(const GraphicObject* o, const ObjectState& s, SoftwareCl
     right = PixelOf(ox + static_cast<double>(right) * std::fabs(zx)) - dx;
     top = PixelOf(oy + static_cast<double>(top) * std::fabs(zy)) - dy;
     bottom = PixelOf(oy + static_cast<double>(bottom) * std::fabs(zy)) - dy;
-    source = scaled + 2;
+    source = scaled + kScaledHeader;
     pitch = limitW;
     sourceLeft = sourceTop = 0;
   } else {
@@ -398,11 +401,13 @@ void DrawObjectSoftware(GraphicObject* o, int sel) {
   }
   // The saved copy keeps no buffer of its own between frames: it is scaled
   // when drawn, and the frame end frees it.
-  // The size follows where the edges fall, so a move can make it stale.
+  // The size follows where the edges fall, so a move can make it stale, as
+  // can a write into the image.
   int sw = 0, sh = 0;
   if (Zoomed(s)) ScaledSizes(o, s, &sw, &sh);
   const bool scaledStale = Zoomed(s) && (!s.softwarePixels || s.softwarePixels[0] != static_cast<uint32_t>(sw) ||
-                                         s.softwarePixels[1] != static_cast<uint32_t>(sh));
+                                         s.softwarePixels[1] != static_cast<uint32_t>(sh) ||
+                                         (o->image && s.softwarePixels[2] != o->image->writes));
   if ((sel && (o->dirty & (kDirtyTransform | kDirtyTexCoords))) || scaledStale || (!Zoomed(s) && s.softwarePixels))
     ScaleObjectSoftware(o, s);
   if (sel) o->dirty = 0;

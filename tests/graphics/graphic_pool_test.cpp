@@ -195,6 +195,11 @@ TEST_F(GraphicPoolTest, WritesAreClippedAndSkipShareableImages) {
   WritePixelsToImage(own, -1, -1, 3, 3, src.data(), 0, 0, 12);
   EXPECT_EQ(At(own, 0, 0), 5u);
   EXPECT_EQ(At(own, 1, 1), 9u);
+  // A one-row write leaves the row below it as it was.
+  WritePixelsToImage(own, 0, 0, 2, 1, src.data(), 0, 0, 12);
+  EXPECT_EQ(At(own, 0, 0), 1u);
+  EXPECT_EQ(At(own, 0, 1), 8u);
+  EXPECT_EQ(At(own, 1, 1), 9u);
   // Far outside: nothing.
   WritePixelsToImage(own, 5, 0, 3, 3, src.data(), 0, 0, 12);
   WritePixelsToImage(own, 0, 0, 0x7FFFFFFF, 0x7FFFFFFF, nullptr, 0, 0, 0);  // clear, clipped

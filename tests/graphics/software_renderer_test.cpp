@@ -269,6 +269,22 @@ TEST_F(SoftwareFrame, ZoomKeepsThePivotInPlace) {
   EXPECT_EQ(At(120, 110) & 0xFFFFFFu, 0u);
 }
 
+// A picture written into a zoomed layer (an animation frame, a pasted
+// buffer) shows at the next frame, though the layer itself did not move.
+TEST_F(SoftwareFrame, AZoomedLayerShowsWhatIsWrittenIntoItsImage) {
+  GraphicObject* o = Layer(Solid(20, 20, 0xFFFF0000u), 20, 20, 5, 100, 100);
+  ASSERT_NE(o, nullptr);
+  SetObjectZoom(o, 200, 0);
+  RedrawScreen(0);
+  ASSERT_EQ(At(110, 110), kDrawnRed);
+  const std::vector<uint32_t> green = Solid(20, 20, 0xFF00FF00u);
+  o->image->flags &= ~kImageShareable;  // its own picture, as a layer with image commands has
+  WritePixelsToImage(o->image, 0, 0, 20, 20, green.data(), 0, 0, 20 * 4);
+  RedrawScreen(0);
+  EXPECT_EQ(At(110, 110) & 0xFF0000u, 0u);
+  EXPECT_GT(At(110, 110) & 0x00FF00u, 0x00F000u);
+}
+
 TEST_F(SoftwareFrame, LayersAreClippedToTheFrameAndTheirView) {
   std::vector<uint32_t> px = Gradient(64, 32);
   GraphicObject* off = Layer(px, 64, 32, 5, -10, 700);  // hangs off the left and the bottom
@@ -344,7 +360,7 @@ TEST_F(SoftwareFrame, CrossFadeBlendsTheCapturedFramesAndEndsOnTheNewOne) {
   GraphicObject* o = Layer(Solid(kW, 720, 0xFF0000FFu), kW, 720, 5, 0, 0);
   RedrawScreen(0);
   SetObjectAlpha(o, 0, 0);
-  Layer(Solid(kW, 720, 0xFFFF0000u), kW, 720, 6, 0, 0);
+  GraphicObject* red = Layer(Solid(kW, 720, 0xFFFF0000u), kW, 720, 6, 0, 0);
   const int32_t start = StartTransitionSoftware(4, 1000, 0);  // 4 draws as 1
   EXPECT_EQ(g_SoftwareTransition.kind, 1u);
   EXPECT_EQ(At(10, 10), kDrawnBlue);  // the old frame is shown again
@@ -355,21 +371,43 @@ TEST_F(SoftwareFrame, CrossFadeBlendsTheCapturedFramesAndEndsOnTheNewOne) {
   EXPECT_EQ(StepTransitionSoftware(start, start + 1001), 1);
   FinishTransition();
   EXPECT_EQ(At(10, 10), kDrawnRed);
+  // The shortest one still shows its first frame: only 0 ms ends at once.
+  SetObjectAlpha(o, 255, 0);
+  SetObjectAlpha(red, 0, 0);
+  const int32_t brief = StartTransitionSoftware(1, 1, 0);
+  EXPECT_EQ(StepTransitionSoftware(brief, brief), 0);
+  EXPECT_EQ(At(10, 10), kDrawnRed);
+  EXPECT_EQ(StepTransitionSoftware(brief, brief + 2), 1);
+  FinishTransition();
+  EXPECT_EQ(At(10, 10), kDrawnBlue);
+  EXPECT_EQ(StepTransitionSoftware(StartTransitionSoftware(1, 0, 0), 0), 1);
+  FinishTransition();
 }
 
 TEST_F(SoftwareFrame, SlidesAndBlindsComposeFromBothFrames) {
   GraphicObject* o = Layer(Solid(kW, 720, 0xFF0000FFu), kW, 720, 5, 0, 0);
   RedrawScreen(0);
   SetObjectAlpha(o, 0, 0);
-  Layer(Solid(kW, 720, 0xFF00FF00u), kW, 720, 6, 0, 0);
+  GraphicObject* green = Layer(Solid(kW, 720, 0xFF00FF00u), kW, 720, 6, 0, 0);
   int32_t start = StartTransitionSoftware(20, 720, 0);  // the new frame pushes the old one down
   StepTransitionSoftware(start, start + 100);
   EXPECT_EQ(At(10, 99), kDrawnGreen);
   EXPECT_EQ(At(10, 100), kDrawnBlue);
   EXPECT_EQ(At(10, 719), kDrawnBlue);
   FinishTransition();
+  SetObjectAlpha(o, 255, 0);
+  SetObjectAlpha(green, 0, 0);
+  RedrawScreen(0);
+  SetObjectAlpha(o, 0, 0);
+  SetObjectAlpha(green, 255, 0);
   start = StartTransitionSoftware(2, 610, 0);
   EXPECT_EQ(g_SoftwareTransition.stepCount, 61);
+  // After one step the first blind has grown two lines from the top and the
+  // second one line at 16.
+  StepTransitionSoftware(start, start + 10);
+  const int rows[] = {0, 1, 2, 15, 16, 17};
+  const bool fresh[] = {true, true, false, false, true, false};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(At(10, rows[i]), fresh[i] ? kDrawnGreen : kDrawnBlue) << "row " << rows[i];
   StepTransitionSoftware(start, start + 600);  // 60 steps: every row is new
   EXPECT_EQ(At(10, 700), kDrawnGreen);
   FinishTransition();
