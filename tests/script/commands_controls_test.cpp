@@ -180,7 +180,8 @@ TEST(ControlCommands, ShowingGroupZeroWaitsAndHidingItEndsTheWait) {
   EXPECT_EQ(g_ButtonGroups[3]->ActiveFlags(), 0);
   EXPECT_EQ(RunWithWait(0x01020402, {Imm(0)}, kWaitButtonGroup), kWaitRun);
   EXPECT_EQ(g_ButtonGroups[0]->IsActive(), 0);
-  EXPECT_EQ(RunWithWait(0x01020203, {Imm(33), Imm(3)}, kWaitRun), kWaitButtonGroup);
+  // 32 is the first number that shows every group.
+  EXPECT_EQ(RunWithWait(0x01020203, {Imm(32), Imm(3)}, kWaitRun), kWaitButtonGroup);
   EXPECT_EQ(g_ButtonGroups[3]->IsActive(), 1);
   EXPECT_EQ(g_ButtonGroups[3]->afterDecideAction, 3);
   // Hiding group 32 hides every group and ends the wait for group 0.
