@@ -142,12 +142,15 @@ TEST_F(SaveSlots, AWriteInterruptedAtAnyStepLeavesThePreviousSaveLoadable) {
     s_stop = stop;
     g_SaveWriteInterrupt = [](ReplaceStep step) { return step != s_stop; };
     EXPECT_EQ(WriteSaveSlot(3), 0);
+    // A copy stopped the same way says it failed.
+    EXPECT_FALSE(CopySaveSlot(3, 5)) << static_cast<int>(stop);
     g_SaveWriteInterrupt = nullptr;
     g_VarBank1[0] = 0;
     EXPECT_EQ(SaveSlotExists(3), 1);
     ASSERT_EQ(LoadSaveSlot(3), 1) << static_cast<int>(stop);
     EXPECT_EQ(g_VarBank1[0], 11);
     platform::RemoveFile(File("save003.sav.tmp"));
+    platform::RemoveFile(File("save005.sav.tmp"));
   }
 }
 
