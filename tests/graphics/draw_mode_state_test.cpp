@@ -137,6 +137,15 @@ TEST_F(DrawModeState, SamplerFlagsAndCounts) {
   EXPECT_EQ(s.sampler[0].magFilter, gpu::kFilterPoint);
   EXPECT_EQ(s.sampler[0].minFilter, gpu::kFilterLinear);
   EXPECT_EQ(s.sampler[0].addressU, gpu::kAddressClamp);
+  // The most stages a word asks, sixteen: every one gets the flags and the
+  // texture bound stays bound.
+  int stand_in_texture = 0;
+  auto* bound = reinterpret_cast<gpu::Texture*>(&stand_in_texture);
+  gpu::SetTexture(0, bound);
+  SetDrawMode(0x07F00000);
+  EXPECT_EQ(s.sampler[15].magFilter, gpu::kFilterPoint);
+  EXPECT_EQ(s.texture[0], bound);
+  gpu::SetTexture(0, nullptr);
 }
 
 TEST_F(DrawModeState, ShaderWordsPickTheirSlots) {
