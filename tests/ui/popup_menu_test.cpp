@@ -268,6 +268,11 @@ TEST_F(PopupScene, AnEdgeMenuSlidesInOverFiveFramesAndBackAtOnce) {
     ASSERT_TRUE(m->SetBackground("edge", kPopupPlaceEdge, kEdgeAutoHide | c.edge, c.triggerLine, c.slideBackLine));
     ASSERT_EQ(m->AddItem(0, "edge_item", 20, 40, 130, 20), 0);
     ASSERT_TRUE(m->SetItemAction(0, kPopupCommand, 3, 0x40, 0, 0));
+    // A menu whose number is the command's value is no sub-menu of it:
+    // the slide leaves it where it is.
+    CPopupMenu* other = CreatePopupMenu(0x40);
+    ASSERT_TRUE(other->SetBackground("edge", kPopupPlaceInPlace, 0, 0, 0));
+    const int32_t otherX = LayerX(other->background), otherY = LayerY(other->background);
     m->Open(1, nullptr);
     SetAllMenusAutoHide(1);
     const bool across = c.edge == kEdgeTop || c.edge == kEdgeBottom;
@@ -283,6 +288,8 @@ TEST_F(PopupScene, AnEdgeMenuSlidesInOverFiveFramesAndBackAtOnce) {
       seen.push_back(moving());
     }
     EXPECT_EQ(seen, c.positions) << c.edge;
+    EXPECT_EQ(LayerX(other->background), otherX) << c.edge;
+    EXPECT_EQ(LayerY(other->background), otherY) << c.edge;
     EXPECT_EQ(g_SlidingMenuCount, 0);
     EXPECT_EQ(m->slidOut, 1);
     EXPECT_EQ(LayerX(m->background), c.bx) << c.edge;
