@@ -302,6 +302,14 @@ TEST_F(LayerCommands, ReplacingTheGraphicKeepsTheIdAndPlace) {
   EXPECT_EQ(layer->current.alpha, 33);
   EXPECT_EQ(g_ObjectTable[0], layer);
   EXPECT_TRUE(IsFileSeen(night));
+  // A save keeps the alpha the script set.
+  std::vector<uint8_t> block;
+  ByteWriter out(&block);
+  ASSERT_GT(SaveObjectList(&out, kSavedPriorityLimit), 0u);
+  ClearObjectsForLoad();
+  ASSERT_EQ(RestoreObjectList(ByteReader(block)), 1);
+  ASSERT_NE(FindObjectById(4), nullptr);
+  EXPECT_EQ(FindObjectById(4)->current.alpha, 33);
 }
 
 TEST_F(LayerCommands, ColourVariantModes) {
