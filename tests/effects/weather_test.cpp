@@ -108,6 +108,25 @@ TEST_F(Weather, RainStreaksFallFrameByFrame) {
   EXPECT_EQ(g_Rain.streaks[3].inUse, 0);
 }
 
+// Rain blown straight sideways (direction 900, no spread) has no fall to
+// shift its start by: every streak starts inside the spawn band and moves
+// along x only.
+TEST_F(Weather, SidewaysRainStartsInsideItsBand) {
+  ResetRain();
+  SetRainParam(5, 8);
+  SetRainParam(9, 900);
+  SetRainParam(10, 0);
+  StartRain(0);
+  ASSERT_EQ(g_Rain.running, 1);
+  for (int i = 0; i < 8; ++i) {
+    const RainStreak& s = g_Rain.streaks[i];
+    EXPECT_GE(s.x, -1000.0f) << i;
+    EXPECT_LE(s.x, 1000.0f) << i;
+    EXPECT_GT(s.dx, 9.0f) << i;
+    EXPECT_NEAR(s.dy, 0.0f, 1e-3) << i;
+  }
+}
+
 TEST_F(Weather, RainAdvancedAtStartIsInPlayAtOnce) {
   ResetRain();
   SetRainParam(5, 50);
