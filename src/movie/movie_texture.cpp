@@ -69,9 +69,10 @@ void* OpenClip(GameFile* file, const std::string& name) {
   return clip;
 }
 
-void UploadFrame(void* context, const uint8_t* pixels, int pitch) {
+void UploadBand(void* context, const uint8_t* pixels, int pitch, int top, int rows) {
   BuiltInClip* c = Clip(context);
-  platform::gpu::WriteTexture(c->texture, 0, 0, pixels, pitch, c->info.width, c->info.height);
+  if (top == 0) platform::gpu::BeginWholeTextureWrite(c->texture);
+  platform::gpu::WriteTexture(c->texture, 0, top, pixels, pitch, c->info.width, rows);
 }
 
 // Uploads the due picture; true when a new one arrived.
@@ -83,7 +84,7 @@ bool Refresh(BuiltInClip* c) {
     // Opaque pictures copied onto the back buffer keep its alpha at 1.
     if (c->info.opaque) platform::gpu::MarkOpaque(c->texture);
   }
-  return platform::TakeDueMovieFrame(c->decoder, &c->serial, &UploadFrame, c);
+  return platform::TakeDueMovieFrame(c->decoder, &c->serial, &UploadBand, c);
 }
 
 }  // namespace

@@ -319,6 +319,18 @@ bool WriteTexture(Texture* t, int x, int y, const void* src, int srcPitch, int w
   return true;
 }
 
+void BeginWholeTextureWrite(Texture* t) {
+  if (!t || !IsDrawingThread() || !g_Dev.created) return;
+  DrainQueue();
+  if (t->pending) {
+    MakeStorage(t, nullptr, true);
+    return;
+  }
+  if (t != g_Dev.backAlias) return;
+  FlushPending();
+  HandStorageToBackBuffer(t);
+}
+
 uint32_t* LockTexture(Texture* t, int* pitch) {
   if (!t) return nullptr;
   if (t->shadow.empty()) t->shadow.assign(static_cast<size_t>(t->width) * t->height, 0);

@@ -28,6 +28,10 @@ bool IsRenderTarget(const Texture* texture);
 // to (x, y) of the texture; clipped to the texture. Any thread (a copy is
 // queued when not on the drawing thread).
 bool WriteTexture(Texture* texture, int x, int y, const void* src, int srcPitch, int width, int height);
+// Every pixel of the texture is written next, in parts, on the drawing
+// thread: a back buffer that shows the texture keeps its picture by taking
+// the texture's storage, instead of a copy being made at the first part.
+void BeginWholeTextureWrite(Texture* texture);
 // A CPU copy of the texture's pixels for writing in place; UnlockTexture
 // sends the whole copy to the texture. Any thread.
 uint32_t* LockTexture(Texture* texture, int* pitch);

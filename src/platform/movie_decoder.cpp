@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -24,6 +25,9 @@ namespace platform {
 namespace {
 
 constexpr int kFrameSlots = 4;
+// Rows converted and handed on at a time: a band small enough to stay in the
+// cache between its conversion and its upload.
+constexpr int kBandRows = 16;
 constexpr int kIoBufferBytes = 64 * 1024;
 constexpr uint32_t kSoundRingFrames = kMixerRate;  // one second ahead at most
 constexpr uint32_t kBytesPerSoundFrame = 4;
@@ -56,7 +60,7 @@ struct SoundAnchor {
 };
 
 struct FrameSlot {
-  std::vector<uint8_t> pixels;
+  AVFrame* picture = nullptr;  // as decoded: converted when it is taken
   double pts = 0;
   uint64_t serial = 0;
   SlotState state = kSlotFree;
@@ -78,7 +82,12 @@ struct MovieDecoder {
   AVIOContext* io = nullptr;
   AVCodecContext* video = nullptr;
   AVCodecContext* sound = nullptr;
+  // The window thread's: the converters of a whole picture, of a band and
+  // of the last, shorter band, and the converted rows.
   SwsContext* scaler = nullptr;
+  SwsContext* bandScaler = nullptr;
+  SwsContext* tailScaler = nullptr;
+  std::vector<uint8_t> band;
   SwrContext* resampler = nullptr;
   AVFrame* frame = nullptr;
   AVPacket* packet = nullptr;
@@ -130,13 +139,9 @@ struct MovieDecoder {
   int resamplerFormat = -1;
   AVChannelLayout resamplerLayout{};
   bool soundFaultSaid = false;
-  bool threadStarted = false;  // the window thread's: started at the first play or seek
-  int32_t volume = 0;          // the window thread's: for the ring, made as decoding starts
-  bool fresh = true;           // the window thread's: neither played nor moved since it opened
-  // The window thread's: the first picture, decoded as the movie opened, and
-  // its slot, until it is converted into the slot's pixels (ConvertFirstPicture).
-  AVFrame* firstPicture = nullptr;
-  FrameSlot* firstPictureSlot = nullptr;
+  bool threadStarted = false;      // the window thread's: started at the first play or seek
+  int32_t volume = 0;              // the window thread's: for the ring, made as decoding starts
+  bool fresh = true;               // the window thread's: neither played nor moved since it opened
   bool searching = false;          // for the first picture, as the movie opens
   bool searchOutOfMemory = false;  // the decoder was refused memory in that search
 
@@ -325,22 +330,61 @@ int Receive(MovieDecoder* d, AVCodecContext* codec, std::deque<AVPacket*>& queue
   return 0;
 }
 
-void ScaleInto(MovieDecoder* d, const AVFrame* frame, FrameSlot& slot) {
-  slot.pixels.resize(static_cast<size_t>(d->width) * d->height * 4);
-  // A damaged stream may change its size on the way: never past a movie's.
-  if (frame->width <= 0 || frame->height <= 0 || !PictureFits(frame->width, frame->height)) {
-    std::memset(slot.pixels.data(), 0, slot.pixels.size());
-    return;
+// Pictures of these formats convert each pair of rows on its own, so a band
+// of rows converts to the same pixels as the whole picture does.
+bool ConvertsByBands(const AVFrame* frame, int width, int height) {
+  const int f = frame->format;
+  return frame->width == width && frame->height == height && height % 2 == 0 &&
+         (f == AV_PIX_FMT_YUV420P || f == AV_PIX_FMT_YUVJ420P || f == AV_PIX_FMT_YUV422P || f == AV_PIX_FMT_YUVJ422P);
+}
+
+// Converts `rows` rows of the picture from `top` into d->band with the
+// converter of a picture of that many rows.
+bool ConvertBand(MovieDecoder* d, SwsContext** scaler, const AVFrame* frame, int top, int rows) {
+  *scaler = sws_getCachedContext(*scaler, d->width, rows, static_cast<AVPixelFormat>(frame->format), d->width, rows,
+                                 AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  if (!*scaler) return false;
+  const int chromaShift = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format))->log2_chroma_h;
+  const uint8_t* planes[3];
+  for (int p = 0; p < 3; ++p) {
+    planes[p] = frame->data[p] + static_cast<ptrdiff_t>(p == 0 ? top : top >> chromaShift) * frame->linesize[p];
   }
-  d->scaler = sws_getCachedContext(d->scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                                   d->width, d->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-  if (!d->scaler) {
-    std::memset(slot.pixels.data(), 0, slot.pixels.size());
-    return;
-  }
-  uint8_t* planes[1] = {slot.pixels.data()};
+  uint8_t* out[1] = {d->band.data()};
   const int pitch[1] = {d->width * 4};
-  sws_scale(d->scaler, frame->data, frame->linesize, 0, frame->height, planes, pitch);
+  sws_scale(*scaler, planes, frame->linesize, 0, rows, out, pitch);
+  return true;
+}
+
+// The picture as BGRA rows of the movie's size, handed to `deliver` a band
+// at a time from the top (a picture of another format or size whole). A
+// damaged stream may change its size on the way: never past a movie's, and
+// a picture that cannot be converted is black.
+void ConvertAndDeliver(MovieDecoder* d, const AVFrame* frame, MovieFrameSink deliver, void* context) {
+  const int pitch = d->width * 4;
+  if (ConvertsByBands(frame, d->width, d->height)) {
+    d->band.resize(static_cast<size_t>(pitch) * kBandRows);
+    bool converted = true;
+    for (int top = 0; top < d->height && converted; top += kBandRows) {
+      const int rows = d->height - top < kBandRows ? d->height - top : kBandRows;
+      converted = ConvertBand(d, rows == kBandRows ? &d->bandScaler : &d->tailScaler, frame, top, rows);
+      if (converted) deliver(context, d->band.data(), pitch, top, rows);
+    }
+    if (converted) return;
+  }
+  d->band.resize(static_cast<size_t>(pitch) * d->height);
+  const bool fits = frame->width > 0 && frame->height > 0 && PictureFits(frame->width, frame->height);
+  if (fits) {
+    d->scaler = sws_getCachedContext(d->scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                                     d->width, d->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  }
+  if (fits && d->scaler) {
+    uint8_t* out[1] = {d->band.data()};
+    const int pitches[1] = {pitch};
+    sws_scale(d->scaler, frame->data, frame->linesize, 0, frame->height, out, pitches);
+  } else {
+    std::memset(d->band.data(), 0, d->band.size());
+  }
+  deliver(context, d->band.data(), pitch, 0, d->height);
 }
 
 bool HasAlpha(int format) {
@@ -376,9 +420,8 @@ int FreeSlotLocked(MovieDecoder* d) {
 }
 
 // Decodes the next picture into a free slot. Pictures the clock has already
-// passed are not converted, so a late decoder catches up. The first picture
-// (first) is kept as decoded for ConvertFirstPicture.
-bool StepVideo(MovieDecoder* d, bool first = false) {
+// passed are not kept, so a late decoder catches up.
+bool StepVideo(MovieDecoder* d) {
   int slot;
   double clock;
   {
@@ -399,13 +442,8 @@ bool StepVideo(MovieDecoder* d, bool first = false) {
   }
   FrameSlot& s = d->slots[slot];
   const bool alpha = HasAlpha(d->frame->format);
-  if (first) {
-    av_frame_move_ref(d->firstPicture, d->frame);
-    d->firstPictureSlot = &s;
-  } else {
-    ScaleInto(d, d->frame, s);
-    av_frame_unref(d->frame);
-  }
+  av_frame_unref(s.picture);
+  av_frame_move_ref(s.picture, d->frame);
   std::lock_guard<std::mutex> g(d->lock);
   if (alpha) d->alphaSeen = true;
   s.pts = pts;
@@ -615,17 +653,6 @@ void DecodeLoop(MovieDecoder* d) {
   }
 }
 
-// The first picture into the pixels of its slot, unless the slot was freed
-// meanwhile: when it is first taken, or as decoding starts (on the window
-// thread, before the decoding thread runs). A clip only opened, asked its
-// size and closed converts no picture and sets no scaler up.
-void ConvertFirstPicture(MovieDecoder* d) {
-  if (!d->firstPictureSlot) return;
-  if (d->firstPictureSlot->state != kSlotFree) ScaleInto(d, d->firstPicture, *d->firstPictureSlot);
-  av_frame_unref(d->firstPicture);
-  d->firstPictureSlot = nullptr;
-}
-
 // A sound whose header claims what no movie carries is left out as the
 // movie opens. Setting it up waits for decoding to start (OpenSound).
 void CheckSound(MovieDecoder* d) {
@@ -668,12 +695,14 @@ void FreeDecoder(MovieDecoder* d) {
   FreePackets(d->soundPackets);
   if (d->ring) ReleaseAudioBuffer(d->ring);
   sws_freeContext(d->scaler);
+  sws_freeContext(d->bandScaler);
+  sws_freeContext(d->tailScaler);
+  for (FrameSlot& slot : d->slots) av_frame_free(&slot.picture);
   swr_free(&d->resampler);
   av_channel_layout_uninit(&d->resamplerLayout);
   avcodec_free_context(&d->video);
   avcodec_free_context(&d->sound);
   av_frame_free(&d->frame);
-  av_frame_free(&d->firstPicture);
   av_packet_free(&d->packet);
   if (d->format) avformat_close_input(&d->format);
   if (d->io) {
@@ -764,9 +793,12 @@ const char* OpenStreams(MovieDecoder* d) {
     d->duration = Seconds(v->duration, v->time_base);
   }
   d->frame = av_frame_alloc();
-  d->firstPicture = av_frame_alloc();
   d->packet = av_packet_alloc();
-  if (!d->frame || !d->firstPicture || !d->packet) return "out of memory";
+  if (!d->frame || !d->packet) return "out of memory";
+  for (FrameSlot& slot : d->slots) {
+    slot.picture = av_frame_alloc();
+    if (!slot.picture) return "out of memory";
+  }
   CheckSound(d);
   return nullptr;
 }
@@ -776,7 +808,6 @@ const char* OpenStreams(MovieDecoder* d) {
 void StartDecoding(MovieDecoder* d) {
   if (d->threadStarted) return;
   d->threadStarted = true;
-  ConvertFirstPicture(d);
   OpenSound(d);
   if (d->sound) {
     AudioBufferDesc desc;
@@ -811,7 +842,7 @@ MovieDecoder* OpenMovieDecoder(const MovieInput& input) {
   }
   // The first picture is decoded here, so a file that cannot show one is refused.
   d->searching = true;
-  StepVideo(d, true);
+  StepVideo(d);
   d->searching = false;
   if (d->slots[0].state != kSlotReady) {
     if (d->searchOutOfMemory) {
@@ -944,8 +975,7 @@ bool TakeDueMovieFrame(MovieDecoder* decoder, uint64_t* serial, MovieFrameSink d
     decoder->wake.notify_all();
     return false;
   }
-  if (due == decoder->firstPictureSlot) ConvertFirstPicture(decoder);
-  deliver(context, due->pixels.data(), decoder->width * 4);
+  ConvertAndDeliver(decoder, due->picture, deliver, context);
   {
     std::lock_guard<std::mutex> g(decoder->lock);
     *serial = due->serial;

@@ -1,7 +1,9 @@
 // Movie decoding for the movie player: a container and its best picture and
 // sound streams read through the caller's bounded input, decoded on a thread
 // of the decoder's own. Pictures come out as 32-bit BGRA rows of the
-// picture's exact size for the window thread to upload; the sound plays
+// picture's exact size, converted on the window thread as it uploads them, a
+// band of rows at a time, so that no whole converted copy of each picture
+// goes from one processor's cache to another's; the sound plays
 // through a looping buffer of the mixer. The clock is the platform's
 // millisecond clock, so tests drive it with the manual clock.
 #pragma once
@@ -71,9 +73,10 @@ void SeekMovieDecoder(MovieDecoder* decoder, double seconds);
 void SetMovieDecoderVolume(MovieDecoder* decoder, int32_t millibels);
 
 // The newest decoded picture due at the clock, when it is newer than the one
-// numbered *serial: deliver (context, rows, pitch) sees its pixels, *serial
-// takes its number, and the result is true.
-using MovieFrameSink = void (*)(void* context, const uint8_t* pixels, int pitch);
+// numbered *serial: deliver (context, rows, pitch, top, count) sees its
+// pixels, bands of `count` rows from row `top`, in order from the top until
+// every row has come; *serial takes its number, and the result is true.
+using MovieFrameSink = void (*)(void* context, const uint8_t* pixels, int pitch, int top, int rows);
 bool TakeDueMovieFrame(MovieDecoder* decoder, uint64_t* serial, MovieFrameSink deliver, void* context);
 
 // Seconds until the next decoded picture not yet taken is due on the clock

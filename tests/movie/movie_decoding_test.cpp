@@ -140,6 +140,28 @@ TEST_F(MovieThreadsOnScreen, MovieOfTheScreenSizeFillsTheScreenTheRightWayUp) {
   CloseFullscreenMovie();
 }
 
+// Every row of a picture shows in its own colour, down to the last two rows
+// of a picture 50 rows high: stripes 16 rows high of red, green and blue,
+// then two white rows, centred on the screen with black below them.
+TEST_F(MovieThreadsOnScreen, EveryRowOfAPictureShowsDownToItsLast) {
+  game_.WriteFile("movie/stripes.avi", MovieBytes("stripes.avi"));
+  ASSERT_NE(PlayFullscreenMovie("stripes.avi", 0), nullptr);
+  constexpr uint32_t kWhite = 0xFFFFFFFFu;
+  auto step = [] { IsFullscreenMovieFinished(); };
+  At(50);
+  constexpr int kTop = (720 - 50) / 2;
+  ASSERT_TRUE(Shows(640, kTop + 8, kRed, step));
+  const struct {
+    int row;
+    uint32_t colour;
+  } rows[] = {{0, kRed}, {15, kRed}, {16, kGreen}, {31, kGreen}, {32, kBlue}, {47, kBlue}, {48, kWhite}, {49, kWhite}};
+  for (const auto& r : rows) {
+    EXPECT_TRUE(gltest::NearColour(gltest::ReadPixel(640, kTop + r.row), r.colour, 40, false)) << "row " << r.row;
+  }
+  EXPECT_TRUE(gltest::NearColour(gltest::ReadPixel(640, kTop + 50), kBlack, 8, false));
+  CloseFullscreenMovie();
+}
+
 // A movie whose pictures are half transparent shows them blended over the
 // black screen, not copied with their alpha dropped.
 TEST_F(MovieThreadsOnScreen, HalfTransparentMovieBlendsOverTheBlackScreen) {
