@@ -38,6 +38,13 @@ LRESULT TestProc(platform::WindowHandle window, uint32_t msg, WPARAM w, LPARAM l
   return 0;
 }
 
+// Shows the window and reads what the window system says of it.
+void ShowOnX(platform::WindowHandle w, SDL_SysWMinfo* info) {
+  platform::ShowWindow(w, true);
+  SDL_VERSION(&info->version);
+  ASSERT_EQ(SDL_GetWindowWMInfo(platform::GetSdlWindow(w), info), SDL_TRUE);
+}
+
 bool SawMessage(uint32_t msg) {
   for (const Seen& s : g_seen) {
     if (s.msg == msg) return true;
@@ -200,10 +207,8 @@ TEST(Window, InputBetweenQuietPassesIsDeliveredByTheNextPass) {
   ASSERT_EQ(platform::AcquireInstanceLock(lock.c_str()), platform::kInstanceLockHeld);
   platform::WindowHandle w = platform::CreateMainWindow("KESTO", 0, 0, 640, 480, false, &TestProc);
   ASSERT_NE(w, 0u) << "no window under the test display";
-  platform::ShowWindow(w, true);
   SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  ASSERT_EQ(SDL_GetWindowWMInfo(platform::GetSdlWindow(w), &info), SDL_TRUE);
+  ASSERT_NO_FATAL_FAILURE(ShowOnX(w, &info));
   if (info.subsystem != SDL_SYSWM_X11) GTEST_SKIP() << "not on X";
   Display* other = XOpenDisplay(nullptr);
   ASSERT_NE(other, nullptr);
@@ -346,10 +351,8 @@ TEST(Window, CursorCountShowsWhileNotNegative) {
 TEST(Window, TheOwnPointerIsALightArrowWithAClosedDarkOutline) {
   platform::WindowHandle w = platform::CreateMainWindow("KESTO", 0, 0, 320, 240, false, &TestProc);
   ASSERT_NE(w, 0u) << "no window under the test display";
-  platform::ShowWindow(w, true);
   SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  ASSERT_EQ(SDL_GetWindowWMInfo(platform::GetSdlWindow(w), &info), SDL_TRUE);
+  ASSERT_NO_FATAL_FAILURE(ShowOnX(w, &info));
   if (info.subsystem != SDL_SYSWM_X11) GTEST_SKIP() << "not on X";
   Display* x = info.info.x11.display;
   int eventBase = 0, errorBase = 0;
