@@ -15,12 +15,15 @@
 #include "base/shared_routines.h"
 #include "effects/effects_hooks.h"
 #include "effects/effects_state.h"
+#include "graphics/display_layer.h"
 #include "graphics/graphic_object.h"
 #include "graphics/motion_queue.h"
+#include "graphics/screen_map.h"
 #include "support/gl_test_support.h"
 #include "support/layer_fixtures.h"
 #include "support/renderer_fixture.h"
 #include "support/result_digests.h"
+#include "system_data/settings.h"
 
 namespace {
 
@@ -279,6 +282,7 @@ class SpriteFieldOnScreen : public layertest::LayerSceneTest {
     c.intensity = 1;
     return c;
   }
+  void DrawRibbonsOfOneImage(bool fullscreen);
   // One spark from a point, moving right, with trails on.
   static bool StartOneTrailingSpark() {
     EmitterDescription d = Spark(1);
@@ -398,8 +402,23 @@ TEST_F(SpriteFieldOnScreen, ASpriteSeenAgainStartsANewTrail) {
 }
 
 // Trails of one image go to the screen together; each is its own ribbon and
-// nothing joins the end of one to the start of the next.
+// nothing joins the end of one to the start of the next, also scaled into a
+// full screen.
 TEST_F(SpriteFieldOnScreen, TrailsOfOneImageEachDrawTheirOwnRibbon) {
+  const int32_t mode = g_FullscreenMode;
+  g_FullscreenMode = 2;
+  for (bool fullscreen : {false, true}) {
+    SetFullScreenSetting(fullscreen);
+    ASSERT_EQ(ResetDisplayDevice(1), 1) << fullscreen;
+    DrawRibbonsOfOneImage(fullscreen);
+    FreeEmitterField();
+  }
+  SetFullScreenSetting(false);
+  g_FullscreenMode = mode;
+  ResetDisplayDevice(1);
+}
+
+void SpriteFieldOnScreen::DrawRibbonsOfOneImage(bool fullscreen) {
   ASSERT_TRUE(CreateSpriteEmitter(1, Spark(1)));
   GraphicObject* image = FindSpriteEmitter(1)->image;
   ASSERT_NE(image, nullptr);
@@ -423,15 +442,24 @@ TEST_F(SpriteFieldOnScreen, TrailsOfOneImageEachDrawTheirOwnRibbon) {
   }
   ASSERT_EQ(GetSpriteTrailCount(), 3);
   RenderFrame(0, 1, 1);
+  auto at = [](float x, float y) {
+    MapPointToScreen(&x, &y);
+    return gltest::ReadPixel(static_cast<int>(x), static_cast<int>(y));
+  };
   for (float y : rows) {
     for (int x : {110, 150, 180}) {
-      EXPECT_TRUE(rendertest::NearRgb(gltest::ReadPixel(x, static_cast<int>(y)), 0xFFFFFF, 8)) << x << "," << y;
+      EXPECT_TRUE(rendertest::NearRgb(at(static_cast<float>(x), y), 0xFFFFFF, 8)) << x << "," << y << fullscreen;
     }
+    // Each ribbon's ends stay where its first and last points are.
+    EXPECT_TRUE(rendertest::NearRgb(at(101, y), 0xFFFFFF, 8)) << y << fullscreen;
+    EXPECT_TRUE(rendertest::NearRgb(at(189, y), 0xFFFFFF, 8)) << y << fullscreen;
+    EXPECT_TRUE(rendertest::NearRgb(at(196, y), 0x000000, 8)) << y << fullscreen;
   }
   // Between the rows, and on the way from one ribbon's end to the next one's start.
   for (int y : {200, 400}) {
     for (int x : {100, 145, 190}) {
-      EXPECT_TRUE(rendertest::NearRgb(gltest::ReadPixel(x, y), 0x000000, 8)) << x << "," << y;
+      EXPECT_TRUE(rendertest::NearRgb(at(static_cast<float>(x), static_cast<float>(y)), 0x000000, 8))
+          << x << "," << y << fullscreen;
     }
   }
 }

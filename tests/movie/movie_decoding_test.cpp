@@ -89,8 +89,9 @@ class MovieThreadsOnScreen : public testing_support::GameDataTest {
 };
 
 // The three colours in turn, centred on the screen with black around them,
-// and the movie over after its 1.2 s.
-void ExpectFullscreenColours() {
+// and the movie over after its 1.2 s (one that states no length once its
+// decoder has run out of pictures).
+void ExpectFullscreenColours(bool statesItsLength = true) {
   auto step = [] { IsFullscreenMovieFinished(); };
   const struct {
     uint32_t ms;
@@ -103,7 +104,12 @@ void ExpectFullscreenColours() {
     EXPECT_TRUE(gltest::NearColour(gltest::ReadPixel(600, 340), kBlack, 8, false)) << f.ms << " ms";
   }
   platform::SetManualTime(kStart + 1300);
-  EXPECT_EQ(IsFullscreenMovieFinished(), 1);
+  int32_t finished = IsFullscreenMovieFinished();
+  for (int i = 0; i < 200 && !statesItsLength && finished != 1; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    finished = IsFullscreenMovieFinished();
+  }
+  EXPECT_EQ(finished, 1);
 }
 
 TEST_F(MovieThreadsOnScreen, FullscreenMovieShowsEachPictureAtItsTime) {
@@ -114,6 +120,15 @@ TEST_F(MovieThreadsOnScreen, FullscreenMovieShowsEachPictureAtItsTime) {
   for (int i = 0; i < 5; ++i) EXPECT_EQ(p->fullscreenBlock[i], block[i]) << i;
   EXPECT_NEAR(p->info.endTime, 1.2, 0.05);
   ExpectFullscreenColours();
+  CloseFullscreenMovie();
+}
+
+// A bare picture stream states neither a start time nor a length: its
+// pictures still come at their times from the first, and it ends with them.
+TEST_F(MovieThreadsOnScreen, MovieWithoutAStartTimeShowsEachPictureAtItsTime) {
+  game_.WriteFile("movie/colours.mjpeg", MovieBytes("colours.mjpeg"));
+  ASSERT_NE(PlayFullscreenMovie("colours.mjpeg", 0), nullptr);
+  ExpectFullscreenColours(false);
   CloseFullscreenMovie();
 }
 

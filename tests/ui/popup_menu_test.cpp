@@ -354,6 +354,21 @@ TEST_F(PopupScene, TogglesOfARadioMenuSwitchEachOtherOff) {
   EXPECT_EQ(m->shown, 1);
 }
 
+// An item added to an open menu waits for the menu's next opening, as its
+// mask and state are only read then.
+TEST_F(PopupScene, AnItemAddedToAnOpenMenuShowsFromItsNextOpening) {
+  ASSERT_NO_FATAL_FAILURE(BuildMainAndSubMenu());
+  main_->Open(0, nullptr);
+  ASSERT_TRUE(Near(Frame(150, 120), kItemGrey));
+  ASSERT_EQ(main_->AddItem(-1, "j_a", 10, 10, 130, 20), 2);
+  ASSERT_TRUE(main_->SetItemAction(2, kPopupCommand, 3, 0x44, 0, 'N'));
+  EXPECT_TRUE(Near(Frame(150, 120), kItemGrey));
+  main_->Close();
+  main_->Open(0, nullptr);
+  EXPECT_TRUE(Near(Frame(150, 120), kItemRed));
+  EXPECT_EQ(DispatchKeyToControls('N', 0), 0x44);
+}
+
 TEST_F(PopupScene, AMenuHoldsAtMost256Items) {
   CPopupMenu* m = CreatePopupMenu(1);
   for (int i = 0; i < kPopupItems; ++i) ASSERT_EQ(m->AddItem(-1, "edge_item", 0, 0, 4, 4), i);
