@@ -488,6 +488,34 @@ TEST_F(MessageCommands, TextWindowCommandsDriveTheirWindow) {
   EXPECT_EQ(FindTextWindow(kNameWindow), nullptr);
 }
 
+// The window hidden by the script and shown again gives back each of its
+// text windows as it was, a name window the script showed included: the
+// flag a save writes.
+TEST_F(MessageCommands, TheWindowHiddenAndShownAgainGivesBackItsTextWindowsAsTheyWere) {
+  ScriptHarness h_;
+  ScenarioAssembler a;
+  Windows(a);
+  a.Op(0x03000503, {Imm(kNameWindow), Imm(1)});
+  a.Op(0x03000503, {Imm(kMessageWindow), Imm(1)});
+  a.Op(0x80020201);
+  a.ClickWait(Imm(-1));
+  a.Op(0x80020101);
+  a.End();
+  Install(h_, a);
+  ShowMessageWindow(1, 0, 0);
+  h_.Run();
+  for (int i = 0; i < 10 && g_WaitState != kWaitClick; ++i) h_.Step();
+  ASSERT_EQ(g_WaitState, kWaitClick);
+  EXPECT_EQ(IsTextWindowVisible(FindTextWindow(kNameWindow)), 0);
+  EXPECT_EQ(IsTextWindowVisible(FindTextWindow(kMessageWindow)), 0);
+  h_.Click();
+  for (int i = 0; i < 10 && g_WaitState != kWaitEnd; ++i) h_.Step();
+  EXPECT_EQ(g_WaitState, kWaitEnd);
+  EXPECT_EQ(IsTextWindowVisible(FindTextWindow(kNameWindow)), 1);
+  EXPECT_EQ(IsTextWindowVisible(FindTextWindow(kMessageWindow)), 1);
+  EXPECT_EQ(g_MessageWindowShown, 1);
+}
+
 // Each text-window command run by the script, and what it changed in the
 // message window (960 x 84 at (100, 600), size 24: 80 cells a row, 3 rows).
 TEST_F(MessageCommands, EachTextWindowCommandChangesItsWindow) {
