@@ -384,6 +384,13 @@ TEST_F(SoundCommandsAudible, LoopingTablesRecordOnlyTheScenarioLevel) {
   b.Op(0x05050102, {Imm(30)});
   Run(b);
   EXPECT_EQ(g_LoopingSeFiles[0], 0);
+  // An id never loaded holds no file: its loop is silent and a save would
+  // bring back nothing for it.
+  ScenarioAssembler unloaded;
+  unloaded.Op(0x05050204, {Imm(31), Imm(1), Imm(0)});
+  Run(unloaded);
+  EXPECT_EQ(g_LoopingSeFiles[0], 0);
+  EXPECT_EQ(Level(), 0);
 
   ScenarioAssembler c;
   c.File("pad");

@@ -8,8 +8,10 @@
 #include "graphics/object_properties.h"
 #include "graphics/object_save_block.h"
 #include "script/commands_layers.h"
+#include "script/menu_context.h"
 #include "script/presentation_state.h"
 #include "support/effects_screen.h"
+#include "support/history_fixture.h"
 #include "system_data/settings.h"
 #include "ui/hit_regions.h"
 #include "vm/interpreter.h"
@@ -25,6 +27,8 @@ using testing_support::ScenarioAssembler;
 
 constexpr uint32_t kShowBackground = 0x80010102;
 constexpr uint32_t kTransition = 0x80010004;
+constexpr uint32_t kFadeFromColor = 0x80010404;
+constexpr uint32_t kFadeToColor = 0x80010504;
 
 bool GuardPresent() {
   for (HitRegion* r = g_HitRegions; r; r = r->next) {
@@ -121,6 +125,41 @@ TEST_F(TransitionCommands, ClickOrSkipCutsItShort) {
   }
 }
 
+// The history idles on plain frames, which leave effects skippable: a fade,
+// which keeps the skippability it finds, is still cut by a click after the
+// player has looked back through the history.
+TEST_F(TransitionCommands, AFadeAfterTheHistoryIsStillCutByAClick) {
+  ScenarioAssembler a;
+  const uint32_t oldFile = static_cast<uint32_t>(a.File("old.epa"));
+  testing_support::Label open = a.NewLabel();
+  a.BindHandler(8, open);  // the wheel turned forward
+  a.Op(kShowBackground, {oldFile}).Op(kTransition, {Imm(0), Imm(0), Imm(0)});
+  a.ClickWait(0);
+  a.Op(kFadeToColor, {Imm(1), Imm(1000), Imm(0)});
+  a.Op(kTransition, {Imm(0), Imm(0), Imm(0)}).End();
+  a.Bind(open).Op(0x80030101).Return();
+  ASSERT_TRUE(H().Install(a));
+  testing_support::AddHistoryEntry("a line to look back at");
+  H().Run();
+  H().StepFrames(2);
+  ASSERT_EQ(g_WaitState, kWaitClick);
+  ASSERT_EQ(H().Wheel(120), 0);
+  H().Run();
+  ASSERT_EQ(g_InMenuContext, 1);
+  H().StepFrames(3);
+  ASSERT_EQ(H().Wheel(-120), 0);  // back past the newest line: the history closes
+  H().Run();
+  ASSERT_EQ(g_InMenuContext, 0);
+  ASSERT_EQ(g_WaitState, kWaitClick);
+  H().Click(640, 360);
+  H().StepFrames(2);
+  ASSERT_EQ(g_WaitState, kWaitTransition);
+  H().StepFrames(5);
+  H().Click(640, 360);
+  H().StepFrames(2);
+  EXPECT_NE(g_WaitState, kWaitTransition);
+}
+
 TEST_F(TransitionCommands, PreambleRules) {
   // A kind of 100 or more is a cross-fade that long.
   EXPECT_EQ(H().RunOne(kTransition, {Imm(250), Imm(5000), Imm(0)}), kWaitTransition);
@@ -180,9 +219,6 @@ TEST_F(TransitionCommands, ColourFadeAndScreenEffect) {
   EXPECT_GE(steps, 20);
   EXPECT_LE(steps, 22);
 }
-
-constexpr uint32_t kFadeFromColor = 0x80010404;
-constexpr uint32_t kFadeToColor = 0x80010504;
 
 // The probe of the fade tests and its channels.
 struct Probe {

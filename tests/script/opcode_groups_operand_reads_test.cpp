@@ -4,6 +4,7 @@
 // as zeros, followed by words it must not reach.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <set>
@@ -106,12 +107,25 @@ size_t WordsRead(const OpcodeDef& row, bool badLastWord) {
   return given - RunOnWords(row, bytes, given).wordsLeft;
 }
 
-// Whether a handler went on with its first operand word bad; the rest zeros.
-bool GoesOnWithABadFirstWord(const OpcodeDef& row) {
+// Whether a handler went on with its operand word at `bad` bad; the rest zeros.
+bool GoesOnWithABadWordAt(const OpcodeDef& row, size_t bad) {
   const size_t given = static_cast<size_t>(row.OperandCount());
   std::vector<uint8_t> bytes(given * 4, 0);
-  for (int b = 0; b < 4; ++b) bytes[b] = static_cast<uint8_t>(kBadOperand >> (8 * b));
+  for (int b = 0; b < 4; ++b) bytes[bad * 4 + b] = static_cast<uint8_t>(kBadOperand >> (8 * b));
   return RunOnWords(row, bytes, given).goesOn;
+}
+
+// The names of a row's operands, in order.
+std::vector<std::string> OperandNames(const OpcodeDef& row) {
+  std::vector<std::string> names;
+  const std::string s(row.operands);
+  for (size_t at = 0; at < s.size();) {
+    size_t end = s.find(' ', at);
+    if (end == std::string::npos) end = s.size();
+    names.push_back(s.substr(at, end - at));
+    at = end + 1;
+  }
+  return names;
 }
 
 // Whether a handler went on with every operand word zero.
@@ -149,22 +163,27 @@ bool GoesOnByDesign(const OpcodeDef& row) {
 }
 
 // An operand from a bad source stops the script at the command that read it,
-// before the command acts: reported as done, the command would act on a value
-// it never got.
-TEST(OperandReads, ABadFirstOperandStopsTheCommand) {
+// wherever it stands, before the command acts: reported as done, the command
+// would act on a value it never got.
+TEST(OperandReads, ABadOperandStopsTheCommand) {
   ASSERT_EQ(InitOpcodeRegistry(), 1);
   std::vector<OpcodeDef> rows;
   for (size_t i = 0; i < RegisteredOpcodeCount(); ++i) rows.push_back(*RegisteredOpcodeAt(i));
-  size_t run = 0;
+  size_t run = 0, laterWords = 0;
   for (const OpcodeDef& row : rows) {
     if (row.handler == nullptr || kNotRun.count(row.name) != 0 || row.OperandCount() == 0) continue;
-    const std::string first(row.operands, std::strcspn(row.operands, " "));
-    if (first.find(':') != std::string::npos) continue;  // a raw word
-    ++run;
-    if (GoesOnWithABadFirstWord(row) != GoesOnByDesign(row))
-      ADD_FAILURE() << row.name << " (0x" << std::hex << row.opcode << ")";
+    const std::vector<std::string> names = OperandNames(row);
+    const size_t read = std::min(names.size(), ExpectedReads(row));
+    for (size_t word = 0; word < read; ++word) {
+      if (names[word].find(':') != std::string::npos) continue;  // a raw word
+      ++run;
+      if (word > 0) ++laterWords;
+      if (GoesOnWithABadWordAt(row, word) != GoesOnByDesign(row))
+        ADD_FAILURE() << row.name << " (0x" << std::hex << row.opcode << ") operand " << std::dec << word;
+    }
   }
   EXPECT_GT(run, 100u);
+  EXPECT_GT(laterWords, 100u);
 }
 
 // Commands that a zero stops: a jump or call to offset 0 is outside the code,

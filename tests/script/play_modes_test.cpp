@@ -2,8 +2,10 @@
 // does to the play-mode word and the unread flag, and the auto waits.
 #include <gtest/gtest.h>
 
+#include "graphics/object_properties.h"
 #include "script/commands_message_window.h"
 #include "script/presentation_state.h"
+#include "script/wait_states.h"
 #include "support/layer_fixtures.h"
 #include "support/presentation_fixture.h"
 #include "system_data/settings.h"
@@ -65,6 +67,43 @@ TEST_F(PlayModes, AutoModeCodes) {
   for (Mode m : {Mode{0, 70}, Mode{1, 1000}, Mode{2, 3000}, Mode{3, 5000}, Mode{9, 3000}}) {
     SetAutoWaitMode(m.mode);
     EXPECT_EQ(GetAutoWaitMs(), m.ms) << m.mode;
+  }
+}
+
+// The skip mark (the layers at priority 24) and the auto mark (25) show on
+// the frame a mode starts and hide on the frame it ends.
+TEST_F(PlayModes, TheSkipAndAutoMarksShowWhileTheirModeIsOn) {
+  GraphicObject* skipMark = Add(24, 1);
+  GraphicObject* autoMark = Add(25, 2);
+  ASSERT_NE(skipMark, nullptr);
+  ASSERT_NE(autoMark, nullptr);
+  for (GraphicObject* o : {skipMark, autoMark}) SetObjectStateBits(o, 0, kStateBitGroupShown);
+  auto shown = [](const GraphicObject* o) { return (o->current.bits & kStateBitGroupShown) != 0; };
+  struct Step {
+    const char* what;
+    void (*apply)();
+    bool skip, autoOn;
+  };
+  const Step steps[] = {
+      {"nothing on", [] {}, false, false},
+      {"auto on", [] { ControlAutoMode(6, 0); }, false, true},
+      {"skip everything as well", [] { ControlSkipMode(13, 0); }, true, true},
+      {"auto off", [] { ControlAutoMode(5, 0); }, true, false},
+      {"skip stopped", [] { ControlSkipMode(5, 0); }, false, false},
+      {"read-text skip on read text",
+       [] {
+         g_UnreadMessageShown = 0;
+         ControlSkipMode(11, 0);
+       },
+       true, false},
+      {"everything stopped", [] { ControlSkipMode(8, 0); }, false, false},
+  };
+  g_WaitState = kWaitRun;
+  for (const Step& s : steps) {
+    s.apply();
+    ServiceWaitState(0, 0);
+    EXPECT_EQ(shown(skipMark), s.skip) << s.what;
+    EXPECT_EQ(shown(autoMark), s.autoOn) << s.what;
   }
 }
 

@@ -292,6 +292,43 @@ TEST_F(ButtonOnScreen, TheButtonsLookFollowsHoverAndPressAndItsIdIsWhereTheScrip
   EXPECT_TRUE(Near(gltest::ReadPixel(132, 116), 0xFF000000u));
 }
 
+// A menu of buttons at the scenario's level, played by the keys alone: the
+// first arrow lights the first button, the next one moves on, Return
+// presses the lit one and the script goes on at its id.
+TEST_F(ButtonOnScreen, ArrowKeysMoveAlongTheButtonsAndReturnPressesTheLitOne) {
+  WriteDef("button2", "src = b_idle.epa\r\nxpos = 200\r\nypos = 100\r\nanime = button.anm\r\n");
+  ScriptHarness h;
+  ScenarioAssembler a;
+  const int32_t first = a.File("button"), second = a.File("button2");
+  auto one = a.NewLabel(), two = a.NewLabel();
+  a.Op(0x01020109, {Imm(0), Imm(0), Imm(100), Imm(100), Imm(164), Imm(132), first, At(one)});
+  a.Op(0x01020109, {Imm(0), Imm(1), Imm(200), Imm(100), Imm(264), Imm(132), second, At(two)});
+  a.Op(0x01020203, {Imm(0), Imm(2)});
+  a.Bind(one).Set(Var(1, 0), Imm(1)).TimedWait(Imm(100000)).End();
+  a.Bind(two).Set(Var(1, 0), Imm(2)).TimedWait(Imm(100000)).End();
+  ASSERT_TRUE(h.Install(a));
+  ASSERT_TRUE(AllocateSystemData(h.Counts()));
+  StartCursor();
+  h.Run();
+  ASSERT_EQ(g_WaitState, kWaitButtonGroup);
+  ASSERT_EQ(g_ChoiceMenu, nullptr);
+  h.StepFrames(4);
+  h.Key(VK_RIGHT);
+  h.StepFrames(3);
+  EXPECT_EQ(g_ButtonGroups[0]->hover, 0);
+  EXPECT_TRUE(Near(gltest::ReadPixel(132, 116), kYellow)) << std::hex << gltest::ReadPixel(132, 116);
+  h.Key(VK_DOWN);
+  h.StepFrames(3);
+  EXPECT_EQ(g_ButtonGroups[0]->hover, 1);
+  EXPECT_TRUE(Near(gltest::ReadPixel(132, 116), kGrey)) << std::hex << gltest::ReadPixel(132, 116);
+  EXPECT_TRUE(Near(gltest::ReadPixel(232, 116), kYellow)) << std::hex << gltest::ReadPixel(232, 116);
+  h.Enter();
+  EXPECT_EQ(g_WaitState, kWaitDecideAnimation);
+  EXPECT_LT(h.StepUntilRunning(40), 40);
+  h.Run();
+  EXPECT_EQ(g_VarBank1[0], 2);
+}
+
 // A group hit through a mask picture: index 0 answers where the mask holds
 // 0. A button replaced at that index, or one removed and added again, keeps
 // the mask's area; the player can still press it.
