@@ -381,15 +381,35 @@ TEST_F(Transitions, GraphicsNotReady) {
   ASSERT_EQ(InitGraphics(0, "test", 1), 1);
 }
 
-// Kinds 20-27 leave the layers marked for it out of both frames.
-TEST_F(Transitions, SlidesLeaveOutUncapturedLayers) {
-  GraphicObject* marked = ColourLayer(40, 100, 100, 0xFF00FF00u, 600, 300);
-  marked->defFlags |= kDefFlagNoCapture;
-  OldThenNewScene();
-  const int32_t start = BeginTransition(22, kD, 0, 0);
-  ASSERT_EQ(StepTransition(start, start + 500), 0);
-  const std::vector<uint32_t> s = Screen();
-  EXPECT_TRUE(rendertest::NearRgb(s[350 * kW + 650], SlideAt(22, 650, 350, N(1280, 500)), 3));
+// Kinds 20-27 leave the layers marked for it out of both frames; every
+// other kind shows them in both, as on the screen before and after.
+TEST_F(Transitions, OnlySlidesLeaveOutUncapturedLayers) {
+  struct Case {
+    uint32_t kind;
+    uint32_t want;
+  };
+  const Case cases[] = {
+      {22, SlideAt(22, 650, 350, N(1280, 500))},
+      {26, ExpectedPicture(26, 500)(650, 350)},
+      {1, 0xFF00FF00u},
+      {3, 0xFF00FF00u},
+      {12, 0xFF00FF00u},
+  };
+  for (const Case& c : cases) {
+    GraphicObject* marked = ColourLayer(40, 100, 100, 0xFF00FF00u, 600, 300);
+    marked->defFlags |= kDefFlagNoCapture;
+    OldThenNewScene();
+    const int32_t start = BeginTransition(c.kind, kD, 0, 0);
+    ASSERT_NE(start, 0) << c.kind;
+    ASSERT_EQ(StepTransition(start, start + 500), 0) << c.kind;
+    const std::vector<uint32_t> s = Screen();
+    EXPECT_TRUE(rendertest::NearRgb(s[350 * kW + 650], c.want, 3))
+        << "kind " << c.kind << ": " << std::hex << s[350 * kW + 650] << " not " << c.want;
+    FinishTransition();
+    RemoveOwnerRegions(1, -1);
+    DeleteAllObjects();
+    RedrawScreen(0);
+  }
 }
 
 // The pushed pictures reach every edge of the screen: its first and last rows
