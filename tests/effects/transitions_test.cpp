@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+#include <string>
 
 #include "graphics/frame_renderer.h"
 #include "graphics/object_properties.h"
@@ -490,6 +491,45 @@ TEST_F(Transitions, StarWipeGradientsFadeOutAtTheirFarEnds) {
     EXPECT_LT(std::abs(sum / n), 0.35) << "far end of the band from row " << b.top;
   }
   FinishTransition();
+}
+
+class StarImages : public fxtest::EffectsGame {};
+
+// Each band of a star wipe carries its own one of the four star images at its
+// edge, whichever way the wipe runs.
+TEST_F(StarImages, EachBandCarriesItsStarAtItsEdge) {
+  const uint32_t colours[4] = {Rgb(255, 0, 0), Rgb(0, 255, 0), Rgb(0, 0, 255), Rgb(255, 255, 0)};
+  for (int i = 0; i < 4; ++i) WriteImage("SYS_STARWIPE0" + std::to_string(i + 1) + ".epa", 40, 40, colours[i]);
+  struct Band {
+    int top, bottom, star;
+  };
+  const Band bands[8] = {{-9, 111, 2},  {111, 157, 0}, {157, 235, 1}, {235, 281, 0},
+                         {281, 441, 3}, {441, 519, 1}, {519, 679, 3}, {679, 725, 0}};
+  const double starts[2][8] = {{1310, -640, 0, -960, -320, 2400, 1440, 2080},
+                               {-30, 1920, 1280, 2240, 1600, -1120, -160, -800}};
+  const int dirs[2][8] = {{-1, 1, 1, 1, 1, -1, -1, -1}, {1, -1, -1, -1, -1, 1, 1, 1}};
+  const double speed = (200.0 + 100.0 + 2560.0) / kD;
+  for (int which = 0; which < 2; ++which) {
+    RedrawScreen(0);
+    const int32_t start = BeginTransition(1001 + which, kD, 0, 0);
+    ASSERT_NE(start, 0);
+    bool seen[8] = {};
+    for (int e : {200, 300, 500, 700}) {
+      ASSERT_EQ(StepTransition(start, start + e), 0);
+      const std::vector<uint32_t> s = Screen();
+      for (int k = 0; k < 8; ++k) {
+        const int x = static_cast<int>(std::lround(starts[which][k] + e * speed * dirs[which][k]));
+        const int y = (bands[k].top + bands[k].bottom) / 2;
+        if (x < 20 || x >= kW - 20 || y < 0 || y >= kH) continue;
+        seen[k] = true;
+        EXPECT_TRUE(rendertest::NearRgb(s[static_cast<size_t>(y) * kW + x], colours[bands[k].star], 8))
+            << (1001 + which) << " at " << e << " band " << k << ": " << std::hex << s[static_cast<size_t>(y) * kW + x];
+      }
+    }
+    for (int k = 0; k < 8; ++k) EXPECT_TRUE(seen[k]) << (1001 + which) << " band " << k;
+    FinishTransition();
+    RemoveOwnerRegions(1, -1);
+  }
 }
 
 // Frames full of single-pixel detail, captured into the screen's tiles, come
