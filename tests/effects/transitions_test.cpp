@@ -533,8 +533,8 @@ TEST_F(StarImages, EachBandCarriesItsStarAtItsEdge) {
 }
 
 // Frames full of single-pixel detail, captured into the screen's tiles, come
-// back at a cross-fade's start and end with every pixel in place: a tile's
-// seam one pixel off, or stretched by one, shows at once.
+// back whole wherever a kind shows one frame alone: a tile's seam one pixel
+// off, or a tile stretched by one, shows at once.
 TEST_F(Transitions, CapturedFramesKeepEveryPixelInPlace) {
   auto detail = [](int x, int y, int salt) {
     return Rgb((x * 37 + y * 11 + salt) & 0xFF, (x * 5 + y * 53) & 0xFF, ((x ^ y) * 3 + salt) & 0xFF);
@@ -546,24 +546,35 @@ TEST_F(Transitions, CapturedFramesKeepEveryPixelInPlace) {
       newPixels[static_cast<size_t>(y) * kW + x] = detail(x, y, 128);
     }
   }
-  GraphicObject* old = ImageLayer(1, kW, kH, oldPixels, 0, 0);
-  RedrawScreen(0);
-  DeleteObject(old);
-  ImageLayer(1, kW, kH, newPixels, 0, 0);
-  const int32_t start = BeginTransition(1, kD, 0, 0);
-  for (int e : {0, kD}) {
-    ASSERT_EQ(StepTransition(start, start + e), 0);
+  struct Case {
+    uint32_t kind;
+    int e;
+    bool old;
+  };
+  // The cross-fade draws whole tiles; the blinds and the fading slide draw
+  // parts of them.
+  const Case cases[] = {{1, 0, true}, {1, kD, false}, {2, kD, false}, {24, 0, true}, {24, kD, false}};
+  for (const Case& c : cases) {
+    GraphicObject* old = ImageLayer(1, kW, kH, oldPixels, 0, 0);
+    RedrawScreen(0);
+    DeleteObject(old);
+    ImageLayer(1, kW, kH, newPixels, 0, 0);
+    const int32_t start = BeginTransition(c.kind, kD, 0, 0);
+    ASSERT_EQ(StepTransition(start, start + c.e), 0);
     const std::vector<uint32_t> s = Screen();
-    const std::vector<uint32_t>& want = e == 0 ? oldPixels : newPixels;
+    const std::vector<uint32_t>& want = c.old ? oldPixels : newPixels;
     int wrong = 0;
     std::ostringstream first;
     for (size_t i = 0; i < s.size(); ++i) {
       if (rendertest::NearRgb(s[i], want[i], 1)) continue;
       if (wrong++ == 0) first << i % kW << ", " << i / kW << ": " << std::hex << s[i] << " not " << want[i];
     }
-    EXPECT_EQ(wrong, 0) << "at " << e << ": " << first.str();
+    EXPECT_EQ(wrong, 0) << "kind " << c.kind << " at " << c.e << ": " << first.str();
+    FinishTransition();
+    RemoveOwnerRegions(1, -1);
+    DeleteAllObjects();
+    RedrawScreen(0);
   }
-  FinishTransition();
 }
 
 }  // namespace
