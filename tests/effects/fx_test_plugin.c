@@ -10,8 +10,6 @@
 
 #define EXPORT __attribute__((visibility("default")))
 
-
-
 static FxTestLog g_log;
 static const uint32_t* g_old;
 static const uint32_t* g_new;
@@ -28,8 +26,11 @@ EXPORT uint32_t GetDllVersion(void) { return KESTO_FX_VERSION; }
 #if defined(FX_ACCEPTALL)
 #define CAPS (KESTO_FX_DEST_DEVICE | KESTO_FX_SOURCE_BACKBUFFER | KESTO_FX_SOURCE2_TILES)
 #elif defined(FX_REJECTSRC)
-#define CAPS (KESTO_FX_DEST_DEVICE | KESTO_FX_DEST_MEMORY | KESTO_FX_SOURCE_MEMORY | KESTO_FX_SOURCE_SURFACE | \
-              KESTO_FX_SOURCE2_MEMORY | KESTO_FX_SOURCE2_SURFACE)
+#define CAPS                                                                                        \
+  (KESTO_FX_DEST_DEVICE | KESTO_FX_DEST_MEMORY | KESTO_FX_SOURCE_MEMORY | KESTO_FX_SOURCE_SURFACE | \
+   KESTO_FX_SOURCE2_MEMORY | KESTO_FX_SOURCE2_SURFACE)
+#elif defined(FX_TILES)
+#define CAPS (KESTO_FX_DEST_DEVICE | KESTO_FX_SOURCE_TILES | KESTO_FX_SOURCE2_TILES)
 #elif defined(FX_DEVICE)
 #define CAPS (KESTO_FX_DEST_DEVICE | KESTO_FX_SOURCE_MEMORY | KESTO_FX_SOURCE2_MEMORY | KESTO_FX_KEEP_LOADED)
 #else
@@ -51,6 +52,10 @@ EXPORT uint32_t SetMode(uint32_t source, uint32_t source2, uint32_t destination)
   return source;
 #elif defined(FX_ACCEPTALL)
   return 0;
+#elif defined(FX_TILES)
+  return source == KESTO_FX_SOURCE_TILES && source2 == KESTO_FX_SOURCE2_TILES && destination == KESTO_FX_DEST_DEVICE
+             ? 0
+             : 1;
 #else
   /* Only memory in and out. */
   return source == KESTO_FX_SOURCE_MEMORY && source2 == KESTO_FX_SOURCE2_MEMORY &&
@@ -99,7 +104,30 @@ EXPORT uint32_t Start(void* source, void* source2, uint32_t durationMs) {
 #endif
 }
 
-#ifdef FX_DEVICE
+#if defined(FX_TILES)
+/* The old frame's tiles for the first half, the new frame's after, each tile
+ * drawn where it came from. */
+EXPORT uint32_t DrawFrame(void* destination, uint32_t elapsedMs) {
+  KestoFxDevice* d = (KestoFxDevice*)destination;
+  ++g_log.drawCalls;
+  g_log.lastElapsed = elapsedMs;
+  if (elapsedMs > g_duration || !g_old || !g_new) return 1;
+  const KestoFxTileArray* a = (const KestoFxTileArray*)(2 * elapsedMs < g_duration ? g_old : g_new);
+  d->setDrawMode(0);
+  for (int32_t i = 0; i < a->count; ++i) {
+    const KestoFxTile* t = &a->tiles[i];
+    const float x0 = (float)t->screenLeft - 0.5f, x1 = (float)t->screenRight - 0.5f;
+    const float y0 = (float)t->screenTop - 0.5f, y1 = (float)t->screenBottom - 0.5f;
+    KestoFxVertex v[4] = {{x0, y0, 0, 1, 0xFFFFFFFFu, 0, t->leftU, t->topV},
+                          {x1, y0, 0, 1, 0xFFFFFFFFu, 0, t->rightU, t->topV},
+                          {x0, y1, 0, 1, 0xFFFFFFFFu, 0, t->leftU, t->bottomV},
+                          {x1, y1, 0, 1, 0xFFFFFFFFu, 0, t->rightU, t->bottomV}};
+    d->bindTexture(t->texture);
+    d->drawStrip(v, 4);
+  }
+  return 0;
+}
+#elif defined(FX_DEVICE)
 /* A green square over the top-left quarter, nothing else. */
 EXPORT uint32_t DrawFrame(void* destination, uint32_t elapsedMs) {
   KestoFxDevice* d = (KestoFxDevice*)destination;

@@ -163,6 +163,32 @@ TEST_F(Plugins, RunsATransition) {
   EXPECT_EQ(g_Transition.kind, 0u);
 }
 
+// A plug-in that takes both frames as tiles gets them whole: the old frame
+// drawn from its tiles, then the new one, each tile where it came from.
+TEST_F(Plugins, FramesAsTilesComeBackWhole) {
+  FxTestLog* log = Log("fx_tiles.so");
+  ASSERT_NE(log, nullptr);
+  ASSERT_EQ(LoadEffectPlugin(0, "fx_tiles.dll"), 1);
+  EXPECT_EQ(g_EffectPluginSlots[0].sourceKind, 0x4u);
+  EXPECT_EQ(g_EffectPluginSlots[0].source2Kind, 0x400u);
+  OldThenNewScene();
+  const int32_t start = StartEffectPlugin(0, 1000, 0);
+  ASSERT_NE(start, 0);
+  struct Case {
+    int e;
+    uint32_t (*at)(double, double);
+  };
+  for (const Case& c : {Case{100, &OldAt}, Case{600, &NewAt}}) {
+    ASSERT_EQ(StepTransition(start, start + c.e), 0) << c.e;
+    EXPECT_TRUE(fxtest::ScreenMatches(
+        Screen(), [&](int x, int y) { return c.at(x, y); }, 2, 7))
+        << c.e;
+  }
+  EXPECT_EQ(log->drawCalls, 2u);
+  FinishTransition();
+  EXPECT_EQ(g_ActiveEffectPlugin, nullptr);
+}
+
 TEST_F(Plugins, StartRefusedEndsAtOnce) {
   FxTestLog* log = Log("fx_startfail.so");
   ASSERT_EQ(LoadEffectPlugin(0, "fx_startfail.dll"), 1);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+#include <string>
 
 #include "graphics/frame_renderer.h"
 #include "graphics/object_properties.h"
@@ -381,15 +382,35 @@ TEST_F(Transitions, GraphicsNotReady) {
   ASSERT_EQ(InitGraphics(0, "test", 1), 1);
 }
 
-// Kinds 20-27 leave the layers marked for it out of both frames.
-TEST_F(Transitions, SlidesLeaveOutUncapturedLayers) {
-  GraphicObject* marked = ColourLayer(40, 100, 100, 0xFF00FF00u, 600, 300);
-  marked->defFlags |= kDefFlagNoCapture;
-  OldThenNewScene();
-  const int32_t start = BeginTransition(22, kD, 0, 0);
-  ASSERT_EQ(StepTransition(start, start + 500), 0);
-  const std::vector<uint32_t> s = Screen();
-  EXPECT_TRUE(rendertest::NearRgb(s[350 * kW + 650], SlideAt(22, 650, 350, N(1280, 500)), 3));
+// Kinds 20-27 leave the layers marked for it out of both frames; every
+// other kind shows them in both, as on the screen before and after.
+TEST_F(Transitions, OnlySlidesLeaveOutUncapturedLayers) {
+  struct Case {
+    uint32_t kind;
+    uint32_t want;
+  };
+  const Case cases[] = {
+      {22, SlideAt(22, 650, 350, N(1280, 500))},
+      {26, ExpectedPicture(26, 500)(650, 350)},
+      {1, 0xFF00FF00u},
+      {3, 0xFF00FF00u},
+      {12, 0xFF00FF00u},
+  };
+  for (const Case& c : cases) {
+    GraphicObject* marked = ColourLayer(40, 100, 100, 0xFF00FF00u, 600, 300);
+    marked->defFlags |= kDefFlagNoCapture;
+    OldThenNewScene();
+    const int32_t start = BeginTransition(c.kind, kD, 0, 0);
+    ASSERT_NE(start, 0) << c.kind;
+    ASSERT_EQ(StepTransition(start, start + 500), 0) << c.kind;
+    const std::vector<uint32_t> s = Screen();
+    EXPECT_TRUE(rendertest::NearRgb(s[350 * kW + 650], c.want, 3))
+        << "kind " << c.kind << ": " << std::hex << s[350 * kW + 650] << " not " << c.want;
+    FinishTransition();
+    RemoveOwnerRegions(1, -1);
+    DeleteAllObjects();
+    RedrawScreen(0);
+  }
 }
 
 // The pushed pictures reach every edge of the screen: its first and last rows
@@ -472,9 +493,48 @@ TEST_F(Transitions, StarWipeGradientsFadeOutAtTheirFarEnds) {
   FinishTransition();
 }
 
+class StarImages : public fxtest::EffectsGame {};
+
+// Each band of a star wipe carries its own one of the four star images at its
+// edge, whichever way the wipe runs.
+TEST_F(StarImages, EachBandCarriesItsStarAtItsEdge) {
+  const uint32_t colours[4] = {Rgb(255, 0, 0), Rgb(0, 255, 0), Rgb(0, 0, 255), Rgb(255, 255, 0)};
+  for (int i = 0; i < 4; ++i) WriteImage("SYS_STARWIPE0" + std::to_string(i + 1) + ".epa", 40, 40, colours[i]);
+  struct Band {
+    int top, bottom, star;
+  };
+  const Band bands[8] = {{-9, 111, 2},  {111, 157, 0}, {157, 235, 1}, {235, 281, 0},
+                         {281, 441, 3}, {441, 519, 1}, {519, 679, 3}, {679, 725, 0}};
+  const double starts[2][8] = {{1310, -640, 0, -960, -320, 2400, 1440, 2080},
+                               {-30, 1920, 1280, 2240, 1600, -1120, -160, -800}};
+  const int dirs[2][8] = {{-1, 1, 1, 1, 1, -1, -1, -1}, {1, -1, -1, -1, -1, 1, 1, 1}};
+  const double speed = (200.0 + 100.0 + 2560.0) / kD;
+  for (int which = 0; which < 2; ++which) {
+    RedrawScreen(0);
+    const int32_t start = BeginTransition(1001 + which, kD, 0, 0);
+    ASSERT_NE(start, 0);
+    bool seen[8] = {};
+    for (int e : {200, 300, 500, 700}) {
+      ASSERT_EQ(StepTransition(start, start + e), 0);
+      const std::vector<uint32_t> s = Screen();
+      for (int k = 0; k < 8; ++k) {
+        const int x = static_cast<int>(std::lround(starts[which][k] + e * speed * dirs[which][k]));
+        const int y = (bands[k].top + bands[k].bottom) / 2;
+        if (x < 20 || x >= kW - 20 || y < 0 || y >= kH) continue;
+        seen[k] = true;
+        EXPECT_TRUE(rendertest::NearRgb(s[static_cast<size_t>(y) * kW + x], colours[bands[k].star], 8))
+            << (1001 + which) << " at " << e << " band " << k << ": " << std::hex << s[static_cast<size_t>(y) * kW + x];
+      }
+    }
+    for (int k = 0; k < 8; ++k) EXPECT_TRUE(seen[k]) << (1001 + which) << " band " << k;
+    FinishTransition();
+    RemoveOwnerRegions(1, -1);
+  }
+}
+
 // Frames full of single-pixel detail, captured into the screen's tiles, come
-// back at a cross-fade's start and end with every pixel in place: a tile's
-// seam one pixel off, or stretched by one, shows at once.
+// back whole wherever a kind shows one frame alone: a tile's seam one pixel
+// off, or a tile stretched by one, shows at once.
 TEST_F(Transitions, CapturedFramesKeepEveryPixelInPlace) {
   auto detail = [](int x, int y, int salt) {
     return Rgb((x * 37 + y * 11 + salt) & 0xFF, (x * 5 + y * 53) & 0xFF, ((x ^ y) * 3 + salt) & 0xFF);
@@ -486,24 +546,35 @@ TEST_F(Transitions, CapturedFramesKeepEveryPixelInPlace) {
       newPixels[static_cast<size_t>(y) * kW + x] = detail(x, y, 128);
     }
   }
-  GraphicObject* old = ImageLayer(1, kW, kH, oldPixels, 0, 0);
-  RedrawScreen(0);
-  DeleteObject(old);
-  ImageLayer(1, kW, kH, newPixels, 0, 0);
-  const int32_t start = BeginTransition(1, kD, 0, 0);
-  for (int e : {0, kD}) {
-    ASSERT_EQ(StepTransition(start, start + e), 0);
+  struct Case {
+    uint32_t kind;
+    int e;
+    bool old;
+  };
+  // The cross-fade draws whole tiles; the blinds and the fading slide draw
+  // parts of them.
+  const Case cases[] = {{1, 0, true}, {1, kD, false}, {2, kD, false}, {24, 0, true}, {24, kD, false}};
+  for (const Case& c : cases) {
+    GraphicObject* old = ImageLayer(1, kW, kH, oldPixels, 0, 0);
+    RedrawScreen(0);
+    DeleteObject(old);
+    ImageLayer(1, kW, kH, newPixels, 0, 0);
+    const int32_t start = BeginTransition(c.kind, kD, 0, 0);
+    ASSERT_EQ(StepTransition(start, start + c.e), 0);
     const std::vector<uint32_t> s = Screen();
-    const std::vector<uint32_t>& want = e == 0 ? oldPixels : newPixels;
+    const std::vector<uint32_t>& want = c.old ? oldPixels : newPixels;
     int wrong = 0;
     std::ostringstream first;
     for (size_t i = 0; i < s.size(); ++i) {
       if (rendertest::NearRgb(s[i], want[i], 1)) continue;
       if (wrong++ == 0) first << i % kW << ", " << i / kW << ": " << std::hex << s[i] << " not " << want[i];
     }
-    EXPECT_EQ(wrong, 0) << "at " << e << ": " << first.str();
+    EXPECT_EQ(wrong, 0) << "kind " << c.kind << " at " << c.e << ": " << first.str();
+    FinishTransition();
+    RemoveOwnerRegions(1, -1);
+    DeleteAllObjects();
+    RedrawScreen(0);
   }
-  FinishTransition();
 }
 
 }  // namespace

@@ -104,6 +104,10 @@ TEST_F(Weather, RainStreaksFallFrameByFrame) {
     EXPECT_FLOAT_EQ(s.tailY, s.y - first.dy);
     EXPECT_FLOAT_EQ(s.cornerX[0], s.scale * 1.5f * s.x + 512.0f);
     EXPECT_FLOAT_EQ(s.cornerY[0], s.scale * s.y + 307.0f);
+    // Straight down, the streak is as wide on one side of its line as on the other.
+    EXPECT_GT(s.cornerX[1], s.cornerX[0] + 0.1f) << row.frame;
+    EXPECT_NEAR(s.cornerX[1] - s.cornerX[0], s.cornerX[0] - s.cornerX[2], 1e-3) << row.frame;
+    EXPECT_FLOAT_EQ(s.cornerY[1], s.cornerY[2]) << row.frame;
   }
   EXPECT_EQ(g_Rain.streaks[3].inUse, 0);
 }

@@ -559,6 +559,48 @@ TEST_F(SoundThreadTest, DamagedMusicIsRefusedAndTheOldMusicPlaysOn) {
   }
 }
 
+// Music whose data goes bad partway plays what decodes before the damage and
+// says so in one line, however often it comes round to it again; music that
+// decodes whole says nothing.
+TEST_F(SoundThreadTest, MusicDamagedPartwaySaysSoOnce) {
+  const std::vector<uint8_t> whole = RepeatedAdpcm("sound/tone_1k_44k_ms_adpcm.wav", 8);
+  std::vector<uint8_t> partway = whole;
+  ByteReader r(partway);
+  WavHeader h;
+  ASSERT_TRUE(ParseWavHeader(r, &h));
+  ASSERT_EQ(h.dataStart + h.dataSize, partway.size());
+  // MS ADPCM blocks whose predictor is out of range: none decodes.
+  const uint32_t bad = 128u * h.blockAlign;
+  partway.insert(partway.end(), bad, 0x11);
+  auto put = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) partway[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  put(4, static_cast<uint32_t>(partway.size() - 8));
+  put(h.dataStart - 4, h.dataSize + bad);
+  folder_.WriteFile("bgm/whole.wav", whole);
+  folder_.WriteFile("bgm/partway.wav", partway);
+  StartThread();
+  for (const char* name : {"whole", "partway"}) {
+    const bool damaged = name[0] == 'p';
+    ::testing::internal::CaptureStderr();
+    LoadBgm(name, 1);
+    PlayBgm();
+    Sync();
+    const std::vector<int16_t> out = Pull(5 * 44100);  // past the damage and round again
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    const std::vector<int16_t> head(out.begin(), out.begin() + 2 * 8820);
+    EXPECT_NEAR(CrossingsPerSecond(head, 0, 44100), 2000.0, 25.0) << name;
+    if (damaged) {
+      EXPECT_NE(log.find("bgm/partway.wav\" ends early: damaged data"), std::string::npos) << log;
+      EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    } else {
+      EXPECT_EQ(log, "") << name;
+    }
+    StopBgm();
+    Sync();
+  }
+}
+
 // Kinds that nothing decodes are refused, as effects and as music, never
 // played as noise.
 TEST_F(SoundThreadTest, WavKindsWithoutADecoderAreRefused) {

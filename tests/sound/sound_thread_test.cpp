@@ -315,6 +315,9 @@ TEST_F(SoundThreadTest, VoiceQueries) {
   EXPECT_EQ(IsVoicePlaying(7), 0);
   EXPECT_EQ(IsVoicePlaying(0), 0);
   EXPECT_EQ(IsAnyVoicePlaying(), 0);
+  // Voice number 0 on its own is a voice playing too.
+  EXPECT_EQ(PlayVoice("v", 3, 0, 10000), 1000);
+  EXPECT_EQ(IsAnyVoicePlaying(), 1);
 }
 
 }  // namespace

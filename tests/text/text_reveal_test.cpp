@@ -145,6 +145,11 @@ TEST_F(Reveal, LoopingWindowsHoldThenReplay) {
   }
   UpdateTextReveals();
   EXPECT_EQ(Alphas(w), (std::vector<uint32_t>{0, 0}));
+  // Clear at every corner: the replay starts from text that is not drawn at all.
+  for (TextSprite* g : w->glyphs) {
+    if (!g) continue;
+    EXPECT_EQ(g->cornerAlphas, 0u);
+  }
   EXPECT_EQ(w->reveal->time, 0);
   EXPECT_TRUE(w->reveal->running);
 }

@@ -197,31 +197,36 @@ TEST_F(Layout, RubySitsAboveItsBase) {
     std::string text;
     int count;
     std::vector<std::pair<int32_t, int32_t>> ruby;
+    std::vector<uint16_t> codes;
   };
   // Two hanzi of base (B 2) over two ASCII ruby letters (R 1): step 48,
   // start x 100 + (24 - 12 - 24 + 48) / 2.
   const Case cases[] = {
-      {"one row", "\\{" + Repeat(kHan, 2) + "|ab}", 2, {{118, 36}, {166, 36}}},
-      {"no ruby text", "\\{" + Repeat(kHan, 2) + "|}", 2, {}},
+      {"one row", "\\{" + Repeat(kHan, 2) + "|ab}", 2, {{118, 36}, {166, 36}}, {'a', 'b'}},
+      {"no ruby text", "\\{" + Repeat(kHan, 2) + "|}", 2, {}, {}},
       // The base starts in cell 16 and goes on in row 1 (cells 20 and 22);
       // cell 18 has no glyph, so the row width is trunc(18 x 12) = 216 and
       // the wrap limit 216 - (24 - 12) / 2 + 100 = 310; step 24.
       {"wrapping",
        Repeat("A", 16) + "\\{" + Repeat(kHan, 3) + "|" + Repeat(kHan, 3) + "}",
        19,
-       {{298, 36}, {106, 66}, {130, 66}}},
+       {{298, 36}, {106, 66}, {130, 66}},
+       {kHanA, kHanA, kHanA}},
   };
   for (const Case& c : cases) {
     CTextWindow* w = Make(d);
     EXPECT_EQ(PrintTextWindowString(w, c.text.c_str(), 1), c.count) << c.what;
     std::vector<std::pair<int32_t, int32_t>> ruby;
+    std::vector<uint16_t> codes;
     for (TextSprite* g : w->ruby) {
       if (!g) break;
       int32_t x, y;
       GetTextSpritePosition(g, &x, &y);
       ruby.push_back({x, y});
+      codes.push_back(g->code);
     }
     EXPECT_EQ(ruby, c.ruby) << c.what;
+    EXPECT_EQ(codes, c.codes) << c.what;
     DestroyAllTextWindows();
   }
 }
