@@ -181,6 +181,21 @@ inline int32_t Scaled(int32_t sample, int32_t gain) { return gain >= kUnityGain 
 // between samples, so each frame is added as it stands.
 void MixRun(const MixBuffer& b, uint32_t frame, uint32_t run, int32_t* acc) {
   const uint8_t* p = b.data.data() + static_cast<size_t>(frame) * b.blockAlign;
+  if (b.bits == 16 && b.channels == 2 && b.gainLeft == kUnityGain && b.gainRight == kUnityGain) {
+    // Music at full volume, the usual case: both sides added as one run,
+    // loaded whole where the host's order is the samples' own.
+    const size_t samples = 2 * static_cast<size_t>(run);
+    if constexpr (std::endian::native == std::endian::little) {
+      for (size_t k = 0; k < samples; ++k) {
+        int16_t v;
+        std::memcpy(&v, p + 2 * k, sizeof v);
+        acc[k] += v;
+      }
+    } else {
+      for (size_t k = 0; k < samples; ++k) acc[k] += static_cast<int16_t>(p[2 * k] | (p[2 * k + 1] << 8));
+    }
+    return;
+  }
   if (b.bits == 16 && b.channels == 2) {
     for (uint32_t k = 0; k < run; ++k, p += 4) {
       acc[2 * k] += Scaled(static_cast<int16_t>(p[0] | (p[1] << 8)), b.gainLeft);
