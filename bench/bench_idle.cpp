@@ -8,7 +8,7 @@
 // 17 ms step, measured in the same run. Each child runs its main loop as the
 // program does and writes its process CPU time (every thread: the window,
 // the sound thread, the rasteriser) over the measured seconds; the figure is
-// the share of one core.
+// the share of one core. Beside it, the wakes a second of all its threads.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,6 +23,7 @@
 
 #include "app/main_loop.h"
 #include "bench_engine_start.h"
+#include "bench_wakes.h"
 #include "core/window_messages.h"
 #include "gl_reference_window.h"
 #include "platform/process.h"
@@ -43,10 +44,10 @@ double CpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
 
 using Clock = std::chrono::steady_clock;
 
-int WriteShare(const char* path, double cpu, double wall) {
+int WriteShare(const char* path, double cpu, double wall, uint64_t wakes) {
   std::FILE* f = std::fopen(path, "w");
   if (!f) return 1;
-  std::fprintf(f, "%.6f\n", wall > 0 ? cpu / wall : 0);
+  std::fprintf(f, "%.6f %.3f\n", wall > 0 ? cpu / wall : 0, wall > 0 ? static_cast<double>(wakes) / wall : 0);
   std::fclose(f);
   std::_Exit(0);  // measured: leave without tearing anything down
 }
@@ -115,46 +116,62 @@ int IdleEngine(const char* game, bool onMessage, const char* out) {
   } else if (!RunPasses(window, kWarmUpSeconds) || g_WaitState != kWaitClick) {
     return 7;
   }
+  // Wakes are counted outside the measured CPU time.
+  const uint64_t wakes0 = benchsupport::ProcessWakes();
   const double cpu0 = CpuSeconds();
   const auto wall0 = Clock::now();
   if (!RunPasses(window, kMeasuredSeconds)) return 6;
-  return WriteShare(out, CpuSeconds() - cpu0, std::chrono::duration<double>(Clock::now() - wall0).count());
+  const double cpu = CpuSeconds() - cpu0;
+  const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
+  return WriteShare(out, cpu, wall, benchsupport::ProcessWakes() - wakes0);
 }
 
 // The bare window: its start is left out, as the engine's is.
 int IdleBareWindow(const char* out) {
   double cpu = 0, wall = 0;
-  if (!platform::gpu::IdleReferenceWindow(kWarmUpSeconds, kMeasuredSeconds, &cpu, &wall)) return 8;
-  return WriteShare(out, cpu, wall);
+  uint64_t wakes = 0;
+  if (!platform::gpu::IdleReferenceWindow(kWarmUpSeconds, kMeasuredSeconds, &cpu, &wall, &wakes)) return 8;
+  return WriteShare(out, cpu, wall, wakes);
 }
 
-bool RunChild(const std::vector<std::string>& argv, const std::string& out, double* share) {
+struct ChildFigures {
+  double share = 0, wakesPerSecond = 0;
+};
+
+bool RunChild(const std::vector<std::string>& argv, const std::string& out, ChildFigures* figures) {
   std::remove(out.c_str());
   int code = -1;
   if (!platform::StartProcess(argv, true, &code) || code != 0) return false;
   std::ifstream in(out);
-  return static_cast<bool>(in >> *share);
+  return static_cast<bool>(in >> figures->share >> figures->wakesPerSecond);
 }
 
 void BM_IdleAgainstBareWindow(benchmark::State& state) {
   const std::string self = platform::OwnProgramPath();
   const std::string game = benchsupport::BenchGameFolder();
   const std::string out = "/tmp/kesto_bench_idle.txt";
-  std::vector<double> scene, message, bare;
+  std::vector<double> scene, message, bare, sceneWakes, messageWakes, bareWakes;
   for (auto _ : state) {
-    double s = 0, m = 0, b = 0;
+    ChildFigures s, m, b;
     if (!RunChild({self, "--idle-scene", game, out}, out, &s) ||
         !RunChild({self, "--idle-message", game, out}, out, &m) || !RunChild({self, "--idle-bare", out}, out, &b)) {
       state.SkipWithError("a child did not idle (is the game folder built?)");
       return;
     }
-    scene.push_back(s);
-    message.push_back(m);
-    bare.push_back(b);
+    scene.push_back(s.share);
+    message.push_back(m.share);
+    bare.push_back(b.share);
+    sceneWakes.push_back(s.wakesPerSecond);
+    messageWakes.push_back(m.wakesPerSecond);
+    bareWakes.push_back(b.wakesPerSecond);
   }
   state.counters["scene_core_pct"] = 100 * benchsupport::Median(scene);
   state.counters["message_core_pct"] = 100 * benchsupport::Median(message);
   state.counters["bare_core_pct"] = 100 * benchsupport::Median(bare);
+  // Every thread's wakes a second: an idle process's CPU goes mostly to them.
+  state.counters["scene_wakes_s"] = benchsupport::Median(sceneWakes);
+  state.counters["message_wakes_s"] = benchsupport::Median(messageWakes);
+  state.counters["bare_wakes_s"] = benchsupport::Median(bareWakes);
 }
 BENCHMARK(BM_IdleAgainstBareWindow)->Iterations(3)->UseRealTime()->Unit(benchmark::kSecond);
 

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <vector>
 
+#include "bench_wakes.h"
 #include "gl_reference_program.h"
 
 namespace platform::gpu {
@@ -110,15 +111,19 @@ bool ShowReferencePictureOnce() {
   return w.ok && w.PresentPicture();
 }
 
-bool IdleReferenceWindow(double warmUpSeconds, double seconds, double* cpuSeconds, double* realSeconds) {
+bool IdleReferenceWindow(double warmUpSeconds, double seconds, double* cpuSeconds, double* realSeconds,
+                         uint64_t* wakes) {
   ReferenceWindow w;
   if (!w.ok || !w.PresentCleared()) return false;
   IdleFor(warmUpSeconds);
+  // Counted outside the measured CPU time.
+  const uint64_t wakes0 = wakes ? benchsupport::ProcessWakes() : 0;
   const std::clock_t cpu0 = std::clock();
   const Uint64 real0 = SDL_GetTicks64();
   IdleFor(seconds);
   *cpuSeconds = static_cast<double>(std::clock() - cpu0) / CLOCKS_PER_SEC;
   *realSeconds = static_cast<double>(SDL_GetTicks64() - real0) / 1000.0;
+  if (wakes) *wakes = benchsupport::ProcessWakes() - wakes0;
   return true;
 }
 

@@ -3,6 +3,8 @@
 // presented once. Benchmarks time the engine against it.
 #pragma once
 
+#include <cstdint>
+
 namespace platform::gpu {
 
 // Opens the window and context, presents one cleared frame and waits until
@@ -16,8 +18,10 @@ bool ShowReferencePictureOnce();
 // The same window left showing its one frame: each 17 ms step takes the
 // window's events and then waits for the next step or an event, drawing
 // nothing. After warmUpSeconds, the process CPU seconds (every thread) and
-// the real seconds of the next `seconds` are stored. The floor that an idle
-// game is measured against; false when the window or context cannot be made.
-bool IdleReferenceWindow(double warmUpSeconds, double seconds, double* cpuSeconds, double* realSeconds);
+// the real seconds of the next `seconds` are stored, and with `wakes` the
+// times its threads slept and woke in them. The floor that an idle game is
+// measured against; false when the window or context cannot be made.
+bool IdleReferenceWindow(double warmUpSeconds, double seconds, double* cpuSeconds, double* realSeconds,
+                         uint64_t* wakes = nullptr);
 
 }  // namespace platform::gpu

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -71,9 +72,15 @@ struct MixBuffer {
   int noteCount = 0;
 };
 
+constexpr int kPlayingWords = kMaxAudioBuffers / 64;
+
 struct MixerState {
   std::mutex lock;
   MixBuffer buffers[kMaxAudioBuffers];
+  // One bit a playing buffer: the mix walks these, not every slot, since a
+  // game has a few of its 256 buffers playing at most and each mix starts
+  // on cold caches.
+  uint64_t playingSet[kPlayingWords] = {};
   AudioOutputChoice choice = AudioOutputChoice::kDevice;
   AudioOutputChoice open = AudioOutputChoice::kFailing;  // kFailing: none open
   bool isOpen = false;
@@ -118,6 +125,27 @@ MixBuffer* Find(AudioBuffer handle) {
   return &b;
 }
 
+void SetPlaying(MixerState& m, MixBuffer& b, bool on) {
+  b.playing = on;
+  const size_t index = static_cast<size_t>(&b - m.buffers);
+  const uint64_t bit = 1ull << (index % 64);
+  if (on) {
+    m.playingSet[index / 64] |= bit;
+  } else {
+    m.playingSet[index / 64] &= ~bit;
+  }
+}
+
+// Calls fn for each playing buffer in slot order.
+template <typename Fn>
+void ForPlaying(MixerState& m, Fn fn) {
+  for (int w = 0; w < kPlayingWords; ++w) {
+    for (uint64_t bits = m.playingSet[w]; bits != 0; bits &= bits - 1) {
+      fn(m.buffers[w * 64 + std::countr_zero(bits)]);
+    }
+  }
+}
+
 inline void FrameAt(const MixBuffer& b, uint32_t frame, int32_t* left, int32_t* right) {
   const uint8_t* p = b.data.data() + static_cast<size_t>(frame) * b.blockAlign;
   if (b.bits == 16) {
@@ -145,14 +173,29 @@ void CollectStop(const MixBuffer& b, std::vector<EventHandle>* fired) {
   }
 }
 
-inline int32_t Scaled(int32_t sample, int32_t gain) {
-  return static_cast<int32_t>((static_cast<int64_t>(sample) * gain) >> 16);
-}
+// gain is 0..kUnityGain: below unity the product of a 16-bit sample fits 32
+// bits, so no sample needs a 64-bit multiply.
+inline int32_t Scaled(int32_t sample, int32_t gain) { return gain >= kUnityGain ? sample : (sample * gain) >> 16; }
 
 // Frames played at the mixer's own rate from a whole frame on: no step
 // between samples, so each frame is added as it stands.
 void MixRun(const MixBuffer& b, uint32_t frame, uint32_t run, int32_t* acc) {
   const uint8_t* p = b.data.data() + static_cast<size_t>(frame) * b.blockAlign;
+  if (b.bits == 16 && b.channels == 2 && b.gainLeft == kUnityGain && b.gainRight == kUnityGain) {
+    // Music at full volume, the usual case: both sides added as one run,
+    // loaded whole where the host's order is the samples' own.
+    const size_t samples = 2 * static_cast<size_t>(run);
+    if constexpr (std::endian::native == std::endian::little) {
+      for (size_t k = 0; k < samples; ++k) {
+        int16_t v;
+        std::memcpy(&v, p + 2 * k, sizeof v);
+        acc[k] += v;
+      }
+    } else {
+      for (size_t k = 0; k < samples; ++k) acc[k] += static_cast<int16_t>(p[2 * k] | (p[2 * k + 1] << 8));
+    }
+    return;
+  }
   if (b.bits == 16 && b.channels == 2) {
     for (uint32_t k = 0; k < run; ++k, p += 4) {
       acc[2 * k] += Scaled(static_cast<int16_t>(p[0] | (p[1] << 8)), b.gainLeft);
@@ -221,16 +264,15 @@ void MixOne(MixBuffer& b, int32_t* acc, uint32_t frames, std::vector<EventHandle
 void MixLocked(int16_t* out, uint32_t frames, std::vector<EventHandle>* fired) {
   MixerState& m = Mixer();
   const uint32_t now = TickMs();
-  for (MixBuffer& b : m.buffers) {
-    if (b.used && b.playing) b.mixedAtMs = now;
-  }
+  ForPlaying(m, [now](MixBuffer& b) { b.mixedAtMs = now; });
   int32_t acc[kChunkFrames * 2];
   while (frames > 0) {
     uint32_t n = std::min(frames, kChunkFrames);
     std::memset(acc, 0, sizeof(int32_t) * n * 2);
-    for (MixBuffer& b : m.buffers) {
-      if (b.used && b.playing) MixOne(b, acc, n, fired);
-    }
+    ForPlaying(m, [&](MixBuffer& b) {
+      if (b.playing) MixOne(b, acc, n, fired);
+      if (!b.playing) SetPlaying(m, b, false);
+    });
     for (uint32_t i = 0; i < n * 2; ++i) out[i] = static_cast<int16_t>(std::clamp(acc[i], -32768, 32767));
     out += n * 2;
     frames -= n;
@@ -370,6 +412,7 @@ void ReleaseAudioBuffer(AudioBuffer buffer) {
   MixBuffer* b = Find(buffer);
   if (b == nullptr) return;
   dropped.swap(b->data);
+  SetPlaying(Mixer(), *b, false);
   uint32_t generation = b->generation;
   *b = MixBuffer{};
   b->generation = generation;
@@ -398,7 +441,7 @@ int PlayAudioBuffer(AudioBuffer buffer, bool looping) {
   MixBuffer* b = Find(buffer);
   if (b == nullptr) return 0;
   b->looping = looping;
-  b->playing = true;
+  SetPlaying(Mixer(), *b, true);
   return 1;
 }
 
@@ -409,7 +452,7 @@ int StopAudioBuffer(AudioBuffer buffer) {
     MixBuffer* b = Find(buffer);
     if (b == nullptr) return 0;
     if (b->playing) CollectStop(*b, &fired);
-    b->playing = false;
+    SetPlaying(Mixer(), *b, false);
   }
   Fire(fired);
   return 1;
@@ -574,6 +617,7 @@ void ResetAudioMixer() {
     b = MixBuffer{};
     b.generation = generation;
   }
+  std::fill(std::begin(m.playingSet), std::end(m.playingSet), 0);
   m.choice = AudioOutputChoice::kDevice;
 }
 

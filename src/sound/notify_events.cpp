@@ -14,6 +14,7 @@ struct NotifyRegistry {
   platform::EventHandle stopEvent = nullptr;
   uint32_t nameCounter = 1;
   int rampCounter = 0;
+  bool upkeepTimed = true;
 };
 
 NotifyRegistry g_Notify;
@@ -104,4 +105,9 @@ void CountRamp(bool starting) {
   if (g_Notify.rampCounter < 0) g_Notify.rampCounter = 0;
 }
 
-uint32_t SoundWaitTimeoutMs() { return g_Notify.rampCounter > 0 ? kRampWaitMs : kIdleWaitMs; }
+void SetUpkeepTimed(bool timed) { g_Notify.upkeepTimed = timed; }
+
+uint32_t SoundWaitTimeoutMs() {
+  if (g_Notify.rampCounter > 0) return kRampWaitMs;
+  return g_Notify.upkeepTimed ? kIdleWaitMs : platform::kInfinite;
+}

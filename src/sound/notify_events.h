@@ -1,6 +1,7 @@
 // The sound thread's buffer notifications: events named "KZSTE" and four
 // digits, each owned by one channel and telling which block to refill, the
-// shared stop event, and the wait time-out that shortens while ramps run.
+// shared stop event, and the wait time-out that shortens while ramps run
+// and goes away while no pass has anything to do by time.
 #pragma once
 
 #include <cstdint>
@@ -37,4 +38,7 @@ int WaitSoundEvents();
 
 // Channels and slots that start or end a ramp count here.
 void CountRamp(bool starting);
+// Set after each pass: whether a later pass has timed work (see
+// SoundUpkeep); without it the thread waits for a message or a notification.
+void SetUpkeepTimed(bool timed);
 uint32_t SoundWaitTimeoutMs();

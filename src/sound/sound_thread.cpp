@@ -208,6 +208,23 @@ void ForAllSound(SoundThreadState& s, void (*music)(CSoundStream&, bool), void (
   for (CSoundStream* v = s.voices; v != nullptr; v = v->next) music(*v, on);
 }
 
+// Whether a later pass could change something that no message or buffer
+// notification wakes the thread for: a sound that ends by itself, a fade or
+// a duck under way, a volume still to be retried, or a voice to be freed.
+bool UpkeepIsTimed(const SoundThreadState& s) {
+  if (s.voices != nullptr) return true;
+  for (const CSoundEffect& e : s.slots) {
+    if (e.playing && e.pauseBits == 0 && (!e.loop || e.fadeMode != kFadeNone)) return true;
+  }
+  for (const CSoundStream* c : {s.channelA, s.channelB}) {
+    if (c->playing && c->pauseBits == 0 &&
+        (!c->loop || c->duckState != kDuckNone || c->fadeMode != kFadeNone || c->volumePending)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void FreeEverything(SoundThreadState& s) {
   while (s.voices != nullptr) FreeVoice(s, s.voices);
   for (CSoundEffect& slot : s.slots) slot.Release();
@@ -348,6 +365,7 @@ void SoundUpkeep(SoundThreadState& s) {
   bool voicePlaying = AnyVoicePlaying(s);
   s.channelA->Upkeep(voicePlaying);
   s.channelB->Upkeep(voicePlaying);
+  SetUpkeepTimed(UpkeepIsTimed(s));
   ++g_SoundPasses;
 }
 

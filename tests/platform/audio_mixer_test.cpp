@@ -87,6 +87,36 @@ TEST_F(MixerTest, UnityIsExactAndSumsClip) {
   EXPECT_EQ(Pull(4)[0], 32767);
 }
 
+// With most of the table taken, the buffers that play are heard from any
+// slot, and one that stops, ends or is released is heard no more; a new
+// buffer in a released slot starts silent and stopped.
+TEST_F(MixerTest, EverySlotThatPlaysIsHeardAndNoOther) {
+  std::vector<AudioBuffer> table;
+  for (int i = 0; i < 200; ++i) table.push_back(Dc(static_cast<int16_t>(1000 + i), 2, kMixerRate, 64));
+  ASSERT_NE(table.back(), 0);
+  AudioBufferDesc shortOne;
+  shortOne.bytes = 10 * 4;
+  const AudioBuffer once = CreateAudioBuffer(shortOne);
+  const std::vector<int16_t> ones(20, 7);
+  WriteAudioBuffer(once, 0, ones.data(), shortOne.bytes);
+  for (int i : {0, 63, 64, 130, 199}) PlayAudioBuffer(table[i], true);
+  PlayAudioBuffer(once, false);
+  const int32_t all = 1000 + 1063 + 1064 + 1130 + 1199;
+  std::vector<int16_t> out = Pull(32);
+  EXPECT_EQ(out[0], all + 7);
+  EXPECT_EQ(out[2 * 20], all) << "the short buffer ended";
+  StopAudioBuffer(table[64]);
+  ReleaseAudioBuffer(table[130]);
+  const AudioBuffer reused = CreateAudioBuffer(shortOne);
+  ASSERT_NE(reused, 0);
+  EXPECT_FALSE(IsAudioBufferPlaying(reused));
+  out = Pull(32);
+  EXPECT_EQ(out[0], all - 1064 - 1130);
+  EXPECT_EQ(out[63], all - 1064 - 1130);
+  PlayAudioBuffer(table[64], true);
+  EXPECT_EQ(Pull(1)[1], all - 1130);
+}
+
 // A looping buffer at the mixer's rate comes out unbroken whatever the pulls'
 // sizes: every frame in order across the mixer's chunks and the loop's wrap,
 // for each sample layout, at full and at lowered volume.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -75,6 +76,62 @@ TEST_F(SoundThreadTest, VoiceDucksTheMusicAndReleasesIt) {
   Pull(2205 * 12, 2205);  // the voice's half second is over
   EXPECT_EQ(IsAnyVoicePlaying(), 0);
   EXPECT_NEAR(MeanLevel(Pull(2205), 0, 0, 2205), 16000, 2);
+}
+
+// The voice ends and the music comes back with no request in between: the
+// thread keeps waking by time while a voice or a duck has work to do.
+TEST_F(SoundThreadTest, MusicDuckedUnderAVoiceComesBackWithNoFurtherRequest) {
+  folder_.WriteFile("bgm/dc.wav", WavBytes(44100, 2, DcSamples(2, 44100, 16000)));
+  folder_.WriteFile("voice/v.wav", WavBytes(44100, 1, DcSamples(1, 44100, 0)));
+  SetVoiceDuckMode(1);
+  g_BgmDuckRatio = 0x00010002;
+  StartThread();
+  LoadBgm("dc", 1);
+  PlayBgm();
+  Sync();
+  ASSERT_EQ(PlayVoice("v", 3, -1, 10000), 1000);
+  std::vector<int16_t> slice(2 * 441);
+  bool ducked = false, back = false;
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!back && std::chrono::steady_clock::now() < limit) {
+    ASSERT_TRUE(platform::PullAudioOutput(slice.data(), 441));
+    std::atomic_ref<uint32_t>(g_FrameClock.logicalTime).fetch_add(10, std::memory_order_relaxed);
+    ducked = ducked || slice[0] < 12000;
+    back = ducked && slice[0] == 16000;
+    platform::SleepMs(10);
+  }
+  EXPECT_TRUE(ducked);
+  EXPECT_TRUE(back) << "the music stays at " << slice[0];
+}
+
+// With only looping music playing no pass has work by time and the thread
+// sleeps; an effect still starts at once on top of the music, the thread
+// keeps time while that effect plays, and sleeps again once it has ended.
+TEST_F(SoundThreadTest, LoopingMusicAloneLetsTheThreadSleepAndAnEffectStartsAtOnce) {
+  folder_.WriteFile("bgm/dc.wav", WavBytes(44100, 2, DcSamples(2, 44100, 16000)));
+  folder_.WriteFile("se/beep.wav", WavBytes(22050, 1, DcSamples(1, 2205, 8000)));
+  g_SeVolume = 10000;
+  StartThread();
+  const int32_t id = LoadSoundEffect("beep", -1, 3, 0);
+  LoadBgm("dc", 1);
+  PlayBgm();
+  Sync();
+  EXPECT_EQ(Pull(441, 441)[200], 16000);
+  uint32_t passes = g_SoundPasses;
+  platform::SleepMs(700);
+  EXPECT_EQ(g_SoundPasses, passes) << "a pass with nothing to do";
+  ASSERT_EQ(PlaySoundEffect(id, 0), 1);
+  Sync();
+  const std::vector<int16_t> out = Pull(441, 441);
+  EXPECT_EQ(out[0], 24000);
+  EXPECT_EQ(out[1], 24000);
+  passes = g_SoundPasses;
+  platform::SleepMs(700);
+  EXPECT_GE(g_SoundPasses, passes + 1) << "the effect ends by itself: the thread keeps time";
+  EXPECT_EQ(Pull(4410 * 2, 2205)[2 * 4500], 16000) << "the effect has ended";
+  passes = g_SoundPasses;
+  platform::SleepMs(700);
+  EXPECT_EQ(g_SoundPasses, passes);
 }
 
 // A fade-out follows 10000 - 10000 x elapsed / ms through the volume law, then stops.
