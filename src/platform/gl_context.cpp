@@ -20,7 +20,9 @@ GlContext g_Gl;
 namespace {
 
 // The tallest band that goes straight to the window (ShowRowsOnWindow): a
-// picture given whole is written into its texture instead.
+// picture given whole is written into its texture instead. Bands gather
+// that many rows on their way (some 320 KB at 720p, in a core's cache), so
+// that each copy to the window pays its set-up for several.
 constexpr int kMaxWindowBandRows = 64;
 
 // Where the back buffer lands in the drawable: scaled to fit, centred (the
@@ -231,6 +233,20 @@ bool FitBandTexture(int width, int rows) {
   return ok;
 }
 
+// The rows gathered since the last copy, to their place in the window.
+void CopyBandsToWindow(int width, int height) {
+  const int from = g_Gl.rowsCopied, to = g_Gl.rowsDone;
+  if (to <= from) return;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, g_Dev.bandFbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glDisable(GL_SCISSOR_TEST);
+  SetAlphaWrites(true);
+  // As the present copies the back buffer: rows top-down into the window's bottom-up ones.
+  glBlitFramebuffer(0, 0, width, to - from, 0, height - from, width, height - to, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  g_Dev.boundDrawFbo = ~0u;
+  g_Gl.rowsCopied = to;
+}
+
 }  // namespace
 
 bool ShowRowsOnWindow(Texture* t, const uint8_t* pixels, int pitch, int top, int rows, TextureFill fill,
@@ -254,30 +270,29 @@ bool ShowRowsOnWindow(Texture* t, const uint8_t* pixels, int pitch, int top, int
     t->fillContext = fillContext;
     g_Gl.rowsOf = t;
     g_Gl.rowsStorage = t->id;
-    g_Gl.rowsDone = 0;
+    g_Gl.rowsDone = g_Gl.rowsCopied = 0;
     g_Gl.rowsWrites = t->writes;
   } else if (g_Gl.rowsOf != t || g_Gl.rowsStorage != t->id || g_Gl.rowsDone != top || g_Gl.rowsWrites != t->writes ||
              t->fill != fill || t->fillContext != fillContext) {
     // The texture's fill still holds the whole picture for the rows given before.
     return false;
   }
-  if (!FitBandTexture(width, rows)) {
+  if (!FitBandTexture(width, kMaxWindowBandRows)) {
     g_Gl.rowsOf = nullptr;
     return false;
   }
+  if (top + rows - g_Gl.rowsCopied > g_Dev.bandHeight) CopyBandsToWindow(width, height);
   glActiveTexture(GL_TEXTURE0 + kUploadUnit);
   glBindTexture(GL_TEXTURE_2D, g_Dev.bandTexture);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, pitch / 4);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, rows, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, top - g_Gl.rowsCopied, width, rows, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                  pixels);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, g_Dev.bandFbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glDisable(GL_SCISSOR_TEST);
-  SetAlphaWrites(true);
-  // As the present copies the back buffer: rows top-down into the window's bottom-up ones.
-  glBlitFramebuffer(0, 0, width, rows, 0, height - top, width, height - top - rows, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  g_Dev.boundDrawFbo = ~0u;
   g_Gl.rowsDone = top + rows;
+  // Copied when the picture is whole or a band as tall would not fit.
+  if (g_Gl.rowsDone == height || g_Gl.rowsDone + rows - g_Gl.rowsCopied > g_Dev.bandHeight) {
+    CopyBandsToWindow(width, height);
+  }
   return true;
 }
 

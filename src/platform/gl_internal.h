@@ -131,6 +131,7 @@ struct GlContext {
   uint32_t rowsStorage = 0;
   uint64_t rowsWrites = 0;
   int rowsDone = 0;
+  int rowsCopied = 0;  // of those, the rows gathered and copied to it
 };
 
 struct GlDevice {
