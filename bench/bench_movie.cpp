@@ -10,7 +10,9 @@
 // baseline does all the engine must do to show the movie: the same decoding
 // and conversions in a bare SDL + GL window that uploads each picture into a
 // texture, draws it full screen once and swaps, in real time. Each figure is
-// the median of the iterations. ffmpeg makes the movie first.
+// the median of the iterations. ffmpeg makes the movie first. The engine's
+// window thread (the main loop's, which converts, uploads and shows the
+// pictures) is also reported on its own: the rest is the decoding threads'.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -87,6 +89,13 @@ double FfmpegDecodeSeconds(const std::string& movie) {
   return user + system;
 }
 
+// CPU seconds of the calling thread.
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 std::vector<uint8_t> FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -102,9 +111,9 @@ void BM_PlayMovie720p(benchmark::State& state) {
   const std::string movie = MoviePath();
   testing_support::TempGameFolder folder;
   folder.WriteFile("movie/bench.avi", FileBytes(movie));
-  std::vector<double> shares, ffmpegShares, windowShares, ratios, windowRatios;
+  std::vector<double> shares, ffmpegShares, windowShares, ratios, windowRatios, mainShares;
   for (auto _ : state) {
-    double engineCpu = 0, engineReal = 0;
+    double engineCpu = 0, engineReal = 0, mainCpu = 0;
     std::snprintf(g_BaseDir, sizeof g_BaseDir, "%s/", folder.Path().c_str());
     testing_support::ScriptHarness harness;
     platform::UseManualClock(false);  // the movie runs on real time
@@ -124,6 +133,7 @@ void BM_PlayMovie720p(benchmark::State& state) {
     // The main loop's passes as RunMainLoop makes them; only the passes of
     // the movie's wait are counted, not the engine's start and end.
     std::clock_t cpu0 = 0;
+    double main0 = 0;
     auto real0 = std::chrono::steady_clock::now();
     bool inMovie = false;
     int32_t exitCode = 0;
@@ -133,10 +143,12 @@ void BM_PlayMovie720p(benchmark::State& state) {
       if (!inMovie && g_WaitState == kWaitMovie) {
         inMovie = true;
         cpu0 = std::clock();
+        main0 = ThreadCpuSeconds();
         real0 = std::chrono::steady_clock::now();
       } else if (inMovie && g_WaitState != kWaitMovie) {
         inMovie = false;
         engineCpu += static_cast<double>(std::clock() - cpu0) / CLOCKS_PER_SEC;
+        mainCpu += ThreadCpuSeconds() - main0;
         engineReal += std::chrono::duration<double>(std::chrono::steady_clock::now() - real0).count();
       }
     }
@@ -151,12 +163,14 @@ void BM_PlayMovie720p(benchmark::State& state) {
     const double share = engineCpu / engineReal;
     const double windowShare = windowCpu / windowReal;
     shares.push_back(share);
+    mainShares.push_back(mainCpu / engineReal);
     ffmpegShares.push_back(ffmpegCpu / engineReal);
     windowShares.push_back(windowShare);
     ratios.push_back(ffmpegCpu > 0 ? engineCpu / ffmpegCpu : 0);
     windowRatios.push_back(windowShare > 0 ? share / windowShare : 0);
   }
   state.counters["cpu_share"] = Median(shares);
+  state.counters["main_thread_share"] = Median(mainShares);
   state.counters["ffmpeg_share"] = Median(ffmpegShares);
   state.counters["window_share"] = Median(windowShares);
   state.counters["ratio"] = Median(ratios);

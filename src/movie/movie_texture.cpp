@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/game_files.h"
+#include "platform/gl_context.h"
 #include "platform/gl_textures.h"
 #include "platform/movie_decoder.h"
 
@@ -15,6 +16,7 @@ struct BuiltInClip {
   DisplayTexture* texture = nullptr;
   uint64_t serial = 0;
   uint64_t renderedSerial = 0;  // the picture the render function last drew
+  bool drawnNext = false;       // the picture being taken goes to the render function at once
   MovieRenderFunction render = nullptr;
   platform::MovieStreamInfo info;
 };
@@ -69,14 +71,23 @@ void* OpenClip(GameFile* file, const std::string& name) {
   return clip;
 }
 
+// The picture only the window was given, written into the texture when it is needed.
+void FillTexture(void* context, platform::gpu::TextureRowSink sink, void* sinkContext) {
+  platform::DeliverShownMovieFrame(Clip(context)->decoder, sink, sinkContext);
+}
+
 void UploadBand(void* context, const uint8_t* pixels, int pitch, int top, int rows) {
   BuiltInClip* c = Clip(context);
+  // A picture the render function shows next as the whole window goes
+  // straight there: the texture is written only if something reads it.
+  if (c->drawnNext && platform::gpu::ShowRowsOnWindow(c->texture, pixels, pitch, top, rows, &FillTexture, c)) return;
   if (top == 0) platform::gpu::BeginWholeTextureWrite(c->texture);
   platform::gpu::WriteTexture(c->texture, 0, top, pixels, pitch, c->info.width, rows);
 }
 
-// Uploads the due picture; true when a new one arrived.
-bool Refresh(BuiltInClip* c) {
+// Uploads the due picture; true when a new one arrived. drawnNext: the
+// render function is given it next.
+bool Refresh(BuiltInClip* c, bool drawnNext) {
   if (!g_D3DDevice) return false;
   if (!c->texture) {
     c->texture = platform::gpu::CreateTexture(c->info.width, c->info.height, false);
@@ -84,7 +95,10 @@ bool Refresh(BuiltInClip* c) {
     // Opaque pictures copied onto the back buffer keep its alpha at 1.
     if (c->info.opaque) platform::gpu::MarkOpaque(c->texture);
   }
-  return platform::TakeDueMovieFrame(c->decoder, &c->serial, &UploadBand, c);
+  c->drawnNext = drawnNext;
+  const bool taken = platform::TakeDueMovieFrame(c->decoder, &c->serial, &UploadBand, c);
+  c->drawnNext = false;
+  return taken;
 }
 
 }  // namespace
@@ -101,7 +115,7 @@ void* MovieTexture_CreateByHandle(const char* archiveName, GameFile* file, uint3
 DisplayTexture* MovieTexture_ReferenceTexture(void* clip) {
   BuiltInClip* c = Clip(clip);
   if (!c) return nullptr;
-  Refresh(c);
+  Refresh(c, false);
   return c->serial ? c->texture : nullptr;
 }
 
@@ -132,7 +146,7 @@ double MovieTexture_GetPosition(void* clip) {
   // stands at the length it reported, so the player sees the end now.
   if (platform::HasMovieDecoderPlayedOut(c->decoder) && position < c->info.duration) position = c->info.duration;
   // A picture taken without drawing (the texture asked for first) is drawn now.
-  Refresh(c);
+  Refresh(c, c->render != nullptr);
   if (c->render && c->serial != c->renderedSerial) {
     c->renderedSerial = c->serial;
     c->render(c->texture, c->info.width, c->info.height, 1.0f, 1.0f);
@@ -163,6 +177,8 @@ bool MovieTexture_Restore(void* clip) {
 void MovieTexture_Destroy(void* clip) {
   BuiltInClip* c = Clip(clip);
   if (!c) return;
+  // What the back buffer shows of the last picture outlives the decoder.
+  if (c->texture) platform::gpu::FillDeferredTexture(c->texture);
   platform::CloseMovieDecoder(c->decoder);  // closes the file
   if (c->texture) platform::gpu::ReleaseTexture(c->texture);
   delete c;

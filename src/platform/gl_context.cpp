@@ -19,6 +19,12 @@ GlContext g_Gl;
 
 namespace {
 
+// The tallest band that goes straight to the window (ShowRowsOnWindow): a
+// picture given whole is written into its texture instead. Bands gather
+// that many rows on their way (some 320 KB at 720p, in a core's cache), so
+// that each copy to the window pays its set-up for several.
+constexpr int kMaxWindowBandRows = 64;
+
 // Where the back buffer lands in the drawable: scaled to fit, centred (the
 // same box through which the window maps mouse positions).
 struct PresentBox {
@@ -91,6 +97,7 @@ GlContext* OpenContext(SDL_Window* window) {
 void CloseContext() {
   SDL_DelEventWatch(WatchWindowEvents, nullptr);
   if (g_Dev.created) DestroyDevice();
+  ForgetShownTexture(nullptr);
   if (g_Gl.context) {
     SDL_GL_MakeCurrent(g_Gl.window, nullptr);
     SDL_GL_DeleteContext(static_cast<SDL_GLContext>(g_Gl.context));
@@ -180,8 +187,14 @@ int32_t Present() {
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
   }
-  if (box.width > 0 && box.height > 0) {
-    const bool exact = box.width == g_Dev.backBuffer.width && box.height == g_Dev.backBuffer.height;
+  const bool exact = box.width == g_Dev.backBuffer.width && box.height == g_Dev.backBuffer.height;
+  Texture* whole = fills && exact ? g_Dev.backAlias : nullptr;
+  // The window's buffer already holds every row of the picture (ShowRowsOnWindow).
+  const bool rowsThere = whole && whole == g_Gl.rowsOf && g_Gl.rowsDone == whole->height &&
+                         g_Gl.rowsStorage == whole->id && g_Gl.rowsWrites == whole->writes &&
+                         p.drawableWidth == g_Gl.knownWidth && p.drawableHeight == g_Gl.knownHeight;
+  if (box.width > 0 && box.height > 0 && !rowsThere) {
+    if (g_Dev.backAlias) FillDeferredTexture(g_Dev.backAlias);
     // A back buffer that is a copy of a texture not yet made shows the texture.
     glBindFramebuffer(GL_READ_FRAMEBUFFER, g_Dev.backAlias ? g_Dev.backAlias->fbo : g_Dev.backTexture.fbo);
     // Rows are stored top-down; the window's rows run bottom-up. The back
@@ -193,8 +206,99 @@ int32_t Present() {
   SDL_GL_SwapWindow(g_Gl.window);
   g_Gl.knownWidth = p.drawableWidth;
   g_Gl.knownHeight = p.drawableHeight;
+  // After a swap the window's buffer holds nothing known.
+  g_Gl.rowsOf = nullptr;
+  g_Gl.shownWhole = whole;
   NotePresented(p.drawableWidth, p.drawableHeight);
   return kOk;
+}
+
+namespace {
+
+// The band's own small texture, in which it stays in the cache on its way.
+bool FitBandTexture(int width, int rows) {
+  if (g_Dev.bandTexture && g_Dev.bandWidth == width && g_Dev.bandHeight >= rows) return true;
+  if (!g_Dev.bandTexture) glGenTextures(1, &g_Dev.bandTexture);
+  if (!g_Dev.bandFbo) glGenFramebuffers(1, &g_Dev.bandFbo);
+  glActiveTexture(GL_TEXTURE0 + kUploadUnit);
+  glBindTexture(GL_TEXTURE_2D, g_Dev.bandTexture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  glTexImage2D(GL_TEXTURE_2D, 0, kPixelFormat, width, rows, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+  glBindFramebuffer(GL_FRAMEBUFFER, g_Dev.bandFbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, g_Dev.bandTexture, 0);
+  g_Dev.boundDrawFbo = ~0u;
+  const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  g_Dev.bandWidth = ok ? width : 0;
+  g_Dev.bandHeight = ok ? rows : 0;
+  return ok;
+}
+
+// The rows gathered since the last copy, to their place in the window.
+void CopyBandsToWindow(int width, int height) {
+  const int from = g_Gl.rowsCopied, to = g_Gl.rowsDone;
+  if (to <= from) return;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, g_Dev.bandFbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glDisable(GL_SCISSOR_TEST);
+  SetAlphaWrites(true);
+  // As the present copies the back buffer: rows top-down into the window's bottom-up ones.
+  glBlitFramebuffer(0, 0, width, to - from, 0, height - from, width, height - to, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  g_Dev.boundDrawFbo = ~0u;
+  g_Gl.rowsCopied = to;
+}
+
+}  // namespace
+
+bool ShowRowsOnWindow(Texture* t, const uint8_t* pixels, int pitch, int top, int rows, TextureFill fill,
+                      void* fillContext) {
+  const int width = g_Dev.backBuffer.width, height = g_Dev.backBuffer.height;
+  if (!t || !pixels || !fill || pitch != width * 4 || (reinterpret_cast<uintptr_t>(pixels) & 3) != 0 ||
+      !IsDrawingThread() || !g_Dev.created || g_Dev.lostState || rows <= 0 || rows > kMaxWindowBandRows || top < 0 ||
+      rows > height - top) {
+    return false;
+  }
+  if (top == 0) {
+    if (t != g_Gl.shownWhole || t->pending || !t->id || t->width != width || t->height != height ||
+        g_Gl.knownWidth != width || g_Gl.knownHeight != height) {
+      return false;
+    }
+    // Draws still waiting may sample the texture's last picture.
+    FlushPending();
+    NoteContentChange();
+    ++t->writes;
+    t->fill = fill;
+    t->fillContext = fillContext;
+    g_Gl.rowsOf = t;
+    g_Gl.rowsStorage = t->id;
+    g_Gl.rowsDone = g_Gl.rowsCopied = 0;
+    g_Gl.rowsWrites = t->writes;
+  } else if (g_Gl.rowsOf != t || g_Gl.rowsStorage != t->id || g_Gl.rowsDone != top || g_Gl.rowsWrites != t->writes ||
+             t->fill != fill || t->fillContext != fillContext) {
+    // The texture's fill still holds the whole picture for the rows given before.
+    return false;
+  }
+  if (!FitBandTexture(width, kMaxWindowBandRows)) {
+    g_Gl.rowsOf = nullptr;
+    return false;
+  }
+  if (top + rows - g_Gl.rowsCopied > g_Dev.bandHeight) CopyBandsToWindow(width, height);
+  glActiveTexture(GL_TEXTURE0 + kUploadUnit);
+  glBindTexture(GL_TEXTURE_2D, g_Dev.bandTexture);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, pitch / 4);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, top - g_Gl.rowsCopied, width, rows, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                  pixels);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  g_Gl.rowsDone = top + rows;
+  // Copied when the picture is whole or a band as tall would not fit.
+  if (g_Gl.rowsDone == height || g_Gl.rowsDone + rows - g_Gl.rowsCopied > g_Dev.bandHeight) {
+    CopyBandsToWindow(width, height);
+  }
+  return true;
+}
+
+void ForgetShownTexture(Texture* t) {
+  if (!t || g_Gl.shownWhole == t) g_Gl.shownWhole = nullptr;
+  if (!t || g_Gl.rowsOf == t) g_Gl.rowsOf = nullptr;
 }
 
 void ClipCursor(const GpuRect* rect) {

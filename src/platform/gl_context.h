@@ -34,6 +34,17 @@ bool GetDesktopSize(uint32_t* width, uint32_t* height);
 
 // Shows the back buffer on the window, scaled and letterboxed to the drawable.
 int32_t Present();
+// A new picture for `texture`, given from its top down in bands of rows
+// (top, rows: as TextureRowSink), that is shown next as the whole window:
+// while the window shows the texture whole at its size, each band goes
+// straight to the window, and the texture is written by `fill` only when
+// something first needs its pixels; a present of the texture then copies
+// nothing. False, with nothing done, otherwise: the caller writes the band
+// into the texture. On the drawing thread.
+bool ShowRowsOnWindow(Texture* texture, const uint8_t* pixels, int pitch, int top, int rows, TextureFill fill,
+                      void* fillContext);
+// A texture going away or losing its storage is no longer what the window holds.
+void ForgetShownTexture(Texture* texture);
 // Confines the mouse to a back-buffer rectangle, or frees it (null).
 void ClipCursor(const GpuRect* rect);
 

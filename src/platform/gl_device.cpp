@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/gl_context.h"
 #include "platform/gl_frame_list.h"
 #include "platform/gl_internal.h"
 #include "platform/gl_issue.h"
@@ -165,6 +166,7 @@ void ApplyState(const DeviceState& s, const Surface* target) {
     Texture* t = s.texture[unit];
     // A texture never written draws as the zeros it was made with.
     if (t && t->pending) EnsureTextureStorage(t);
+    if (t && t->fill) FillDeferredTexture(t);
     GLuint name = (t && t->id) ? t->id : g_Dev.white;
     if (g_Dev.boundNames[unit] != name) {
       glActiveTexture(GL_TEXTURE0 + unit);
@@ -303,6 +305,7 @@ bool ResetDevice(int width, int height) {
   // The new back buffer starts cleared: what was waiting for the old one goes.
   DiscardPending();
   g_Dev.backAlias = nullptr;
+  ForgetShownTexture(nullptr);
   ++g_Dev.backSerial;
   NoteContentChange();
   if (!AllocateBackBuffer(width, height)) return false;
@@ -326,6 +329,10 @@ void DestroyDevice() {
   glDeleteSamplers(8, g_Dev.samplers);
   glDeleteTextures(1, &g_Dev.white);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (g_Dev.bandFbo) glDeleteFramebuffers(1, &g_Dev.bandFbo);
+  if (g_Dev.bandTexture) glDeleteTextures(1, &g_Dev.bandTexture);
+  g_Dev.bandFbo = g_Dev.bandTexture = 0;
+  g_Dev.bandWidth = g_Dev.bandHeight = 0;
   if (g_Dev.backTexture.fbo) glDeleteFramebuffers(1, &g_Dev.backTexture.fbo);
   if (g_Dev.backTexture.id) glDeleteTextures(1, &g_Dev.backTexture.id);
   void (*hook)(Texture*) = g_Dev.freedHook;

@@ -37,6 +37,11 @@ struct Texture {
   // Every pixel written has alpha 255 (MarkOpaque) and nothing has drawn
   // into it since: a copy onto the back buffer needs no alpha restored.
   bool opaque = false;
+  uint64_t writes = 0;  // moves whenever GL may have changed the pixels
+  // A picture that went only to the window (ShowRowsOnWindow): fill writes
+  // it into the storage when something first needs the pixels.
+  TextureFill fill = nullptr;
+  void* fillContext = nullptr;
 };
 
 struct Surface {
@@ -115,6 +120,18 @@ struct GlContext {
   // The window's drawable size when the driver last learnt it: at the
   // context's start and at each swap.
   int knownWidth = 0, knownHeight = 0;
+  // The texture the last present showed as the whole window, one to one
+  // (the back buffer a copy of it): its next picture may go straight to
+  // the window (ShowRowsOnWindow). rowsOf is the texture whose picture's
+  // rows from the top the window's buffer holds since the last swap,
+  // rowsDone how many, as it stood at rowsWrites of that storage; a
+  // present of all of them copies nothing.
+  Texture* shownWhole = nullptr;
+  Texture* rowsOf = nullptr;
+  uint32_t rowsStorage = 0;
+  uint64_t rowsWrites = 0;
+  int rowsDone = 0;
+  int rowsCopied = 0;  // of those, the rows gathered and copied to it
 };
 
 struct GlDevice {
@@ -149,6 +166,9 @@ struct GlDevice {
   // A texture that the back buffer is a whole copy of, the copy not yet
   // made (see gl_textures.cpp); null when the back buffer holds its own.
   Texture* backAlias = nullptr;
+  // The band on its way to the window (ShowRowsOnWindow).
+  GLuint bandTexture = 0, bandFbo = 0;
+  int bandWidth = 0, bandHeight = 0;
   std::unordered_set<Texture*> textures;
   void (*freedHook)(Texture*) = nullptr;
 };

@@ -62,6 +62,7 @@ bool ClipBlock(int targetW, int targetH, int* x, int* y, int* w, int* h, const u
 bool MakeStorage(Texture* t, const uint32_t* whole, bool filledNext = false, bool inDraw = false) {
   if (!t->pending) return t->id != 0;
   t->pending = false;
+  ++t->writes;
   // Inside a draw GL already has every earlier call.
   if (!inDraw) FlushPending();
   NoteContentChange();
@@ -86,6 +87,7 @@ bool MakeStorage(Texture* t, const uint32_t* whole, bool filledNext = false, boo
 void MakeBackAliasReal() {
   Texture* t = g_Dev.backAlias;
   if (!t) return;
+  FillDeferredTexture(t);
   g_Dev.backAlias = nullptr;
   const Texture& back = g_Dev.backTexture;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, t->fbo);
@@ -98,12 +100,24 @@ void MakeBackAliasReal() {
 }
 
 void HandStorageToBackBuffer(Texture* t) {
+  ++t->writes;
+  ++g_Dev.backTexture.writes;
   std::swap(t->id, g_Dev.backTexture.id);
   std::swap(t->fbo, g_Dev.backTexture.fbo);
   g_Dev.backAlias = nullptr;
 }
 
 void WriteGlTexture(Texture* t, int x, int y, const uint32_t* src, int srcPitch, int width, int height) {
+  // A picture that went only to the window is needed under a part written
+  // over it, and by a back buffer that shows it; a whole write otherwise
+  // replaces it.
+  if (t->fill) {
+    if (x == 0 && y == 0 && width == t->width && height == t->height && t != g_Dev.backAlias) {
+      t->fill = nullptr;
+    } else {
+      FillDeferredTexture(t);
+    }
+  }
   bool written = false;
   if (t->pending) {
     // A first write of the whole texture is its storage.
@@ -125,6 +139,7 @@ void WriteGlTexture(Texture* t, int x, int y, const uint32_t* src, int srcPitch,
       }
     }
     NoteContentChange();
+    ++t->writes;
     glActiveTexture(GL_TEXTURE0 + kUploadUnit);
     glBindTexture(GL_TEXTURE_2D, t->id);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, srcPitch / 4);
@@ -137,6 +152,7 @@ void FreeTextureNow(Texture* t) {
   // Nothing still waiting to be drawn may use the texture once it is gone.
   FlushPending();
   if (t == g_Dev.backAlias) MakeBackAliasReal();
+  ForgetShownTexture(t);
   NoteContentChange();
   for (int unit = 0; unit < kTextureStages; ++unit) {
     if (g_Dev.state.texture[unit] == t) {
@@ -212,6 +228,8 @@ void ClearAllRenderTargets() {
   for (Texture* t : g_Dev.textures) {
     if (!t->renderTarget || !EnsureFramebuffer(t)) continue;
     t->opaque = false;
+    t->fill = nullptr;
+    ++t->writes;
     BindDrawFramebuffer(t->fbo, t->width, t->height);
     glClear(GL_COLOR_BUFFER_BIT);
   }
@@ -220,6 +238,7 @@ void ClearAllRenderTargets() {
 void FreeAllTextures() {
   DiscardPending();
   g_Dev.backAlias = nullptr;
+  ForgetShownTexture(nullptr);
   NoteContentChange();
   // The owners still hold their handles: only the GL objects go.
   for (Texture* t : g_Dev.textures) {
@@ -227,6 +246,7 @@ void FreeAllTextures() {
     if (t->id) glDeleteTextures(1, &t->id);
     t->fbo = 0;
     t->id = 0;
+    t->fill = nullptr;
   }
   g_Dev.textures.clear();
 }
@@ -239,6 +259,8 @@ GLuint SurfaceFramebuffer(Surface* s) {
   if ((s->kind == Surface::kLevel || s->kind == Surface::kOffscreenGpu) && s->texture &&
       EnsureFramebuffer(s->texture)) {
     if (s->texture == g_Dev.backAlias) MakeBackAliasReal();
+    FillDeferredTexture(s->texture);
+    ++s->texture->writes;  // drawn into, or read: counted either way
     return s->texture->fbo;
   }
   return 0;
@@ -326,9 +348,40 @@ void BeginWholeTextureWrite(Texture* t) {
     MakeStorage(t, nullptr, true);
     return;
   }
-  if (t != g_Dev.backAlias) return;
+  if (t != g_Dev.backAlias) {
+    t->fill = nullptr;  // its next picture replaces the one only the window had
+    return;
+  }
   FlushPending();
+  // The back buffer keeps the picture it shows, filled first if only the window had it.
+  FillDeferredTexture(t);
   HandStorageToBackBuffer(t);
+}
+
+void FillDeferredTexture(Texture* t) {
+  if (!t || !t->fill) return;
+  const TextureFill fill = t->fill;
+  void* context = t->fillContext;
+  t->fill = nullptr;
+  if (!t->id || !IsDrawingThread()) return;
+  // Straight into the storage: the pixels are the picture the texture
+  // already stands for, so nothing waiting is flushed and nothing counts
+  // as changed.
+  fill(
+      context,
+      [](void* c, const uint8_t* pixels, int pitch, int top, int rows) {
+        auto* texture = static_cast<Texture*>(c);
+        if (!pixels || pitch % 4 != 0 || pitch / 4 < texture->width || top < 0 || rows <= 0 ||
+            rows > texture->height - top) {
+          return;
+        }
+        glActiveTexture(GL_TEXTURE0 + kUploadUnit);
+        glBindTexture(GL_TEXTURE_2D, texture->id);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, pitch / 4);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, top, texture->width, rows, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+      },
+      t);
 }
 
 uint32_t* LockTexture(Texture* t, int* pitch) {

@@ -40,6 +40,11 @@ void UnlockTexture(Texture* texture);
 bool UpdateTexture(Texture* src, Texture* dest);
 // Applies what other threads queued. Cheap when nothing is queued.
 void DrainQueue();
+// Writes the picture of a texture that went only to the window
+// (ShowRowsOnWindow) into the texture now; nothing for any other. The
+// device does it itself before anything reads the texture: its owner calls
+// it before what the fill reads from goes away.
+void FillDeferredTexture(Texture* texture);
 
 // --- surfaces -------------------------------------------------------------
 Surface* GetBackBuffer();

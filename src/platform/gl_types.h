@@ -10,6 +10,12 @@ namespace platform::gpu {
 struct Texture;  // platform/gl_textures.h
 struct Surface;
 
+// Rows of a picture for a texture: `rows` rows of 32-bit BGRA pixels from
+// row `top`, `pitch` bytes apart.
+using TextureRowSink = void (*)(void* context, const uint8_t* pixels, int pitch, int top, int rows);
+// Writes a texture's whole picture through the sink, band by band.
+using TextureFill = void (*)(void* context, TextureRowSink sink, void* sinkContext);
+
 struct GpuRect {
   int left, top, right, bottom;
 };

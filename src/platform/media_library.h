@@ -35,6 +35,7 @@ namespace platform {
   X(kAvUtil, av_frame_alloc)                 \
   X(kAvUtil, av_frame_free)                  \
   X(kAvUtil, av_frame_move_ref)              \
+  X(kAvUtil, av_frame_ref)                   \
   X(kAvUtil, av_frame_unref)                 \
   X(kAvUtil, av_free)                        \
   X(kAvUtil, av_freep)                       \

@@ -88,6 +88,7 @@ struct MovieDecoder {
   SwsContext* bandScaler = nullptr;
   SwsContext* tailScaler = nullptr;
   std::vector<uint8_t> band;
+  AVFrame* shown = nullptr;  // the picture last delivered, kept to be delivered again
   SwrContext* resampler = nullptr;
   AVFrame* frame = nullptr;
   AVPacket* packet = nullptr;
@@ -698,6 +699,7 @@ void FreeDecoder(MovieDecoder* d) {
   sws_freeContext(d->bandScaler);
   sws_freeContext(d->tailScaler);
   for (FrameSlot& slot : d->slots) av_frame_free(&slot.picture);
+  av_frame_free(&d->shown);
   swr_free(&d->resampler);
   av_channel_layout_uninit(&d->resamplerLayout);
   avcodec_free_context(&d->video);
@@ -793,8 +795,9 @@ const char* OpenStreams(MovieDecoder* d) {
     d->duration = Seconds(v->duration, v->time_base);
   }
   d->frame = av_frame_alloc();
+  d->shown = av_frame_alloc();
   d->packet = av_packet_alloc();
-  if (!d->frame || !d->packet) return "out of memory";
+  if (!d->frame || !d->shown || !d->packet) return "out of memory";
   for (FrameSlot& slot : d->slots) {
     slot.picture = av_frame_alloc();
     if (!slot.picture) return "out of memory";
@@ -975,6 +978,9 @@ bool TakeDueMovieFrame(MovieDecoder* decoder, uint64_t* serial, MovieFrameSink d
     decoder->wake.notify_all();
     return false;
   }
+  // A reference, not a copy: the decoder's next picture goes to other memory.
+  av_frame_unref(decoder->shown);
+  if (av_frame_ref(decoder->shown, due->picture) < 0) av_frame_unref(decoder->shown);
   ConvertAndDeliver(decoder, due->picture, deliver, context);
   {
     std::lock_guard<std::mutex> g(decoder->lock);
@@ -983,6 +989,12 @@ bool TakeDueMovieFrame(MovieDecoder* decoder, uint64_t* serial, MovieFrameSink d
     ++decoder->freedSlots;
   }
   decoder->wake.notify_all();
+  return true;
+}
+
+bool DeliverShownMovieFrame(MovieDecoder* decoder, MovieFrameSink deliver, void* context) {
+  if (!decoder || !deliver || !decoder->shown || !decoder->shown->data[0]) return false;
+  ConvertAndDeliver(decoder, decoder->shown, deliver, context);
   return true;
 }
 

@@ -78,6 +78,9 @@ void SetMovieDecoderVolume(MovieDecoder* decoder, int32_t millibels);
 // every row has come; *serial takes its number, and the result is true.
 using MovieFrameSink = void (*)(void* context, const uint8_t* pixels, int pitch, int top, int rows);
 bool TakeDueMovieFrame(MovieDecoder* decoder, uint64_t* serial, MovieFrameSink deliver, void* context);
+// Delivers the picture TakeDueMovieFrame last delivered once more, as it
+// did; false when none was. The window thread's.
+bool DeliverShownMovieFrame(MovieDecoder* decoder, MovieFrameSink deliver, void* context);
 
 // Seconds until the next decoded picture not yet taken is due on the clock
 // (0 when one is due now); negative when none is decoded yet.

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "graphics/frame_renderer.h"
@@ -26,7 +27,9 @@
 #include "movie/movie_playback.h"
 #include "platform/audio_mixer.h"
 #include "platform/clock.h"
+#include "platform/gl_context.h"
 #include "platform/movie_decoder.h"
+#include "platform/window.h"
 #include "support/archive_writer.h"
 #include "support/game_data_fixture.h"
 #include "support/gl_test_support.h"
@@ -151,6 +154,49 @@ TEST_F(MovieThreadsOnScreen, MovieOfTheScreenSizeFillsTheScreenTheRightWayUp) {
   };
   for (const auto& p : points) {
     EXPECT_TRUE(gltest::NearColour(gltest::ReadPixel(p.x, p.y), p.colour, 40, false)) << p.x << "," << p.y;
+  }
+  CloseFullscreenMovie();
+}
+
+// A movie of the screen's size in a window of that size: after the first,
+// its pictures go straight to the window, and the back buffer, read after
+// each, holds it row for row the right way up.
+LRESULT Quiet(platform::WindowHandle, uint32_t, WPARAM, LPARAM) { return 0; }
+
+class MovieThreadsInAWindow : public MovieThreadsOnScreen {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(platform::InitWindowSystem());
+    window_ = platform::CreateMainWindow("movie", 0, 0, 1280, 720, false, &Quiet);
+    ASSERT_NE(window_, 0u);
+    platform::ShowWindow(window_, true);
+    platform::gpu::SetMainWindow(window_);
+    MovieThreadsOnScreen::SetUp();
+  }
+  void TearDown() override {
+    MovieThreadsOnScreen::TearDown();
+    platform::gpu::SetMainWindow(0);
+    if (window_ != 0) platform::DestroyWindow(window_);
+  }
+  platform::WindowHandle window_ = 0;
+};
+
+TEST_F(MovieThreadsInAWindow, LaterPicturesOfTheScreenSizeShowRowForRow) {
+  game_.WriteFile("movie/screencolours.avi", MovieBytes("screencolours.avi"));
+  ASSERT_NE(PlayFullscreenMovie("screencolours.avi", 0), nullptr);
+  constexpr uint32_t kWhite = 0xFFFFFFFFu;
+  auto step = [] { IsFullscreenMovieFinished(); };
+  for (const auto& [ms, colour] : {std::pair{50u, kRed}, std::pair{450u, kGreen}, std::pair{850u, kBlue}}) {
+    At(ms);
+    ASSERT_TRUE(Shows(640, 360, colour, step)) << ms << " ms";
+    const struct {
+      int x, y;
+      uint32_t colour;
+    } points[] = {{0, 0, colour}, {1279, 0, colour}, {640, 703, colour}, {640, 704, kWhite}, {0, 719, kWhite}};
+    for (const auto& p : points) {
+      EXPECT_TRUE(gltest::NearColour(gltest::ReadPixel(p.x, p.y), p.colour, 40, false))
+          << ms << " ms: " << p.x << "," << p.y;
+    }
   }
   CloseFullscreenMovie();
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "app/main_window.h"
@@ -261,6 +262,123 @@ TEST_F(OpaqueCopyPresent, TheWindowShowsWhatTheBackBufferHolds) {
   Present();
   EXPECT_EQ(Shown(320, 360), 0xFFFFFFFFu);
   EXPECT_EQ(Shown(960, 360), kRed);
+  gpu::ReleaseTexture(t);
+}
+
+// A movie's next picture shown as the whole window goes to the window band
+// by band and into its texture only when something reads it: the window
+// shows every row the right way up, and the texture and the back buffer
+// hold the picture whenever they are read.
+class RowsOnWindow : public OpaqueCopyPresent {
+ protected:
+  // Rows of 16 in turn red, green, blue, with a white last band, each row's
+  // first pixel black: the picture `shade` makes darker as a whole.
+  static std::vector<uint32_t> Picture(uint32_t shade) {
+    std::vector<uint32_t> p(1280 * 720);
+    const uint32_t colours[3] = {kRed, kGreen, kBlue};
+    for (int y = 0; y < 720; ++y) {
+      const uint32_t c = y >= 704 ? 0xFFFFFFFFu : colours[(y / 16) % 3];
+      for (int x = 0; x < 1280; ++x) p[static_cast<size_t>(y) * 1280 + x] = x == 0 ? kBlack : (c & ~shade);
+    }
+    return p;
+  }
+  static void Fill(void* context, gpu::TextureRowSink sink, void* sinkContext) {
+    auto* self = static_cast<RowsOnWindow*>(context);
+    ++self->fills_;
+    for (int top = 0; top < 720; top += 16) {
+      sink(sinkContext, reinterpret_cast<const uint8_t*>(self->picture_.data() + top * 1280), 1280 * 4, top, 16);
+    }
+  }
+  // The picture's bands offered to the window; how many it took.
+  int Offer(gpu::Texture* t) {
+    int taken = 0;
+    for (int top = 0; top < 720; top += 16) {
+      const auto* band = reinterpret_cast<const uint8_t*>(picture_.data() + top * 1280);
+      if (gpu::ShowRowsOnWindow(t, band, 1280 * 4, top, 16, &Fill, this)) {
+        ++taken;
+      } else {
+        EXPECT_TRUE(gpu::WriteTexture(t, 0, top, band, 1280 * 4, 1280, 16));
+      }
+    }
+    return taken;
+  }
+  // Rows at each band's edges and the last, on the window and as the back buffer holds them.
+  void ExpectShown(const char* what) {
+    std::vector<uint32_t> back(1280 * 720);
+    if (readBack_) {
+      gpu::Surface* cpu = gpu::CreateOffscreenSurface(1280, 720, false);
+      ASSERT_NE(cpu, nullptr);
+      ASSERT_TRUE(gpu::GetRenderTargetData(gpu::GetBackBuffer(), cpu));
+      int pitch = 0;
+      const uint32_t* pixels = gpu::LockSurface(cpu, &pitch);
+      ASSERT_NE(pixels, nullptr);
+      for (int y = 0; y < 720; ++y)
+        std::memcpy(&back[static_cast<size_t>(y) * 1280], pixels + y * (pitch / 4), 1280 * 4);
+      gpu::ReleaseSurface(cpu);
+    }
+    XImage* image = XGetImage(x_.display, x_.window, 0, 0, 1280, 720, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    for (int y : {0, 15, 16, 31, 32, 47, 48, 703, 704, 719}) {
+      for (int x : {0, 1, 640, 1279}) {
+        const uint32_t want = picture_[static_cast<size_t>(y) * 1280 + x];
+        EXPECT_EQ(ShownPixel(x_, image, x, y), want) << what << ": window row " << y << ", column " << x;
+        if (readBack_) {
+          EXPECT_EQ(back[static_cast<size_t>(y) * 1280 + x] | 0xFF000000u, want) << what << ": back row " << y;
+        }
+      }
+    }
+    XDestroyImage(image);
+  }
+  std::vector<uint32_t> picture_;
+  int fills_ = 0;
+  bool readBack_ = false;
+};
+
+TEST_F(RowsOnWindow, APictureShownWholeGoesToTheWindowRowForRow) {
+  ASSERT_TRUE(gpu::ResetDevice(1280, 720));
+  gpu::Texture* t = gpu::CreateTexture(1280, 720, false);
+  ASSERT_NE(t, nullptr);
+  gpu::MarkOpaque(t);
+  gpu::Surface* back = gpu::GetBackBuffer();
+  // The window has not shown the texture yet: the first picture is written into it.
+  picture_ = Picture(0);
+  EXPECT_EQ(Offer(t), 0);
+  ASSERT_TRUE(gpu::StretchRect(gpu::GetSurfaceLevel(t), nullptr, back, nullptr));
+  Present();
+  ExpectShown("first picture");
+
+  // Shown whole: the next ones go to the window alone, presented as they are.
+  for (uint32_t shade : {0x00808080u, 0x00404040u}) {
+    picture_ = Picture(shade);
+    EXPECT_EQ(Offer(t), 45);
+    ASSERT_TRUE(gpu::StretchRect(gpu::GetSurfaceLevel(t), nullptr, back, nullptr));
+    Present();
+    EXPECT_EQ(fills_, 0);
+    ExpectShown("a later picture");
+  }
+  // Read back, the back buffer holds the picture: the texture is filled once for it.
+  readBack_ = true;
+  ExpectShown("read back");
+  EXPECT_EQ(fills_, 1);
+
+  // Something drawn over the picture before the present is shown over it.
+  picture_ = Picture(0x00101010u);
+  EXPECT_EQ(Offer(t), 45);
+  ASSERT_TRUE(gpu::StretchRect(gpu::GetSurfaceLevel(t), nullptr, back, nullptr));
+  const gpu::GpuRect block{600, 300, 700, 400};
+  ASSERT_TRUE(gpu::ColorFill(back, &block, kBlack));
+  Present();
+  EXPECT_EQ(fills_, 2);
+  ExpectShown("under a block");
+  EXPECT_EQ(Shown(650, 350), kBlack);
+
+  // The window showed the back buffer's own picture: the next one is written into the texture.
+  picture_ = Picture(0x00202020u);
+  EXPECT_EQ(Offer(t), 0);
+  ASSERT_TRUE(gpu::StretchRect(gpu::GetSurfaceLevel(t), nullptr, back, nullptr));
+  Present();
+  ExpectShown("after the block");
+  EXPECT_EQ(fills_, 2);
   gpu::ReleaseTexture(t);
 }
 
