@@ -201,6 +201,19 @@ TEST_F(MotionCommands, AWaveRunByTheScriptEndsOnTheLayerAtItsValues) {
   EXPECT_EQ(speed, 5);
 }
 
+// A half turn around a point run by the script leaves the layer on the far
+// side of the point, where the turn ended.
+TEST_F(MotionCommands, AHalfTurnAroundAPointEndsOnTheFarSide) {
+  Begin().Op(kNewQueue).Op(0x04010407, {Imm(0), Imm(kHero), Imm(100), Imm(0), Imm(180), Imm(340)});
+  a_.Op(kStartQueue, {Imm(340), Imm(0)}).Set(Var(1, 0), Imm(1)).End();
+  Run();
+  ASSERT_EQ(g_WaitState, kWaitMotion);
+  h_.StepUntilRunning(30);
+  EXPECT_EQ(g_VarBank1[0], 1);
+  EXPECT_NEAR(Hero()->current.x, 200.0f, 0.5f);
+  EXPECT_NEAR(Hero()->current.y, 0.0f, 0.5f);
+}
+
 // A queue started without a time limit waits until a click cuts it; the cut
 // puts the shaken hero back and leaves the falling one where it had got to.
 TEST_F(MotionCommands, AClickCutsAnUntimedQueueWithEveryLayerInPlace) {
