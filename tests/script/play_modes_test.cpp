@@ -9,6 +9,7 @@
 #include "support/layer_fixtures.h"
 #include "support/presentation_fixture.h"
 #include "system_data/settings.h"
+#include "ui/button_group.h"
 #include "vm/interpreter.h"
 
 namespace {
@@ -67,6 +68,31 @@ TEST_F(PlayModes, AutoModeCodes) {
   for (Mode m : {Mode{0, 70}, Mode{1, 1000}, Mode{2, 3000}, Mode{3, 5000}, Mode{9, 3000}}) {
     SetAutoWaitMode(m.mode);
     EXPECT_EQ(GetAutoWaitMs(), m.ms) << m.mode;
+  }
+}
+
+// The button bound to skip everything shows the mode checked while it runs,
+// in the first group as in any other.
+TEST_F(PlayModes, TheBoundSkipButtonIsCheckedWhileItsModeRuns) {
+  constexpr int32_t kSkipAllId = static_cast<int32_t>(0xFFFF0003u);
+  for (int32_t group : {0, 5}) {
+    SCOPED_TRACE(group);
+    g_ButtonGroups[group] = new CButton(group, 0, nullptr);
+    CButton& g = *g_ButtonGroups[group];
+    ButtonDesc d;
+    d.objectId = static_cast<int32_t>(Add(10)->id);
+    d.right = d.bottom = 10;
+    d.id = kSkipAllId;
+    ASSERT_EQ(g.AddButton(0, d), 0);
+    ControlSkipMode(1, group);
+    ControlSkipMode(2, 0);
+    ControlSkipMode(3, kSkipAllId);
+    ControlSkipMode(13, 0);
+    EXPECT_TRUE(g.Entry(0)->flags & kButtonCheckedBit);
+    ControlSkipMode(5, 0);
+    EXPECT_FALSE(g.Entry(0)->flags & kButtonCheckedBit);
+    delete g_ButtonGroups[group];
+    g_ButtonGroups[group] = nullptr;
   }
 }
 
