@@ -95,19 +95,27 @@ TEST_F(Scene, GreyFilterOverTheLayersBelowIt) {
     SetFullScreenSetting(fullscreen);
     ASSERT_EQ(ResetDisplayDevice(1), 1) << fullscreen;
     for (bool direct : {true, false}) {
-      BuildScene();
-      GraphicObject* wrapper = FilterPair(33, 0x60508);
-      GraphicObject* capture = wrapper->chainedSuccessor;
-      if (!direct) capture->image->flags &= ~kImageDrawnDirectly;
-      RedrawScreen(0);
-      EXPECT_TRUE(NearRgb(PixelAtGamePoint(ScreenX(40), ScreenY(50)), Grey(kRed), 2)) << fullscreen << direct;
-      EXPECT_TRUE(NearRgb(PixelAtGamePoint(ScreenX(200), ScreenY(150)), Grey(kGreen), 2)) << fullscreen << direct;
-      // The colour layer lies above the filter and keeps its colour, in
-      // its place on the full-screen picture too.
-      EXPECT_TRUE(NearRgb(PixelAtGamePoint(750, 525), 0xFF800000u, 2)) << fullscreen << direct;
-      EXPECT_TRUE(NearRgb(PixelAtGamePoint(690, 525), 0, 0)) << fullscreen << direct;
-      EXPECT_EQ(g_ScreenMapSuspendCount, 0);
-      DestroyAllObjects();
+      // A second grey filter whose capture opens after the first's and
+      // whose wrapper closes after it: the two overlap without nesting.
+      for (bool overlapping : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "fullscreen " << fullscreen << " direct " << direct << " overlapping "
+                                        << overlapping);
+        BuildScene();
+        GraphicObject* captures[2] = {FilterPair(33, 0x60508)->chainedSuccessor, nullptr};
+        if (overlapping) captures[1] = FilterPair(36, 0x60508, 3)->chainedSuccessor;
+        for (GraphicObject* capture : captures) {
+          if (capture && !direct) capture->image->flags &= ~kImageDrawnDirectly;
+        }
+        RedrawScreen(0);
+        EXPECT_TRUE(NearRgb(PixelAtGamePoint(ScreenX(40), ScreenY(50)), Grey(kRed), 2));
+        EXPECT_TRUE(NearRgb(PixelAtGamePoint(ScreenX(200), ScreenY(150)), Grey(kGreen), 2));
+        // The colour layer lies above the filters and keeps its colour, in
+        // its place on the full-screen picture too.
+        EXPECT_TRUE(NearRgb(PixelAtGamePoint(750, 525), 0xFF800000u, 2));
+        EXPECT_TRUE(NearRgb(PixelAtGamePoint(690, 525), 0, 0));
+        EXPECT_EQ(g_ScreenMapSuspendCount, 0);
+        DestroyAllObjects();
+      }
     }
   }
 }
