@@ -120,6 +120,19 @@ TEST_F(Scene, GreyFilterOverTheLayersBelowIt) {
   }
 }
 
+// A fade shows every step of it, down to the faintest: a white layer over
+// the cleared black is as bright as its alpha.
+TEST_F(Scene, AFadedLayerShowsAtEveryStepOfItsAlpha) {
+  std::vector<uint32_t> white(64 * 64, 0xFFFFFFFFu);
+  GraphicObject* o = ImageLayer(5, 64, 64, white, 100, 100);
+  for (int32_t alpha : {255, 128, 2, 1, 0}) {
+    SetObjectAlpha(o, alpha, 0);
+    RedrawScreen(0);
+    const uint32_t grey = static_cast<uint32_t>(alpha) * 0x010101u;
+    EXPECT_TRUE(NearRgb(Pixel(132, 132), grey, alpha > 2 ? 1 : 0)) << alpha;
+  }
+}
+
 // A picture taller than the device's largest texture has a texture a tile,
 // more of them than a layer has quads: far down the picture (and at its
 // end, where the screen shows nothing below it) it still shows whole.
