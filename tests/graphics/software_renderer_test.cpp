@@ -384,6 +384,28 @@ TEST_F(SoftwareFrame, CrossFadeBlendsTheCapturedFramesAndEndsOnTheNewOne) {
   FinishTransition();
 }
 
+// A zoom cut short keeps the picture last shown: a transition started at
+// once goes on from it, with no jump to the zoom's end.
+TEST_F(SoftwareFrame, ATransitionAfterAZoomCutShortStartsFromThePictureLastShown) {
+  for (uint32_t zoom : {6u, 7u}) {
+    GraphicObject* blue = Layer(Solid(kW, 720, 0xFF0000FFu), kW, 720, 5, 0, 0);
+    RedrawScreen(0);
+    SetObjectAlpha(blue, 0, 0);
+    Layer(Solid(kW, 720, 0xFFFF0000u), kW, 720, 6, 0, 0);
+    const int32_t start = StartTransitionSoftware(zoom, 1000, 0);
+    EXPECT_EQ(StepTransitionSoftware(start, start + 500), 0);
+    const uint32_t shown = At(640, 360);
+    EXPECT_NEAR(Chan(shown, 0), 127, 2) << zoom;
+    EXPECT_NEAR(Chan(shown, 2), 127, 2) << zoom;
+    FinishTransition();
+    StartTransitionSoftware(1, 1000, 0);
+    EXPECT_EQ(At(640, 360), shown) << zoom;
+    FinishTransition();
+    EXPECT_EQ(At(640, 360), kDrawnRed) << zoom;
+    DestroyAllObjects();
+  }
+}
+
 TEST_F(SoftwareFrame, SlidesAndBlindsComposeFromBothFrames) {
   GraphicObject* o = Layer(Solid(kW, 720, 0xFF0000FFu), kW, 720, 5, 0, 0);
   RedrawScreen(0);
