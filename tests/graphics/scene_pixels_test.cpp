@@ -208,6 +208,33 @@ TEST_F(Scene, WaveShiftsTheRowsByItsSine) {
   }
 }
 
+// A wave over a picture drawn a texture a tile (wider than the device's
+// largest texture): each row of every tile moves by the same sine, so the
+// picture stays whole across the seams.
+TEST_F(Scene, AWaveMovesEachRowWholeAcrossTheTiles) {
+  constexpr float kStep = 3.14159265f / 16;
+  const int saved = g_MaxTextureSize;
+  g_MaxTextureSize = 256;
+  GraphicObject* o = ImageLayer(5, 300, 16, std::vector<uint32_t>(300 * 16, kRed), 100, 300);
+  g_MaxTextureSize = saved;
+  ASSERT_GE(o->image->textureCount, 2);
+  o->current.wave.active = 1;
+  o->current.wave.amplitude = 10.0f;
+  o->current.wave.phase = 1.5707963f;
+  o->current.wave.step = kStep;
+  for (int map : {1, 0}) {
+    RenderFrame(0, 1, map);
+    for (int row : {0, 4, 8, 15}) {
+      const int shift = static_cast<int>(std::lround(10.0f * std::sin(1.5707963f + kStep * row)));
+      const int y = 300 + row;
+      EXPECT_TRUE(NearRgb(Pixel(100 + shift - 3, y), 0, 0)) << map << " " << row;
+      EXPECT_TRUE(NearRgb(Pixel(100 + shift + 2, y), kRed, 2)) << map << " " << row;
+      EXPECT_TRUE(NearRgb(Pixel(400 + shift - 3, y), kRed, 2)) << map << " " << row;
+      EXPECT_TRUE(NearRgb(Pixel(400 + shift + 2, y), 0, 0)) << map << " " << row;
+    }
+  }
+}
+
 TEST_F(Scene, DrawObjectRangeDrawsOnlyTheWindow) {
   BuildScene();
   DrawObjectRange(0, 10);
