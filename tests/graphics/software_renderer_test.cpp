@@ -528,7 +528,8 @@ TEST_F(SoftwareFrame, EachKindRunsFromTheOldFrameToTheNewOne) {
 }
 
 // A kind without a software picture of its own ends on the scene as it is
-// now, not on a frame a transition before it captured.
+// now: not on a frame a transition before it captured, nor on the scene as
+// it was when it started.
 TEST_F(SoftwareFrame, KindsWithoutAPictureEndOnTheCurrentScene) {
   GraphicObject* red = Layer(Solid(kW, 720, 0xFFFF0000u), kW, 720, 5, 0, 0);
   GraphicObject* blue = Layer(Solid(kW, 720, 0xFF0000FFu), kW, 720, 6, 0, 0);
@@ -536,7 +537,7 @@ TEST_F(SoftwareFrame, KindsWithoutAPictureEndOnTheCurrentScene) {
   auto show = [&](GraphicObject* shown) {
     for (GraphicObject* o : {red, blue, green}) SetObjectAlpha(o, o == shown ? 255 : 0, 0);
   };
-  for (uint32_t kind : {24u, 30u, 14u, 1001u}) {
+  for (uint32_t kind : {0u, 24u, 30u, 14u, 1001u}) {
     show(red);
     RedrawScreen(0);
     show(blue);
@@ -544,8 +545,8 @@ TEST_F(SoftwareFrame, KindsWithoutAPictureEndOnTheCurrentScene) {
     StepTransitionSoftware(start, start + 100);
     FinishTransition();
     ASSERT_EQ(At(10, 10), kDrawnBlue);
-    show(green);
     start = StartTransitionSoftware(kind, 1000, 0);
+    show(green);
     EXPECT_EQ(StepTransitionSoftware(start, start + 500), 0) << kind;
     EXPECT_EQ(StepTransitionSoftware(start, start + 1001), 1) << kind;
     FinishTransition();
