@@ -49,10 +49,12 @@ TEST_F(UnusableData, EachMissingOrUndecodablePictureIsNamedOnce) {
   cut.resize(18 + 20);
   game_.WriteFile("graph/cut.tga", cut);
   WriteDef("ghost", "src = nowhere.epa\r\n");
+  WriteDef("wisp", "src = w\r\n");  // a name of one letter is a name too
   ScenarioAssembler a;
   const int32_t missing = a.File("sky");
   const int32_t broken = a.File("broken");
   const int32_t ghost = a.File("ghost");
+  const int32_t wisp = a.File("wisp");
   const int32_t good = a.File("good");
   const int32_t grey = a.File("grey");
   const int32_t cutShort = a.File("cut");
@@ -63,6 +65,7 @@ TEST_F(UnusableData, EachMissingOrUndecodablePictureIsNamedOnce) {
     a.Op(kCreateLayer, {Imm(4), good, Imm(0)});
     a.Op(kCreateLayer, {Imm(5), grey, Imm(0)});
     a.Op(kCreateLayer, {Imm(6), cutShort, Imm(0)});
+    a.Op(kCreateLayer, {Imm(7), wisp, Imm(0)});
   }
   const std::string err = RunCapturingStderr(a.End());
   EXPECT_EQ(Count(err, "kesto: picture \"sky\" has no readable .epa, .tga or .bmp file"), 1u) << err;
@@ -83,11 +86,12 @@ TEST_F(UnusableData, EachMissingOrUndecodablePictureIsNamedOnce) {
             1u)
       << err;
   EXPECT_EQ(Count(err, "kesto: definition \"ghost\" names a src picture that cannot be loaded"), 1u) << err;
+  EXPECT_EQ(Count(err, "kesto: definition \"wisp\" names a src picture that cannot be loaded"), 1u) << err;
   EXPECT_EQ(Count(err, "good"), 0u) << err;
   EXPECT_EQ(Count(err, "kesto: picture \"broken\" has no readable"), 1u) << err;
   EXPECT_EQ(Count(err, "kesto: picture \"grey\" has no readable"), 1u) << err;
   EXPECT_EQ(Count(err, "kesto: picture \"cut\" has no readable"), 1u) << err;
-  EXPECT_EQ(Count(err, "\n"), 8u) << err;
+  EXPECT_EQ(Count(err, "\n"), 9u) << err;
 }
 
 // A layer made from a number the file-name table does not reach shows

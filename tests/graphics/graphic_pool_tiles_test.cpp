@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/base_paths.h"
+#include "graphics/display_state.h"
 #include "graphics/draw_mode.h"
 #include "graphics/graphic_pool.h"
 #include "platform/gl_device.h"
@@ -278,6 +279,12 @@ TEST_F(PoolTiles, DeviceResetRestoresEveryTile) {
   DropPoolTextures();
   EXPECT_EQ(e->textures[0], nullptr);
   EXPECT_EQ(rt->textures[0], nullptr);
+  // A device that makes no texture fails the restore, which is asked for
+  // again once it can.
+  platform::gpu::GlDevice* const device = g_D3DDevice;
+  g_D3DDevice = nullptr;
+  EXPECT_FALSE(RestorePoolTextures());
+  g_D3DDevice = device;
   ASSERT_TRUE(RestorePoolTextures());
   ASSERT_NE(e->textures[0], nullptr);
   ASSERT_NE(rt->textures[0], nullptr);

@@ -282,6 +282,43 @@ TEST_F(LayerAnimation, PathTweensPassTheirMidpointAndEndOnTheirValue) {
   }
 }
 
+// The zoom and rotation tweens over two frames (on the device back-end):
+// the layer's zoom and turn half-way and at the end, from 100 % unturned.
+TEST_F(LayerAnimation, TransformTweensPassTheirMidpointAndEndOnTheirValue) {
+  // zoom x, zoom y, turn about x, y and z
+  struct Case {
+    std::vector<uint32_t> command;
+    float mid[5], end[5];
+  } cases[] = {
+      {{8, 60, 34}, {130, 130, 0, 0, 0}, {160, 160, 0, 0, 0}},
+      {{9, 90, 34}, {100, 100, 0, 0, 45}, {100, 100, 0, 0, 90}},
+      {{25, 30, 60, 90, 34}, {100, 100, 15, 30, 45}, {100, 100, 30, 60, 90}},
+      // by area: the area grows evenly, sqrt(100^2 + (160^2 - 100^2) / 2)
+      {{33, 120, 2, 34}, {133.41664f, 133.41664f, 0, 0, 0}, {160, 160, 0, 0, 0}},
+      {{34, 120, 2, 34}, {130, 100, 0, 0, 0}, {160, 100, 0, 0, 0}},
+      {{35, 120, 2, 34}, {100, 130, 0, 0, 0}, {100, 160, 0, 0, 0}},
+      {{39, 120, 40, 2, 34}, {130, 110, 0, 0, 0}, {160, 120, 0, 0, 0}},
+  };
+  const uint32_t saved = g_RenderBackend;
+  g_RenderBackend = 1;
+  for (const Case& t : cases) {
+    SetObjectZoomXY(object_, 100, 100, 0);
+    SetObjectRotationXYZ(object_, 0, 0, 0, 0);
+    std::vector<uint32_t> stream = t.command;
+    stream.push_back(kEnd);
+    Attach(AnmWriter(1).Stream(0, stream));
+    ASSERT_EQ(PlayObjectAnimSlot(object_, 0, 0, 0), 1) << t.command[0];
+    // Half-way, at the end, and still there once the stream is over.
+    for (const float* want : {t.mid, t.end, t.end}) {
+      RunAnimations(0);
+      const ObjectState& s = object_->current;
+      const float got[5] = {s.zoomX, s.zoomY, s.rotX, s.rotY, s.rotZ};
+      for (int i = 0; i < 5; ++i) EXPECT_NEAR(got[i], want[i], 0.01f) << t.command[0] << " value " << i;
+    }
+  }
+  g_RenderBackend = saved;
+}
+
 // The look tweens over two frames: the wave's amplitude, frequency and speed
 // and the tint, half-way and at the end.
 TEST_F(LayerAnimation, WaveAndTintTweensPassTheirMidpointAndEndOnTheirValue) {

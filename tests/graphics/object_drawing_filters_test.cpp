@@ -11,6 +11,7 @@ namespace {
 using rendertest::NearRgb;
 
 constexpr uint32_t kBlue = 0xFF0000FFu;
+constexpr uint32_t kGreyBlue = 0xFF1D1D1Du;  // blue through the grey filter: 0.114 x 255
 
 class FilterSkipped : public rendertest::Renderer {};
 
@@ -42,6 +43,31 @@ TEST_F(FilterSkipped, SceneStaysVisibleWhenTheWrapperIsNotDrawn) {
       EXPECT_EQ(capture->savedRenderTarget, nullptr) << direct << hide;
       DestroyAllObjects();
     }
+  }
+}
+
+// More filters open at once than the walk keeps track of: the ones past
+// the limit filter nothing of their own, and when the first ones close the
+// others stay open until their wrappers; the scene shows and the mapping
+// is back on.
+TEST_F(FilterSkipped, MoreCapturesThanTheWalkTracksLeaveTheSceneShown) {
+  constexpr int kCaptures = 17;
+  std::vector<GraphicObject*> captures;
+  for (int i = 0; i < kCaptures; ++i) {
+    // Opened in order and closed in the same order: each close takes the
+    // first one still open.
+    GraphicObject* capture = FilterPair(20 + i, 0x60508, i)->chainedSuccessor;
+    capture->image->flags &= ~kImageDrawnDirectly;
+    captures.push_back(capture);
+  }
+  std::vector<uint32_t> blue(64 * 64, kBlue);
+  ImageLayer(kCaptures, 64, 64, blue, 100, 100);
+  for (int frame = 0; frame < 2; ++frame) {
+    RedrawScreen(0);
+    EXPECT_TRUE(NearRgb(Pixel(130, 130), kGreyBlue, 2)) << frame;
+    EXPECT_TRUE(NearRgb(Pixel(20, 20), 0, 0)) << frame;
+    EXPECT_EQ(g_ScreenMapSuspendCount, 0) << frame;
+    for (GraphicObject* capture : captures) EXPECT_EQ(capture->savedRenderTarget, nullptr) << frame;
   }
 }
 

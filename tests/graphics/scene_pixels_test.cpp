@@ -95,20 +95,41 @@ TEST_F(Scene, GreyFilterOverTheLayersBelowIt) {
     SetFullScreenSetting(fullscreen);
     ASSERT_EQ(ResetDisplayDevice(1), 1) << fullscreen;
     for (bool direct : {true, false}) {
-      BuildScene();
-      GraphicObject* wrapper = FilterPair(33, 0x60508);
-      GraphicObject* capture = wrapper->chainedSuccessor;
-      if (!direct) capture->image->flags &= ~kImageDrawnDirectly;
-      RedrawScreen(0);
-      EXPECT_TRUE(NearRgb(PixelAtGamePoint(ScreenX(40), ScreenY(50)), Grey(kRed), 2)) << fullscreen << direct;
-      EXPECT_TRUE(NearRgb(PixelAtGamePoint(ScreenX(200), ScreenY(150)), Grey(kGreen), 2)) << fullscreen << direct;
-      // The colour layer lies above the filter and keeps its colour, in
-      // its place on the full-screen picture too.
-      EXPECT_TRUE(NearRgb(PixelAtGamePoint(750, 525), 0xFF800000u, 2)) << fullscreen << direct;
-      EXPECT_TRUE(NearRgb(PixelAtGamePoint(690, 525), 0, 0)) << fullscreen << direct;
-      EXPECT_EQ(g_ScreenMapSuspendCount, 0);
-      DestroyAllObjects();
+      // A second grey filter whose capture opens after the first's and
+      // whose wrapper closes after it: the two overlap without nesting.
+      for (bool overlapping : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "fullscreen " << fullscreen << " direct " << direct << " overlapping "
+                                        << overlapping);
+        BuildScene();
+        GraphicObject* captures[2] = {FilterPair(33, 0x60508)->chainedSuccessor, nullptr};
+        if (overlapping) captures[1] = FilterPair(36, 0x60508, 3)->chainedSuccessor;
+        for (GraphicObject* capture : captures) {
+          if (capture && !direct) capture->image->flags &= ~kImageDrawnDirectly;
+        }
+        RedrawScreen(0);
+        EXPECT_TRUE(NearRgb(PixelAtGamePoint(ScreenX(40), ScreenY(50)), Grey(kRed), 2));
+        EXPECT_TRUE(NearRgb(PixelAtGamePoint(ScreenX(200), ScreenY(150)), Grey(kGreen), 2));
+        // The colour layer lies above the filters and keeps its colour, in
+        // its place on the full-screen picture too.
+        EXPECT_TRUE(NearRgb(PixelAtGamePoint(750, 525), 0xFF800000u, 2));
+        EXPECT_TRUE(NearRgb(PixelAtGamePoint(690, 525), 0, 0));
+        EXPECT_EQ(g_ScreenMapSuspendCount, 0);
+        DestroyAllObjects();
+      }
     }
+  }
+}
+
+// A fade shows every step of it, down to the faintest: a white layer over
+// the cleared black is as bright as its alpha.
+TEST_F(Scene, AFadedLayerShowsAtEveryStepOfItsAlpha) {
+  std::vector<uint32_t> white(64 * 64, 0xFFFFFFFFu);
+  GraphicObject* o = ImageLayer(5, 64, 64, white, 100, 100);
+  for (int32_t alpha : {255, 128, 2, 1, 0}) {
+    SetObjectAlpha(o, alpha, 0);
+    RedrawScreen(0);
+    const uint32_t grey = static_cast<uint32_t>(alpha) * 0x010101u;
+    EXPECT_TRUE(NearRgb(Pixel(132, 132), grey, alpha > 2 ? 1 : 0)) << alpha;
   }
 }
 
@@ -184,6 +205,33 @@ TEST_F(Scene, WaveShiftsTheRowsByItsSine) {
       EXPECT_TRUE(NearRgb(Pixel(176, row), 0, 0)) << map << " " << row;
     }
     EXPECT_TRUE(NearRgb(Pixel(140, 317), 0, 0)) << map;
+  }
+}
+
+// A wave over a picture drawn a texture a tile (wider than the device's
+// largest texture): each row of every tile moves by the same sine, so the
+// picture stays whole across the seams.
+TEST_F(Scene, AWaveMovesEachRowWholeAcrossTheTiles) {
+  constexpr float kStep = 3.14159265f / 16;
+  const int saved = g_MaxTextureSize;
+  g_MaxTextureSize = 256;
+  GraphicObject* o = ImageLayer(5, 300, 16, std::vector<uint32_t>(300 * 16, kRed), 100, 300);
+  g_MaxTextureSize = saved;
+  ASSERT_GE(o->image->textureCount, 2);
+  o->current.wave.active = 1;
+  o->current.wave.amplitude = 10.0f;
+  o->current.wave.phase = 1.5707963f;
+  o->current.wave.step = kStep;
+  for (int map : {1, 0}) {
+    RenderFrame(0, 1, map);
+    for (int row : {0, 4, 8, 15}) {
+      const int shift = static_cast<int>(std::lround(10.0f * std::sin(1.5707963f + kStep * row)));
+      const int y = 300 + row;
+      EXPECT_TRUE(NearRgb(Pixel(100 + shift - 3, y), 0, 0)) << map << " " << row;
+      EXPECT_TRUE(NearRgb(Pixel(100 + shift + 2, y), kRed, 2)) << map << " " << row;
+      EXPECT_TRUE(NearRgb(Pixel(400 + shift - 3, y), kRed, 2)) << map << " " << row;
+      EXPECT_TRUE(NearRgb(Pixel(400 + shift + 2, y), 0, 0)) << map << " " << row;
+    }
   }
 }
 

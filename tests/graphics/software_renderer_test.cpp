@@ -384,6 +384,28 @@ TEST_F(SoftwareFrame, CrossFadeBlendsTheCapturedFramesAndEndsOnTheNewOne) {
   FinishTransition();
 }
 
+// A zoom cut short keeps the picture last shown: a transition started at
+// once goes on from it, with no jump to the zoom's end.
+TEST_F(SoftwareFrame, ATransitionAfterAZoomCutShortStartsFromThePictureLastShown) {
+  for (uint32_t zoom : {6u, 7u}) {
+    GraphicObject* blue = Layer(Solid(kW, 720, 0xFF0000FFu), kW, 720, 5, 0, 0);
+    RedrawScreen(0);
+    SetObjectAlpha(blue, 0, 0);
+    Layer(Solid(kW, 720, 0xFFFF0000u), kW, 720, 6, 0, 0);
+    const int32_t start = StartTransitionSoftware(zoom, 1000, 0);
+    EXPECT_EQ(StepTransitionSoftware(start, start + 500), 0);
+    const uint32_t shown = At(640, 360);
+    EXPECT_NEAR(Chan(shown, 0), 127, 2) << zoom;
+    EXPECT_NEAR(Chan(shown, 2), 127, 2) << zoom;
+    FinishTransition();
+    StartTransitionSoftware(1, 1000, 0);
+    EXPECT_EQ(At(640, 360), shown) << zoom;
+    FinishTransition();
+    EXPECT_EQ(At(640, 360), kDrawnRed) << zoom;
+    DestroyAllObjects();
+  }
+}
+
 TEST_F(SoftwareFrame, SlidesAndBlindsComposeFromBothFrames) {
   GraphicObject* o = Layer(Solid(kW, 720, 0xFF0000FFu), kW, 720, 5, 0, 0);
   RedrawScreen(0);
@@ -506,7 +528,8 @@ TEST_F(SoftwareFrame, EachKindRunsFromTheOldFrameToTheNewOne) {
 }
 
 // A kind without a software picture of its own ends on the scene as it is
-// now, not on a frame a transition before it captured.
+// now: not on a frame a transition before it captured, nor on the scene as
+// it was when it started.
 TEST_F(SoftwareFrame, KindsWithoutAPictureEndOnTheCurrentScene) {
   GraphicObject* red = Layer(Solid(kW, 720, 0xFFFF0000u), kW, 720, 5, 0, 0);
   GraphicObject* blue = Layer(Solid(kW, 720, 0xFF0000FFu), kW, 720, 6, 0, 0);
@@ -514,7 +537,7 @@ TEST_F(SoftwareFrame, KindsWithoutAPictureEndOnTheCurrentScene) {
   auto show = [&](GraphicObject* shown) {
     for (GraphicObject* o : {red, blue, green}) SetObjectAlpha(o, o == shown ? 255 : 0, 0);
   };
-  for (uint32_t kind : {24u, 30u, 14u, 1001u}) {
+  for (uint32_t kind : {0u, 24u, 30u, 14u, 1001u}) {
     show(red);
     RedrawScreen(0);
     show(blue);
@@ -522,8 +545,8 @@ TEST_F(SoftwareFrame, KindsWithoutAPictureEndOnTheCurrentScene) {
     StepTransitionSoftware(start, start + 100);
     FinishTransition();
     ASSERT_EQ(At(10, 10), kDrawnBlue);
-    show(green);
     start = StartTransitionSoftware(kind, 1000, 0);
+    show(green);
     EXPECT_EQ(StepTransitionSoftware(start, start + 500), 0) << kind;
     EXPECT_EQ(StepTransitionSoftware(start, start + 1001), 1) << kind;
     FinishTransition();

@@ -84,16 +84,16 @@ class Renderer : public ::testing::Test {
     return o;
   }
 
-  // The capture and filter pair: a capture layer at priority 0 and a
-  // wrapper drawing it through the draw-mode word.
-  static GraphicObject* FilterPair(int32_t priority, uint32_t word) {
+  // The capture and filter pair: a capture layer (at priority 0 unless
+  // given) and a wrapper drawing it through the draw-mode word.
+  static GraphicObject* FilterPair(int32_t priority, uint32_t word, int32_t capturePriority = 0) {
     GraphicObject* capture = AllocGraphicObject();
     int w = 0, h = 0, tiles = 0, tw = 0, th = 0;
     void* textures = nullptr;
     GraphicImage* image = CreateRenderTargetImage(&textures, &w, &h, &tiles, &tw, &th);
     AdoptImage(capture, image, w, h, tiles, tw, th);
     capture->drawKind = kDrawCapture;
-    capture->priority = 0;
+    capture->priority = capturePriority;
     capture->flags |= kObjectChainedSuccessor;
     ShowState(capture->current, w, h, 0, 0);
     EXPECT_NE(RegisterObject(capture, 0), 0u);
