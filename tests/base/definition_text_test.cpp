@@ -347,6 +347,8 @@ TEST(DefinitionText, CountTextChars) {
   EXPECT_EQ(CountTextChars("a\xB0\xA1"
                            "b"),
             3);
+  // A pair whose second byte is 0xFF is one character: a prerendered glyph's code.
+  EXPECT_EQ(CountTextChars("\x10\xFF\x10\xFF"), 2);
   EXPECT_EQ(CountTextChars(""), 0);
   EXPECT_EQ(CountTextChars(nullptr), 0);
   // A lone lead byte at the end counts once and is not stepped over.

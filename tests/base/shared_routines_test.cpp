@@ -94,7 +94,7 @@ TEST(SharedRoutines, MulDivRoundsHalfAwayFromZero) {
       {4, 1, 3, 1},           {1, 1, 0, -1},
       {0, 5, 7, 0},           {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
       {0x40000000, 4, 1, -1}, {100000, 100000, 1000, 10000000},
-      {-7, 3, 2, -11},
+      {-7, 3, 2, -11},        {INT32_MIN, 1, 1, INT32_MIN},  // the lowest result still fits
   };
   for (const Case& c : cases) EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.result) << c.a << "*" << c.b << "/" << c.c;
 }

@@ -41,6 +41,21 @@ TEST(PlatformFiles, CaseInsensitiveLookupFindsDataFileBelowBaseFolder) {
   EXPECT_EQ(ReadAll(base + "graph\\bg02.epa"), "<missing>");
 }
 
+// Started with its standard input closed (by a launcher), the program gets
+// descriptor 0 for the first folder or file it opens: a valid one.
+TEST(PlatformFiles, LookupsWorkWithStandardInputClosed) {
+  TempGameFolder game;
+  game.WriteText("graph/bg01.epa", "picture");
+  const int saved = fcntl(0, F_DUPFD_CLOEXEC, 10);
+  if (saved >= 0) close(0);
+  const std::string got = ReadAll(game.Path() + "/GRAPH\\Bg01.EPA");
+  if (saved >= 0) {
+    dup2(saved, 0);
+    close(saved);
+  }
+  EXPECT_EQ(got, "picture");
+}
+
 TEST(PlatformFiles, LookupsSeeFilesAddedAndRemovedAfterAnEarlierLookup) {
   TempGameFolder game;
   game.WriteText("graph/a.txt", "a");

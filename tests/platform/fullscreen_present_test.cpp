@@ -199,6 +199,39 @@ TEST_P(FullScreenPresent, ThePictureStaysWholeAndLetterboxedInTheWindowItReallyH
 
 INSTANTIATE_TEST_SUITE_P(BackBuffers, FullScreenPresent, ::testing::Values(1280, 1920));
 
+// A window the server resized in one direction only before its first
+// picture (full screen fitted by hand on a desktop as wide or as tall as the
+// game): the picture is shown whole in the window's new shape, not cut to
+// the size the drawing context was made at.
+TEST_F(FullScreenPresent, AWindowResizedOneWayBeforeItsFirstPictureShowsItWhole) {
+  const struct { int width, height; } shapes[] = {{1920, 720}, {1280, 1024}};
+  for (const auto& shape : shapes) {
+    XResizeWindow(x_.display, x_.window, static_cast<unsigned>(shape.width), static_cast<unsigned>(shape.height));
+    XSync(x_.display, False);
+    Settle();
+    int shownWidth = 0, shownHeight = 0;
+    ASSERT_TRUE(ServerSize(x_, &shownWidth, &shownHeight));
+    ASSERT_EQ(shownWidth, shape.width);
+    ASSERT_EQ(shownHeight, shape.height);
+    PresentMarkedPicture(1280, 720);
+    const platform::Letterbox box = platform::ComputeLetterbox(shownWidth, shownHeight, 1280, 720);
+    XImage* image = XGetImage(x_.display, x_.window, 0, 0, static_cast<unsigned>(shownWidth),
+                              static_cast<unsigned>(shownHeight), AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(ShownPixel(x_, image, box.x + 2, box.y + 2), kBlue) << shownWidth << "x" << shownHeight;
+    EXPECT_EQ(ShownPixel(x_, image, box.x + box.width - 3, box.y + box.height - 3), kGreen)
+        << shownWidth << "x" << shownHeight;
+    XDestroyImage(image);
+    // The next shape from a context made at the game's size again.
+    gpu::CloseContext();
+    XResizeWindow(x_.display, x_.window, 1280, 720);
+    XSync(x_.display, False);
+    Settle();
+    ASSERT_NE(gpu::OpenContext(nullptr), nullptr);
+    ASSERT_NE(gpu::CreateDevice(1280, 720), nullptr);
+  }
+}
+
 // A texture of opaque pictures (a movie's), copied whole onto the back
 // buffer: the window shows what the back buffer holds, through later
 // changes of either.

@@ -1,6 +1,7 @@
 // Surfaces and textures read back whole: fills and writes clipped at every
 // edge, copies between rectangles, the CPU copies of a texture, the limits
-// of a size, and what a release frees.
+// of a size, what a release frees, and the colour each texture-stage
+// setting draws.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -21,6 +22,22 @@ constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu
 
 // A distinct colour for every pixel of a block (alpha varies too).
 uint32_t Marked(int x, int y) { return 0x10000000u * static_cast<uint32_t>(1 + y) + 0x00010101u * (16 + x); }
+
+// A pre-transformed vertex with one pair of texture coordinates.
+struct Vertex {
+  float x, y, z, rhw;
+  uint32_t diffuse, specular;
+  float u, v;
+};
+
+// The quad covering the pixels [left, right) x [top, bottom), the whole texture over it.
+void Quad(int left, int top, int right, int bottom, uint32_t colour, Vertex out[4]) {
+  const float l = left - 0.5f, t = top - 0.5f, r = right - 0.5f, b = bottom - 0.5f;
+  out[0] = Vertex{l, t, 0, 1, colour, 0, 0, 0};
+  out[1] = Vertex{r, t, 0, 1, colour, 0, 1, 0};
+  out[2] = Vertex{l, b, 0, 1, colour, 0, 0, 1};
+  out[3] = Vertex{r, b, 0, 1, colour, 0, 1, 1};
+}
 
 class Surfaces : public ::testing::Test {
  protected:
@@ -335,18 +352,6 @@ TEST_F(Surfaces, ClearsFillTheCurrentTargetWhole) {
 // One drawing set-up on targets of different sizes in turn: each quad
 // covers the pixels its corners name on every one of them.
 TEST_F(Surfaces, QuadsCoverTheirPixelsOnTargetsOfEverySize) {
-  struct Vertex {
-    float x, y, z, rhw;
-    uint32_t diffuse, specular;
-    float u, v;
-  };
-  auto quad = [](int left, int top, int right, int bottom, uint32_t colour, Vertex out[4]) {
-    const float l = left - 0.5f, t = top - 0.5f, r = right - 0.5f, b = bottom - 0.5f;
-    out[0] = Vertex{l, t, 0, 1, colour, 0, 0, 0};
-    out[1] = Vertex{r, t, 0, 1, colour, 0, 1, 0};
-    out[2] = Vertex{l, b, 0, 1, colour, 0, 0, 1};
-    out[3] = Vertex{r, b, 0, 1, colour, 0, 1, 1};
-  };
   struct Size {
     int width, height;
   };
@@ -362,12 +367,12 @@ TEST_F(Surfaces, QuadsCoverTheirPixelsOnTargetsOfEverySize) {
     gpu::SetStageAlpha(0, gpu::kOpSelectArg1, gpu::kArgDiffuse, gpu::kArgTexture);
     gpu::SetTexture(0, nullptr);
     Vertex v[4];
-    quad(2, 1, 5, 3, kRed, v);
+    Quad(2, 1, 5, 3, kRed, v);
     ASSERT_TRUE(gpu::DrawPrimitiveUP(gpu::kTriangleStrip, 2, v, sizeof(Vertex)));
-    quad(size.width - 1, size.height - 1, size.width, size.height, kBlue, v);
+    Quad(size.width - 1, size.height - 1, size.width, size.height, kBlue, v);
     ASSERT_TRUE(gpu::DrawPrimitiveUP(gpu::kTriangleStrip, 2, v, sizeof(Vertex)));
     // Refused draws leave the target as it is.
-    quad(0, 0, size.width, size.height, kGreen, v);
+    Quad(0, 0, size.width, size.height, kGreen, v);
     EXPECT_FALSE(gpu::DrawPrimitiveUP(gpu::kTriangleStrip, 0, v, sizeof(Vertex)));
     EXPECT_FALSE(gpu::DrawPrimitiveUP(gpu::kTriangleStrip, 2, v, sizeof(Vertex) + 8));
     EXPECT_FALSE(gpu::DrawPrimitiveUP(gpu::kTriangleStrip, 2, nullptr, sizeof(Vertex)));
@@ -385,6 +390,61 @@ TEST_F(Surfaces, QuadsCoverTheirPixelsOnTargetsOfEverySize) {
     ASSERT_TRUE(gpu::SetRenderTarget(gpu::GetBackBuffer()));
     gpu::ReleaseTexture(target);
   }
+}
+
+// The texture-stage settings the draw modes use, drawn one after another on
+// one device: each draw shows the colour its own setting makes, whatever
+// setting drew before it.
+TEST_F(Surfaces, EachStageSettingDrawsItsOwnColour) {
+  constexpr uint32_t kDiffuse = 0x80FFFF00u, kTexel = 0xFF00FFFFu;
+  struct Setting {
+    uint8_t colourOp, colourArg1, colourArg2, alphaOp, alphaArg1, alphaArg2;
+    uint32_t drawn;
+  };
+  const Setting settings[] = {
+      {gpu::kOpSelectArg1, gpu::kArgDiffuse, gpu::kArgTexture, gpu::kOpSelectArg1, gpu::kArgDiffuse, gpu::kArgTexture,
+       kDiffuse},
+      {gpu::kOpSelectArg1, gpu::kArgTexture, gpu::kArgTexture, gpu::kOpSelectArg1, gpu::kArgDiffuse, gpu::kArgTexture,
+       0x8000FFFFu},  // the texture's colour, the vertices' alpha
+      {gpu::kOpModulate, gpu::kArgDiffuse, gpu::kArgTexture, gpu::kOpModulate, gpu::kArgDiffuse, gpu::kArgTexture,
+       0x8000FF00u},
+      {gpu::kOpSelectArg2, gpu::kArgDiffuse, gpu::kArgTexture, gpu::kOpSelectArg2, gpu::kArgDiffuse, gpu::kArgTexture,
+       kTexel},
+  };
+  const std::vector<uint32_t> texels(4, kTexel);
+  gpu::Texture* texture = gpu::CreateTexture(2, 2, false);
+  ASSERT_NE(texture, nullptr);
+  ASSERT_TRUE(gpu::WriteTexture(texture, 0, 0, texels.data(), 2 * 4, 2, 2));
+  gpu::Texture* target = gpu::CreateTexture(kW, kH, true);
+  ASSERT_NE(target, nullptr);
+  // Both orders: a setting drawn first and one drawn after another.
+  for (bool reversed : {false, true}) {
+    ASSERT_TRUE(gpu::ColorFill(gpu::GetSurfaceLevel(target), nullptr, kGrey));
+    ASSERT_TRUE(gpu::SetRenderTarget(gpu::GetSurfaceLevel(target)));
+    gpu::BeginScene();
+    gpu::SetFvf(gpu::kFvfOneTexture);
+    gpu::SetBlend(gpu::kBlendOne, gpu::kBlendZero);
+    gpu::SetTexture(0, texture);
+    for (int i = 0; i < 4; ++i) {
+      const Setting& s = settings[reversed ? 3 - i : i];
+      gpu::SetStageColor(0, s.colourOp, s.colourArg1, s.colourArg2);
+      gpu::SetStageAlpha(0, s.alphaOp, s.alphaArg1, s.alphaArg2);
+      Vertex v[4];
+      Quad(2 * i, 0, 2 * i + 2, kH, kDiffuse, v);
+      ASSERT_TRUE(gpu::DrawPrimitiveUP(gpu::kTriangleStrip, 2, v, sizeof(Vertex)));
+    }
+    gpu::EndScene();
+    const std::vector<uint32_t> got = ReadAll(gpu::GetSurfaceLevel(target));
+    for (int i = 0; i < 4; ++i) {
+      const int row = reversed ? 3 - i : i;
+      EXPECT_EQ(got[static_cast<size_t>(kW + 2 * i)], settings[row].drawn)
+          << "setting " << row << (reversed ? ", drawn in reverse" : "");
+    }
+    ASSERT_TRUE(gpu::SetRenderTarget(gpu::GetBackBuffer()));
+  }
+  gpu::SetTexture(0, nullptr);
+  gpu::ReleaseTexture(target);
+  gpu::ReleaseTexture(texture);
 }
 
 }  // namespace

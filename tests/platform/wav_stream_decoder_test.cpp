@@ -252,6 +252,31 @@ TEST(WavStreamDecoder, CodedFilesDecodeAsTheyDoWholeAndFromASeek) {
   }
 }
 
+// A coded payload whose data holds no sound for long (zeros where MP3
+// frames should be) is refused as damaged from its first part, rather than
+// read through in silence.
+TEST(WavStreamDecoder, CodedDataThatGivesNoSoundIsRefusedAsDamaged) {
+  struct Counted {
+    Payload payload;
+    uint64_t furthest = 0;
+  } counted;
+  counted.payload = FromWavFile(testing_support::TestDataFile("sound/tone_1k_44k_mp3.wav"));
+  ASSERT_EQ(counted.payload.format.tag, 0x55);
+  counted.payload.data.assign(8u << 20, 0);
+  auto read = [](void* context, uint64_t offset, uint8_t* out, uint32_t n) {
+    Counted* c = static_cast<Counted*>(context);
+    const uint32_t got = ReadPayload(&c->payload, offset, out, n);
+    c->furthest = std::max(c->furthest, offset + got);
+    return got;
+  };
+  platform::WavStreamDecoder d;
+  const char* why = nullptr;
+  EXPECT_FALSE(
+      d.Open(counted.payload.format, static_cast<uint32_t>(counted.payload.data.size()), read, &counted, &why));
+  EXPECT_STREQ(why, "damaged data: no sound decodes from it");
+  EXPECT_LT(counted.furthest, 1u << 20);
+}
+
 TEST(WavStreamDecoder, HeadersThatCannotDecodeSayWhy) {
   const Payload pcm = RawTone(Kind::kS16, 2, 100);
   struct Case {
