@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "effects/sprite_field.h"
 #include "effects/weather.h"
@@ -55,11 +56,19 @@ FrameSources g_Built;
 bool g_HaveBuilt = false;
 bool g_LastBuildRepeated = false;
 
-// FNV-1a over the bytes of each layer's record that its drawing reads
-// before the geometry it lays out from them.
+// FNV-1a, a word at a time, over the bytes of each layer's record that its
+// drawing reads before the geometry it lays out from them: every step is a
+// bijection of the digest, so one changed word always changes it. Byte steps
+// were most of an idle pass's own time.
 void Mix(uint64_t* h, const void* bytes, size_t n) {
   const auto* b = static_cast<const uint8_t*>(bytes);
-  for (size_t i = 0; i < n; ++i) *h = (*h ^ b[i]) * 0x100000001B3ull;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, b + i, sizeof w);
+    *h = (*h ^ w) * 0x100000001B3ull;
+  }
+  for (; i < n; ++i) *h = (*h ^ b[i]) * 0x100000001B3ull;
 }
 
 void MixLayer(uint64_t* h, const GraphicObject* o, int depth) {
