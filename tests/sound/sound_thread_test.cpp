@@ -60,14 +60,7 @@ TEST_F(SoundThreadTest, MusicLoopPointIsSampleExactAcrossBlocks) {
 // A voice with the duck ratio 1/2 lowers the music to half volume, and the
 // music comes back when the voice has ended.
 TEST_F(SoundThreadTest, VoiceDucksTheMusicAndReleasesIt) {
-  folder_.WriteFile("bgm/dc.wav", WavBytes(44100, 2, DcSamples(2, 44100, 16000)));
-  folder_.WriteFile("voice/v.wav", WavBytes(44100, 1, DcSamples(1, 22050, 0)));
-  SetVoiceDuckMode(1);
-  g_BgmDuckRatio = 0x00010002;
-  StartThread();
-  LoadBgm("dc", 1);
-  PlayBgm();
-  Sync();
+  PlayMusicDuckedUnderVoices(22050);
   EXPECT_NEAR(MeanLevel(Pull(4410), 0, 0, 4410), 16000, 2);
   EXPECT_EQ(PlayVoice("v", 3, -1, 10000), 500);
   EXPECT_EQ(IsAnyVoicePlaying(), 1);
@@ -81,14 +74,7 @@ TEST_F(SoundThreadTest, VoiceDucksTheMusicAndReleasesIt) {
 // The voice ends and the music comes back with no request in between: the
 // thread keeps waking by time while a voice or a duck has work to do.
 TEST_F(SoundThreadTest, MusicDuckedUnderAVoiceComesBackWithNoFurtherRequest) {
-  folder_.WriteFile("bgm/dc.wav", WavBytes(44100, 2, DcSamples(2, 44100, 16000)));
-  folder_.WriteFile("voice/v.wav", WavBytes(44100, 1, DcSamples(1, 44100, 0)));
-  SetVoiceDuckMode(1);
-  g_BgmDuckRatio = 0x00010002;
-  StartThread();
-  LoadBgm("dc", 1);
-  PlayBgm();
-  Sync();
+  PlayMusicDuckedUnderVoices(44100);
   ASSERT_EQ(PlayVoice("v", 3, -1, 10000), 1000);
   std::vector<int16_t> slice(2 * 441);
   bool ducked = false, back = false;

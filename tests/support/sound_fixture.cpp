@@ -19,6 +19,7 @@
 #include "sound/audio_sources.h"
 #include "sound/sound_requests.h"
 #include "sound/sound_thread.h"
+#include "system_data/settings.h"
 
 namespace testing_support {
 
@@ -164,6 +165,17 @@ void SoundThreadTest::PlaySteadyMusic() {
   PlayBgm();
   Sync();
   EXPECT_NEAR(MeanLevel(Pull(4410), 0, 0, 4410), 16000, 2);
+}
+
+void SoundThreadTest::PlayMusicDuckedUnderVoices(uint32_t voiceFrames) {
+  folder_.WriteFile("bgm/dc.wav", WavBytes(44100, 2, DcSamples(2, 44100, 16000)));
+  folder_.WriteFile("voice/v.wav", WavBytes(44100, 1, DcSamples(1, voiceFrames, 0)));
+  SetVoiceDuckMode(1);
+  g_BgmDuckRatio = 0x00010002;
+  StartThread();
+  LoadBgm("dc", 1);
+  PlayBgm();
+  Sync();
 }
 
 std::vector<int16_t> SoundThreadTest::Pull(uint32_t frames, uint32_t slice) {

@@ -57,6 +57,10 @@ class SoundThreadTest : public ::testing::Test {
   // Starts the thread on a manual clock with "bgm/high.wav" (a steady level
   // of 16000 on both sides) playing, and checks that it is heard.
   void PlaySteadyMusic();
+  // Starts the thread with "bgm/dc.wav" (a steady 16000) playing, to be
+  // ducked to half under "voice/v.wav", a silent voice of `voiceFrames`
+  // (44.1 kHz mono).
+  void PlayMusicDuckedUnderVoices(uint32_t voiceFrames);
 
   TempGameFolder folder_;
 };
