@@ -249,19 +249,26 @@ TEST_F(MessageCommands, ARecordOnlyLineGoesIntoTheHistoryAlone) {
   EXPECT_EQ(g_MessageWindowShown, 0);
 }
 
+// With its name again or with none, a continuation keeps the entry's name
+// window, which the history measures the entry by and a save writes.
 TEST_F(MessageCommands, AContinuationAddsToTheLineAndItsEntry) {
-  ScriptHarness h_;
-  ScenarioAssembler a;
-  Windows(a);
-  a.Message(0, a.Text("Aki"), a.Text("One."), 1, static_cast<int32_t>(WaitMode(0)), Imm(0));
-  a.Op(kContinue, {0, a.Text("Aki"), a.Text(" Two."), static_cast<int32_t>(WaitMode(0)), Imm(0)});
-  a.Halt();
-  Install(h_, a);
-  h_.Run();
-  h_.StepFrames(2);
-  EXPECT_EQ(WindowText(kMessageWindow), "One. Two.");
-  EXPECT_EQ(g_BacklogList->count, 1);
-  EXPECT_EQ(SnapshotText(g_BacklogList->Newest()->textSnapshot), "One. Two.");
+  for (bool named : {true, false}) {
+    SCOPED_TRACE(named);
+    ScriptHarness h_;
+    ScenarioAssembler a;
+    Windows(a);
+    a.Message(0, a.Text("Aki"), a.Text("One."), 1, static_cast<int32_t>(WaitMode(0)), Imm(0));
+    a.Op(kContinue, {0, named ? a.Text("Aki") : 0, a.Text(" Two."), static_cast<int32_t>(WaitMode(0)), Imm(0)});
+    a.Halt();
+    Install(h_, a);
+    h_.Run();
+    h_.StepFrames(2);
+    EXPECT_EQ(WindowText(kMessageWindow), "One. Two.");
+    ASSERT_EQ(g_BacklogList->count, 1);
+    EXPECT_EQ(SnapshotText(g_BacklogList->Newest()->textSnapshot), "One. Two.");
+    EXPECT_EQ(g_BacklogList->Newest()->nameWindowId, kNameWindow);
+    ReleaseSystemData();
+  }
 }
 
 TEST_F(MessageCommands, AppendModeKeepsLinesInOneWindowWithTheirNames) {

@@ -75,4 +75,18 @@ TEST_F(WindowMemory, AWindowWithoutMemoryIsRefusedAndTheOthersStay) {
   EXPECT_GE(FindTextWindow(2)->cells, 1000000);
 }
 
+// The cell limit is a window's greatest size, not one past it: 1024 columns
+// of 1024 rows are made, one row more is refused.
+TEST_F(WindowMemory, TheLargestWindowIsMadeAndOneRowMoreIsRefused) {
+  TextWindowDesc d = Huge(3);
+  d.w = 1024;
+  d.h = 1024;
+  ASSERT_EQ(CreateTextWindow(d, 0), 3);
+  EXPECT_EQ(FindTextWindow(3)->cells, kMaxTextWindowCells);
+  d.id = 4;
+  d.h = 1025;
+  EXPECT_EQ(CreateTextWindow(d, 0), -1);
+  EXPECT_EQ(FindTextWindow(4), nullptr);
+}
+
 }  // namespace
