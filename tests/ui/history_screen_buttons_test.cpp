@@ -61,7 +61,9 @@ class HistoryPageButtons : public layertest::TextSceneTest {
     TextSceneTest::SetUp();
     if (HasFatalFailure()) return;
     WriteImage("hbutton.epa", kButtonW, kButtonH, 0xFF404040u);
-    WriteDef("hbutton", "src = hbutton.epa\r\n");
+    // The definition places the picture elsewhere: on a line it stands on
+    // its button all the same.
+    WriteDef("hbutton", "src = hbutton.epa\r\nxpos = 37\r\nypos = 11\r\n");
     WriteImage("hbar.epa", 20, 220, 0xFF303030u);
     WriteImage("hthumb.epa", 20, 20, 0xFFE0E0E0u);
     WriteDef("hbar", "src = hbar.epa\r\n");

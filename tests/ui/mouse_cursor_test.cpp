@@ -211,6 +211,13 @@ TEST_F(MouseCursor, WithoutAPictureTheWaitIconIsAbsentButItsStretchCounts) {
     EXPECT_EQ(cursor.waitIcon, nullptr);
     cursor.OnMove(1, 1);
     EXPECT_FALSE(cursor.waitShown);
+    // After the player's input the stretch counts again from its start.
+    int shownAgainAt = -1;
+    for (int i = 1; i <= 100 && shownAgainAt < 0; ++i) {
+      cursor.Update();
+      if (cursor.waitShown) shownAgainAt = i;
+    }
+    EXPECT_EQ(shownAgainAt, c.shownAt) << c.delay;
     cursor.Release();
     EXPECT_EQ(cursor.waitIconName, nullptr);
   }
