@@ -405,7 +405,15 @@ TEST_F(SpriteFieldOnScreen, ASpriteSeenAgainStartsANewTrail) {
 // nothing joins the end of one to the start of the next, also scaled into a
 // full screen.
 TEST_F(SpriteFieldOnScreen, TrailsOfOneImageEachDrawTheirOwnRibbon) {
-  const int32_t mode = g_FullscreenMode;
+  // The window and its mode come back however the case ends.
+  struct WindowedAfterwards {
+    int32_t mode = g_FullscreenMode;
+    ~WindowedAfterwards() {
+      SetFullScreenSetting(false);
+      g_FullscreenMode = mode;
+      ResetDisplayDevice(1);
+    }
+  } windowed;
   g_FullscreenMode = 2;
   for (bool fullscreen : {false, true}) {
     SetFullScreenSetting(fullscreen);
@@ -413,9 +421,6 @@ TEST_F(SpriteFieldOnScreen, TrailsOfOneImageEachDrawTheirOwnRibbon) {
     DrawRibbonsOfOneImage(fullscreen);
     FreeEmitterField();
   }
-  SetFullScreenSetting(false);
-  g_FullscreenMode = mode;
-  ResetDisplayDevice(1);
 }
 
 void SpriteFieldOnScreen::DrawRibbonsOfOneImage(bool fullscreen) {

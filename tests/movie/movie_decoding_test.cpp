@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -59,6 +60,17 @@ bool Shows(int x, int y, uint32_t colour, const std::function<void()>& draw) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;
+}
+
+// Each point of the screen shows its colour.
+struct ColourAt {
+  int x, y;
+  uint32_t colour;
+};
+void ExpectColoursAt(std::initializer_list<ColourAt> points) {
+  for (const ColourAt& p : points) {
+    EXPECT_TRUE(gltest::NearColour(gltest::ReadPixel(p.x, p.y), p.colour, 40, false)) << p.x << "," << p.y;
+  }
 }
 
 class MovieThreadsOnScreen : public testing_support::GameDataTest {
@@ -144,17 +156,20 @@ TEST_F(MovieThreadsOnScreen, MovieOfTheScreenSizeFillsTheScreenTheRightWayUp) {
   auto step = [] { IsFullscreenMovieFinished(); };
   At(50);
   ASSERT_TRUE(Shows(320, 180, kRed, step));
-  const struct {
-    int x, y;
-    uint32_t colour;
-  } points[] = {
-      {0, 0, kRed},       {320, 180, kRed},    {630, 350, kRed},   {1279, 0, kGreen},
-      {960, 180, kGreen}, {650, 350, kGreen},  {0, 719, kBlue},    {320, 540, kBlue},
-      {630, 370, kBlue},  {1279, 719, kWhite}, {960, 540, kWhite}, {650, 370, kWhite},
-  };
-  for (const auto& p : points) {
-    EXPECT_TRUE(gltest::NearColour(gltest::ReadPixel(p.x, p.y), p.colour, 40, false)) << p.x << "," << p.y;
-  }
+  ExpectColoursAt({
+      {0, 0, kRed},
+      {320, 180, kRed},
+      {630, 350, kRed},
+      {1279, 0, kGreen},
+      {960, 180, kGreen},
+      {650, 350, kGreen},
+      {0, 719, kBlue},
+      {320, 540, kBlue},
+      {630, 370, kBlue},
+      {1279, 719, kWhite},
+      {960, 540, kWhite},
+      {650, 370, kWhite},
+  });
   CloseFullscreenMovie();
 }
 
@@ -189,14 +204,8 @@ TEST_F(MovieThreadsInAWindow, LaterPicturesOfTheScreenSizeShowRowForRow) {
   for (const auto& [ms, colour] : {std::pair{50u, kRed}, std::pair{450u, kGreen}, std::pair{850u, kBlue}}) {
     At(ms);
     ASSERT_TRUE(Shows(640, 360, colour, step)) << ms << " ms";
-    const struct {
-      int x, y;
-      uint32_t colour;
-    } points[] = {{0, 0, colour}, {1279, 0, colour}, {640, 703, colour}, {640, 704, kWhite}, {0, 719, kWhite}};
-    for (const auto& p : points) {
-      EXPECT_TRUE(gltest::NearColour(gltest::ReadPixel(p.x, p.y), p.colour, 40, false))
-          << ms << " ms: " << p.x << "," << p.y;
-    }
+    SCOPED_TRACE(testing::Message() << ms << " ms");
+    ExpectColoursAt({{0, 0, colour}, {1279, 0, colour}, {640, 703, colour}, {640, 704, kWhite}, {0, 719, kWhite}});
   }
   CloseFullscreenMovie();
 }
