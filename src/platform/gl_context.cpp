@@ -11,6 +11,7 @@
 #include "platform/gl_internal.h"
 #include "platform/gl_issue.h"
 #include "platform/gl_textures.h"
+#include "platform/window.h"
 #include "platform/window_sdl.h"
 
 namespace platform::gpu {
@@ -106,6 +107,7 @@ void CloseContext() {
   if (g_Gl.ownWindow && g_Gl.window) SDL_DestroyWindow(g_Gl.window);
   g_Gl.window = nullptr;
   g_Gl.ownWindow = false;
+  g_Gl.messagesAtPresent = ~0ull;
   // The video subsystem stays up for the process's life: closing it unloads
   // the GL driver, and a later context would load it again.
   g_Gl.thread = std::thread::id();
@@ -157,11 +159,19 @@ int32_t Present() {
   if (g_Dev.lostState) return kErrDeviceLost;
   DrainQueue();
   FlushPending();
+  FrameStats& stats = g_Dev.frame.stats;
+  // Nothing drawn and no message since the window was last found to show
+  // the back buffer: an idle game's pass asks the window for nothing.
+  if (g_Gl.messagesAtPresent == WindowMessageSerial() &&
+      PresentIsCurrent(g_Dev.frame.presentedWidth, g_Dev.frame.presentedHeight)) {
+    ++stats.presentsSkipped;
+    return kOk;
+  }
   PresentBox p = ComputePresentBox();
   const Letterbox& box = p.box;
-  FrameStats& stats = g_Dev.frame.stats;
   // The window keeps showing what it was last given.
   if (PresentIsCurrent(p.drawableWidth, p.drawableHeight)) {
+    g_Gl.messagesAtPresent = WindowMessageSerial();
     ++stats.presentsSkipped;
     return kOk;
   }
@@ -209,6 +219,7 @@ int32_t Present() {
   // After a swap the window's buffer holds nothing known.
   g_Gl.rowsOf = nullptr;
   g_Gl.shownWhole = whole;
+  g_Gl.messagesAtPresent = WindowMessageSerial();
   NotePresented(p.drawableWidth, p.drawableHeight);
   return kOk;
 }

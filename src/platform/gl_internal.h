@@ -132,6 +132,10 @@ struct GlContext {
   uint64_t rowsWrites = 0;
   int rowsDone = 0;
   int rowsCopied = 0;  // of those, the rows gathered and copied to it
+  // The window messages handled when the window was last found to show the
+  // back buffer: its size changes only with a message or a window event
+  // (which invalidates the present) since.
+  uint64_t messagesAtPresent = ~0ull;
 };
 
 struct GlDevice {

@@ -20,6 +20,7 @@
 #include "platform/clock.h"
 #include "platform/gl_context.h"
 #include "platform/gl_device.h"
+#include "platform/gl_frame_list.h"
 #include "platform/gl_textures.h"
 #include "platform/message_box.h"
 #include "platform/pixel_present.h"
@@ -229,6 +230,48 @@ TEST_F(FullScreenPresent, AWindowResizedOneWayBeforeItsFirstPictureShowsItWhole)
     Settle();
     ASSERT_NE(gpu::OpenContext(nullptr), nullptr);
     ASSERT_NE(gpu::CreateDevice(1280, 720), nullptr);
+  }
+}
+
+// A still picture, shown, and then the window resized by the server with
+// nothing drawn since: the next present shows the picture whole in the new
+// shape, in a window on the desktop as in a full screen (whose new size
+// SDL may not report).
+TEST_F(FullScreenPresent, AStillPictureIsShownAgainWholeAfterTheWindowIsResized) {
+  for (const bool fullscreen : {false, true}) {
+    SCOPED_TRACE(fullscreen ? "full screen" : "window");
+    if (fullscreen) {
+      platform::SetWindowFullscreen(window_, true, 1280, 720);
+      Settle();
+    }
+    PresentMarkedPicture(1280, 720);
+    // Nothing new: the window is left as it is.
+    const uint64_t presents = gpu::GetFrameStats().presents;
+    ASSERT_EQ(gpu::Present(), gpu::kOk);
+    EXPECT_EQ(gpu::GetFrameStats().presents, presents);
+
+    XResizeWindow(x_.display, x_.window, 1600, 720);
+    XSync(x_.display, False);
+    Settle();
+    int shownWidth = 0, shownHeight = 0;
+    ASSERT_TRUE(ServerSize(x_, &shownWidth, &shownHeight));
+    ASSERT_EQ(shownWidth, 1600);
+    XRaiseWindow(x_.display, x_.window);
+    XSync(x_.display, False);
+    ASSERT_EQ(gpu::Present(), gpu::kOk);
+    XSync(x_.display, False);
+    const platform::Letterbox box = platform::ComputeLetterbox(shownWidth, shownHeight, 1280, 720);
+    XImage* image = XGetImage(x_.display, x_.window, 0, 0, static_cast<unsigned>(shownWidth),
+                              static_cast<unsigned>(shownHeight), AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(ShownPixel(x_, image, box.x + 2, box.y + 2), kBlue);
+    EXPECT_EQ(ShownPixel(x_, image, box.x + box.width - 3, box.y + box.height - 3), kGreen);
+    EXPECT_EQ(ShownPixel(x_, image, box.x / 2, shownHeight / 2), kBlack);
+    XDestroyImage(image);
+    platform::SetWindowFullscreen(window_, false, 1280, 720);
+    XResizeWindow(x_.display, x_.window, 1280, 720);
+    XSync(x_.display, False);
+    Settle();
   }
 }
 
