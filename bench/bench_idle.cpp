@@ -8,7 +8,9 @@
 // 17 ms step, measured in the same run. Each child runs its main loop as the
 // program does and writes its process CPU time (every thread: the window,
 // the sound thread, the rasteriser) over the measured seconds; the figure is
-// the share of one core. Beside it, the wakes a second of all its threads.
+// the share of one core, and each ratio the median of the iterations' own
+// (the bare window runs between the two engine children of an iteration).
+// Beside them, the wakes a second of all its threads.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -150,11 +152,13 @@ void BM_IdleAgainstBareWindow(benchmark::State& state) {
   const std::string self = platform::OwnProgramPath();
   const std::string game = benchsupport::BenchGameFolder();
   const std::string out = "/tmp/kesto_bench_idle.txt";
-  std::vector<double> scene, message, bare, sceneWakes, messageWakes, bareWakes;
+  std::vector<double> scene, message, bare, sceneWakes, messageWakes, bareWakes, sceneRatios, messageRatios;
   for (auto _ : state) {
+    // The bare window between the two: each ratio is of runs a few seconds
+    // apart, so a machine that slows over the run slows both sides alike.
     ChildFigures s, m, b;
-    if (!RunChild({self, "--idle-scene", game, out}, out, &s) ||
-        !RunChild({self, "--idle-message", game, out}, out, &m) || !RunChild({self, "--idle-bare", out}, out, &b)) {
+    if (!RunChild({self, "--idle-scene", game, out}, out, &s) || !RunChild({self, "--idle-bare", out}, out, &b) ||
+        !RunChild({self, "--idle-message", game, out}, out, &m)) {
       state.SkipWithError("a child did not idle (is the game folder built?)");
       return;
     }
@@ -164,16 +168,21 @@ void BM_IdleAgainstBareWindow(benchmark::State& state) {
     sceneWakes.push_back(s.wakesPerSecond);
     messageWakes.push_back(m.wakesPerSecond);
     bareWakes.push_back(b.wakesPerSecond);
+    sceneRatios.push_back(b.share > 0 ? s.share / b.share : 0);
+    messageRatios.push_back(b.share > 0 ? m.share / b.share : 0);
   }
   state.counters["scene_core_pct"] = 100 * benchsupport::Median(scene);
   state.counters["message_core_pct"] = 100 * benchsupport::Median(message);
   state.counters["bare_core_pct"] = 100 * benchsupport::Median(bare);
+  // Each the median of one iteration's engine share over its bare window's.
+  state.counters["scene_ratio"] = benchsupport::Median(sceneRatios);
+  state.counters["message_ratio"] = benchsupport::Median(messageRatios);
   // Every thread's wakes a second: an idle process's CPU goes mostly to them.
   state.counters["scene_wakes_s"] = benchsupport::Median(sceneWakes);
   state.counters["message_wakes_s"] = benchsupport::Median(messageWakes);
   state.counters["bare_wakes_s"] = benchsupport::Median(bareWakes);
 }
-BENCHMARK(BM_IdleAgainstBareWindow)->Iterations(3)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleAgainstBareWindow)->Iterations(5)->UseRealTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 
