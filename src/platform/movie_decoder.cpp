@@ -24,7 +24,14 @@ namespace platform {
 
 namespace {
 
-constexpr int kFrameSlots = 4;
+// Decoded pictures kept ahead of the clock. A decoder woken for every
+// picture shown finds its caches cold each time; one that sleeps until only
+// kSlotsLeftAtWake pictures are left decodes the rest in one go, as many as
+// kAheadBytes of pictures allow (never fewer slots than kMinFrameSlots).
+constexpr int kFrameSlots = 16;
+constexpr int kMinFrameSlots = 4;
+constexpr int kSlotsLeftAtWake = 4;
+constexpr int64_t kAheadBytes = 64 << 20;
 // Rows converted and handed on at a time: a band small enough to stay in the
 // cache between its conversion and its upload.
 constexpr int kBandRows = 16;
@@ -38,7 +45,7 @@ constexpr int64_t kMaxPicturePixels = static_cast<int64_t>(kMaxMoviePictureSide)
 // Pictures smaller than this decode on one thread: starting a second one
 // and its copy of the decoder costs more than it saves.
 constexpr int64_t kThreadedPicturePixels = 320 * 240;
-// A decoder with every slot full sleeps until a slot is freed or its sound
+// A decoder with its slots full sleeps until enough are freed or its sound
 // needs more (kShortWaitMs when it is low), but never longer than kIdleWaitMs.
 constexpr int kShortWaitMs = 5;
 constexpr int kIdleWaitMs = 250;
@@ -50,7 +57,7 @@ constexpr double kSoundGapSeconds = 0.1;
 
 std::atomic<int> g_RunningDecoderThreads{0};
 
-enum SlotState { kSlotFree, kSlotReady, kSlotReading };
+enum SlotState { kSlotFree, kSlotReady, kSlotReading, kSlotUnused };
 
 struct SoundAnchor {
   uint64_t frame = 0;  // ring frame counted from the start
@@ -121,8 +128,8 @@ struct MovieDecoder {
   SoundAnchor anchors[kSoundAnchors];
   bool seekPending = false;
   double seekTarget = 0;
-  uint64_t freedSlots = 0;  // counts the window thread's takes, which free slots
-  bool alphaSeen = false;   // a picture came from a format with alpha
+  int wakeFreeSlots = 1;   // the decoder sleeps until as many slots are free
+  bool alphaSeen = false;  // a picture came from a format with alpha
 
   // The decoding thread's own.
   std::thread thread;
@@ -413,6 +420,17 @@ void NoteDecodingEnd(MovieDecoder* d) {
   if (end < d->duration) d->duration = end;
 }
 
+int FreeSlotCountLocked(const MovieDecoder* d) {
+  int n = 0;
+  for (const FrameSlot& s : d->slots) n += s.state == kSlotFree ? 1 : 0;
+  return n;
+}
+
+// Enough slots are free for the sleeping decoder to fill them.
+bool SlotsWantDecodingLocked(const MovieDecoder* d) {
+  return !d->videoEnded && FreeSlotCountLocked(d) >= d->wakeFreeSlots;
+}
+
 int FreeSlotLocked(MovieDecoder* d) {
   for (int i = 0; i < kFrameSlots; ++i) {
     if (d->slots[i].state == kSlotFree) return i;
@@ -644,13 +662,12 @@ void DecodeLoop(MovieDecoder* d) {
     const bool video = StepVideo(d);
     const bool sound = StepSound(d);
     if (video || sound) continue;
-    // Nothing to do until a slot is freed (the window thread wakes us), a
-    // seek or the close, or the sound ring runs down to half.
+    // Nothing to do until enough slots are freed (the window thread wakes
+    // us), a seek or the close, or the sound ring runs down to half.
     std::unique_lock<std::mutex> g(d->lock);
-    if (FreeSlotLocked(d) >= 0 && !d->videoEnded) continue;  // freed meanwhile
-    const uint64_t generation = d->freedSlots;
+    if (SlotsWantDecodingLocked(d)) continue;  // freed meanwhile
     d->wake.wait_for(g, std::chrono::milliseconds(SoundWaitMs(d)),
-                     [d, generation] { return d->quit || d->seekPending || d->freedSlots != generation; });
+                     [d] { return d->quit || d->seekPending || SlotsWantDecodingLocked(d); });
   }
 }
 
@@ -798,9 +815,14 @@ const char* OpenStreams(MovieDecoder* d) {
   d->shown = av_frame_alloc();
   d->packet = av_packet_alloc();
   if (!d->frame || !d->shown || !d->packet) return "out of memory";
-  for (FrameSlot& slot : d->slots) {
-    slot.picture = av_frame_alloc();
-    if (!slot.picture) return "out of memory";
+  const int64_t pictureBytes = static_cast<int64_t>(d->width) * d->height * 4;
+  const int64_t fit = kAheadBytes / pictureBytes;
+  const int slots = fit < kMinFrameSlots ? kMinFrameSlots : (fit > kFrameSlots ? kFrameSlots : static_cast<int>(fit));
+  d->wakeFreeSlots = slots - kSlotsLeftAtWake > 1 ? slots - kSlotsLeftAtWake : 1;
+  for (int i = 0; i < kFrameSlots; ++i) {
+    d->slots[i].picture = av_frame_alloc();
+    if (!d->slots[i].picture) return "out of memory";
+    if (i >= slots) d->slots[i].state = kSlotUnused;
   }
   CheckSound(d);
   return nullptr;
@@ -952,7 +974,7 @@ void SetMovieDecoderVolume(MovieDecoder* decoder, int32_t millibels) {
 bool TakeDueMovieFrame(MovieDecoder* decoder, uint64_t* serial, MovieFrameSink deliver, void* context) {
   if (!decoder || !serial || !deliver) return false;
   FrameSlot* due = nullptr;
-  bool stale = false;
+  bool stale = false, wakeDecoder = false;
   {
     std::lock_guard<std::mutex> g(decoder->lock);
     const double clock = PositionLocked(decoder) + 1e-4;
@@ -961,21 +983,18 @@ bool TakeDueMovieFrame(MovieDecoder* decoder, uint64_t* serial, MovieFrameSink d
     }
     if (!due) return false;
     for (FrameSlot& s : decoder->slots) {
-      if (s.state == kSlotReady && &s != due && s.pts <= due->pts) {
-        s.state = kSlotFree;
-        ++decoder->freedSlots;
-      }
+      if (s.state == kSlotReady && &s != due && s.pts <= due->pts) s.state = kSlotFree;
     }
     if (due->serial <= *serial) {
       due->state = kSlotFree;
-      ++decoder->freedSlots;
       stale = true;
+      wakeDecoder = SlotsWantDecodingLocked(decoder);
     } else {
       due->state = kSlotReading;
     }
   }
   if (stale) {
-    decoder->wake.notify_all();
+    if (wakeDecoder) decoder->wake.notify_all();
     return false;
   }
   // A reference, not a copy: the decoder's next picture goes to other memory.
@@ -986,9 +1005,10 @@ bool TakeDueMovieFrame(MovieDecoder* decoder, uint64_t* serial, MovieFrameSink d
     std::lock_guard<std::mutex> g(decoder->lock);
     *serial = due->serial;
     due->state = kSlotFree;
-    ++decoder->freedSlots;
+    wakeDecoder = SlotsWantDecodingLocked(decoder);
   }
-  decoder->wake.notify_all();
+  // A decoder with enough left to show sleeps on: waking it costs more than its sleep.
+  if (wakeDecoder) decoder->wake.notify_all();
   return true;
 }
 

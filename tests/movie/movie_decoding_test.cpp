@@ -667,10 +667,12 @@ TEST_F(MovieThreadsOnScreen, SoundDataContradictingItsHeaderIsLeftOut) {
 }
 
 // A picture large enough to decode on two threads shows each of its
-// pictures at its time, the first (decoded as the movie opened) included.
+// pictures at its time, the first (decoded as the movie opened) included,
+// and so do those after as many as the decoder keeps ahead.
 TEST_F(MovieThreadsOnScreen, LargeMovieShowsEveryPictureAtItsTime) {
-  const std::vector<uint32_t> colours = {0xFF0000u, 0x00FF00u, 0x0000FFu, 0xFFFFFFu,
-                                         0xFFFF00u, 0x00FFFFu, 0xFF00FFu, 0x808080u};
+  const uint32_t eight[] = {0xFF0000u, 0x00FF00u, 0x0000FFu, 0xFFFFFFu, 0xFFFF00u, 0x00FFFFu, 0xFF00FFu, 0x808080u};
+  std::vector<uint32_t> colours;
+  for (int n = 0; n < 20; ++n) colours.push_back(eight[n % 8]);
   game_.WriteFile("movie/large.avi", RawAvi(640, 480, colours, {}));
   platform::SetManualTime(kStart);
   ASSERT_NE(PlayFullscreenMovie("large.avi", 0), nullptr);
@@ -679,7 +681,7 @@ TEST_F(MovieThreadsOnScreen, LargeMovieShowsEveryPictureAtItsTime) {
     At(n * 100 + 50);
     EXPECT_TRUE(Shows(640, 360, 0xFF000000u | colours[n], step)) << "picture " << n;
   }
-  At(1000);
+  At(static_cast<uint32_t>(colours.size()) * 100);
   EXPECT_EQ(IsFullscreenMovieFinished(), 1);
   CloseFullscreenMovie();
 }
