@@ -177,6 +177,6 @@ void BM_PlayMovie720p(benchmark::State& state) {
   state.counters["window_ratio"] = Median(windowRatios);
 }
 
-BENCHMARK(BM_PlayMovie720p)->Iterations(3)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_PlayMovie720p)->Iterations(5)->UseRealTime()->Unit(benchmark::kSecond);
 
 }  // namespace
