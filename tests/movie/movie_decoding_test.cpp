@@ -147,6 +147,15 @@ TEST_F(MovieThreadsOnScreen, MovieWithoutAStartTimeShowsEachPictureAtItsTime) {
   CloseFullscreenMovie();
 }
 
+// A movie whose pictures change size midway, larger (128x64) then smaller
+// (32x16) than its first (64x32), shows each whole at the first's size.
+TEST_F(MovieThreadsOnScreen, PicturesOfOtherSizesShowWholeAtTheMoviesSize) {
+  game_.WriteFile("movie/sizes.avi", MovieBytes("sizes.avi"));
+  ASSERT_NE(PlayFullscreenMovie("sizes.avi", 0), nullptr);
+  ExpectFullscreenColours();
+  CloseFullscreenMovie();
+}
+
 // A movie of the screen's size fills it as it was made: each quarter in its
 // colour up to the screen's corners and edges, the right way up.
 TEST_F(MovieThreadsOnScreen, MovieOfTheScreenSizeFillsTheScreenTheRightWayUp) {
