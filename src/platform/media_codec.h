@@ -9,15 +9,11 @@ struct AVStream;
 
 namespace platform {
 
-struct PictureBuffers;
-
 // Null when the stream's codec is missing or will not open. The media
 // library is loaded (LoadMediaLibrary) before the first call. threads is
 // the number of decoding threads (the players use two); a picture decoder
 // given maxPixels refuses pictures larger than that (0: the library's own
-// limit). A picture decoder given pictures takes its pictures' memory
-// from there (UsePictureBuffers).
-AVCodecContext* OpenCodec(const AVStream* stream, int threads = 2, int64_t maxPixels = 0,
-                          PictureBuffers* pictures = nullptr);
+// limit).
+AVCodecContext* OpenCodec(const AVStream* stream, int threads = 2, int64_t maxPixels = 0);
 
 }  // namespace platform

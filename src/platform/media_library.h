@@ -12,7 +12,6 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/buffer.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/frame.h>
 #include <libavutil/imgutils.h>
@@ -27,10 +26,6 @@ namespace platform {
 
 // Every function used, with the library it comes from.
 #define KESTO_MEDIA_FUNCTIONS(X)             \
-  X(kAvUtil, av_buffer_create)               \
-  X(kAvUtil, av_buffer_pool_get)             \
-  X(kAvUtil, av_buffer_pool_init2)           \
-  X(kAvUtil, av_buffer_pool_uninit)          \
   X(kAvUtil, av_channel_layout_copy)         \
   X(kAvUtil, av_channel_layout_default)      \
   X(kAvUtil, av_channel_layout_from_mask)    \
@@ -42,8 +37,6 @@ namespace platform {
   X(kAvUtil, av_frame_move_ref)              \
   X(kAvUtil, av_frame_ref)                   \
   X(kAvUtil, av_frame_unref)                 \
-  X(kAvUtil, av_image_fill_linesizes)        \
-  X(kAvUtil, av_image_fill_plane_sizes)      \
   X(kAvUtil, av_free)                        \
   X(kAvUtil, av_freep)                       \
   X(kAvUtil, av_log_set_level)               \
@@ -58,9 +51,7 @@ namespace platform {
   X(kAvCodec, av_parser_close)               \
   X(kAvCodec, av_parser_init)                \
   X(kAvCodec, av_parser_parse2)              \
-  X(kAvCodec, avcodec_align_dimensions2)     \
   X(kAvCodec, avcodec_alloc_context3)        \
-  X(kAvCodec, avcodec_default_get_buffer2)   \
   X(kAvCodec, avcodec_find_decoder)          \
   X(kAvCodec, avcodec_flush_buffers)         \
   X(kAvCodec, avcodec_free_context)          \

@@ -19,7 +19,6 @@
 #include "platform/clock.h"
 #include "platform/media_codec.h"
 #include "platform/media_library.h"
-#include "platform/picture_buffers.h"
 
 namespace platform {
 
@@ -89,7 +88,6 @@ struct MovieDecoder {
   AVFormatContext* format = nullptr;
   AVIOContext* io = nullptr;
   AVCodecContext* video = nullptr;
-  PictureBuffers* pictures = nullptr;  // the video decoder's pictures' memory
   AVCodecContext* sound = nullptr;
   // The window thread's: the converters of a whole picture, of a band and
   // of the last, shorter band, and the converted rows.
@@ -722,7 +720,6 @@ void FreeDecoder(MovieDecoder* d) {
   swr_free(&d->resampler);
   av_channel_layout_uninit(&d->resamplerLayout);
   avcodec_free_context(&d->video);
-  ReleasePictureBuffers(d->pictures);
   avcodec_free_context(&d->sound);
   av_frame_free(&d->frame);
   av_packet_free(&d->packet);
@@ -798,8 +795,7 @@ const char* OpenStreams(MovieDecoder* d) {
     return "";
   }
   const int64_t pixels = static_cast<int64_t>(v->codecpar->width) * v->codecpar->height;
-  d->pictures = CreatePictureBuffers();
-  d->video = OpenCodec(v, pixels >= kThreadedPicturePixels ? 2 : 1, kMaxPicturePixels, d->pictures);
+  d->video = OpenCodec(v, pixels >= kThreadedPicturePixels ? 2 : 1, kMaxPicturePixels);
   if (!d->video || d->video->width <= 0 || d->video->height <= 0) return "its pictures cannot be decoded";
   if (!PictureFits(d->video->width, d->video->height)) {
     SayPictureRefused(d, d->video->width, d->video->height);
