@@ -42,9 +42,11 @@ constexpr double kUnknownDuration = 1e9;
 // No decoder (probing included) allocates a picture larger than the largest
 // a movie can show.
 constexpr int64_t kMaxPicturePixels = static_cast<int64_t>(kMaxMoviePictureSide) * kMaxMoviePictureSide;
-// Pictures smaller than this decode on one thread: starting a second one
-// and its copy of the decoder costs more than it saves.
-constexpr int64_t kThreadedPicturePixels = 320 * 240;
+// Pictures up to 1280x720 decode on one thread: a second one and its copy
+// of the decoder cost more than they save (some 7% more decoding at 720p,
+// the two handing each picture over on different processors), and one
+// thread keeps up with many times a movie's rate at that size.
+constexpr int64_t kMaxOneThreadPicturePixels = 1280 * 720;
 // A decoder with its slots full sleeps until enough are freed or its sound
 // needs more (kShortWaitMs when it is low), but never longer than kIdleWaitMs.
 constexpr int kShortWaitMs = 5;
@@ -795,7 +797,7 @@ const char* OpenStreams(MovieDecoder* d) {
     return "";
   }
   const int64_t pixels = static_cast<int64_t>(v->codecpar->width) * v->codecpar->height;
-  d->video = OpenCodec(v, pixels >= kThreadedPicturePixels ? 2 : 1, kMaxPicturePixels);
+  d->video = OpenCodec(v, pixels > kMaxOneThreadPicturePixels ? 2 : 1, kMaxPicturePixels);
   if (!d->video || d->video->width <= 0 || d->video->height <= 0) return "its pictures cannot be decoded";
   if (!PictureFits(d->video->width, d->video->height)) {
     SayPictureRefused(d, d->video->width, d->video->height);

@@ -156,6 +156,27 @@ TEST_F(MovieThreadsOnScreen, PicturesOfOtherSizesShowWholeAtTheMoviesSize) {
   CloseFullscreenMovie();
 }
 
+// Pictures larger than the screen's decode on two threads, each shown at
+// its time (the first, decoded as the movie opened, included), filling the
+// screen, and the movie ends with its last.
+TEST_F(MovieThreadsOnScreen, MovieLargerThanTheScreenShowsEachPictureAtItsTime) {
+  game_.WriteFile("movie/big.avi", MovieBytes("big.avi"));
+  ASSERT_NE(PlayFullscreenMovie("big.avi", 0), nullptr);
+  auto step = [] { IsFullscreenMovieFinished(); };
+  const struct {
+    uint32_t ms;
+    uint32_t colour;
+  } frames[] = {{50, kRed}, {450, kGreen}, {850, kBlue}, {1150, kBlue}};
+  for (const auto& f : frames) {
+    At(f.ms);
+    EXPECT_TRUE(Shows(640, 360, f.colour, step)) << f.ms << " ms";
+    ExpectColoursAt({{2, 2, f.colour}, {1277, 717, f.colour}});
+  }
+  At(1300);
+  EXPECT_EQ(IsFullscreenMovieFinished(), 1);
+  CloseFullscreenMovie();
+}
+
 // A movie of the screen's size fills it as it was made: each quarter in its
 // colour up to the screen's corners and edges, the right way up.
 TEST_F(MovieThreadsOnScreen, MovieOfTheScreenSizeFillsTheScreenTheRightWayUp) {
@@ -675,9 +696,9 @@ TEST_F(MovieThreadsOnScreen, SoundDataContradictingItsHeaderIsLeftOut) {
   }
 }
 
-// A picture large enough to decode on two threads shows each of its
-// pictures at its time, the first (decoded as the movie opened) included,
-// and so do those after as many as the decoder keeps ahead.
+// A movie shows each of its pictures at its time, the first (decoded as the
+// movie opened) included, and so do those after as many as the decoder
+// keeps ahead.
 TEST_F(MovieThreadsOnScreen, LargeMovieShowsEveryPictureAtItsTime) {
   const uint32_t eight[] = {0xFF0000u, 0x00FF00u, 0x0000FFu, 0xFFFFFFu, 0xFFFF00u, 0x00FFFFu, 0xFF00FFu, 0x808080u};
   std::vector<uint32_t> colours;
