@@ -103,10 +103,11 @@ class MovieThreadsOnScreen : public testing_support::GameDataTest {
   std::vector<uint8_t> colours_;
 };
 
-// The three colours in turn, centred on the screen with black around them,
-// and the movie over after its 1.2 s (one that states no length once its
-// decoder has run out of pictures).
-void ExpectFullscreenColours(bool statesItsLength = true) {
+// The three colours in turn, centred on the screen at 64x32 with black
+// around them or filling it, and the movie over after its 1.2 s (one that
+// states no length once its decoder has run out of pictures).
+enum class Shown { kCentred, kFillingTheScreen };
+void ExpectFullscreenColours(bool statesItsLength = true, Shown shown = Shown::kCentred) {
   auto step = [] { IsFullscreenMovieFinished(); };
   const struct {
     uint32_t ms;
@@ -115,6 +116,10 @@ void ExpectFullscreenColours(bool statesItsLength = true) {
   for (const auto& f : frames) {
     platform::SetManualTime(kStart + f.ms);
     EXPECT_TRUE(Shows(640, 360, f.colour, step)) << f.ms << " ms";
+    if (shown == Shown::kFillingTheScreen) {
+      ExpectColoursAt({{2, 2, f.colour}, {1277, 717, f.colour}});
+      continue;
+    }
     EXPECT_TRUE(gltest::NearColour(gltest::ReadPixel(612, 348), f.colour, 40, false)) << f.ms << " ms";
     EXPECT_TRUE(gltest::NearColour(gltest::ReadPixel(600, 340), kBlack, 8, false)) << f.ms << " ms";
   }
@@ -162,18 +167,7 @@ TEST_F(MovieThreadsOnScreen, PicturesOfOtherSizesShowWholeAtTheMoviesSize) {
 TEST_F(MovieThreadsOnScreen, MovieLargerThanTheScreenShowsEachPictureAtItsTime) {
   game_.WriteFile("movie/big.avi", MovieBytes("big.avi"));
   ASSERT_NE(PlayFullscreenMovie("big.avi", 0), nullptr);
-  auto step = [] { IsFullscreenMovieFinished(); };
-  const struct {
-    uint32_t ms;
-    uint32_t colour;
-  } frames[] = {{50, kRed}, {450, kGreen}, {850, kBlue}, {1150, kBlue}};
-  for (const auto& f : frames) {
-    At(f.ms);
-    EXPECT_TRUE(Shows(640, 360, f.colour, step)) << f.ms << " ms";
-    ExpectColoursAt({{2, 2, f.colour}, {1277, 717, f.colour}});
-  }
-  At(1300);
-  EXPECT_EQ(IsFullscreenMovieFinished(), 1);
+  ExpectFullscreenColours(true, Shown::kFillingTheScreen);
   CloseFullscreenMovie();
 }
 
