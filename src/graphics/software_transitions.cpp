@@ -322,6 +322,12 @@ void FinishTransitionSoftware() {
   const uint32_t kind = t.kind;
   const bool fade = (kind & (kTransitionFadeFrom | kTransitionFadeTo)) != 0;
   if (kind == 6 || kind == 7 || fade) {
+    // A frame step seldom lands on the fade's last millisecond: the frame it
+    // ends on shows the colour layer at its end value, not a step short.
+    if (fade && t.layer && (kind & ~(kTransitionFadeFrom | kTransitionFadeTo)) == 1) {
+      SetObjectAlpha(t.layer, (kind & kTransitionFadeTo) ? 255 : 0, 0);
+      ComposeFrameSoftware(kHoldFrame, kCurrentState);
+    }
     DeleteLayer();
     // The fade kinds without a picture of their own end as the others below.
     if (fade && (kind & ~(kTransitionFadeFrom | kTransitionFadeTo)) > 1) {

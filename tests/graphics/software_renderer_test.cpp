@@ -503,6 +503,33 @@ TEST_F(SoftwareFrame, FadeFromColourThinsItsLayer) {
   EXPECT_EQ(g_SoftwareTransition.layer, nullptr);
 }
 
+// A frame step seldom lands on a fade's last millisecond: whatever step was
+// drawn last, the frame the fade ends on shows its colour layer at its end
+// value, and the fade from a colour ends on the scene itself.
+TEST_F(SoftwareFrame, AColourFadeEndsOnItsEndValueWhateverStepCameLast) {
+  Layer(Solid(kW, 720, 0xFFFF00FFu), kW, 720, 5, 0, 0);
+  struct Case {
+    bool toColour;
+    int32_t lastStep;
+    uint32_t end;
+  };
+  const Case cases[] = {{true, 990, 0xFF000000u},
+                        {true, 984, 0xFF000000u},
+                        {false, 990, Drawn(0xFFFF00FFu)},
+                        {false, 984, Drawn(0xFFFF00FFu)}};
+  for (const Case& c : cases) {
+    RedrawScreen(0);
+    const int32_t start = c.toColour ? StartFadeToColorSoftware(1, 1000, 0) : StartFadeFromColorSoftware(1, 1000, 0);
+    EXPECT_EQ(StepTransitionSoftware(start, start + c.lastStep), 0);
+    EXPECT_NE(At(5, 5), c.end) << c.toColour << " " << c.lastStep;  // not there yet
+    EXPECT_EQ(StepTransitionSoftware(start, start + 1007), 1);
+    FinishTransition();
+    EXPECT_EQ(At(5, 5), c.end) << c.toColour << " " << c.lastStep;
+    EXPECT_EQ(At(1279, 719), c.end) << c.toColour << " " << c.lastStep;
+    EXPECT_EQ(g_SoftwareTransition.layer, nullptr);
+  }
+}
+
 // Every kind with a software picture starts on the old frame and ends on the
 // new one; the others (and the kinds mapped to the cross-fade) run as well.
 TEST_F(SoftwareFrame, EachKindRunsFromTheOldFrameToTheNewOne) {
