@@ -417,7 +417,9 @@ const char* GetWindowCaption(WindowHandle window) {
 
 WindowRect GetDesktopRect(WindowHandle window) {
   WindowRect r{0, 0, kScreenWidth, kScreenHeight};
-  if (!g_VideoUp) return r;
+  // The desktop is known before any window is: a first run's default
+  // position is taken from it while the system data loads.
+  if (!InitWindowSystem()) return r;
   int index = 0;
   if (SDL_Window* w = SdlOf(window)) index = std::max(0, SDL_GetWindowDisplayIndex(w));
   SDL_Rect b;

@@ -13,12 +13,14 @@
 #include <vector>
 
 #include "app/app_shell.h"
+#include "app/engine_lifecycle.h"
 #include "app/main_window.h"
 #include "base/base_paths.h"
 #include "base/base_state.h"
 #include "base/data_file_digests.h"
 #include "base/frame_clock.h"
 #include "base/game_ini.h"
+#include "core/capacities.h"
 #include "core/window_messages.h"
 #include "platform/audio_mixer.h"
 #include "platform/clock.h"
@@ -30,6 +32,7 @@
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
 #include "support/temp_game_folder.h"
+#include "system_data/settings.h"
 #include "system_data/system_data_state.h"
 
 namespace {
@@ -172,6 +175,34 @@ TEST_F(WinMainTest, OpensTheWindowAndClosesOnTheCloseMessage) {
   EXPECT_FALSE(platform::IsWindow(window));
   ASSERT_EQ(platform::RecordedMessageBoxes().size(), 1u);  // only the missing "GAME.ini"
   EXPECT_EQ(platform::RecordedMessageBoxes()[0].text, kGameIniMissing);
+}
+
+// Where the game window stood while the game played: read as the engine
+// shuts down, before the window goes.
+platform::WindowHandle g_WatchedWindow = 0;
+int32_t g_PlayedX = -1, g_PlayedY = -1;
+void (*g_FirstShutdownStep)() = nullptr;
+
+// A first run has no system data: the window opens in the middle of the
+// desktop, which is known before the window system is otherwise started.
+TEST_F(WinMainTest, AFirstRunOpensTheWindowInTheMiddleOfTheDesktop) {
+  ASSERT_FALSE(folder_.Exists("save"));
+  g_WatchedWindow = platform::NextWindowHandle();
+  g_FirstShutdownStep = g_EngineShutdownSteps[0].run;
+  g_EngineShutdownSteps[0].run = [] {
+    if (!platform::GetWindowPosition(g_WatchedWindow, &g_PlayedX, &g_PlayedY)) g_PlayedX = g_PlayedY = -1;
+    g_FirstShutdownStep();
+  };
+  const int result = RunWith(ScenarioAssembler().TimedWait(Imm(50)).End());
+  g_EngineShutdownSteps[0].run = g_FirstShutdownStep;
+  EXPECT_EQ(result, 0);
+  const platform::WindowRect desktop = platform::GetDesktopRect(0);
+  ASSERT_GT(desktop.right, kScreenWidth) << "a desktop larger than the window";
+  ASSERT_GT(desktop.bottom, kScreenHeight) << "a desktop larger than the window";
+  EXPECT_EQ(g_PlayedX, (desktop.right - kScreenWidth) / 2);
+  EXPECT_EQ(g_PlayedY, (desktop.bottom - kScreenHeight) / 2);
+  EXPECT_EQ(WindowPosX(g_WindowPos), (desktop.right - kScreenWidth) / 2);
+  EXPECT_EQ(WindowPosY(g_WindowPos), (desktop.bottom - kScreenHeight) / 2);
 }
 
 // The video and GL drivers take their choice from the environment only in a
