@@ -633,61 +633,103 @@ uint32_t* CopyImagePixels(const GraphicImage* entry, int* width, int* height) {
   return out;
 }
 
+namespace {
+
+// How an image's quads are cut: its tiles, or the one texture or render
+// target that holds it all.
+struct TilePlan {
+  bool rt, bordered, whole;
+  int step, cols, count;
+  float tw, th;
+};
+
+TilePlan PlanOf(const GraphicImage& e) {
+  TilePlan p;
+  p.rt = e.flags & kImageRenderTarget;
+  p.bordered = Bordered(e);
+  p.whole = !p.rt && e.textureCount == 1;
+  const int s = e.tileWidth;
+  p.step = p.rt ? s : (p.bordered ? s - 2 : s);
+  p.cols = p.rt ? 1 : (e.width + p.step - 1) / p.step;
+  p.count = p.rt || p.whole ? 1 : e.tileCount;
+  p.tw = static_cast<float>(e.textureWidth);
+  p.th = static_cast<float>(e.textureHeight);
+  return p;
+}
+
+// The quad of tile i clipped, in image coordinates minus (sx, sy); false
+// (and an empty quad at the tile's corner) when nothing of it is left.
+bool TileQuad(const GraphicImage& e, const TilePlan& p, int i, int sx, int sy, const PixelRect& clip, ImageQuad* quad,
+              ImageQuad* uv) {
+  PixelRect tile;
+  if (p.rt) {
+    tile = PixelRect{0, 0, e.tileWidth, e.tileHeight};
+  } else if (p.whole) {
+    tile = PixelRect{0, 0, e.width, e.height};
+  } else {
+    const int left = (i % p.cols) * p.step, top = (i / p.cols) * p.step;
+    tile = PixelRect{left, top, left + p.step, top + p.step};
+    if (tile.right > e.width) tile.right = e.width;
+    if (tile.bottom > e.height) tile.bottom = e.height;
+  }
+  PixelRect r{tile.left > clip.left ? tile.left : clip.left, tile.top > clip.top ? tile.top : clip.top,
+              tile.right < clip.right ? tile.right : clip.right, tile.bottom < clip.bottom ? tile.bottom : clip.bottom};
+  const bool visible = r.left < r.right && r.top < r.bottom;
+  if (!visible) r = PixelRect{tile.left, tile.top, tile.left, tile.top};
+  const float xs[4] = {static_cast<float>(r.left), static_cast<float>(r.right), static_cast<float>(r.left),
+                       static_cast<float>(r.right)};
+  const float ys[4] = {static_cast<float>(r.top), static_cast<float>(r.top), static_cast<float>(r.bottom),
+                       static_cast<float>(r.bottom)};
+  const float shift = p.bordered && !p.rt ? 1.0f : 0.0f;
+  for (int k = 0; k < 4; ++k) {
+    if (quad) {
+      quad->x[k] = xs[k] - static_cast<float>(sx);
+      quad->y[k] = ys[k] - static_cast<float>(sy);
+    }
+    if (uv) {
+      uv->x[k] = (xs[k] - static_cast<float>(tile.left) + shift) / p.tw;
+      uv->y[k] = (ys[k] - static_cast<float>(tile.top) + shift) / p.th;
+    }
+  }
+  return visible;
+}
+
+GraphicImage* TiledImage(const GraphicImage* entry) {
+  GraphicImage* e = Usable(entry);
+  return e && (e->flags & kImageTiled) && e->tileCount > 0 ? e : nullptr;
+}
+
+}  // namespace
+
 int PlanImageQuads(const GraphicImage* entry, int sx, int sy, const PixelRect& clip, int* drawn, ImageQuad* quads,
                    ImageQuad* uvs, int capacity, int* tiles) {
-  GraphicImage* e = Usable(entry);
-  if (!e || !(e->flags & kImageTiled) || e->tileCount <= 0) return 0;
-  const bool rt = e->flags & kImageRenderTarget;
-  const bool bordered = Bordered(*e);
-  const bool whole = !rt && e->textureCount == 1;
-  const int s = e->tileWidth;
-  const int step = rt ? s : (bordered ? s - 2 : s);
-  const int cols = rt ? 1 : (e->width + step - 1) / step;
-  const int count = rt || whole ? 1 : e->tileCount;
-  const float tw = static_cast<float>(e->textureWidth), th = static_cast<float>(e->textureHeight);
+  GraphicImage* e = TiledImage(entry);
+  if (!e) return 0;
+  const TilePlan p = PlanOf(*e);
   // More tiles than entries (a picture larger than the device's largest
   // texture): only those that meet the clip get one, or a part of the
   // picture far from its first tiles would never be drawn.
-  const bool onlyMet = count > capacity;
+  const bool onlyMet = p.count > capacity;
   int n = 0;
-  for (int i = 0; i < count && n < capacity; ++i) {
-    PixelRect tile;
-    if (rt) {
-      tile = PixelRect{0, 0, e->tileWidth, e->tileHeight};
-    } else if (whole) {
-      tile = PixelRect{0, 0, e->width, e->height};
-    } else {
-      const int left = (i % cols) * step, top = (i / cols) * step;
-      tile = PixelRect{left, top, left + step, top + step};
-      if (tile.right > e->width) tile.right = e->width;
-      if (tile.bottom > e->height) tile.bottom = e->height;
-    }
-    PixelRect r{tile.left > clip.left ? tile.left : clip.left, tile.top > clip.top ? tile.top : clip.top,
-                tile.right < clip.right ? tile.right : clip.right,
-                tile.bottom < clip.bottom ? tile.bottom : clip.bottom};
-    const bool visible = r.left < r.right && r.top < r.bottom;
+  for (int i = 0; i < p.count && n < capacity; ++i) {
+    ImageQuad quad, uv;
+    const bool visible = TileQuad(*e, p, i, sx, sy, clip, &quad, &uv);
     if (onlyMet && !visible) continue;
     if (drawn) drawn[n] = visible ? 1 : 0;
     if (tiles) tiles[n] = i;
-    if (!visible) r = PixelRect{tile.left, tile.top, tile.left, tile.top};
-    const float xs[4] = {static_cast<float>(r.left), static_cast<float>(r.right), static_cast<float>(r.left),
-                         static_cast<float>(r.right)};
-    const float ys[4] = {static_cast<float>(r.top), static_cast<float>(r.top), static_cast<float>(r.bottom),
-                         static_cast<float>(r.bottom)};
-    const float shift = bordered && !rt ? 1.0f : 0.0f;
-    for (int k = 0; k < 4; ++k) {
-      if (quads) {
-        quads[n].x[k] = xs[k] - static_cast<float>(sx);
-        quads[n].y[k] = ys[k] - static_cast<float>(sy);
-      }
-      if (uvs) {
-        uvs[n].x[k] = (xs[k] - static_cast<float>(tile.left) + shift) / tw;
-        uvs[n].y[k] = (ys[k] - static_cast<float>(tile.top) + shift) / th;
-      }
-    }
+    if (quads) quads[n] = quad;
+    if (uvs) uvs[n] = uv;
     ++n;
   }
-  return onlyMet ? n : count;
+  return onlyMet ? n : p.count;
+}
+
+bool PlanImageTile(const GraphicImage* entry, int tile, int sx, int sy, const PixelRect& clip, ImageQuad* quad,
+                   ImageQuad* uv) {
+  GraphicImage* e = TiledImage(entry);
+  if (!e) return false;
+  const TilePlan p = PlanOf(*e);
+  return tile >= 0 && tile < p.count && TileQuad(*e, p, tile, sx, sy, clip, quad, uv);
 }
 
 void FillGraphicImageRect(const void* key, int x, int y, int width, int height, uint8_t value) {

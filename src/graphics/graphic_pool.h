@@ -118,6 +118,10 @@ struct ImageQuad {
 // clip, and the count of those.
 int PlanImageQuads(const GraphicImage* entry, int sx, int sy, const PixelRect& clip, int* drawn, ImageQuad* quads,
                    ImageQuad* uvs, int capacity, int* tiles = nullptr);
+// The quad of one tile as PlanImageQuads cuts it; false when the tile does
+// not meet the clip or the image has no such tile.
+bool PlanImageTile(const GraphicImage* entry, int tile, int sx, int sy, const PixelRect& clip, ImageQuad* quad,
+                   ImageQuad* uv);
 
 // Writes, all clipped to the images and ignored for shareable images. Tiled
 // images get their border re-extended and the touched tiles uploaded again.

@@ -111,8 +111,7 @@ void CopyQuadsToTransformed(GraphicObject* o) {
 
 // The part of the image the object shows (image coordinates); false when
 // nothing is left.
-bool ShownPart(const GraphicObject* o, PixelRect* clip) {
-  const ObjectState& s = o->current;
+bool ShownPart(const GraphicObject* o, const ObjectState& s, PixelRect* clip) {
   // Offsets and view edges are script values: add them without overflow.
   const int64_t sx = s.sourceX, sy = s.sourceY;
   *clip = PixelRect{Clamp32(std::max(sx, s.viewLeft + sx)), Clamp32(std::max(sy, s.viewTop + sy)),
@@ -120,6 +119,7 @@ bool ShownPart(const GraphicObject* o, PixelRect* clip) {
                     Clamp32(std::min(sy + o->height, s.viewBottom + sy))};
   return clip->left < clip->right && clip->top < clip->bottom;
 }
+bool ShownPart(const GraphicObject* o, PixelRect* clip) { return ShownPart(o, o->current, clip); }
 
 void TransformPoint(const ObjectState& s, float* x, float* y) {
   const float px = s.pivotX, py = s.pivotY;
@@ -271,6 +271,49 @@ void WaveRows(GraphicObject* o, ObjectState& s, const DrawContext& c) {
   }
 }
 
+// A picture with more tiles than a layer has quads: its stored quads hold
+// only some of them.
+bool MoreTilesThanQuads(const GraphicObject* o) {
+  return o->image && o->textures && ObjectKind(o->drawMode) == kObjectKindImage &&
+         o->image->textureCount > kMaxObjectQuads;
+}
+
+// Whether a transformed quad of a layer at (x, y) meets the screen.
+bool ReachesScreen(const QuadRow& q, float x, float y) {
+  float left = q.x[0], right = q.x[0], top = q.y[0], bottom = q.y[0];
+  for (int k = 1; k < 4; ++k) {
+    left = std::min(left, q.x[k]);
+    right = std::max(right, q.x[k]);
+    top = std::min(top, q.y[k]);
+    bottom = std::max(bottom, q.y[k]);
+  }
+  // A pixel of slack for the half-pixel shift and the rounding of the turn.
+  return left + x < kScreenWidth + 1 && right + x > -1 && top + y < kScreenHeight + 1 && bottom + y > -1;
+}
+
+// Every tile of such a picture that reaches the screen, planned from the
+// state as it is drawn: wherever the layer is moved, zoomed or turned, and
+// however many of them there are.
+void DrawEveryTile(GraphicObject* o, const ObjectState& s, const DrawContext& c) {
+  PixelRect clip;
+  if (!ShownPart(o, s, &clip)) return;
+  for (int i = 0; i < o->image->textureCount; ++i) {
+    ImageQuad quad, uv;
+    if (!o->textures[i] || !PlanImageTile(o->image, i, s.sourceX, s.sourceY, clip, &quad, &uv)) continue;
+    QuadRow corners, coords;
+    for (int k = 0; k < 4; ++k) {
+      corners.x[k] = quad.x[k];
+      corners.y[k] = quad.y[k];
+      TransformPoint(s, &corners.x[k], &corners.y[k]);
+      coords.x[k] = uv.x[k];
+      coords.y[k] = uv.y[k];
+    }
+    if (!ReachesScreen(corners, s.x, s.y)) continue;
+    BindTexture(o->textures[i]);
+    DrawQuadAt(c, corners, coords, s.x - 0.5f, s.y - 0.5f, s.vertexColour);
+  }
+}
+
 void DrawTiles(GraphicObject* o, ObjectState& s, const DrawContext& c) {
   SetDrawMode(o->drawMode);
   const ObjectGeometry& g = s.geometry;
@@ -286,6 +329,10 @@ void DrawTiles(GraphicObject* o, ObjectState& s, const DrawContext& c) {
   }
   if (s.wave.active) {
     WaveRows(o, s, c);
+    return;
+  }
+  if (MoreTilesThanQuads(o)) {
+    DrawEveryTile(o, s, c);
     return;
   }
   for (int i = 0; i < rows; ++i) {

@@ -133,41 +133,96 @@ TEST_F(Scene, AFadedLayerShowsAtEveryStepOfItsAlpha) {
   }
 }
 
+// The tall test picture: red counts the row within its 256, green the 256
+// block (never below 64, so black always tells), blue a fifth of the column.
+constexpr int kTallW = 1280, kTallH = 16384;
+uint32_t TallPixel(int x, int y) {
+  return 0xFF000000u | static_cast<uint32_t>((y & 0xFF) << 16) | static_cast<uint32_t>((64 + (y >> 8)) << 8) |
+         static_cast<uint32_t>(x / 5);
+}
+
+// Whether each channel lies within one of the range the tall picture takes
+// over image columns x0-x1 and rows y0-y1 (what filtering may blend).
+bool WithinTallRange(uint32_t got, int x0, int x1, int y0, int y1) {
+  auto near = [](int v, int lo, int hi) { return v >= lo - 1 && v <= hi + 1; };
+  const int r = static_cast<int>((got >> 16) & 0xFF), g = static_cast<int>((got >> 8) & 0xFF),
+            b = static_cast<int>(got & 0xFF);
+  const bool oneBlock = (y0 >> 8) == (y1 >> 8);
+  return near(r, oneBlock ? (y0 & 0xFF) : 0, oneBlock ? (y1 & 0xFF) : 255) && near(g, 64 + (y0 >> 8), 64 + (y1 >> 8)) &&
+         near(b, x0 / 5, x1 / 5);
+}
+
+// Where a layer of the tall picture stands: position, pivot, zoom and turn.
+struct TallPose {
+  const char* name;
+  float x, y, pivotX, pivotY, zoom, turn;
+};
+
+// Screen rows read back one by one against the image point each shows; "first"
+// names the first wrong one.
+int WrongTallPixels(const TallPose& p, const std::vector<uint32_t>& screen, std::string* first) {
+  const double a = p.turn * 3.14159265358979 / 180.0, c = std::cos(a), sn = std::sin(a);
+  const double zoom = p.zoom / 100.0, reach = 1.5 / zoom;
+  int wrong = 0;
+  for (int y = 1; y < 720; y += 7) {
+    const uint32_t* row = screen.data() + static_cast<size_t>(y) * kTallW;
+    for (int x = 2; x < kTallW; x += 11) {
+      // Undo the turn, then the zoom, about the pivot.
+      const double dx = x + 0.5 - p.x - p.pivotX, dy = y + 0.5 - p.y - p.pivotY;
+      const double u = p.pivotX + (c * dx - sn * dy) / zoom, v = p.pivotY + (sn * dx + c * dy) / zoom;
+      const bool inside = u > reach && u < kTallW - reach && v > reach && v < kTallH - reach;
+      const bool outside = u < -reach || u > kTallW + reach || v < -reach || v > kTallH + reach;
+      if (!inside && !outside) continue;  // on the picture's edge
+      const bool right = inside ? WithinTallRange(row[x], static_cast<int>(u - reach), static_cast<int>(u + reach),
+                                                  static_cast<int>(v - reach), static_cast<int>(v + reach))
+                                : NearRgb(row[x], 0xFF000000u, 0);
+      if (!right && wrong++ == 0) *first = std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(row[x]);
+    }
+  }
+  return wrong;
+}
+
 // A picture taller than the device's largest texture has a texture a tile,
 // more of them than a layer has quads: far down the picture (and at its
-// end, where the screen shows nothing below it) it still shows whole.
+// end, where the screen shows nothing below it) it still shows whole, and
+// so it does when the layer is moved, zoomed out or turned instead.
 TEST_F(Scene, APictureLargerThanTheLargestTextureShowsWholeAtAnyOffset) {
-  constexpr int kPicW = 1280, kPicH = 16384;
-  auto at = [](int x, int y) {
-    return 0xFF000000u | static_cast<uint32_t>((y & 0xFF) << 16) | static_cast<uint32_t>((64 + (y >> 8)) << 8) |
-           static_cast<uint32_t>(x / 5);
-  };
-  std::vector<uint32_t> px(static_cast<size_t>(kPicW) * kPicH);
-  for (int y = 0; y < kPicH; ++y) {
-    for (int x = 0; x < kPicW; ++x) px[static_cast<size_t>(y) * kPicW + x] = at(x, y);
+  std::vector<uint32_t> px(static_cast<size_t>(kTallW) * kTallH);
+  for (int y = 0; y < kTallH; ++y) {
+    for (int x = 0; x < kTallW; ++x) px[static_cast<size_t>(y) * kTallW + x] = TallPixel(x, y);
   }
+  const TallPose poses[] = {
+      {"moved up 10300", 0, -10300, 640, 8192, 100, 0},
+      {"moved up 15000", 0, -15000, 640, 8192, 100, 0},
+      {"zoomed to 4% about its corner", 0, 0, 0, 0, 4, 0},
+      {"turned a quarter about its centre", -2448, -8112, 640, 8192, 100, 90},
+      {"turned 30 degrees about its corner", -5914, -9712, 0, 0, 100, 30},
+      {"zoomed to 30% and turned 200 degrees", 391, -6759, 640, 8192, 30, 200},
+  };
   const int saved = g_MaxTextureSize;
   for (int largest : {16384, 8192, 4096}) {
     g_MaxTextureSize = largest;
-    GraphicObject* o = ImageLayer(5, kPicW, kPicH, px, 0, 0);
+    GraphicObject* o = ImageLayer(5, kTallW, kTallH, px, 0, 0);
     ASSERT_NE(o, nullptr);
     ASSERT_GT(o->image->textureCount, kMaxObjectQuads) << largest;
     for (int offset : {7000, 15684}) {
       SetObjectSourceOffset(o, 0, offset, 0);
       RedrawScreen(0);
-      const std::vector<uint32_t> screen = ReadBack(0, 0, kPicW, 720);
-      int wrong = 0;
       std::string first;
-      for (int y = 1; y < 720; y += 7) {
-        for (int x = 2; x < kPicW; x += 11) {
-          const int iy = offset + y;
-          const uint32_t expected = iy < kPicH ? at(x, iy) : 0xFF000000u;
-          const uint32_t got = screen[static_cast<size_t>(y) * kPicW + x];
-          if (NearRgb(got, expected, 1)) continue;
-          if (wrong++ == 0) first = std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(got);
-        }
-      }
-      EXPECT_EQ(wrong, 0) << "largest texture " << largest << ", offset " << offset << ", first at " << first;
+      const TallPose shifted{"source offset", 0, static_cast<float>(-offset), 0, 0, 100, 0};
+      EXPECT_EQ(WrongTallPixels(shifted, ReadBack(0, 0, kTallW, 720), &first), 0)
+          << "largest texture " << largest << ", offset " << offset << ", first at " << first;
+    }
+    SetObjectSourceOffset(o, 0, 0, 0);
+    for (const TallPose& p : poses) {
+      SetObjectPosition(o, p.x, p.y, 0);
+      SetObjectPivot(o, p.pivotX, p.pivotY);
+      SetObjectZoom(o, p.zoom, 0);
+      SetObjectRotation(o, p.turn, 0);
+      RedrawScreen(0);
+      std::string first;
+      EXPECT_EQ(WrongTallPixels(p, ReadBack(0, 0, kTallW, 720), &first), 0)
+          << "largest texture " << largest << ", " << p.name << ", first at " << first;
     }
     DeleteAllObjects();
     RedrawScreen(0);
