@@ -3,6 +3,8 @@
 # window shows must not share the screen with other test programs: a window
 # another program maps over theirs covers it, and what it covered is lost.
 set -u
+# The X server ends with the run, however the run ends (scripts/supervise.py).
+[ -n "${KESTO_SUPERVISED:-}" ] || exec python3 "$(dirname "$0")/supervise.py" "$0" "$@"
 dir=$(mktemp -d)
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -rf "$dir"' EXIT
 # The server picks a free display itself and writes its number once it is up.

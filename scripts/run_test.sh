@@ -8,6 +8,8 @@
 # leaves frames the suppressions cannot name (seen once in a few full runs
 # under load). A leak with a frame of ours, and any other failure, stands.
 root=$(cd "$(dirname "$0")/.." && pwd)
+# The run's whole process tree ends with it, however it ends (scripts/supervise.py).
+[ -n "${KESTO_SUPERVISED:-}" ] || exec python3 "$root/scripts/supervise.py" "$0" "$@"
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 

@@ -16,6 +16,7 @@
 #include "base/save_folder.h"
 #include "core/md5.h"
 #include "support/game_data_fixture.h"
+#include "support/read_only_view.h"
 
 using testing_support::GameDataTest;
 using testing_support::TextEntry;
@@ -111,6 +112,28 @@ TEST_F(StartupConfigTest, SaveFolderThatCannotBeMadeFallsBackToTheUserDataFolder
   // The player learns where the saves went, with the paths as they are printed.
   EXPECT_EQ(err, "kesto: save folder \"" + game_.Path() + "/save/\" cannot be created or written: saves go to \"" +
                      home.Path() + "/kesto/" + game + "/save/\"\n");
+  unsetenv("XDG_DATA_HOME");
+  ResetDataWarnings();
+}
+
+// An installed game's folder is read-only, for root too, its save folder
+// with it: the saves go to the user's data folder.
+TEST_F(StartupConfigTest, AReadOnlyGameFolderSavesInTheUserDataFolder) {
+  game_.MakeFolder("save");
+  testing_support::TempGameFolder home;
+  setenv("XDG_DATA_HOME", home.Path().c_str(), 1);
+  ResetDataWarnings();
+  std::string game = game_.Path().substr(game_.Path().find_last_of('/') + 1);
+  const std::string moved = home.Path() + "/kesto/" + game + "/save/";
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(testing_support::InReadOnlyView(game_.Path(), [&] {
+    ResolveSaveFolder();
+    return std::string(g_SaveFolder) == moved;
+  }));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(home.Exists("kesto/" + game + "/save"));
+  EXPECT_EQ(err, "kesto: save folder \"" + game_.Path() + "/save/\" cannot be created or written: saves go to \"" +
+                     moved + "\"\n");
   unsetenv("XDG_DATA_HOME");
   ResetDataWarnings();
 }

@@ -161,6 +161,40 @@ TEST_F(Transitions, EveryKindAtItsStartMiddleAndEnd) {
   }
 }
 
+// The zooming frame shows from its first step of alpha: at 1 of 255, white
+// over black reads 1 (kind 7 at p 1, kind 6 at 255 - p = 1).
+TEST_F(Transitions, AZoomingFrameAtAlphaOneStillShows) {
+  using At = uint32_t (*)(double, double);
+  const At white = [](double, double) { return Rgb(255, 255, 255); };
+  const At black = [](double, double) { return Rgb(0, 0, 0); };
+  struct Case {
+    uint32_t kind;
+    int e;
+    At before, after;
+  };
+  const Case cases[] = {{7, 4, black, white}, {6, 996, white, black}};
+  for (const Case& c : cases) {
+    oldLayer_ = ImageLayer(1, kW, kH, fxtest::Picture(c.before), 0, 0);
+    RedrawScreen(0);
+    DeleteObject(oldLayer_);
+    newLayer_ = ImageLayer(1, kW, kH, fxtest::Picture(c.after), 0, 0);
+    const int32_t start = BeginTransition(c.kind, kD, 0, 0);
+    ASSERT_NE(start, 0) << c.kind;
+    ASSERT_EQ(StepTransition(start, start + c.e), 0) << c.kind;
+    for (const auto& [x, y] : {std::pair{640, 360}, std::pair{10, 10}, std::pair{1270, 710}}) {
+      const uint32_t px = Pixel(x, y);
+      for (int shift : {0, 8, 16}) {
+        EXPECT_GE(fxtest::Ch(px, shift), 1) << "kind " << c.kind << " at " << x << ", " << y;
+        EXPECT_LE(fxtest::Ch(px, shift), 2) << "kind " << c.kind << " at " << x << ", " << y;
+      }
+    }
+    FinishTransition();
+    RemoveOwnerRegions(1, -1);
+    DeleteAllObjects();
+    RedrawScreen(0);
+  }
+}
+
 // The wave: old and new frames swing in rows, in opposite directions.
 TEST_F(Transitions, WaveDissolve) {
   OldThenNewScene();

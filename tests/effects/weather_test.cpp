@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "base/frame_clock.h"
 #include "base/shared_routines.h"
 #include "effects/effects_hooks.h"
 #include "effects/effects_state.h"
+#include "effects/transitions.h"
 #include "graphics/display_layer.h"
+#include "graphics/frame_renderer.h"
 #include "support/gl_test_support.h"
 #include "support/layer_fixtures.h"
 #include "support/result_digests.h"
@@ -473,6 +476,32 @@ TEST_F(WeatherOnScreen, FallingImagesCoverSnowInTheirHalfAndTheFrontHalfCoversTh
     const uint32_t centre = gltest::ReadPixel(116, 116);
     EXPECT_TRUE(gltest::NearColour(centre, c.snowSeen ? 0xFFFFFFFFu : 0xFFFF0000u, 8, false));
   }
+}
+
+// The weather is drawn from its own state into both frames a transition
+// captures: a flake that falls when a crossfade starts stays on the screen,
+// white over black, from the first step to the last.
+TEST_F(WeatherOnScreen, SnowStaysOnTheScreenThroughACrossFade) {
+  ResetFrameClock();  // a start time of 0 means "not started"
+  AdvanceFrameClock();
+  RenderFrame(0, 1, 1);
+  ASSERT_TRUE(ResetSnow("snow.epa"));
+  StartSnow();
+  for (Snowflake& f : g_Snow.flakes) f.inUse = 0;
+  g_Snow.globalAlpha = 255;
+  Snowflake& flake = g_Snow.flakes[0];
+  flake.inUse = flake.visible = 1;
+  flake.alpha = 255;
+  flake.screenX = flake.screenY = 100;
+  flake.drawnSize = 32.0f;
+  const int32_t start = BeginTransition(1, 1000, 0, 0);
+  ASSERT_NE(start, 0);
+  for (int32_t at : {0, 500, 1000}) {
+    ASSERT_EQ(StepTransition(start, start + at), 0) << at;
+    EXPECT_TRUE(gltest::NearColour(gltest::ReadPixel(116, 116), 0xFFFFFFFFu, 4, false)) << at << " ms";
+    EXPECT_TRUE(gltest::NearColour(gltest::ReadPixel(300, 300), 0xFF000000u, 0, false)) << at << " ms";
+  }
+  FinishTransition();
 }
 
 }  // namespace

@@ -19,6 +19,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/frame_clock.h"
+#include "effects/effects_hooks.h"
+#include "effects/transitions.h"
 #include "graphics/frame_renderer.h"
 #include "graphics/graphic_object.h"
 #include "graphics/graphics_state.h"
@@ -382,6 +385,33 @@ TEST_F(MovieThreadsOnScreen, MovieLayerFromItsDefinition) {
   At(1350);
   EXPECT_TRUE(Shows(132, 216, kRed, draw)) << "second pass";
   EXPECT_TRUE(o->movie->playing);
+}
+
+// A crossfade from a scene with a movie layer to one without it: the old
+// frame holds the layer's picture, which fades out over the transition.
+TEST_F(MovieThreadsOnScreen, ACrossFadeFadesOutAMovieLayerTheNewSceneHasNot) {
+  RegisterEffectsHooks();
+  ASSERT_TRUE(InitScreenTiles());
+  game_.WriteFile("movie/colours.avi", colours_);
+  game_.WriteText("graph/mv.def", "src = colours.avi\r\nlayer = v_none\r\nxpos = 100\r\nypos = 200\r\n");
+  ASSERT_NE(CreateNamedObject("mv", 0, 1, 0), 0);
+  At(50);
+  ASSERT_TRUE(Shows(132, 216, kRed, [] { RedrawScreen(0); }));
+  DeleteObject(FindObjectById(1));
+  AdvanceFrameClock();  // a start time of 0 means "not started"
+  const int32_t start = BeginTransition(1, 1000, 0, 0);
+  ASSERT_NE(start, 0);
+  const struct {
+    int32_t at;
+    uint32_t colour;
+  } steps[] = {{0, kRed}, {500, 0xFF800000u}, {1000, kBlack}};
+  for (const auto& step : steps) {
+    ASSERT_EQ(StepTransition(start, start + step.at), 0) << step.at;
+    EXPECT_TRUE(gltest::NearColour(gltest::ReadPixel(132, 216), step.colour, 40, false)) << step.at << " ms";
+    EXPECT_TRUE(gltest::NearColour(gltest::ReadPixel(90, 216), kBlack, 8, false)) << step.at << " ms";
+  }
+  FinishTransition();
+  EXPECT_TRUE(gltest::NearColour(gltest::ReadPixel(132, 216), kBlack, 8, false));
 }
 
 TEST_F(MovieThreadsOnScreen, MovieLayerThatCannotOpenIsNotMade) {

@@ -1,9 +1,8 @@
 #include "platform/folders.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "support/read_only_view.h"
 #include "support/temp_game_folder.h"
 
 using testing_support::TempGameFolder;
@@ -21,10 +20,11 @@ TEST(Folders, MakesNestedFoldersWithEitherSeparator) {
 }
 
 TEST(Folders, ReadOnlyFolderIsNotWritable) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   TempGameFolder dir;
   dir.MakeFolder("ro");
-  ASSERT_EQ(chmod(dir.PathOf("ro").c_str(), 0555), 0);
-  EXPECT_FALSE(platform::IsWritableFolder(dir.PathOf("ro")));
-  EXPECT_FALSE(platform::MakeFolders(dir.PathOf("ro/save")));
+  EXPECT_TRUE(testing_support::InReadOnlyView(dir.PathOf("ro"), [&] {
+    return !platform::IsWritableFolder(dir.PathOf("ro")) && !platform::MakeFolders(dir.PathOf("ro/save"));
+  }));
+  EXPECT_FALSE(dir.Exists("ro/save"));
+  EXPECT_TRUE(platform::IsWritableFolder(dir.PathOf("ro")));
 }

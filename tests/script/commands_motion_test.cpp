@@ -481,6 +481,18 @@ TEST_F(MotionCommands, AnimationsPlayTheirSoundsVoicesAndMusic) {
   EXPECT_EQ(requests.Calls("CrossfadeBgm"), (CallArgs{{500}}));
 }
 
+// A queue's sound cue plays its sound effect once its time has come, and
+// only then, as a request to the sound thread.
+TEST_F(MotionCommands, ASoundCuePlaysItsSoundEffectWhenItsTimeComes) {
+  Begin().Op(kNewQueue).Op(0x04010206, {Imm(0), Imm(kHero), Imm(170), Imm(0), Imm(340)});
+  a_.Op(0x04018004, {Imm(1), Imm(5), Imm(170)}).Op(kStartQueue, {Imm(340), Imm(0)}).End();
+  testing_support::SoundRequestRecorder requests;
+  Run();
+  EXPECT_EQ(requests.Count("PlaySoundEffect"), 0);
+  h_.StepUntilRunning(30);
+  EXPECT_EQ(requests.Calls("PlaySoundEffect"), (testing_support::CallArgs{{5, 0}}));
+}
+
 TEST_F(MotionCommands, MovieLayerCommandsOnAPictureLayerDoNothingButReadTheirOperands) {
   Begin().Op(0x04060103, {Imm(kHero), Imm(1)}).Op(0x04060304, {Imm(kHero), Imm(2), Imm(0)});
   a_.Op(0x04060103, {Imm(99), Imm(1)}).Op(0x04060203, {Imm(kHero), Imm(5)}).Set(Var(1, 0), Imm(1));

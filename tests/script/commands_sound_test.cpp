@@ -367,6 +367,32 @@ TEST_F(SoundCommandsAudible, MusicVoiceAndEffectsReachTheOutput) {
   EXPECT_EQ(Level(), 0);
 }
 
+// A motion queue's sound cue is heard once the queue reaches it, here after
+// a wait on its track: the effect, played once and over, plays again.
+TEST_F(SoundCommandsAudible, AMotionQueuesSoundCueIsHeardAtItsTime) {
+  using testing_support::DcSamples;
+  using testing_support::Var;
+  folder_.WriteFile("se/beep.wav", testing_support::WavBytes(44100, 1, DcSamples(1, 4410, 2000)));
+  const uint32_t settings = g_SettingsFlags;
+  SetGroupMotionOn(true);  // off, a queue ends the moment it starts
+  StartThread();
+  ScenarioAssembler a;
+  const int32_t beep = a.File("beep");
+  a.Op(0x05010004, {Imm(beep), Imm(0), Imm(3)}).Set(Var(1, 0), testing_support::Reg());
+  Run(a);
+  Pull(8820);
+  EXPECT_EQ(Level(), 0) << "the effect has played";
+  ScenarioAssembler b;
+  b.File("beep");
+  b.Op(0x04010001).Op(0x04010B03, {Imm(0), Imm(170)}).Op(0x04018004, {Imm(0), Var(1, 0), Imm(170)});
+  b.Op(0x04010103, {Imm(340), Imm(0)});
+  Run(b);
+  EXPECT_EQ(Level(), 0) << "before its cue";
+  harness_->StepUntilRunning(30);
+  EXPECT_NEAR(Level(), 2000, 3) << "from its cue";
+  g_SettingsFlags = settings;
+}
+
 // A loop started inside a called level plays but is not recorded; a
 // numbered loop is recorded under the file its id was loaded from.
 TEST_F(SoundCommandsAudible, LoopingTablesRecordOnlyTheScenarioLevel) {

@@ -5,6 +5,7 @@
 
 #include "core/byte_io.h"
 #include "effects/screen_effect.h"
+#include "graphics/motion_queue.h"
 #include "graphics/object_properties.h"
 #include "graphics/object_save_block.h"
 #include "script/commands_layers.h"
@@ -338,6 +339,31 @@ TEST_F(TransitionCommands, MoveCharacters) {
     EXPECT_FLOAT_EQ(x1, x2) << effects;
     DeleteAllObjects();
   }
+}
+
+// As many characters as a motion queue has tracks all move: each has a track
+// of its own, from the first to the last.
+TEST_F(TransitionCommands, MoveCharactersMovesAsManyCharactersAsTheQueueHasTracks) {
+  ScenarioAssembler a;
+  const uint32_t file = static_cast<uint32_t>(a.File("old.epa"));
+  for (int32_t id = 1; id <= kMotionTracks; ++id) a.Op(0x80010204, {Imm(id), file, Imm(-1)});
+  a.Op(0x80010304, {Imm(0), Imm(5), Imm(170)}).End();
+  ASSERT_TRUE(H().Install(a));
+  H().Run();
+  H().StepUntilRunning(100);
+  float x0 = 0, y0 = 0;
+  GraphicObject* first = FindObjectById(1);
+  ASSERT_NE(first, nullptr);
+  GetObjectPosition(first, &x0, &y0);
+  EXPECT_NE(x0, 0.0f);
+  for (int32_t id = 2; id <= kMotionTracks; ++id) {
+    GraphicObject* o = FindObjectById(id);
+    ASSERT_NE(o, nullptr) << id;
+    float x = 0, y = 0;
+    GetObjectPosition(o, &x, &y);
+    EXPECT_FLOAT_EQ(x, x0) << id;
+  }
+  DeleteAllObjects();
 }
 
 // A character placed by its pivot stands there in a save too: loaded back,

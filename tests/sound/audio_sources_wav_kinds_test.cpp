@@ -206,6 +206,67 @@ TEST_F(SoundThreadTest, EffectStartsWithItsFirstSample) {
   Sync();
 }
 
+// The whole payload decoded at once, as effects are: what streaming must give.
+struct Reference {
+  WavHeader header;
+  std::vector<int16_t> samples;
+  int channels = 0;
+  uint64_t Frames() const { return samples.size() / channels; }
+  int16_t At(uint64_t frame, int ch) const { return samples[frame * channels + (channels == 2 ? ch : 0)]; }
+};
+
+Reference DecodeWhole(const std::vector<uint8_t>& bytes) {
+  Reference ref;
+  ByteReader r(bytes);
+  EXPECT_TRUE(ParseWavHeader(r, &ref.header));
+  const WavHeader& h = ref.header;
+  platform::WavPayloadFormat f{h.tag, h.channels, h.rate, h.averageBytes, h.blockAlign, h.bits, h.extra};
+  std::vector<uint8_t> pcm;
+  EXPECT_EQ(platform::ConvertWavPayload(f, bytes.data() + h.dataStart, h.dataSize, &pcm, &ref.channels), 1);
+  ref.samples.resize(pcm.size() / 2);
+  std::memcpy(ref.samples.data(), pcm.data(), ref.samples.size() * 2);
+  return ref;
+}
+
+// Expects the pulled sound to be the source frames in playing order through
+// the resampler: each block of three seconds of source starts afresh at its
+// first frame; 22.05 kHz gives each frame twice, other rates step through the
+// block in 16.16 fixed point, linear between frames. Reports the first frame
+// that differs.
+void ExpectResampled(const std::vector<int16_t>& out, const Reference& ref, const std::vector<uint64_t>& order,
+                     const std::string& what) {
+  const uint32_t rate = ref.header.rate, blockFrames = 3 * rate;
+  const size_t frames = out.size() / 2;
+  ASSERT_GE(order.size(), frames * rate / 44100 + blockFrames) << what;
+  for (size_t j = 0; j < frames; ++j) {
+    const size_t block = j / (3 * 44100), inBlock = j % (3 * 44100);
+    const uint64_t pos = static_cast<uint64_t>(inBlock) * rate * 65536 / 44100;
+    const uint64_t i = pos >> 16, i1 = std::min<uint64_t>(i + 1, blockFrames - 1);
+    const int64_t fraction = static_cast<int64_t>(pos & 0xFFFF);
+    for (int ch = 0; ch < 2; ++ch) {
+      const int64_t a = ref.At(order[block * blockFrames + i], ch), b = ref.At(order[block * blockFrames + i1], ch);
+      const int16_t want = rate == 22050 ? ref.At(order[block * blockFrames + inBlock / 2], ch)
+                                         : static_cast<int16_t>(a + (((b - a) * fraction) >> 16));
+      if (out[2 * j + ch] != want) {
+        ADD_FAILURE() << what << ": output frame " << j << " channel " << ch << " is " << out[2 * j + ch] << ", not "
+                      << want;
+        return;
+      }
+    }
+  }
+}
+
+// The playing order of a sound from frame `start`, going back to `loop` at
+// `end`, long enough for `frames` output frames and the block they end in.
+std::vector<uint64_t> PlayingOrder(uint64_t start, uint64_t loop, uint64_t end, uint32_t rate, uint32_t frames) {
+  std::vector<uint64_t> order;
+  for (uint64_t f = start; order.size() < static_cast<uint64_t>(frames) * rate / 44100 + 3 * rate;) {
+    order.push_back(f);
+    if (++f == end) f = loop;
+  }
+  return order;
+}
+
 TEST_F(SoundThreadTest, EveryWavKindPlaysAsMusicAtItsPitchAndLevel) {
   StartThread();
   std::vector<Kind> kinds = Kinds();
@@ -214,15 +275,23 @@ TEST_F(SoundThreadTest, EveryWavKindPlaysAsMusicAtItsPitchAndLevel) {
   std::vector<uint8_t> noByteRate = ToneWav(7, Sample::kMuLaw, 22050, 1);
   std::fill_n(noByteRate.begin() + 28, 4, 0);
   kinds.push_back({"mu-law without a byte rate", noByteRate, kAmplitude});
+  // What each plays, frame for frame: the whole file decoded at once (the
+  // header without a byte rate is decoded as the one with it).
+  std::vector<Reference> refs;
+  for (const Kind& k : kinds)
+    refs.push_back(DecodeWhole(&k == &kinds.back() ? ToneWav(7, Sample::kMuLaw, 22050, 1) : k.bytes));
   int n = 0;
   for (const Kind& k : kinds) {
+    const Reference& ref = refs[static_cast<size_t>(n)];
     // A new name each time, so that every load opens its own file.
     std::string name = "tone" + std::to_string(n++);
     folder_.WriteFile("bgm/" + name + ".wav", k.bytes);
     LoadBgm(name.c_str(), 1);
     PlayBgm();
     Sync();
-    ExpectTone(Pull(44100), k, "music");
+    const std::vector<int16_t> out = Pull(44100);
+    ExpectTone(out, k, "music");
+    ExpectResampled(out, ref, PlayingOrder(0, 0, ref.Frames(), ref.header.rate, 44100), k.what);
     StopBgm();
     Sync();
   }
@@ -264,28 +333,6 @@ std::vector<uint8_t> RepeatedAdpcm(const char* fixture, int times) {
   std::vector<uint8_t> bytes = RepeatedWavData(TestDataFile(fixture), times);
   EXPECT_FALSE(bytes.empty()) << fixture;
   return bytes;
-}
-
-// The whole payload decoded at once, as effects are: what streaming must give.
-struct Reference {
-  WavHeader header;
-  std::vector<int16_t> samples;
-  int channels = 0;
-  uint64_t Frames() const { return samples.size() / channels; }
-  int16_t At(uint64_t frame, int ch) const { return samples[frame * channels + (channels == 2 ? ch : 0)]; }
-};
-
-Reference DecodeWhole(const std::vector<uint8_t>& bytes) {
-  Reference ref;
-  ByteReader r(bytes);
-  EXPECT_TRUE(ParseWavHeader(r, &ref.header));
-  const WavHeader& h = ref.header;
-  platform::WavPayloadFormat f{h.tag, h.channels, h.rate, h.averageBytes, h.blockAlign, h.bits, h.extra};
-  std::vector<uint8_t> pcm;
-  EXPECT_EQ(platform::ConvertWavPayload(f, bytes.data() + h.dataStart, h.dataSize, &pcm, &ref.channels), 1);
-  ref.samples.resize(pcm.size() / 2);
-  std::memcpy(ref.samples.data(), pcm.data(), ref.samples.size() * 2);
-  return ref;
 }
 
 // Every kind that is decoded as it plays, a few seconds long with loop
@@ -344,25 +391,8 @@ TEST_F(SoundThreadTest, EveryDecodedKindStreamsWithExactLoopPoints) {
     const uint32_t frames = 7 * 44100;  // the first pass and more than one loop
     std::vector<int16_t> out = Pull(frames);
     // The source frames in playing order, and what the resampler makes of them.
-    const uint32_t rate = ref.header.rate, blockFrames = 3 * rate;
-    std::vector<uint64_t> order;
-    for (uint64_t f = p.start; order.size() < static_cast<uint64_t>(frames) * rate / 44100 + blockFrames;) {
-      order.push_back(f);
-      if (++f == p.end) f = p.loop;
-    }
-    bool same = true;
-    for (uint32_t j = 0; j < frames && same; ++j) {
-      const uint32_t block = j / (3 * 44100), inBlock = j % (3 * 44100);
-      const uint64_t pos = static_cast<uint64_t>(inBlock) * rate * 65536 / 44100;
-      const uint64_t i = pos >> 16, i1 = std::min<uint64_t>(i + 1, blockFrames - 1);
-      const int64_t fraction = static_cast<int64_t>(pos & 0xFFFF);
-      for (int ch = 0; ch < 2 && same; ++ch) {
-        const int64_t a = ref.At(order[block * blockFrames + i], ch), b = ref.At(order[block * blockFrames + i1], ch);
-        const int16_t want = static_cast<int16_t>(a + (((b - a) * fraction) >> 16));
-        EXPECT_EQ(out[2 * j + ch], want) << k.what << ": output frame " << j << " channel " << ch;
-        same = out[2 * j + ch] == want;
-      }
-    }
+    const std::vector<uint64_t> order = PlayingOrder(p.start, p.loop, p.end, ref.header.rate, frames);
+    ExpectResampled(out, ref, order, k.what);
     // The first 6000 frames lie inside the tone of every kind.
     std::vector<int16_t> head(out.begin(), out.begin() + 2 * 6000);
     for (int channel : {0, 1}) {

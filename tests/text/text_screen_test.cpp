@@ -117,6 +117,25 @@ TEST_F(TextOnScreen, AGlyphDeletedThisFrameStillShowsInThePreviousFramePicture) 
   EXPECT_GT(Brightness(Pixel(106, 92)), 240);
 }
 
+// Centred rows move the ruby with its base, the first ruby letter too. Two
+// hanzi of base start in cells 0 and 2: width 2 x 12 + 24 = 48, so the row
+// moves (240 - 48) / 2 = 96 and the letters, of size 12, go from x 118 and
+// 166 to 214 and 262, 14 above the row.
+TEST_F(TextOnScreen, RubyOfACentredRowShowsAboveItsCentredBase) {
+  TextWindowDesc d = texttest::StandardDesc(3);
+  d.flags = kTextWindowCentreRows;
+  d.rubyOn = 1;
+  d.rubySize = 12;
+  d.rubyOffset = 14;
+  ASSERT_EQ(CreateTextWindow(d, 0), 3);
+  CTextWindow* w = FindTextWindow(3);
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(PrintTextWindowString(w, "\\{\xB0\xA1\xB0\xA1|ab}", 1), 2);
+  RedrawScreen(0);
+  for (int x : {214, 262}) EXPECT_GT(Brightness(Pixel(x + 3, 36 + 6)), 240) << x;
+  for (int x : {118, 166}) EXPECT_LT(Brightness(Pixel(x + 3, 36 + 6)), 8) << x;
+}
+
 TEST_F(TextOnScreen, GlyphsComeBackAfterADeviceReset) {
   CTextWindow* w = Window();
   ASSERT_EQ(PrintTextWindowString(w, "A", 1), 1);

@@ -344,4 +344,45 @@ TEST_F(HistoryTextBox, ABoxNeedsPitchesAndRoom) {
   FreeBacklogTextBox(box);
 }
 
+// Each bound at its edge: the last value a box takes and the first it refuses.
+TEST_F(HistoryTextBox, ABoxTakesEachBoundUpToItsEdge) {
+  testing_support::ScriptHarness h;
+  struct Case {
+    const char* what;
+    void (*set)(BacklogTextBoxDesc&, int32_t);
+    int32_t taken, refused;
+  };
+  auto small = [] {
+    BacklogTextBoxDesc d = Desc();
+    d.w = 40;
+    d.h = 30;
+    d.nameSize = d.textSize = 0;
+    return d;
+  };
+  const Case cases[] = {
+      {"name pitch", [](BacklogTextBoxDesc& d, int32_t v) { d.namePitch = v; }, 1, 0},
+      {"name line pitch", [](BacklogTextBoxDesc& d, int32_t v) { d.nameLinePitch = v; }, 1, 0},
+      {"text pitch", [](BacklogTextBoxDesc& d, int32_t v) { d.textPitch = v; }, 1, 0},
+      {"text line pitch", [](BacklogTextBoxDesc& d, int32_t v) { d.textLinePitch = v; }, 1, 0},
+      {"width", [](BacklogTextBoxDesc& d, int32_t v) { d.w = v; }, 1, 0},
+      {"height", [](BacklogTextBoxDesc& d, int32_t v) { d.h = v; }, 1, 0},
+      {"name size, small", [](BacklogTextBoxDesc& d, int32_t v) { d.nameSize = v; }, 0, -1},
+      {"text size, small", [](BacklogTextBoxDesc& d, int32_t v) { d.textSize = v; }, 0, -1},
+      {"name size against the width", [](BacklogTextBoxDesc& d, int32_t v) { d.nameSize = v; }, 40, 41},
+      {"text size against the width", [](BacklogTextBoxDesc& d, int32_t v) { d.textSize = v; }, 40, 41},
+  };
+  for (const Case& c : cases) {
+    BacklogTextBoxDesc d = small();
+    c.set(d, c.taken);
+    BacklogTextBox* box = CreateBacklogTextBox(d);
+    EXPECT_NE(box, nullptr) << c.what << " " << c.taken;
+    if (box != nullptr) FreeBacklogTextBox(box);
+    d = small();
+    c.set(d, c.refused);
+    box = CreateBacklogTextBox(d);
+    EXPECT_EQ(box, nullptr) << c.what << " " << c.refused;
+    if (box != nullptr) FreeBacklogTextBox(box);
+  }
+}
+
 }  // namespace
