@@ -187,17 +187,18 @@ int InitArchives() {
   if (!g_ArchiveManager) return 0;
   g_ArchiveManager->Clear();
   std::string base = g_BaseDir;
-  GameFile* file = OpenGameFileAt((base + "archive.ini").c_str(), (base + "archive.chs").c_str());
-  if (!file) return 1;
-  if (GetGameFileSize(file) > kMaxArchiveListSize) {
-    CloseGameFile(file);
+  std::vector<uint8_t> text;
+  uint32_t size = 0;
+  const WholeRead read = ReadBoundedGameFileAt((base + "archive.ini").c_str(), (base + "archive.chs").c_str(),
+                                               kMaxArchiveListSize, &text, &size, 10);
+  if (read == WholeRead::kMissing) return 1;
+  if (read != WholeRead::kOk) {
+    WarnRefusedRead("archive list", "archive.ini", read, size, kMaxArchiveListSize,
+                    "the game runs without its archives");
     return 1;
   }
-  std::vector<char> text(GetGameFileSize(file) + 10, '\0');
-  int read = ReadGameFileBytes(file, text.data(), 0, GetGameFileSize(file));
-  CloseGameFile(file);
   std::vector<std::string> names;
-  if (read && ParseArchiveList(text.data(), &names)) {
+  if (ParseArchiveList(reinterpret_cast<const char*>(text.data()), &names)) {
     for (const std::string& name : names) {
       // A listed name is a file of the game folder, never a path out of it.
       if (!platform::IsContainedName(name)) {

@@ -6,6 +6,7 @@
 #include "base/archive_format.h"
 #include "base/archives.h"
 #include "base/base_paths.h"
+#include "base/data_warnings.h"
 #include "core/byte_io.h"
 #include "core/multibyte.h"
 
@@ -159,9 +160,10 @@ void CloseGameFile(GameFile* file) {
   delete file;
 }
 
-WholeRead ReadBoundedGameFile(const char* name, const char* archive, uint32_t maxSize, std::vector<uint8_t>* out,
-                              uint32_t* size, uint32_t pad) {
-  GameFile* file = OpenGameFile(name, archive);
+namespace {
+
+WholeRead ReadBoundedOpenFile(GameFile* file, uint32_t maxSize, std::vector<uint8_t>* out, uint32_t* size,
+                              uint32_t pad) {
   if (!file) return WholeRead::kMissing;
   const uint32_t n = GetGameFileSize(file);
   if (size) *size = n;
@@ -179,16 +181,26 @@ WholeRead ReadBoundedGameFile(const char* name, const char* archive, uint32_t ma
   return result;
 }
 
+}  // namespace
+
+WholeRead ReadBoundedGameFile(const char* name, const char* archive, uint32_t maxSize, std::vector<uint8_t>* out,
+                              uint32_t* size, uint32_t pad) {
+  return ReadBoundedOpenFile(OpenGameFile(name, archive), maxSize, out, size, pad);
+}
+
+WholeRead ReadBoundedGameFileAt(const char* path, const char* archive_path, uint32_t maxSize, std::vector<uint8_t>* out,
+                                uint32_t* size, uint32_t pad) {
+  return ReadBoundedOpenFile(OpenGameFileAt(path, archive_path), maxSize, out, size, pad);
+}
+
 std::string WholeReadReason(WholeRead result, uint32_t size, uint32_t maxSize) {
-  switch (result) {
-    case WholeRead::kOk: return "was read";
-    case WholeRead::kMissing: return "is missing";
-    case WholeRead::kTooLarge:
-      return "is too large (" + std::to_string(size) + " bytes; at most " + std::to_string(maxSize) + ")";
-    case WholeRead::kShort: return "could not be read to its end";
-    case WholeRead::kNoMemory: return "cannot be read: out of memory for its " + std::to_string(size) + " bytes";
-  }
-  return "cannot be read";
+  return platform::FileReadReason(result, size, maxSize);
+}
+
+void WarnRefusedRead(const char* what, const char* name, WholeRead result, uint32_t size, uint32_t maxSize,
+                     const char* after) {
+  const std::string why = WholeReadReason(result, size, maxSize) + ": " + after;
+  WarnUnusableData(what, name, why.c_str());
 }
 
 int ReadWholeGameFile(const char* name, const char* archive, std::vector<uint8_t>* out, uint32_t maxSize) {

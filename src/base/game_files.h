@@ -60,14 +60,8 @@ void CloseGameFile(GameFile* file);
 constexpr uint32_t kMaxTextFileSize = 4u << 20;
 constexpr uint32_t kMaxDataFileSize = 256u << 20;
 
-// What a bounded whole-file read found.
-enum class WholeRead {
-  kOk,
-  kMissing,   // no loose file, archive entry or indexed file of that name
-  kTooLarge,  // larger than the limit given
-  kShort,     // the read stopped before the end of the data
-  kNoMemory,  // the buffer could not be had
-};
+// What a bounded whole-file read found: the gate's own answer.
+using WholeRead = platform::FileRead;
 
 // Sizes a buffer for a file's bytes, zero-filled; false instead of an
 // exception when the memory is not there.
@@ -86,8 +80,15 @@ bool SizeFileBuffer(std::vector<T>* buffer, size_t n) {
 // file opened.
 WholeRead ReadBoundedGameFile(const char* name, const char* archive, uint32_t maxSize, std::vector<uint8_t>* out,
                               uint32_t* size = nullptr, uint32_t pad = 0);
+// The same for the file OpenGameFileAt opens.
+WholeRead ReadBoundedGameFileAt(const char* path, const char* archive_path, uint32_t maxSize, std::vector<uint8_t>* out,
+                                uint32_t* size = nullptr, uint32_t pad = 0);
 // The words that finish "kesto: <what> "name" ..." for a failed read.
 std::string WholeReadReason(WholeRead result, uint32_t size, uint32_t maxSize);
+// Says once, for a file that is there but was refused, "kesto: <what>
+// "<name>" <reason>: <after>", after saying what the game does without it.
+void WarnRefusedRead(const char* what, const char* name, WholeRead result, uint32_t size, uint32_t maxSize,
+                     const char* after);
 
 // Opens, reads the whole data and closes: 1 with the bytes in *out, 0 when the
 // file is missing, larger than maxSize, short or too large for the memory.

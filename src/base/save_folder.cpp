@@ -32,16 +32,15 @@ bool StepsOutOfFolder(const std::string& path) {
 // The folder text of the game's "Install.ini", loose or in a data folder; empty when none.
 std::string ReadInstallIniFolder() {
   std::string path = std::string(g_BaseDir) + "Install.ini";
-  GameFile* file = OpenGameFile(path.c_str(), nullptr);
-  if (!file) return {};
-  std::string folder;
-  uint32_t size = GetGameFileSize(file);
-  if (size <= kMaxInstallIniSize) {
-    std::vector<uint8_t> bytes(size);
-    if (ReadGameFileBytes(file, bytes.data(), 0, size)) folder = InstallIniSaveFolder(bytes.data(), size);
+  std::vector<uint8_t> bytes;
+  uint32_t size = 0;
+  const WholeRead read = ReadBoundedGameFile(path.c_str(), nullptr, kMaxInstallIniSize, &bytes, &size);
+  if (read == WholeRead::kOk) return InstallIniSaveFolder(bytes.data(), bytes.size());
+  if (read != WholeRead::kMissing) {
+    WarnRefusedRead("install settings", "Install.ini", read, size, kMaxInstallIniSize,
+                    "saves go to the default folder");
   }
-  CloseGameFile(file);
-  return folder;
+  return {};
 }
 
 bool UsableFolder(const std::string& path) {

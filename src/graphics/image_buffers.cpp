@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/base_paths.h"
@@ -553,23 +554,17 @@ bool SaveImageBufferThumbnail(const ImageBuffer* buffer, const char* fileName, i
   const size_t pictureBytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
   std::vector<uint8_t> file(kThumbHeaderBytes + pictureBytes, 0);
   // An existing file of the same header keeps its picture; any other is made anew.
-  const platform::FileHandle in = platform::OpenFileForRead(fileName);
-  if (in != platform::kNoFile) {
-    uint32_t size = 0, got = 0;
-    if (platform::GetFileSize(in, &size) && size == file.size() && platform::ReadFile(in, file.data(), size, &got) &&
-        got == size) {
-      ByteReader r(file.data(), kThumbHeaderBytes);
-      uint8_t magic[4] = {};
-      uint32_t zero = 1, w = 0, h = 0;
-      r.Bytes(magic, 4) && r.U32(zero) && r.U32(w) && r.U32(h);
-      if (std::memcmp(magic, kThumbMagic, 4) != 0 || zero != 0 || w != static_cast<uint32_t>(width) ||
-          h != static_cast<uint32_t>(height)) {
-        std::fill(file.begin(), file.end(), 0);
-      }
-    } else {
-      std::fill(file.begin(), file.end(), 0);
+  std::vector<uint8_t> old;
+  if (platform::ReadWholeFile(fileName, static_cast<uint32_t>(file.size()), &old) == platform::FileRead::kOk &&
+      old.size() == file.size()) {
+    ByteReader r(old.data(), kThumbHeaderBytes);
+    uint8_t magic[4] = {};
+    uint32_t zero = 1, w = 0, h = 0;
+    r.Bytes(magic, 4) && r.U32(zero) && r.U32(w) && r.U32(h);
+    if (std::memcmp(magic, kThumbMagic, 4) == 0 && zero == 0 && w == static_cast<uint32_t>(width) &&
+        h == static_cast<uint32_t>(height)) {
+      file = std::move(old);
     }
-    platform::CloseFile(in);
   }
   std::memcpy(file.data(), kThumbMagic, 4);
   StoreU32LE(file.data() + 4, 0);

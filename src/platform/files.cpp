@@ -10,6 +10,8 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <new>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -244,17 +246,75 @@ std::string DiskNameToGameName(const std::string& name) {
   return name;
 }
 
-FileHandle OpenFileForRead(const std::string& path) {
+// Opens without waiting on whatever the name is (a FIFO with no writer would
+// block a plain open for ever), then keeps only a regular file; reads on it
+// block as usual.
+FileRead OpenFileChecked(const std::string& path, FileHandle* fdOut, uint64_t* size) {
+  *fdOut = -1;
   std::string resolved = ResolvePath(path);
-  if (resolved.empty()) return kNoFile;
-  int fd = open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return kNoFile;
+  if (resolved.empty()) return FileRead::kMissing;
+  int fd = open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? FileRead::kMissing : FileRead::kNotAFile;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > 0xFFFFFFFFull) {
-    close(fd);
-    return kNoFile;
+  FileRead result = FileRead::kOk;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    result = FileRead::kNotAFile;
+  } else if (static_cast<uint64_t>(st.st_size) > 0xFFFFFFFFull) {
+    if (size) *size = static_cast<uint64_t>(st.st_size);
+    result = FileRead::kTooLarge;
+  } else {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) result = FileRead::kShort;
   }
-  return fd;
+  if (result != FileRead::kOk) {
+    close(fd);
+    return result;
+  }
+  *fdOut = fd;
+  return result;
+}
+
+FileHandle OpenFileForRead(const std::string& path) {
+  int fd = -1;
+  return OpenFileChecked(path, &fd) == FileRead::kOk ? fd : kNoFile;
+}
+
+FileRead ReadWholeFile(const std::string& path, uint32_t limit, std::vector<uint8_t>* out, uint64_t* size) {
+  int fd = -1;
+  FileRead result = OpenFileChecked(path, &fd, size);
+  if (result != FileRead::kOk) return result;
+  uint32_t n = 0;
+  std::vector<uint8_t> bytes;
+  if (!GetFileSize(fd, &n)) {
+    result = FileRead::kShort;
+  } else if (n > limit) {
+    result = FileRead::kTooLarge;
+  } else {
+    try {
+      bytes.resize(n);
+    } catch (const std::bad_alloc&) {
+      result = FileRead::kNoMemory;
+    }
+  }
+  uint32_t got = 0;
+  if (result == FileRead::kOk && (!ReadFile(fd, bytes.data(), n, &got) || got != n)) result = FileRead::kShort;
+  close(fd);
+  if (size) *size = n;
+  if (result == FileRead::kOk && out) *out = std::move(bytes);
+  return result;
+}
+
+std::string FileReadReason(FileRead result, uint64_t size, uint32_t limit) {
+  switch (result) {
+    case FileRead::kOk: return "was read";
+    case FileRead::kMissing: return "is missing";
+    case FileRead::kNotAFile: return "is not a regular file";
+    case FileRead::kTooLarge:
+      return "is too large (" + std::to_string(size) + " bytes; at most " + std::to_string(limit) + ")";
+    case FileRead::kNoMemory: return "cannot be read: out of memory for its " + std::to_string(size) + " bytes";
+    case FileRead::kShort: return "could not be read to its end";
+  }
+  return "cannot be read";
 }
 
 FileHandle CreateFileForWrite(const std::string& path) {

@@ -14,9 +14,33 @@ namespace platform {
 using FileHandle = int;
 inline constexpr FileHandle kNoFile = -1;
 
-// Opens an existing regular file for reading; kNoFile when it is missing, a
-// folder, or 4 GiB or larger. The name is resolved as ResolvePath does.
+// The gate every read of outside data goes through: the only way to a read
+// handle. Opens an existing regular file for reading; kNoFile when it is
+// missing, a folder, 4 GiB or larger, or anything else that is not a regular
+// file (a FIFO or a device is refused without waiting on it). The name is
+// resolved as ResolvePath does.
 FileHandle OpenFileForRead(const std::string& path);
+
+// What a bounded read of a whole file found.
+enum class FileRead {
+  kOk,
+  kMissing,   // no such file
+  kNotAFile,  // a folder, a FIFO, a device ...
+  kTooLarge,  // larger than the limit of its kind
+  kNoMemory,  // the buffer could not be had
+  kShort,     // the read failed or stopped before the end
+};
+// OpenFileForRead with the reason of a refusal: kOk with the handle in *file,
+// else kMissing, kNotAFile, or kTooLarge for 4 GiB or more (*size, when given,
+// gets the size of a file that is too large).
+FileRead OpenFileChecked(const std::string& path, FileHandle* file, uint64_t* size = nullptr);
+// Reads a whole file through the gate: its size is checked against limit
+// before anything is allocated, and a failed allocation is a failed read.
+// *size gets the file's size once it is open. *out is left as it was unless
+// the read succeeds.
+FileRead ReadWholeFile(const std::string& path, uint32_t limit, std::vector<uint8_t>* out, uint64_t* size = nullptr);
+// The words that finish "<what> "name" ..." for a failed whole read.
+std::string FileReadReason(FileRead result, uint64_t size, uint32_t limit);
 // Creates or truncates a file for writing (its folder must exist).
 FileHandle CreateFileForWrite(const std::string& path);
 // Opens a file for writing at its end, creating it when missing.

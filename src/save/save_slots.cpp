@@ -34,17 +34,16 @@ std::string SlotPath(int32_t slot) {
   return name.empty() ? name : InSaveFolder(name);
 }
 
-bool ReadWhole(const std::string& path, std::vector<uint8_t>* bytes) {
-  platform::FileHandle f = platform::OpenFileForRead(path);
-  if (f == platform::kNoFile) return false;
-  uint32_t size = 0, got = 0;
-  bool ok = platform::GetFileSize(f, &size);
-  if (ok) {
-    bytes->assign(size, 0);
-    ok = size == 0 || (platform::ReadFile(f, bytes->data(), size, &got) && got == size);
+// A slot or its backup, read whole; a file that can never be a save (too
+// large, not a regular file, more than the memory holds) is named once.
+platform::FileRead ReadWhole(const std::string& path, std::vector<uint8_t>* bytes) {
+  uint64_t size = 0;
+  const platform::FileRead result = platform::ReadWholeFile(path, kMaxSaveFileBytes, bytes, &size);
+  if (result != platform::FileRead::kOk && result != platform::FileRead::kShort &&
+      result != platform::FileRead::kMissing) {
+    WarnUnusableData("save", path.c_str(), platform::FileReadReason(result, size, kMaxSaveFileBytes).c_str());
   }
-  platform::CloseFile(f);
-  return ok;
+  return result;
 }
 
 // Replaces a file of the save folder; a failure is named on stderr with
@@ -82,9 +81,10 @@ SlotSource ReadSlotSource(int32_t slot, std::vector<uint8_t>* bytes, std::string
   // A numbered slot holds its history whole; only the quick save has none.
   const bool historyRequired = slot <= kLastNumberedSlot;
   for (const std::string& p : {path, platform::BackupName(path)}) {
-    if (!platform::IsFile(p)) continue;
+    const platform::FileRead read = ReadWhole(p, bytes);
+    if (read == platform::FileRead::kMissing) continue;
     std::string why;
-    if (!ReadWhole(p, bytes)) {
+    if (read != platform::FileRead::kOk) {
       why = "it cannot be read";
     } else if (!CheckSaveImage(bytes->data(), bytes->size(), historyRequired)) {
       why = SaveImageRefusal();

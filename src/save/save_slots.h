@@ -10,11 +10,20 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "text/text_windows.h"
 
 struct GraphicObject;
 
 constexpr int32_t kLastNumberedSlot = 999;
 constexpr uint32_t kThumbnailHeaderBytes = 16;
+// The largest file a slot can be, and so the most a slot read allocates: every
+// live text window at its largest cell count, which outweighs all the rest of
+// an image and its history (layers, controls, call stack and saved history
+// entries stay below the allowance added for them).
+constexpr uint64_t kSaveFileAllowance = 64u << 20;
+constexpr uint32_t kMaxSaveFileBytes = static_cast<uint32_t>(static_cast<uint64_t>(kMaxLiveTextWindows) *
+                                                                 TextWindowSaveBlock::WindowBytes(kMaxTextWindowCells) +
+                                                             kSaveFileAllowance);
 
 struct SlotTime {
   int32_t year, month, day, hour, minute, second;

@@ -2,9 +2,12 @@
 
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/files.h"
 
 namespace {
 
@@ -33,11 +36,49 @@ constexpr int kMaxReadErrors = 32;
 // The four callbacks vorbisfile reads through, each over a CBinaryFile.
 const ov_callbacks kGameFileOggCallbacks = {&ReadCallback, &SeekCallback, &CloseCallback, &TellCallback};
 
+// The yardstick's file: a bare handle and its position, nothing buffered.
+struct PlainFile {
+  platform::FileHandle handle = platform::kNoFile;
+  uint32_t size = 0;
+  uint32_t position = 0;
+};
+
+size_t PlainRead(void* ptr, size_t size, size_t count, void* source) {
+  auto* f = static_cast<PlainFile*>(source);
+  if (size == 0 || count == 0) return 0;
+  const uint64_t want = std::min<uint64_t>(static_cast<uint64_t>(size) * count, f->size - f->position);
+  uint32_t got = 0;
+  platform::ReadFile(f->handle, ptr, static_cast<uint32_t>(want), &got);
+  f->position += got;
+  return got / size;
+}
+
+int PlainSeek(void* source, ogg_int64_t offset, int whence) {
+  auto* f = static_cast<PlainFile*>(source);
+  const int64_t base = whence == SEEK_CUR ? f->position : whence == SEEK_END ? f->size : 0;
+  const int64_t target = base + offset;
+  if (target < 0 || target > f->size || platform::SeekFile(f->handle, static_cast<uint32_t>(target)) < 0) return -1;
+  f->position = static_cast<uint32_t>(target);
+  return 0;
+}
+
+int PlainClose(void* /*source*/) { return 0; }
+
+long PlainTell(void* source) { return static_cast<long>(static_cast<PlainFile*>(source)->position); }
+
 }  // namespace
 
 uint64_t DecodeOggFileDirectly(const char* path, uint8_t* scratch, uint32_t scratchSize) {
+  if (path == nullptr || scratch == nullptr) return 0;
+  PlainFile file;
+  file.handle = platform::OpenFileForRead(path);
+  if (file.handle == platform::kNoFile) return 0;
+  const ov_callbacks callbacks = {&PlainRead, &PlainSeek, &PlainClose, &PlainTell};
   OggVorbis_File vf;
-  if (path == nullptr || scratch == nullptr || ov_fopen(path, &vf) != 0) return 0;
+  if (!platform::GetFileSize(file.handle, &file.size) || ov_open_callbacks(&file, &vf, nullptr, 0, callbacks) != 0) {
+    platform::CloseFile(file.handle);
+    return 0;
+  }
   uint64_t total = 0;
   int section = 0;
   for (;;) {
@@ -46,6 +87,7 @@ uint64_t DecodeOggFileDirectly(const char* path, uint8_t* scratch, uint32_t scra
     total += static_cast<uint64_t>(r);
   }
   ov_clear(&vf);
+  platform::CloseFile(file.handle);
   return total;
 }
 

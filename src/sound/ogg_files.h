@@ -82,8 +82,8 @@ class COggReader {
   COggFile outro_;
 };
 
-// Decodes a file with plain vorbisfile over stdio, nothing of the engine's
-// between: the yardstick the engine's reading is measured against. The bytes
+// Decodes a file with plain vorbisfile over a bare file handle, nothing of the
+// engine's between: the yardstick the engine's reading is measured against. The bytes
 // decoded.
 uint64_t DecodeOggFileDirectly(const char* path, uint8_t* scratch, uint32_t scratchSize);
 

@@ -1,6 +1,7 @@
 #include "sound/sound_requests.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -72,17 +73,25 @@ int32_t WaitQuery() {
   return 0;
 }
 
+// A music list larger than any text of definitions is refused whole, and the
+// game plays on without music definitions.
 void ReadMusicDefinitions() {
   std::string path = std::string(g_BaseDir) + "BGM.ini";
-  GameFile* f = OpenGameFile(path.c_str(), "BGM.dat");
-  if (f == nullptr) return;
-  uint32_t size = GetGameFileSize(f);
-  auto* text = new std::vector<char>(static_cast<size_t>(size) + 8, '\0');
-  if (size > 0 && !ReadGameFileBytes(f, text->data(), 0, size)) {
-    delete text;
-    text = nullptr;
+  std::vector<uint8_t> bytes;
+  uint32_t size = 0;
+  // Zero bytes after the text end its last line and the text.
+  const WholeRead read = ReadBoundedGameFile(path.c_str(), "BGM.dat", kMaxTextFileSize, &bytes, &size, 8);
+  std::vector<char>* text = nullptr;
+  if (read == WholeRead::kOk) {
+    text = new (std::nothrow) std::vector<char>();
+    if (text && !SizeFileBuffer(text, bytes.size())) {
+      delete text;
+      text = nullptr;
+    }
+    if (text) std::memcpy(text->data(), bytes.data(), bytes.size());
+  } else if (read != WholeRead::kMissing) {
+    WarnRefusedRead("music list", "BGM.ini", read, size, kMaxTextFileSize, "the game plays without music definitions");
   }
-  CloseGameFile(f);
   g_BgmText = text;
   SetMusicDefinitions(text ? text->data() : nullptr);
 }

@@ -21,37 +21,44 @@ constexpr uint32_t kMaxSystemDataFileSize = 256u << 20;
 
 std::string SystemDataPath() { return std::string(g_SaveFolder) + kSystemDataFileName; }
 
-// Reads a whole file from a read handle and closes it.
-bool ReadWholeFile(platform::FileHandle file, std::vector<uint8_t>* out) {
-  if (file == platform::kNoFile) return false;
-  uint32_t size = 0, got = 0;
-  bool ok = platform::GetFileSize(file, &size) && size <= kMaxSystemDataFileSize && SizeFileBuffer(out, size);
-  if (ok) ok = platform::ReadFile(file, out->data(), size, &got) && got == size;
-  platform::CloseFile(file);
-  return ok;
-}
-
-bool AdoptFile(platform::FileHandle file) {
+// Reads and adopts one file; *refusal gets why a file that is there but is
+// no file to read was refused (empty for a damaged one).
+bool AdoptFile(const std::string& path, bool* present, std::string* refusal) {
   std::vector<uint8_t> bytes;
-  return ReadWholeFile(file, &bytes) && AdoptStoredSystemData(bytes.data(), bytes.size());
+  uint64_t size = 0;
+  const platform::FileRead read = platform::ReadWholeFile(path, kMaxSystemDataFileSize, &bytes, &size);
+  if (read == platform::FileRead::kMissing) return false;
+  *present = true;
+  if (read == platform::FileRead::kOk) return AdoptStoredSystemData(bytes.data(), bytes.size());
+  if (refusal->empty() && read != platform::FileRead::kShort) {
+    *refusal = platform::FileReadReason(read, size, kMaxSystemDataFileSize);
+  }
+  return false;
 }
 
 // The main file, else its ".BAK": a main file that is missing, or present but
 // damaged, gives way to the copy kept by the last replacing write.
 bool LoadStoredFile(const std::string& path) {
-  if (AdoptFile(OpenFileWithBackup(path.c_str()))) return true;
-  if (platform::IsFile(path) && AdoptFile(platform::OpenFileForRead(platform::BackupName(path)))) return true;
+  bool present = false;
+  std::string refusal;
+  if (AdoptFile(path, &present, &refusal) || AdoptFile(platform::BackupName(path), &present, &refusal)) return true;
   // A first run has neither file; otherwise the player's settings are gone.
-  if (platform::IsFile(path) || platform::IsFile(platform::BackupName(path))) {
-    WarnUnusableData("system data", path.c_str(),
-                     "is damaged and has no usable .BAK copy: every setting and read mark starts from its default");
+  if (present) {
+    const std::string why = (refusal.empty() ? "is damaged" : refusal) +
+                            " and has no usable .BAK copy: every setting and read mark starts from its default";
+    WarnUnusableData("system data", path.c_str(), why.c_str());
   }
   return false;
 }
 
 // The option word is the file's first 4 bytes; a shorter file gives 0.
 void LoadPConfig() {
-  platform::FileHandle file = platform::OpenFileForRead(std::string(g_SaveFolder) + kPConfigFileName);
+  const std::string path = std::string(g_SaveFolder) + kPConfigFileName;
+  platform::FileHandle file = platform::kNoFile;
+  const platform::FileRead opened = platform::OpenFileChecked(path, &file);
+  if (opened == platform::FileRead::kNotAFile) {
+    WarnUnusableData("player options", path.c_str(), "is not a regular file: the options start from their defaults");
+  }
   uint8_t word[4];
   uint32_t got = 0;
   bool ok = file != platform::kNoFile && platform::ReadFile(file, word, sizeof(word), &got) && got == sizeof(word);

@@ -6,6 +6,9 @@
 #include "support/sample_game.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -48,6 +51,7 @@
 #include "support/result_digests.h"
 #include "support/script_harness.h"
 #include "support/sound_fixture.h"
+#include "support/stderr_lines.h"
 #include "support/temp_game_folder.h"
 #include "system_data/settings.h"
 #include "system_data/system_data.h"
@@ -935,6 +939,96 @@ TEST_F(SamplePlay, QuitAsksFirst) {
   ASSERT_EQ(g_WaitState, kWaitButtonGroup);
   Pick(535, 462);
   EXPECT_EQ(g_WaitState, kWaitEnd);
+}
+
+// The limit a child process runs under: an address space of that many bytes
+// (under the address sanitizer, whose shadow takes terabytes of address
+// space, its largest allocation instead, set before the child starts).
+void LimitMemoryOfChildren(uint64_t bytes, std::string* savedOptions) {
+#if defined(__SANITIZE_ADDRESS__)
+  const char* options = std::getenv("ASAN_OPTIONS");
+  *savedOptions = options ? options : "";
+  const std::string limited =
+      *savedOptions + ":allocator_may_return_null=1:max_allocation_size_mb=" + std::to_string(bytes >> 20);
+  setenv("ASAN_OPTIONS", limited.c_str(), 1);
+#else
+  (void)bytes;
+  savedOptions->clear();
+#endif
+}
+void LimitMemoryHere(uint64_t bytes) {
+#if !defined(__SANITIZE_ADDRESS__)
+  const rlimit limit{bytes, bytes};
+  setrlimit(RLIMIT_AS, &limit);
+#else
+  (void)bytes;
+#endif
+}
+void RestoreChildOptions(const std::string& savedOptions) {
+#if defined(__SANITIZE_ADDRESS__)
+  setenv("ASAN_OPTIONS", savedOptions.c_str(), 1);
+#else
+  (void)savedOptions;
+#endif
+}
+
+// A slot file far larger than any save (3.5 GB, sparse) under a 3 GB memory
+// limit: the title asks for the newest save at once, and the slot is refused
+// by its size before anything is allocated for it, said once, and the title
+// comes up with nothing to continue.
+TEST_F(SamplePlay, AHugeSlotIsRefusedByItsSizeAndTheTitleComesUp) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string slot = saves_.Path() + "/save001.sav";
+  std::ofstream(slot).close();
+  std::filesystem::resize_file(slot, 3584ull << 20);
+  std::string saved;
+  LimitMemoryOfChildren(3ull << 30, &saved);
+  EXPECT_EXIT(
+      {
+        LimitMemoryHere(3ull << 30);
+        testing::internal::CaptureStderr();
+        StartAtTitle();
+        Draw();
+        const std::string err = testing::internal::GetCapturedStderr();
+        std::fputs(err.c_str(), stderr);
+        const bool refusedOnce = LinesNaming(err, "save001.sav") == 1;
+        const bool title = AtTitle() && FindObjectById(62) != nullptr;  // Continue greyed
+        std::fflush(stderr);
+        _exit(refusedOnce && title ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0),
+      "kesto: save \"[^\"]*save001.sav\" is too large \\(3758096384 bytes; at most [0-9]+\\)");
+  RestoreChildOptions(saved);
+}
+
+// A FIFO in place of a picture and of a slot would block the reads of the
+// title screen for ever: the title comes up without them, each said once.
+// A game that hangs ends on the alarm.
+TEST_F(SamplePlay, FifosInPlaceOfAPictureAndASlotDoNotHangTheTitle) {
+  TempGameFolder game;
+  std::filesystem::copy(folder_, game.Path(), std::filesystem::copy_options::recursive);
+  const std::string picture = game.PathOf("graph/title_bg.tga");
+  ASSERT_TRUE(std::filesystem::remove(picture));
+  ASSERT_EQ(mkfifo(picture.c_str(), 0644), 0);
+  ASSERT_EQ(mkfifo((saves_.Path() + "/save001.sav").c_str(), 0644), 0);
+  alarm(120);
+  testing::internal::CaptureStderr();
+  PlayFolder(game.Path() + "/");
+  harness_->StepFrames(2);
+  Draw();
+  // The title's buttons are there without its background, and nothing to continue.
+  EXPECT_EQ(g_WaitState, kWaitButtonGroup);
+  EXPECT_NE(FindObjectById(62), nullptr);
+  EXPECT_TRUE(Near(TitleLook(kTitleNew), kSampleTitleButton, 3)) << std::hex << TitleLook(kTitleNew);
+  // The load screen reads every slot: the FIFO is said once, and shows empty.
+  PickTitle(kTitleLoad);
+  ASSERT_EQ(g_WaitState, kWaitButtonGroup);
+  Draw();
+  EXPECT_GT(LitPixels(430, 126, 200, 30), 40) << "Empty";
+  const std::string err = testing::internal::GetCapturedStderr();
+  alarm(0);
+  EXPECT_EQ(LinesNaming(err, "title_bg"), 1) << err;
+  EXPECT_EQ(LinesNaming(err, "save001.sav\" is not a regular file"), 1) << err;
 }
 
 // The window's caption names the game in English and Chinese.

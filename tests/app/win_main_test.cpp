@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +32,7 @@
 #include "support/archive_writer.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
+#include "support/stderr_lines.h"
 #include "support/temp_game_folder.h"
 #include "system_data/settings.h"
 #include "system_data/system_data_state.h"
@@ -38,6 +40,7 @@
 namespace {
 
 using testing_support::Imm;
+using testing_support::LinesNaming;
 using testing_support::ScenarioAssembler;
 using testing_support::ScenarioFiles;
 using testing_support::ScriptHarness;
@@ -364,6 +367,58 @@ TEST_F(WinMainTest, AScenarioThatCannotBeTakenIsNamedWithItsReason) {
     EXPECT_NE(err.find("kesto: scenario.dat is an empty entry of \"story.chs\""), std::string::npos) << err;
     EXPECT_EQ(platform::RecordedMessageBoxes().back().text, kScenarioMissing);
   }
+}
+
+// A FIFO where the save folder's files should be would block their open for
+// ever: start-up goes on without them, each named once. A start that hangs
+// ends on the alarm.
+TEST_F(WinMainTest, FifosInTheSaveFolderNeitherHangTheStartNorStopIt) {
+  folder_.MakeFolder("save/save");
+  ASSERT_EQ(mkfifo(folder_.PathOf("save/syssave.chs").c_str(), 0644), 0);
+  // The player options are "save\pconfig.dat" below the save folder.
+  ASSERT_EQ(mkfifo(folder_.PathOf("save/save/pconfig.dat").c_str(), 0644), 0);
+  alarm(120);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(RunWith(ScenarioAssembler().TimedWait(Imm(10)).End()), 0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  alarm(0);
+  EXPECT_EQ(LinesNaming(err, "syssave.chs\" is not a regular file"), 1) << err;
+  EXPECT_EQ(LinesNaming(err, "pconfig.dat\" is not a regular file"), 1) << err;
+  EXPECT_TRUE(folder_.Exists("save/syssave.chs")) << "the system data is written at the end";
+}
+
+// A text of the game far larger than its kind's limit (sparse, 2 GB) is
+// refused before it is read, said once with its limit, and the game plays on
+// without it.
+TEST_F(WinMainTest, OversizedTextsAreNamedWithTheirLimitAndTheGamePlaysOn) {
+  for (const char* name : {"BGM.ini", "archive.ini", "Install.ini"}) {
+    folder_.WriteText(name, "");
+    std::filesystem::resize_file(folder_.PathOf(name), 2147483648ull);
+  }
+  rusage use{};
+  getrusage(RUSAGE_SELF, &use);
+  const long before = use.ru_maxrss;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(RunWith(ScenarioAssembler().TimedWait(Imm(10)).End()), 0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  getrusage(RUSAGE_SELF, &use);
+  EXPECT_LT(use.ru_maxrss - before, 200 * 1024) << "kilobytes held at the peak";
+  EXPECT_EQ(LinesNaming(err,
+                        "kesto: music list \"BGM.ini\" is too large (2147483648 bytes; at most 4194304): "
+                        "the game plays without music definitions"),
+            1)
+      << err;
+  EXPECT_EQ(LinesNaming(err,
+                        "kesto: archive list \"archive.ini\" is too large (2147483648 bytes; at most 1048576): "
+                        "the game runs without its archives"),
+            1)
+      << err;
+  EXPECT_EQ(LinesNaming(err,
+                        "kesto: install settings \"Install.ini\" is too large (2147483648 bytes; at most "
+                        "4096): saves go to the default folder"),
+            1)
+      << err;
+  EXPECT_TRUE(folder_.Exists("save/syssave.chs")) << "the default save folder";
 }
 
 }  // namespace

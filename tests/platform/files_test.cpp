@@ -127,6 +127,55 @@ TEST(PlatformFiles, FolderDoesNotOpenAsFile) {
   EXPECT_TRUE(platform::IsFolder(game.PathOf("Graph")));
 }
 
+// The gate refuses what is not a regular file without waiting on it (a FIFO
+// with no writer blocks a plain open for ever), and checks a file's size
+// against the limit before a byte is allocated.
+TEST(PlatformFiles, TheGateRefusesWhatIsNoFileAndWhatIsOverItsLimit) {
+  TempGameFolder game;
+  game.WriteText("small.txt", "four");
+  game.MakeFolder("folder");
+  ASSERT_EQ(mkfifo(game.PathOf("pipe").c_str(), 0644), 0);
+  game.WriteText("sparse.bin", "");
+  std::filesystem::resize_file(game.PathOf("sparse.bin"), 3ull << 30);
+  game.WriteText("huge.bin", "");
+  std::filesystem::resize_file(game.PathOf("huge.bin"), 5ull << 30);
+  const struct {
+    const char* name;
+    uint32_t limit;
+    platform::FileRead want;
+    uint64_t size;
+    const char* why;
+  } cases[] = {
+      {"small.txt", 4, platform::FileRead::kOk, 4, "was read"},
+      {"SMALL.TXT", 3, platform::FileRead::kTooLarge, 4, "is too large (4 bytes; at most 3)"},
+      {"missing.txt", 100, platform::FileRead::kMissing, 0, "is missing"},
+      {"folder", 100, platform::FileRead::kNotAFile, 0, "is not a regular file"},
+      {"pipe", 100, platform::FileRead::kNotAFile, 0, "is not a regular file"},
+      {"sparse.bin", 1u << 20, platform::FileRead::kTooLarge, 3ull << 30,
+       "is too large (3221225472 bytes; at most 1048576)"},
+      {"huge.bin", 0xFFFFFFFFu, platform::FileRead::kTooLarge, 5ull << 30,
+       "is too large (5368709120 bytes; at most 4294967295)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> bytes = {1, 2};
+    uint64_t size = 0;
+    const platform::FileRead got = platform::ReadWholeFile(game.PathOf(c.name), c.limit, &bytes, &size);
+    EXPECT_EQ(got, c.want);
+    EXPECT_EQ(size, c.size);
+    EXPECT_EQ(platform::FileReadReason(got, size, c.limit), c.why);
+    EXPECT_EQ(bytes, got == platform::FileRead::kOk ? BytesOf("four") : std::vector<uint8_t>({1, 2}));
+    const platform::FileHandle f = platform::OpenFileForRead(game.PathOf(c.name));
+    EXPECT_EQ(f != platform::kNoFile, c.size > 0 && c.size < (4ull << 30)) << "opens for a streamed read";
+    platform::CloseFile(f);
+  }
+  // A read of a FIFO blocks no more once a writer has it open.
+  const int writer = open(game.PathOf("pipe").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  EXPECT_EQ(platform::ReadWholeFile(game.PathOf("pipe"), 100, nullptr), platform::FileRead::kNotAFile);
+  close(writer);
+}
+
 TEST(PlatformFiles, DescriptorsAreCloseOnExec) {
   TempGameFolder game;
   game.WriteText("a.txt", "1");
