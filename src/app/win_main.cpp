@@ -1,7 +1,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "app/app_shell.h"
 #include "app/main_loop.h"
@@ -83,7 +82,8 @@ int32_t g_StartupX;
 int32_t g_StartupY;
 
 // The lines on stderr that say why a start stops: the boxes keep the game's
-// own texts, which name no file.
+// own texts, which name no file. Each is written before its box, which waits
+// for the player and may be hidden from a launcher.
 void ExplainStartupFailure(const std::string& why) { std::fprintf(stderr, "kesto: %s\n", why.c_str()); }
 
 std::string Folder() { return std::string("\"") + g_BaseDir + "\""; }
@@ -99,14 +99,12 @@ std::string WhyGameIni() {
 
 std::string WhyDigests() {
   for (int i = 0; i < kDataFileCount; ++i) {
-    if (!g_DataFileDigests[i][0]) continue;
-    std::vector<uint8_t> bytes;
-    const std::string path = std::string(g_BaseDir) + g_DataFileNames[i];
-    if (!ReadWholeGameFile(path.c_str(), nullptr, &bytes)) {
-      return std::string(g_DataFileNames[i]) + " is missing from the game folder " + Folder();
-    }
-    if (!MatchesDataFileDigest(bytes.data(), bytes.size(), g_DataFileDigests[i])) {
-      return std::string(g_DataFileNames[i]) + " is not the file this build of the engine was made for";
+    switch (CheckDataFileDigest(i)) {
+      case DataFileCheck::kMatches: break;
+      case DataFileCheck::kUnreadable:
+        return std::string(g_DataFileNames[i]) + " is missing from the game folder " + Folder();
+      case DataFileCheck::kDiffers:
+        return std::string(g_DataFileNames[i]) + " is not the file this build of the engine was made for";
     }
   }
   return "a data file is not the one this build of the engine was made for";
@@ -232,8 +230,8 @@ int WinMain(int argc, char** argv) {
   int lock = platform::AcquireInstanceLock(g_InstanceLockName);
   if (lock == platform::kInstanceRaisedOther) return 0;
   if (lock != platform::kInstanceLockHeld) {
-    StartupBox(kOtherUserText, kStartupCaption);
     ExplainStartupFailure("another user of this machine is running a game on this engine");
+    StartupBox(kOtherUserText, kStartupCaption);
     return kExitStartupFailed;
   }
   g_InstanceMutex = 1;
@@ -241,17 +239,17 @@ int WinMain(int argc, char** argv) {
   g_hInstance = 0;
   SetBaseDir("");
   if (!SetBaseFolder(argc, argv)) {
-    StartupBox(kScenarioMissingText, kStartupCaption);
     ExplainStartupFailure(std::string("the game folder \"") + (argc > 1 ? argv[1] : ".") +
                           "\" does not exist or is not a folder");
+    StartupBox(kScenarioMissingText, kStartupCaption);
     CloseInstanceLock();
     return kExitStartupFailed;
   }
 
   for (const StartupStep& step : g_StartupSteps) {
     if (step.run()) continue;
-    if (step.failureText) StartupBox(step.failureText, step.titleCaption ? g_GameIni.caption : kStartupCaption);
     if (step.why) ExplainStartupFailure(step.why());
+    if (step.failureText) StartupBox(step.failureText, step.titleCaption ? g_GameIni.caption : kStartupCaption);
     if (!step.stops) continue;
     CloseInstanceLock();
     platform::ShutdownWindowSystem();

@@ -68,18 +68,24 @@ int MatchesDataFileDigest(const uint8_t* data, size_t n, const char* expected) {
   return std::strcmp(hex, expected) == 0 ? 1 : 0;
 }
 
+DataFileCheck CheckDataFileDigest(int i) {
+  if (i < 0 || i >= kDataFileCount) return DataFileCheck::kUnreadable;
+  if (g_DataFileDigests[i][0] == 0) return DataFileCheck::kMatches;  // built without a digest for it
+  std::string path = std::string(g_BaseDir) + g_DataFileNames[i];
+  GameFile* file = OpenGameFile(path.c_str(), nullptr);
+  if (!file) return DataFileCheck::kUnreadable;
+  uint32_t n = GetGameFileSize(file);
+  if (n > kDigestedBytes) n = kDigestedBytes;
+  uint8_t buffer[kDigestedBytes] = {};
+  int read = n == 0 || ReadGameFileBytes(file, buffer, 0, n);
+  CloseGameFile(file);
+  if (!read) return DataFileCheck::kUnreadable;
+  return MatchesDataFileDigest(buffer, n, g_DataFileDigests[i]) ? DataFileCheck::kMatches : DataFileCheck::kDiffers;
+}
+
 int VerifyDataFileDigests() {
   for (int i = 0; g_DataFileNames[i] && i < kDataFileCount; ++i) {
-    if (g_DataFileDigests[i][0] == 0) continue;  // built without a digest for it
-    std::string path = std::string(g_BaseDir) + g_DataFileNames[i];
-    GameFile* file = OpenGameFile(path.c_str(), nullptr);
-    if (!file) return 0;
-    uint32_t n = GetGameFileSize(file);
-    if (n > kDigestedBytes) n = kDigestedBytes;
-    uint8_t buffer[kDigestedBytes] = {};
-    int read = n == 0 || ReadGameFileBytes(file, buffer, 0, n);
-    CloseGameFile(file);
-    if (!read || !MatchesDataFileDigest(buffer, n, g_DataFileDigests[i])) return 0;
+    if (CheckDataFileDigest(i) != DataFileCheck::kMatches) return 0;
   }
   return 1;
 }

@@ -20,5 +20,9 @@ void ResetDataFileDigests();
 // 1 when every file with a digest opens, reads and matches; else 0.
 int VerifyDataFileDigests();
 
+// What the check finds for file i of g_DataFileNames.
+enum class DataFileCheck { kMatches, kUnreadable, kDiffers };
+DataFileCheck CheckDataFileDigest(int i);
+
 // 1 when the first min(n, 8192) bytes of data hash to expected.
 int MatchesDataFileDigest(const uint8_t* data, size_t n, const char* expected);

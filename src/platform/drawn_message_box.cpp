@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/pixel_canvas.h"
+#include "platform/window_sdl.h"
 
 namespace platform {
 namespace {
@@ -149,13 +150,6 @@ int ButtonAt(const BoxLayout& l, size_t count, int x, int y) {
 }
 
 }  // namespace
-
-bool HasVisibleDisplay() {
-  // Without a display SDL falls back to drivers that show nothing; a box
-  // there would wait for an answer that can never come.
-  const char* driver = SDL_GetCurrentVideoDriver();
-  return driver != nullptr && SDL_strcmp(driver, "offscreen") != 0 && SDL_strcmp(driver, "dummy") != 0;
-}
 
 bool PaintMessageBox(const std::u32string& text, const std::vector<BoxButton>& buttons, int focused,
                      std::vector<uint32_t>* pixels, int* width, int* height) {

@@ -15,9 +15,6 @@ struct BoxButton {
   std::string label;  // UTF-8
 };
 
-// False when video runs on a driver that shows nothing (no display).
-bool HasVisibleDisplay();
-
 // Lays out and paints the box into an ARGB image of its own size (width and
 // height come back); focused is the button drawn with the focus frame.
 // False when no font can be found.

@@ -56,9 +56,11 @@ int MessageBox(WindowHandle owner, const char* text, const char* caption, uint32
   std::vector<BoxButton> drawn;
   for (int i = 0; i < count; ++i) drawn.push_back(BoxButton{buttons[i].buttonid, buttons[i].text});
   int answer = 0;
-  const bool visible = InitWindowSystem() && HasVisibleDisplay();
-  if (visible && ShowDrawnMessageBox(GetSdlWindow(owner), utf8Caption,
-                                     MultibyteToUtf32(text ? text : "", CodePage::kCp936), drawn, &answer))
+  // Without a display nothing can be shown: the start-up line that goes with
+  // every box shown before the window exists says why the start stops.
+  if (!InitWindowSystem()) return FirstButton(type);
+  if (ShowDrawnMessageBox(GetSdlWindow(owner), utf8Caption, MultibyteToUtf32(text ? text : "", CodePage::kCp936), drawn,
+                          &answer))
     return answer;
   SDL_MessageBoxData data{};
   data.flags = SdlIconFlags(type);
@@ -68,7 +70,7 @@ int MessageBox(WindowHandle owner, const char* text, const char* caption, uint32
   data.numbuttons = count;
   data.buttons = buttons;
   int chosen = 0;
-  if (!visible || SDL_ShowMessageBox(&data, &chosen) != 0) {
+  if (SDL_ShowMessageBox(&data, &chosen) != 0) {
     std::fprintf(stderr, "%s: %s\n", utf8Caption.c_str(), utf8Text.c_str());
     return FirstButton(type);
   }

@@ -12,8 +12,9 @@ namespace platform {
 
 // Shows a box with the buttons of `type` (MB_OK, MB_OKCANCEL, MB_YESNO, with
 // an MB_ICON* flag) and returns the button chosen (IDOK, IDCANCEL, ...).
-// owner 0 shows a box of its own. Without a display the text goes to stderr
-// and the default button is the answer.
+// owner 0 shows a box of its own. Without a display nothing is shown and the
+// default button is the answer; a box the window system cannot show goes to
+// stderr instead.
 int MessageBox(WindowHandle owner, const char* text, const char* caption, uint32_t type);
 
 struct RecordedMessageBox {

@@ -6,6 +6,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <string>
 
 #include "platform/codepage.h"
 #include "platform/drawn_message_box.h"
@@ -222,6 +223,16 @@ bool RunWindow(NameEntryDialog* d, WindowHandle owner, const NameDialogTexts& te
   return true;
 }
 
+// The engine reads a name as GB2312: ASCII, or a lead byte from 0xA1 to 0xF7
+// and a trail byte from 0xA1 to 0xFE. A character that only the code page's
+// extension holds would split into bytes that print as something else.
+bool IsGb2312Character(const std::string& bytes) {
+  if (bytes.size() == 1) return static_cast<uint8_t>(bytes[0]) < 0x80;
+  if (bytes.size() != 2) return false;
+  const uint8_t lead = static_cast<uint8_t>(bytes[0]), trail = static_cast<uint8_t>(bytes[1]);
+  return lead >= 0xA1 && lead <= 0xF7 && trail >= 0xA1 && trail <= 0xFE;
+}
+
 }  // namespace
 
 intptr_t DialogBoxNameEntry(WindowHandle owner, const NameDialogTexts& texts, DialogProc proc, LPARAM param) {
@@ -251,7 +262,7 @@ int GetDialogItemText(DialogHandle dialog, int item, char* buffer, int size) {
   int n = 0;
   for (char32_t ch : dialog->text) {
     std::string bytes;
-    if (!Utf32ToMultibyte(std::u32string_view(&ch, 1), CodePage::kCp936, &bytes)) continue;
+    if (!Utf32ToMultibyte(std::u32string_view(&ch, 1), CodePage::kCp936, &bytes) || !IsGb2312Character(bytes)) continue;
     if (n + static_cast<int>(bytes.size()) > size - 1) break;
     for (char b : bytes) buffer[n++] = b;
   }

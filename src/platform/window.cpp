@@ -170,6 +170,13 @@ void DispatchSdlEvent(const SDL_Event& e) {
 
 SDL_Window* GetSdlWindow(WindowHandle window) { return SdlOf(window); }
 
+bool HasVisibleDisplay() {
+  // Without a display SDL falls back to drivers that show nothing: a window
+  // there plays unseen, a box waits for an answer that can never come.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver != nullptr && SDL_strcmp(driver, "offscreen") != 0 && SDL_strcmp(driver, "dummy") != 0;
+}
+
 bool InitWindowSystem() {
   if (g_VideoUp) return true;
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
@@ -181,6 +188,10 @@ bool InitWindowSystem() {
   // leak checker at exit.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+  if (!HasVisibleDisplay()) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    return false;
+  }
   g_VideoUp = true;
   SDL_StopTextInput();
   return true;

@@ -26,7 +26,8 @@ constexpr uint32_t kHitClient = 1;
 // Asks the window to restore and come to the front (sent by a second start).
 constexpr uint32_t kMsgRaiseWindow = 0x06FF;
 
-// Starts the video and event side; false when no display can be opened.
+// Starts the video and event side; false when no display can be opened,
+// also when the only video driver left is one that shows nothing.
 bool InitWindowSystem();
 void ShutdownWindowSystem();
 

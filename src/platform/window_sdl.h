@@ -9,6 +9,8 @@
 namespace platform {
 
 SDL_Window* GetSdlWindow(WindowHandle window);
+// False when video runs on a driver that shows nothing (no display).
+bool HasVisibleDisplay();
 // The window's size in points and its drawable's in pixels as the display
 // really has them, which is not always what SDL last heard (a full-screen
 // window that no window manager resized). A drawable of no size is taken

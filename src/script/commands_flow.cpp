@@ -69,7 +69,7 @@ bool Op_Call(ScriptInstruction& in) { return CallTo(in, in.args.Raw()); }
 // group; a frame that names no position or level stops the script.
 bool ResumeAtFrame(ScriptInstruction& in, int32_t offset, int32_t wait, int32_t level, int32_t group,
                    bool clearHoversOnLevelChange) {
-  if (!in.JumpTo(offset)) return false;
+  if (!in.ReturnTo(offset)) return false;
   if (level < 0 || level >= kContextLevels) return false;
   *in.waitState = wait;
   if (clearHoversOnLevelChange && level != g_ContextLevel) ClearAllHovers();
@@ -141,7 +141,7 @@ bool Op_ReturnFromLevel(ScriptInstruction& in) {
     if (level != current) break;
   }
   if (IsMenuMarkerFrame(offset, wait)) return true;
-  if (!in.JumpTo(offset)) return false;
+  if (!in.ReturnTo(offset)) return false;
   if (level != current) {
     if (level < 0 || level >= kContextLevels) return false;
     ClearAllHovers();

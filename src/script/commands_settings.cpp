@@ -23,7 +23,6 @@ namespace {
 
 constexpr int32_t kFirstVoice = -1;
 constexpr int32_t kSecondVoice = -2;
-constexpr int32_t kLastFullscreenMode = 3;
 constexpr uint32_t kAnySkipping = kPlayModeSkipAll | kPlayModeSkipRead | kPlayModeRearmReadSkip | kPlayModeSkipChoices;
 // The auto-advance wait of the page being shown is worked out again.
 constexpr int32_t kAutoWaitSettingsChanged = 4;
@@ -136,7 +135,7 @@ void DefaultDuckRatio(int32_t ratio) {
 // in a window the mode waits for the next switch. A mode the display code
 // does not know is refused, so full screen cannot be made to fail.
 void FullscreenMode(int32_t mode) {
-  if (mode == g_FullscreenMode || mode < 0 || mode > kLastFullscreenMode) return;
+  if (mode == g_FullscreenMode || !IsFullscreenMode(mode)) return;
   if (!IsFullScreenSetting()) {
     SetFullscreenMode(mode);
     return;

@@ -107,7 +107,6 @@ bool RefuseSource(CSoundStream* c, const std::string& path, const char* why) {
 // the loop points fall), and the source reads that 16-bit PCM.
 bool PrepareDecodedSource(CSoundStream* c, const WavHeader& h, uint32_t fileSize, const SoundDef* def,
                           const std::string& path, WavPlayRange* range) {
-  if (h.rate < kMinSourceRate || h.rate > kMaxSourceRate) return RefuseSource(c, path, "unusable sample rate");
   if (h.dataStart >= fileSize) return RefuseSource(c, path, "its data chunk starts past the end of the file");
   const uint32_t size = std::min(h.dataSize, fileSize - h.dataStart);
   platform::WavPayloadFormat format{h.tag, h.channels, h.rate, h.averageBytes, h.blockAlign, h.bits, h.extra};
@@ -214,8 +213,13 @@ bool StartWavSource(CSoundStream* c, const SoundDef* def, bool loop, const std::
     return false;
   }
   c->sourcePath = path;
-  if (StreamsAsItIs(h) ? !ResolveWavPlayRange(h, fileSize, def, &range)
-                       : !PrepareDecodedSource(c, h, fileSize, def, path, &range)) {
+  // Found and refused: the channel keeps what it plays, and the line says why.
+  if (h.rate < kMinSourceRate || h.rate > kMaxSourceRate) return RefuseSource(c, path, "unusable sample rate");
+  if (StreamsAsItIs(h)) {
+    if (!ResolveWavPlayRange(h, fileSize, def, &range)) {
+      return RefuseSource(c, path, "no whole frame of sound in its data");
+    }
+  } else if (!PrepareDecodedSource(c, h, fileSize, def, path, &range)) {
     return false;
   }
   c->muLaw = range.muLaw;

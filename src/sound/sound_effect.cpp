@@ -31,6 +31,7 @@ bool LoadOggEffect(const std::string& path, DecodedSound* out) {
   if (estimate > kMaxEffectBytes) {
     std::fprintf(stderr, "kesto: sound effect \"%s\" refused: longer than sounds loaded whole may be (%u MB decoded)\n",
                  PrintablePath(path).c_str(), estimate >> 20);
+    out->refused = true;
     return false;
   }
   if (estimate == 0) return false;
@@ -164,7 +165,9 @@ int LoadSoundEffectData(const char* path, DecodedSound* out) {
   if (probe != nullptr) {
     CloseGameFile(probe);
     if (LoadOggEffect(ogg, out)) return 1;
+    const bool refused = out->refused;
     *out = DecodedSound{};
+    out->refused = refused;
     return 0;
   }
   GameFile* file = OpenGameFile(base.c_str(), "SE.dat");
@@ -175,12 +178,14 @@ int LoadSoundEffectData(const char* path, DecodedSound* out) {
     CloseGameFile(file);
     std::fprintf(stderr, "kesto: sound effect \"%s\" refused: its file is larger than %u MB\n",
                  PrintablePath(path).c_str(), kMaxEffectFileBytes >> 20);
+    out->refused = true;
     return 0;
   }
   if (DecodedSizeOfHeader(file) > kMaxEffectBytes) {
     CloseGameFile(file);
     std::fprintf(stderr, "kesto: sound effect \"%s\" refused: longer than sounds loaded whole may be\n",
                  PrintablePath(path).c_str());
+    out->refused = true;
     return 0;
   }
   std::vector<uint8_t> bytes(fileSize);
@@ -194,6 +199,7 @@ int LoadSoundEffectData(const char* path, DecodedSound* out) {
   if (!ParseRiffWave(reader, &wave) || !DecodeRiffWave(wave, out, &why)) {
     std::fprintf(stderr, "kesto: sound effect \"%s\" refused: %s\n", PrintablePath(path).c_str(), why);
     *out = DecodedSound{};
+    out->refused = true;
     return 0;
   }
   return 1;
@@ -204,7 +210,9 @@ CSoundEffect::~CSoundEffect() { Release(); }
 int CSoundEffect::Load(const char* path) {
   Release();
   DecodedSound sound;
-  if (!LoadSoundEffectData(path, &sound)) return 0;
+  const int loaded = LoadSoundEffectData(path, &sound);
+  refused = sound.refused;
+  if (!loaded) return 0;
   platform::AudioBufferDesc desc;
   desc.channels = sound.format.channels;
   desc.bits = sound.format.bits;

@@ -23,6 +23,7 @@ struct DecodedFormat {
 
 struct DecodedSound {
   bool loaded = false;
+  bool refused = false;  // the file was found and refused, and a line said why
   uint32_t pcmSize = 0;
   uint32_t lengthMs = 0;
   DecodedFormat format;
@@ -43,7 +44,8 @@ bool ParseRiffWave(ByteReader& bytes, RiffWave* wave);
 // *why (when given) says why for the log line.
 int DecodeRiffWave(const RiffWave& wave, DecodedSound* out, const char** why = nullptr);
 
-// Decodes "path.ogg", else "path" or "path.wav" (loose or in "SE.dat"). 1/0.
+// Decodes "path.ogg", else "path" or "path.wav" (loose or in "SE.dat"). 1/0;
+// a file found and refused marks out->refused.
 int LoadSoundEffectData(const char* path, DecodedSound* out);
 
 class CSoundEffect {
@@ -75,6 +77,8 @@ class CSoundEffect {
   bool muted = false;
   int32_t group = 0;
   uint32_t pauseBits = 0;
+  // The last load found its file and refused it, saying why.
+  bool refused = false;
 
  private:
   void SetRamping(bool on);

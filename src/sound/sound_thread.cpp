@@ -97,7 +97,8 @@ void LoadSoundEffect(SoundThreadState& s, const char* name, int32_t value) {
     if (slot->Load(path.c_str())) {
       slot->SetMute(s.allMuted);
       slot->id = value;
-    } else {
+    } else if (!slot->refused) {
+      // A refused file has said why already.
       WarnUnusableData("sound effect", name, "has no playable .ogg or .wav file in se/ or SE.dat");
     }
   }

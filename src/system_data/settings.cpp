@@ -40,7 +40,7 @@ void ApplySettingsDefaults(int32_t desktopRight, int32_t desktopBottom) {
   g_ClickMarkFile = -1;
   g_AutoClickMarkFile = -1;
   g_PlayOptions |= kPlayClickEndsSkip | kPlayClickEndsAuto | (kVoiceActionStop << 4);
-  g_FullscreenMode = 1;
+  g_FullscreenMode = kDefaultFullscreenMode;
   g_MessageWindowAlpha = 255;
   g_SystemCursorKind = 0;
   g_CursorIdleFrames = 0;

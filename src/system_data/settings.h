@@ -42,6 +42,12 @@ extern int32_t g_SystemSeVolume;  // sound-effect group 1
 extern int32_t g_SecondVoiceVolume;
 extern uint32_t g_WindowPos2;  // kept and saved, read by nothing else
 
+// The full-screen scaling modes the display code knows; the mode stored
+// without a file and whenever one outside them is read.
+constexpr int32_t kLastFullscreenMode = 3;
+constexpr int32_t kDefaultFullscreenMode = 1;
+inline bool IsFullscreenMode(int32_t mode) { return mode >= 0 && mode <= kLastFullscreenMode; }
+
 // The words the window, the configuration commands and the controls change.
 inline void SetWindowPos(uint32_t packed) { g_WindowPos = packed; }
 inline void SetClickMarkFile(int32_t file) { g_ClickMarkFile = file; }

@@ -128,6 +128,9 @@ void ApplySettings(const SettingsRecord& record) {
     else
       *w.i = static_cast<int32_t>(record.words[k]);
   }
+  // A word is bounded as its script setter bounds it: one the engine could
+  // not use takes its default.
+  if (!IsFullscreenMode(g_FullscreenMode)) g_FullscreenMode = kDefaultFullscreenMode;
   g_PlayerName = record.playerName;
   std::memcpy(g_VoiceTable, record.voices, sizeof(g_VoiceTable));
 }
@@ -186,8 +189,6 @@ bool ComputeSystemDataLayout(const SystemDataCounts& counts, SystemDataLayout* o
 
 bool ParseStoredSystemDataLayout(const uint8_t* plain, size_t size, SystemDataLayout* out) {
   ByteReader in(plain, size);
-  char magic[kSystemDataMagicSize];
-  if (!in.Bytes(magic, sizeof(magic)) || std::memcmp(magic, kSystemDataMagic, sizeof(magic)) != 0) return false;
   uint64_t sizes[kSystemDataSections];
   for (int k = 0; k < kSystemDataSections; ++k) {
     uint32_t v;

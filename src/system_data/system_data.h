@@ -42,9 +42,9 @@ struct SystemDataLayout {
 // 32-bit sizes.
 bool ComputeSystemDataLayout(const SystemDataCounts& counts, SystemDataLayout* out);
 
-// Checks a plain image from the file (magic, section sizes that are multiples
-// of 4 and that, with the header and the settings record, fit the plain
-// length) and gives its layout.
+// Checks a plain image from the file (section sizes that are multiples of 4
+// and that, with the header and the settings record, fit the plain length)
+// and gives its layout. Its magic is not compared.
 bool ParseStoredSystemDataLayout(const uint8_t* plain, size_t size, SystemDataLayout* out);
 
 // The block and its parts. g_SystemDataSize is 1024 until the block is sized.

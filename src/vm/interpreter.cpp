@@ -76,7 +76,7 @@ bool FailInstruction(const char* reason) {
 }
 
 bool IsValidJumpTarget(int64_t offset) {
-  return offset >= kScenarioCodeStart && offset < static_cast<int64_t>(g_DecodedCode.end) && offset % 4 == 0;
+  return offset >= kScenarioCodeStart && offset < static_cast<int64_t>(g_DecodedCode.imageEnd) && offset % 4 == 0;
 }
 
 bool ScriptInstruction::RefuseJump(int64_t) const {

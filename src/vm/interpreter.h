@@ -78,8 +78,9 @@ bool FailInstruction(const char* reason);
 // skippable, no stop recorded: the interpreter before a scenario runs.
 void ResetInterpreterState();
 
-// True for an offset the script may continue at: inside the code space after
-// the header, on a word boundary.
+// True for an offset the script may choose to continue at: inside the
+// scenario image after the header, on a word boundary. The zero pad and the
+// menu's idle program after the image are no target of the script.
 bool IsValidJumpTarget(int64_t offset);
 
 // Executes the instruction at ip; returns the offset to continue at, or 0 to

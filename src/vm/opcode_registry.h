@@ -68,18 +68,27 @@ struct ScriptInstruction {
   uint32_t* pendingFx = nullptr;
 
   // Continues at a byte offset of the code space; false (and no jump) for an
-  // offset that is no instruction position. Inline: every loop of a script
-  // jumps.
+  // offset that is no instruction position. The scenario's instructions
+  // reach its image only; the menu's idle program after it, which only the
+  // engine enters, jumps within itself. Inline: every loop of a script jumps.
   bool JumpTo(int64_t target) {
-    if (target >= kScenarioCodeStart && target < static_cast<int64_t>(g_DecodedCode.end) && target % 4 == 0)
-        [[likely]] {
+    const uint32_t limit = ip < g_DecodedCode.imageEnd ? g_DecodedCode.imageEnd : g_DecodedCode.end;
+    return GoTo(target, limit);
+  }
+  // Continues where a call frame returns: the engine pushed it, so it may be
+  // the idle program's position that a handler of the menu interrupted.
+  bool ReturnTo(int64_t target) { return GoTo(target, g_DecodedCode.end); }
+  // Names the refused jump (once per opcode in debug builds); always false.
+  bool RefuseJump(int64_t target) const;
+
+ private:
+  bool GoTo(int64_t target, uint32_t limit) {
+    if (target >= kScenarioCodeStart && target < static_cast<int64_t>(limit) && target % 4 == 0) [[likely]] {
       next = static_cast<uint32_t>(target);
       return true;
     }
     return RefuseJump(target);
   }
-  // Names the refused jump (once per opcode in debug builds); always false.
-  bool RefuseJump(int64_t target) const;
 };
 
 // The jump command: goes on at the offset its operand word names, and fails

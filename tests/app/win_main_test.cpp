@@ -132,6 +132,35 @@ TEST_F(WinMainTest, ChangedDataFileStopsWithTheDigestBox) {
   EXPECT_FALSE(platform::HoldsInstanceLock());
 }
 
+// The check hashes a file's first 8192 bytes only, so a file of any size
+// takes part: the line names the file that differs, not one that is there
+// but large.
+TEST_F(WinMainTest, TheDigestLineNamesTheFileThatDiffers) {
+  folder_.WriteText("GAME.ini", "title = \"My Game\"\r\n");
+  folder_.WriteText("BGM.dat", "");
+  std::filesystem::resize_file(folder_.PathOf("BGM.dat"), 600u << 20);  // sparse
+  const struct {
+    const char* what;
+    int file;
+    const char* line;
+  } cases[] = {
+      {"a large file that differs", 2, "kesto: BGM.dat is not the file this build of the engine was made for"},
+      {"a file that is not there", 3, "kesto: SE.dat is missing from the game folder"},
+  };
+  for (const auto& c : cases) {
+    ResetDataFileDigests();
+    std::strcpy(g_DataFileDigests[c.file], "00000000000000000000000000000000");
+    platform::ClearRecordedMessageBoxes();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run(folder_.Path()), kExitStartupFailed) << c.what;
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(c.line), std::string::npos) << c.what << ": " << err;
+    ASSERT_EQ(platform::RecordedMessageBoxes().size(), 1u) << c.what;
+    EXPECT_EQ(platform::RecordedMessageBoxes()[0].text, "GGGGGG") << c.what;
+  }
+  ResetDataFileDigests();
+}
+
 TEST_F(WinMainTest, MissingFolderIsAMissingScenario) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(Run("/nonexistent/kesto-game"), kExitStartupFailed);

@@ -18,6 +18,7 @@
 #include "vm/interpreter.h"
 #include "vm/opcodes.h"
 #include "vm/scenario.h"
+#include "vm/variable_banks.h"
 
 using namespace testing_support;
 
@@ -154,6 +155,51 @@ TEST(MenuContext, HistoryBackAtTheTopLeaves) {
   EXPECT_EQ(g_BacklogScrollBar, nullptr);
   EXPECT_EQ(g_ScriptIP, opener + 4);
   delete bar;
+}
+
+// Where the idle program starts behind an image of the given size: after
+// its zero pad.
+uint32_t IdleProgramOf(const ScenarioFiles& files) {
+  return ((static_cast<uint32_t>(files.scenario.size()) + 3) & ~3u) + 4;
+}
+
+// The idle program is the menu's own: a script that jumps or calls there, or
+// binds a handler there, stops with its report rather than idling at level 0
+// for ever.
+TEST(MenuContext, TheIdleProgramIsNoTargetOfTheScript) {
+  for (uint32_t opcode : {kOpJump, kOpCall}) {
+    ScenarioAssembler a;
+    a.Op(opcode, {0u}).Set(Var(1, 5), Imm(1)).End();
+    ScenarioFiles files = a.Build();
+    const uint32_t idle = IdleProgramOf(files);
+    StoreU32LE(&files.scenario[36], idle);  // the instruction's target word
+    ScriptHarness h;
+    ASSERT_TRUE(h.Install(files));
+    ASSERT_EQ(g_ScenarioData.idleProgramOffset, idle);
+    h.StepFrames(20);
+    EXPECT_TRUE(h.Ended()) << opcode;
+    EXPECT_EQ(g_ScriptStop.kind, ScriptStopKind::kFailed) << opcode;
+    EXPECT_EQ(g_ScriptStop.offset, 32u) << opcode;
+    EXPECT_EQ(g_VarBank1[5], 0) << opcode;
+    EXPECT_EQ(g_CallStack.count, 0) << opcode;
+    EXPECT_EQ(g_ContextLevel, 0) << opcode;
+  }
+  // A handler bound there is not entered: the click finds no handler to run.
+  auto bound = [](int32_t target) {
+    ScenarioAssembler a;
+    a.Op(kOpBindHandler, {Imm(0), Imm(target)}).Halt();
+    return a.Build();
+  };
+  const uint32_t idle = IdleProgramOf(bound(0));
+  ScriptHarness h;
+  ASSERT_TRUE(h.Install(bound(static_cast<int32_t>(idle))));
+  ASSERT_EQ(g_ScenarioData.idleProgramOffset, idle);
+  h.Run();
+  EXPECT_EQ(g_WaitState, kWaitHalt);
+  EXPECT_EQ(h.SendEvent(0x0202 /* WM_LBUTTONUP */), -1);
+  h.StepFrames(3);
+  EXPECT_EQ(g_WaitState, kWaitHalt);
+  EXPECT_EQ(g_CallStack.count, 0);
 }
 
 }  // namespace

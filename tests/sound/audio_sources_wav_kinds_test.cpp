@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/data_warnings.h"
 #include "core/byte_io.h"
 #include "platform/audio_convert.h"
 #include "sound/audio_sources.h"
@@ -548,12 +549,19 @@ TEST_F(SoundThreadTest, DamagedMusicIsRefusedAndTheOldMusicPlaysOn) {
   std::vector<uint8_t> dataPastEnd = ToneWav(1, Sample::kS24, 44100, 1);
   dataPastEnd.resize(60);
   dataPastEnd[36] = 'J';  // the data chunk's header becomes a chunk that runs past the end
+  // Kinds that stream as they are, at rates no channel plays.
+  const std::vector<uint8_t> pcmRateZero = WavImage(1, 0, 2, 16, std::vector<uint8_t>(8000, 0x40));
+  const std::vector<uint8_t> muLawRateZero = WavImage(7, 0, 1, 8, std::vector<uint8_t>(8000, 0x40));
+  const std::vector<uint8_t> pcmRateTooHigh = WavImage(1, 2000000, 2, 16, std::vector<uint8_t>(8000, 0x40));
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
     const char* reason;
   };
   const Case cases[] = {
+      {"16-bit PCM at rate 0", pcmRateZero, "unusable sample rate"},
+      {"mu-law at rate 0", muLawRateZero, "unusable sample rate"},
+      {"16-bit PCM at 2 MHz", pcmRateTooHigh, "unusable sample rate"},
       {"blocks too small", tinyBlocks, "ADPCM blocks too small"},
       {"damaged blocks", badPredictors, "damaged data"},
       {"no data chunk", dataPastEnd, "no usable \"fmt \" and \"data\" chunks"},
@@ -685,6 +693,39 @@ TEST_F(SoundThreadTest, WavKindsWithoutADecoderAreRefused) {
   }
   EXPECT_EQ(foreign, "");
   EXPECT_LE(refusals, 2 * std::size(cases)) << log.substr(0, 400);
+}
+
+// A refused effect says why in one line and nothing more: the file is there,
+// so no second line may call it missing. One that is missing says that.
+TEST_F(SoundThreadTest, ARefusedEffectIsOneLine) {
+  std::vector<uint8_t> twelveBits = ToneWav(1, Sample::kS16, 44100, 1);
+  twelveBits[34] = 12;  // bits per sample
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;  // empty: no file
+    const char* line;
+  } cases[] = {
+      {"16-bit PCM at rate 0", WavImage(1, 0, 2, 16, std::vector<uint8_t>(8000, 0x40)), "\" refused: "},
+      {"PCM of 12 bits", twelveBits, "\" refused: "},
+      {"not a WAV file", std::vector<uint8_t>(300, 0x41), "\" refused: "},
+      {"no file", {}, "has no playable .ogg or .wav file"},
+  };
+  ResetDataWarnings();
+  StartThread();
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string name = "fx" + std::to_string(n++);
+    if (!c.bytes.empty()) folder_.WriteFile("se/" + name + ".wav", c.bytes);
+    ::testing::internal::CaptureStderr();
+    const int32_t id = LoadSoundEffect(name.c_str(), -1, 3, 0);
+    Sync();
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << c.what << ": " << log;
+    EXPECT_NE(log.find(name), std::string::npos) << c.what << ": " << log;
+    EXPECT_NE(log.find(c.line), std::string::npos) << c.what << ": " << log;
+    UnloadSoundEffect(id, 0);
+    Sync();
+  }
 }
 
 // One frame at 192 kHz, looping: each output frame steps past the whole

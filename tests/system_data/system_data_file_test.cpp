@@ -137,6 +137,27 @@ TEST_F(SystemDataFile, EverythingStoredSurvivesARestart) {
   EXPECT_FALSE(folder_.Exists(kTemp));
 }
 
+// A mode the display code does not know, stored by an older or edited
+// file, would leave the screen black when the player goes full screen: it
+// comes back as the default, as the script's setter would have refused it,
+// and everything else in the file is kept.
+TEST_F(SystemDataFile, AStoredFullScreenModeOutsideItsRangeGivesTheDefault) {
+  const struct {
+    int32_t stored;
+    int32_t loaded;
+  } cases[] = {{99, 1}, {4, 1}, {-1, 1}, {0, 0}, {3, 3}};
+  for (const auto& c : cases) {
+    FreeSystemData();
+    LoadSystemData(Counts(100));
+    Play(c.stored + 100);
+    g_FullscreenMode = c.stored;
+    ASSERT_EQ(WriteSystemData(), 1);
+    g_FullscreenMode = 7;
+    EXPECT_EQ(LoadedMarker(1), c.stored + 100) << c.stored;
+    EXPECT_EQ(g_FullscreenMode, c.loaded) << c.stored;
+  }
+}
+
 TEST_F(SystemDataFile, WritingWithoutABlockWritesNothing) {
   EXPECT_EQ(WriteSystemData(), 0);
   EXPECT_FALSE(folder_.Exists(kFile));

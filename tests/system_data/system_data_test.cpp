@@ -285,7 +285,6 @@ TEST_F(SystemDataBlock, HostileHeadersAreRefused) {
       {"sizes that wrap in 32 bits", 16, 0x80000000},
       {"size not a multiple of 4", 24, 5},
       {"settings record would end past the data", 32, BranchSizeEndingAt(good.size() - used + 4)},
-      {"magic", 0, 0x5A5A5A5A},
   };
   for (const auto& c : cases) {
     std::vector<uint8_t> bad = good;
@@ -297,6 +296,15 @@ TEST_F(SystemDataBlock, HostileHeadersAreRefused) {
     EXPECT_FALSE(AdoptStoredSystemData(hostile.data(), hostile.size())) << c.what;
     ExpectSameSettings(before, Snapshot());
   }
+  // The stored magic is not compared: a file that passes the scrambler's
+  // checks is taken whatever its first bytes say.
+  std::vector<uint8_t> otherMagic = good;
+  StoreU32LE(&otherMagic[0], 0x5A5A5A5A);
+  std::vector<uint8_t> otherMagicStream = Scrambled(otherMagic);
+  ScrambleAway();
+  EXPECT_TRUE(AdoptStoredSystemData(otherMagicStream.data(), otherMagicStream.size()));
+  EXPECT_EQ(g_VarBank2[0], -3000);
+  EXPECT_STREQ(g_PlayerName.currentName, "Rin");
   // A file cut after its header: the sections it announces are not there.
   std::vector<uint8_t> cut(good.begin(), good.begin() + 64);
   std::vector<uint8_t> shortOne = Scrambled(cut);

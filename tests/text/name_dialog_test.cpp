@@ -81,6 +81,8 @@ TEST_F(NameDialog, TypedNamesAndWhatIsKept) {
         kEnter},
        1,
        "AB"},
+      // GBK holds these, GB2312 does not: their lead bytes would split.
+      {"characters outside GB2312 are dropped", {Text("劉漢a"), kEnter}, 1, "a"},
       {"the field holds thirty characters", limit, 1, "aa"},
       {"an empty name clears the window", {kEnter}, 1, ""},
       {"cancel", {Text("Taro"), kEscape}, 0, "Old"},
@@ -130,6 +132,8 @@ TEST_F(NameDialog, TheScriptStoresTheTypedName) {
   const Case cases[] = {
       {"李四", "\xC0\xEE\xCB\xC4"},
       {"a张三丰李", "a\xD5\xC5\xC8\xFD\xB7\xE1"},
+      {"劉漢a", "a"},
+      {"劉张", "\xD5\xC5"},
   };
   for (const Case& c : cases) {
     ScriptHarness h;

@@ -143,8 +143,8 @@ TEST(DecodedPositions, ARestoredReturnIntoAnInstructionsMiddle) {
 }
 
 // The last words of the code space: the zero pad before the idle program,
-// the idle program's own operand words, its last word (whose length runs past
-// the end) and the end itself, which no jump may reach.
+// the idle program's words and the end itself. The script's own jumps stay
+// inside the scenario's image: the idle program is the menu's.
 TEST(DecodedPositions, JumpsToTheLastWordsOfTheCodeSpace) {
   ScenarioAssembler probe;
   probe.Op(kOpJump, {0u}).End();
@@ -159,9 +159,11 @@ TEST(DecodedPositions, JumpsToTheLastWordsOfTheCodeSpace) {
     uint32_t opcode;
   };
   const Case cases[] = {
-      {"the pad", idle - 4, ScriptStopKind::kEndOfCode, idle - 4, 0},
-      {"an operand of the idle transition", idle + 4, ScriptStopKind::kEndOfCode, idle + 4, 0},
-      {"the last word", end - 4, ScriptStopKind::kEndOfCode, end - 4, 0xFFFFFFFA},
+      {"the pad", idle - 4, ScriptStopKind::kFailed, 32, kOpJump},
+      {"the idle program's first word", idle, ScriptStopKind::kFailed, 32, kOpJump},
+      {"an operand of the idle transition", idle + 4, ScriptStopKind::kFailed, 32, kOpJump},
+      {"the idle program's jump back", idle + 16, ScriptStopKind::kFailed, 32, kOpJump},
+      {"the last word", end - 4, ScriptStopKind::kFailed, 32, kOpJump},
       {"the end", end, ScriptStopKind::kFailed, 32, kOpJump},
       {"past the end", end + 4, ScriptStopKind::kFailed, 32, kOpJump},
   };
