@@ -129,6 +129,20 @@ void ToggleSkipOrAuto(int32_t id, uint32_t skipBits, int32_t label) {
   if (label != 0) CallScriptHandler(label);
 }
 
+// A press flips a toggle's look at once; the look then follows whether its
+// mode runs, so a press that started nothing leaves it off, and a read-text
+// skip button on an unread line keeps that line's look.
+void MatchToggleToMode(CButton* group, int32_t entry, int32_t id) {
+  if (group == nullptr || !(IsSkipButton(id) || id == kAutoButton)) return;
+  const uint32_t modeBits = IsSkipButton(id) ? kMouseSkipBits : kPlayModeAuto;
+  if (g_PlayModeFlags & modeBits) {
+    group->CheckToggle(entry);
+    return;
+  }
+  group->UncheckToggle(entry);
+  if (id == kFirstSkipButton && g_UnreadMessageShown) group->ResetButtonLook(entry);
+}
+
 // A decided choice continues the script at its label (a jump, no frame) and
 // clears the message windows. A choice that decided nothing, or a label that
 // lies outside the code, only ends the modes.
@@ -216,12 +230,14 @@ int ApplyButtonDecision(const FocusDecision& info, int* result) {
   }
   if (info.group == 0) {
     *result = ApplyGroupZeroDecision(GroupAt(0), info.result, true);
+    MatchToggleToMode(GroupAt(0), info.entry, info.result);
     return 1;
   }
   CButton* group = GroupAt(info.group);
   if (group == nullptr) return 0;
   if (IsSkipButton(info.result) || info.result == kAutoButton) {
     ToggleSkipOrAuto(info.result, kMouseSkipBits, info.value);
+    MatchToggleToMode(group, info.entry, info.result);
   } else if (info.result != -1) {
     *result = ApplyGroupLabel(info.group, group, info.result, false, 0);
   }
@@ -456,11 +472,13 @@ int OnEnterKey() {
     CButton* group = g_ButtonGroups[n];
     if (group == nullptr || !group->IsActive() || group->level != g_ContextLevel) continue;
     int32_t pressed = 0;
+    const int32_t entry = group->hover;
     int32_t result = group->OnKey(VK_RETURN, &pressed);
     if (result == -1) continue;
     decided = true;
     if (IsSkipButton(result) || result == kAutoButton) {
       ToggleSkipOrAuto(result, kKeySkipBits, group->FindValueById(result));
+      MatchToggleToMode(group, entry, result);
     } else if (ApplyGroupLabel(n, group, result, true, pressed) == -1) {
       return -1;
     }
@@ -475,8 +493,10 @@ int OnEnterKey() {
     CButton* group = GroupAt(0);
     if (group != nullptr && group->IsActive() && group->level == g_ContextLevel) {
       int32_t pressed = 0;
+      const int32_t entry = group->hover;
       int32_t result = group->OnKey(VK_RETURN, &pressed);
       ApplyGroupZeroDecision(group, result, pressed != 0);
+      MatchToggleToMode(GroupAt(0), entry, result);
     }
     return 0;
   }
