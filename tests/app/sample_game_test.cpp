@@ -850,6 +850,20 @@ TEST_F(SamplePlay, SettingsReadAsWordsAndKeepTheirMarks) {
   Draw();
   marks({2, 1, 0, 0});
   EXPECT_TRUE(ScreenIs("the settings after a new start"));
+
+  // Full screen, as the window's switch leaves the setting, is kept by Back
+  // and read on the next start: its row marks Full screen and says so.
+  SetFullScreenSetting(true);
+  Pick(1115, 682);
+  Draw();
+  ASSERT_TRUE(AtTitle());
+  Restart();
+  ASSERT_TRUE(IsFullScreenSetting());
+  PickTitle(kTitleSettings);
+  ASSERT_EQ(g_WaitState, kWaitButtonGroup);
+  Draw();
+  marks({2, 1, 0, 1});
+  EXPECT_GT(LitPixels(312, 450, 48, 30), 30) << "full screen, longer than custom";
 }
 
 // Load from the title: an empty slot leaves the screen as it is, Back goes
@@ -867,6 +881,9 @@ TEST_F(SamplePlay, LoadFromTheTitle) {
   harness_->StepFrames(2);
   EXPECT_TRUE(Near(Pixel(141, 190), 0xFFFFFFFFu, 3)) << std::hex << Pixel(141, 190);
   EXPECT_TRUE(Near(Pixel(141, 380), kSampleSlotEdge, 3)) << std::hex << Pixel(141, 380);
+  // Back stands clear of the third slot: the panel shows between them.
+  for (int y = 660; y < 666; ++y)
+    EXPECT_TRUE(Near(Pixel(1100, y), kSamplePanel, 3)) << y << ": " << std::hex << Pixel(1100, y);
   Pick(640, 195);
   ASSERT_EQ(g_WaitState, kWaitButtonGroup) << "nothing to load";
   EXPECT_TRUE(Near(Pixel(40, 400), kSamplePanel, 3));
