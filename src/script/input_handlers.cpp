@@ -52,6 +52,8 @@ uint32_t g_QueuedMousePosition = 0;
 bool g_MouseMoveQueued = false;
 uint32_t g_QueuedKey = 0;
 bool g_KeyQueued = false;
+// The left press came down on a shown pop-up menu.
+bool g_PressOnMenu = false;
 
 bool InMenu() { return g_InMenuContext != 0; }
 
@@ -308,6 +310,7 @@ void ClearQueuedInput() {
   g_MouseMoveQueued = false;
   g_QueuedKey = 0;
   g_KeyQueued = false;
+  g_PressOnMenu = false;
 }
 
 void PollSkipKey() {
@@ -330,11 +333,19 @@ int ProcessQueuedMouseMove() {
 }
 
 int OnLeftButtonDown(LPARAM position) {
-  if (g_MouseCursor != nullptr) g_MouseCursor->OnLeftDown(g_ContextLevel);
-  CloseIdleActiveMenu();
   int x = 0;
   int y = 0;
   MapMouseToGame(static_cast<uint32_t>(position), &x, &y);
+  // Hovers are found on pointer moves only: a control that appeared under a
+  // pointer at rest holds none, and its click would be lost. The press finds
+  // the hover where it is, as a move there would have.
+  if (g_MouseCursor != nullptr && !g_RegionCaptureActive) {
+    g_MouseCursor->OnMove(x, y);
+    if (DispatchMouseMove(x, y, g_ContextLevel) && HandleInputEvents() == -1) return -1;
+  }
+  if (g_MouseCursor != nullptr) g_MouseCursor->OnLeftDown(g_ContextLevel);
+  g_PressOnMenu = IsOnShownPopupMenu(x, y);
+  CloseIdleActiveMenu();
   FocusDecision info;
   if (ClickScrollTrack(x, y, g_ContextLevel, &info) == kDecideScrollTrack) {
     if (CScrollBar* bar = BarAt(info.group)) ApplyScrollChange(bar);
@@ -375,6 +386,9 @@ int LeftButtonUp(WPARAM wParam, LPARAM position) {
       case kDecidePopupItem: LeaveMenuIfOpen(); return CallScriptHandler(info.result);
       default: break;
     }
+    // A click on a menu's frame, beside its items, is the menu's: it does not
+    // reach the story under it.
+    if (g_PressOnMenu) return 0;
   }
   int32_t offset = GetEventHandler(WM_LBUTTONUP, static_cast<uint32_t>(wParam), static_cast<int32_t>(position), 0);
   if (offset != 0) return CallScriptHandler(offset);

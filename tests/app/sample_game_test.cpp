@@ -34,6 +34,7 @@
 #include "graphics/object_properties.h"
 #include "graphics/object_table.h"
 #include "graphics/render_hooks.h"
+#include "graphics/screen_map.h"
 #include "movie/movie_playback.h"
 #include "platform/audio_mixer.h"
 #include "platform/clock.h"
@@ -101,6 +102,11 @@ class SamplePlay : public layertest::LayerSceneTest {
     // The snow's flakes come from the engine's random numbers, which an
     // earlier case of the program may have drawn on.
     ResetEngineRand();
+    // The game plays in a window of its own size, where the pointer maps one
+    // to one even with the full-screen setting on; an earlier case's full
+    // screen leaves its scale behind.
+    PixelRect clip;
+    PlaceScreenPicture(0, kScreenWidth, kScreenHeight, &clip);
   }
   void TearDown() override {
     StopImageWorker();
@@ -789,6 +795,30 @@ TEST_F(SamplePlay, FromTheTitleThroughEachSceneToTheEndingAndBack) {
   EXPECT_GT(LitPixels(100, 600, 600, 30), 100) << "the line";
   OpenMenu();
   EXPECT_TRUE(Near(Pixel(545, 245), kSampleMenu, 3)) << "the menu is bound again";
+}
+
+// The right-click menu takes a click on its own frame, between its items:
+// the menu closes and the line stays. A click beside the menu goes on.
+TEST_F(SamplePlay, AClickOnTheMenusFrameStaysWithTheMenu) {
+  StartAtTitle();
+  PickTitle(kTitleNew);
+  FinishLine();
+  ASSERT_EQ(g_WaitState, kWaitClick);
+  OpenMenu();
+  ASSERT_TRUE(Near(Pixel(545, 245), kSampleMenu, 3)) << std::hex << Pixel(545, 245);
+  // Between Save and Load.
+  Pick(640, 293);
+  EXPECT_FALSE(Near(Pixel(545, 245), kSampleMenu, 3)) << "the menu closed";
+  EXPECT_EQ(g_WaitState, kWaitClick) << "the first line waits on";
+  harness_->StepFrames(20);
+  EXPECT_EQ(FindObjectById(kSampleCharacterId), nullptr) << "she has not come in";
+
+  OpenMenu();
+  ASSERT_TRUE(Near(Pixel(545, 245), kSampleMenu, 3));
+  Pick(300, 300);
+  EXPECT_FALSE(Near(Pixel(545, 245), kSampleMenu, 3));
+  harness_->StepFrames(20);
+  EXPECT_NE(FindObjectById(kSampleCharacterId), nullptr) << "the next scene";
 }
 
 // The settings as a player reads them: each row's value in words or a

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "app/main_window.h"
+#include "base/base_paths.h"
 #include "core/capacities.h"
 #include "platform/clock.h"
 #include "platform/gl_context.h"
@@ -56,6 +58,9 @@ class FullScreenPointer : public testing_support::GameDataTest {
     mode_ = g_FullscreenMode;
     g_FullscreenMode = 2;
     fakeglyphs::Install();
+    // The engine's end writes the system data: into the game folder, not the
+    // working folder, where other programs would read it.
+    std::snprintf(g_SaveFolder, sizeof g_SaveFolder, "%s/", game_.Path().c_str());
     const std::vector<uint32_t> row(400 * 60, 0xFF808080u);
     game_.WriteFile("graph/row.epa", testing_support::EpaFromPixels(row, 400, 60));
     game_.WriteText("graph/row.def", "src = row.epa\r\n");
@@ -67,6 +72,7 @@ class FullScreenPointer : public testing_support::GameDataTest {
     g_FullscreenMode = mode_;
     platform::ShutdownWindowSystem();
     platform::ResetPlatformState();
+    g_SaveFolder[0] = 0;
     GameDataTest::TearDown();
   }
   // The game started with full screen saved: the window covers the desktop.
