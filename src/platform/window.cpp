@@ -770,7 +770,13 @@ void WarpPointer(WindowHandle window, int32_t x, int32_t y) {
   // Back-buffer pixels into the letterboxed picture, then drawable pixels to points.
   const int64_t px = box.x + static_cast<int64_t>(x) * box.width / g_BufferWidth;
   const int64_t py = box.y + static_cast<int64_t>(y) * box.height / g_BufferHeight;
+  // A window that confines the pointer does not take a warp (SDL 2.26 on X
+  // leaves the pointer where it is): the confinement is lifted around it.
+  const SDL_Rect* confined = SDL_GetWindowMouseRect(w);
+  const SDL_Rect kept = confined != nullptr ? *confined : SDL_Rect{};
+  if (confined != nullptr) SDL_SetWindowMouseRect(w, nullptr);
   SDL_WarpMouseInWindow(w, static_cast<int>(px * ww / dw), static_cast<int>(py * wh / dh));
+  if (confined != nullptr) SDL_SetWindowMouseRect(w, &kept);
 }
 
 bool SetPointerShape(int32_t shape) {

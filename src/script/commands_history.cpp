@@ -10,6 +10,7 @@
 #include "script/commands_message_window.h"
 #include "script/commands_save.h"
 #include "script/commands_sound.h"
+#include "script/commands_weather.h"
 #include "script/group_motions.h"
 #include "script/menu_context.h"
 #include "script/opcode_groups.h"
@@ -208,7 +209,8 @@ bool Op_JumpBackToEntry(ScriptInstruction& in) {
   DeleteBacklogFrom(number);
   g_ContextLevel = 0;
   *in.waitState = kWaitRun;
-  *in.pendingFx = RestoreSceneEffects(-1, 0);
+  // The restore cleared the weather: the entry's own starts again.
+  *in.pendingFx = ReplaySavedWeather(RestoreSceneEffects(-1, 0));
   RestartRestoredSound();
   g_InMenuContext = 0;
   const uint32_t marker = FindScenarioMarker(g_ResumeMarkerId);

@@ -52,6 +52,8 @@ uint32_t g_QueuedMousePosition = 0;
 bool g_MouseMoveQueued = false;
 uint32_t g_QueuedKey = 0;
 bool g_KeyQueued = false;
+// The left press came down on a shown pop-up menu.
+bool g_PressOnMenu = false;
 
 bool InMenu() { return g_InMenuContext != 0; }
 
@@ -127,6 +129,20 @@ void ToggleSkipOrAuto(int32_t id, uint32_t skipBits, int32_t label) {
     ControlAutoMode(id, 0);
   }
   if (label != 0) CallScriptHandler(label);
+}
+
+// A press flips a toggle's look at once; the look then follows whether its
+// mode runs, so a press that started nothing leaves it off, and a read-text
+// skip button on an unread line keeps that line's look.
+void MatchToggleToMode(CButton* group, int32_t entry, int32_t id) {
+  if (group == nullptr || !(IsSkipButton(id) || id == kAutoButton)) return;
+  const uint32_t modeBits = IsSkipButton(id) ? kMouseSkipBits : kPlayModeAuto;
+  if (g_PlayModeFlags & modeBits) {
+    group->CheckToggle(entry);
+    return;
+  }
+  group->UncheckToggle(entry);
+  if (id == kFirstSkipButton && g_UnreadMessageShown) group->ResetButtonLook(entry);
 }
 
 // A decided choice continues the script at its label (a jump, no frame) and
@@ -216,12 +232,14 @@ int ApplyButtonDecision(const FocusDecision& info, int* result) {
   }
   if (info.group == 0) {
     *result = ApplyGroupZeroDecision(GroupAt(0), info.result, true);
+    MatchToggleToMode(GroupAt(0), info.entry, info.result);
     return 1;
   }
   CButton* group = GroupAt(info.group);
   if (group == nullptr) return 0;
   if (IsSkipButton(info.result) || info.result == kAutoButton) {
     ToggleSkipOrAuto(info.result, kMouseSkipBits, info.value);
+    MatchToggleToMode(group, info.entry, info.result);
   } else if (info.result != -1) {
     *result = ApplyGroupLabel(info.group, group, info.result, false, 0);
   }
@@ -292,6 +310,7 @@ void ClearQueuedInput() {
   g_MouseMoveQueued = false;
   g_QueuedKey = 0;
   g_KeyQueued = false;
+  g_PressOnMenu = false;
 }
 
 void PollSkipKey() {
@@ -314,11 +333,19 @@ int ProcessQueuedMouseMove() {
 }
 
 int OnLeftButtonDown(LPARAM position) {
-  if (g_MouseCursor != nullptr) g_MouseCursor->OnLeftDown(g_ContextLevel);
-  CloseIdleActiveMenu();
   int x = 0;
   int y = 0;
   MapMouseToGame(static_cast<uint32_t>(position), &x, &y);
+  // Hovers are found on pointer moves only: a control that appeared under a
+  // pointer at rest holds none, and its click would be lost. The press finds
+  // the hover where it is, as a move there would have.
+  if (g_MouseCursor != nullptr && !g_RegionCaptureActive) {
+    g_MouseCursor->OnMove(x, y);
+    if (DispatchMouseMove(x, y, g_ContextLevel) && HandleInputEvents() == -1) return -1;
+  }
+  if (g_MouseCursor != nullptr) g_MouseCursor->OnLeftDown(g_ContextLevel);
+  g_PressOnMenu = IsOnShownPopupMenu(x, y);
+  CloseIdleActiveMenu();
   FocusDecision info;
   if (ClickScrollTrack(x, y, g_ContextLevel, &info) == kDecideScrollTrack) {
     if (CScrollBar* bar = BarAt(info.group)) ApplyScrollChange(bar);
@@ -359,6 +386,9 @@ int LeftButtonUp(WPARAM wParam, LPARAM position) {
       case kDecidePopupItem: LeaveMenuIfOpen(); return CallScriptHandler(info.result);
       default: break;
     }
+    // A click on a menu's frame, beside its items, is the menu's: it does not
+    // reach the story under it.
+    if (g_PressOnMenu) return 0;
   }
   int32_t offset = GetEventHandler(WM_LBUTTONUP, static_cast<uint32_t>(wParam), static_cast<int32_t>(position), 0);
   if (offset != 0) return CallScriptHandler(offset);
@@ -456,11 +486,13 @@ int OnEnterKey() {
     CButton* group = g_ButtonGroups[n];
     if (group == nullptr || !group->IsActive() || group->level != g_ContextLevel) continue;
     int32_t pressed = 0;
+    const int32_t entry = group->hover;
     int32_t result = group->OnKey(VK_RETURN, &pressed);
     if (result == -1) continue;
     decided = true;
     if (IsSkipButton(result) || result == kAutoButton) {
       ToggleSkipOrAuto(result, kKeySkipBits, group->FindValueById(result));
+      MatchToggleToMode(group, entry, result);
     } else if (ApplyGroupLabel(n, group, result, true, pressed) == -1) {
       return -1;
     }
@@ -475,8 +507,10 @@ int OnEnterKey() {
     CButton* group = GroupAt(0);
     if (group != nullptr && group->IsActive() && group->level == g_ContextLevel) {
       int32_t pressed = 0;
+      const int32_t entry = group->hover;
       int32_t result = group->OnKey(VK_RETURN, &pressed);
       ApplyGroupZeroDecision(group, result, pressed != 0);
+      MatchToggleToMode(GroupAt(0), entry, result);
     }
     return 0;
   }

@@ -129,6 +129,17 @@ void CloseIdleActiveMenu() {
   if (g_ActivePopupMenu != nullptr && !g_ActivePopupMenu->IsChainHovered()) g_ActivePopupMenu->CloseOrCollapse();
 }
 
+bool IsOnShownPopupMenu(int32_t x, int32_t y) {
+  for (const CPopupMenu* m = g_PopupMenus; m != nullptr; m = m->next) {
+    if (!m->shown || m->suspended || m->background == nullptr) continue;
+    int32_t left = 0, top = 0, w = 0, h = 0;
+    LayerPos(m->background, &left, &top);
+    LayerSize(m->background, &w, &h);
+    if (x >= left && y >= top && x - left < w && y - top < h) return true;
+  }
+  return false;
+}
+
 void DrawAllPopupMenus() {
   // Menus that opened from another one go above the menus they opened from.
   for (CPopupMenu* m = g_PopupMenus; m != nullptr; m = m->next) {

@@ -145,5 +145,7 @@ void SetAllMenusAutoHide(int32_t on);
 void StepAllMenuSlides();
 // On a mouse press: closes the active menu when no menu of its chain is hovered.
 void CloseIdleActiveMenu();
+// The point lies on a shown menu's background, its frame or an item.
+bool IsOnShownPopupMenu(int32_t x, int32_t y);
 // The overlay after the scene: each menu with the sub-menus it opened above it.
 void DrawAllPopupMenus();

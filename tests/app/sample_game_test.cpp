@@ -37,6 +37,7 @@
 #include "graphics/object_properties.h"
 #include "graphics/object_table.h"
 #include "graphics/render_hooks.h"
+#include "graphics/screen_map.h"
 #include "movie/movie_playback.h"
 #include "platform/audio_mixer.h"
 #include "platform/clock.h"
@@ -105,6 +106,11 @@ class SamplePlay : public layertest::LayerSceneTest {
     // The snow's flakes come from the engine's random numbers, which an
     // earlier case of the program may have drawn on.
     ResetEngineRand();
+    // The game plays in a window of its own size, where the pointer maps one
+    // to one even with the full-screen setting on; an earlier case's full
+    // screen leaves its scale behind.
+    PixelRect clip;
+    PlaceScreenPicture(0, kScreenWidth, kScreenHeight, &clip);
   }
   void TearDown() override {
     StopImageWorker();
@@ -795,6 +801,30 @@ TEST_F(SamplePlay, FromTheTitleThroughEachSceneToTheEndingAndBack) {
   EXPECT_TRUE(Near(Pixel(545, 245), kSampleMenu, 3)) << "the menu is bound again";
 }
 
+// The right-click menu takes a click on its own frame, between its items:
+// the menu closes and the line stays. A click beside the menu goes on.
+TEST_F(SamplePlay, AClickOnTheMenusFrameStaysWithTheMenu) {
+  StartAtTitle();
+  PickTitle(kTitleNew);
+  FinishLine();
+  ASSERT_EQ(g_WaitState, kWaitClick);
+  OpenMenu();
+  ASSERT_TRUE(Near(Pixel(545, 245), kSampleMenu, 3)) << std::hex << Pixel(545, 245);
+  // Between Save and Load.
+  Pick(640, 293);
+  EXPECT_FALSE(Near(Pixel(545, 245), kSampleMenu, 3)) << "the menu closed";
+  EXPECT_EQ(g_WaitState, kWaitClick) << "the first line waits on";
+  harness_->StepFrames(20);
+  EXPECT_EQ(FindObjectById(kSampleCharacterId), nullptr) << "she has not come in";
+
+  OpenMenu();
+  ASSERT_TRUE(Near(Pixel(545, 245), kSampleMenu, 3));
+  Pick(300, 300);
+  EXPECT_FALSE(Near(Pixel(545, 245), kSampleMenu, 3));
+  harness_->StepFrames(20);
+  EXPECT_NE(FindObjectById(kSampleCharacterId), nullptr) << "the next scene";
+}
+
 // The settings as a player reads them: each row's value in words or a
 // percentage, its button marked; the same after Back, from the title, and
 // after a new start that reads the system data again.
@@ -854,6 +884,20 @@ TEST_F(SamplePlay, SettingsReadAsWordsAndKeepTheirMarks) {
   Draw();
   marks({2, 1, 0, 0});
   EXPECT_TRUE(ScreenIs("the settings after a new start"));
+
+  // Full screen, as the window's switch leaves the setting, is kept by Back
+  // and read on the next start: its row marks Full screen and says so.
+  SetFullScreenSetting(true);
+  Pick(1115, 682);
+  Draw();
+  ASSERT_TRUE(AtTitle());
+  Restart();
+  ASSERT_TRUE(IsFullScreenSetting());
+  PickTitle(kTitleSettings);
+  ASSERT_EQ(g_WaitState, kWaitButtonGroup);
+  Draw();
+  marks({2, 1, 0, 1});
+  EXPECT_GT(LitPixels(312, 450, 48, 30), 30) << "full screen, longer than custom";
 }
 
 // Load from the title: an empty slot leaves the screen as it is, Back goes
@@ -871,6 +915,9 @@ TEST_F(SamplePlay, LoadFromTheTitle) {
   harness_->StepFrames(2);
   EXPECT_TRUE(Near(Pixel(141, 190), 0xFFFFFFFFu, 3)) << std::hex << Pixel(141, 190);
   EXPECT_TRUE(Near(Pixel(141, 380), kSampleSlotEdge, 3)) << std::hex << Pixel(141, 380);
+  // Back stands clear of the third slot: the panel shows between them.
+  for (int y = 660; y < 666; ++y)
+    EXPECT_TRUE(Near(Pixel(1100, y), kSamplePanel, 3)) << y << ": " << std::hex << Pixel(1100, y);
   Pick(640, 195);
   ASSERT_EQ(g_WaitState, kWaitButtonGroup) << "nothing to load";
   EXPECT_TRUE(Near(Pixel(40, 400), kSamplePanel, 3));

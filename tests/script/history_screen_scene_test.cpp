@@ -7,10 +7,14 @@
 #include <vector>
 
 #include "core/byte_io.h"
+#include "effects/effects_state.h"
+#include "effects/weather.h"
+#include "graphics/frame_renderer.h"
 #include "script/commands_history.h"
 #include "script/commands_save.h"
 #include "script/menu_context.h"
 #include "support/fake_glyph_source.h"
+#include "support/gl_test_support.h"
 #include "support/renderer_fixture.h"
 #include "support/result_digests.h"
 #include "support/scenario_assembler.h"
@@ -142,6 +146,83 @@ TEST_F(HistoryScene, TheWheelOpensTheHistoryAndAButtonJumpsBack) {
   EXPECT_GT(Brightness(Pixel(106, 612)), 240);
   EXPECT_LT(Brightness(Pixel(118, 612)), 8);
   EXPECT_TRUE(ScreenMatches("tests/script/screen_digests.txt", "back at the first line"));
+}
+
+// A game folder with a night sky, the snow's flake and a jump-back button.
+class HistoryWeather : public layertest::TextSceneTest {
+ protected:
+  void SetUp() override {
+    TextSceneTest::SetUp();
+    if (HasFatalFailure()) return;
+    WriteImage("night.epa", 1280, 720, 0xFF102040);
+    WriteDef("night", "src = night.epa\r\ntype = background\r\n");
+    WriteImage("snow.epa", 32, 32, 0xFFFFFFFF);
+    WriteImage("jump.epa", 100, 40, 0xFF40C040);
+  }
+  void TearDown() override {
+    ResetEffectsState();
+    TextSceneTest::TearDown();
+  }
+  // White pixels in the sky above the message window.
+  static int SnowPixels() {
+    RenderFrame(0, 1, 1);
+    int white = 0;
+    for (uint32_t p : gltest::ReadBack(0, 0, 1280, 500)) {
+      if ((p & 0xFF) > 0xC0 && ((p >> 8) & 0xFF) > 0xC0 && ((p >> 16) & 0xFF) > 0xC0) ++white;
+    }
+    return white;
+  }
+};
+
+// The first line is said in the snow, which stops before the second. The
+// history's button of the first line takes the scene back to it: the snow
+// falls there again, as it did when the line was first shown.
+TEST_F(HistoryWeather, AJumpBackIntoASnowyLineBringsTheSnowBack) {
+  ScriptHarness h;
+  ScenarioAssembler a;
+  Label open = a.NewLabel(), jump = a.NewLabel();
+  a.Op(0x01050001);  // the pointer's controller: buttons take clicks
+  a.Op(0x0300000B, {Imm(2), Imm(100), Imm(600), Imm(960), Imm(84), Imm(24), Imm(24), Imm(30), 0xFFFFFF, Imm(1)});
+  a.Op(0x80000104, {Imm(0), Imm(-1), Imm(2)});
+  a.Op(0x80030005, {Imm(0), Imm(0), Imm(50), Imm(-1)});
+  a.Op(0xF0020209, {Imm(1160), Imm(0), Imm(100), Imm(40), Imm(2), a.File("jump"), 0, At(jump)});
+  a.BindHandler(8, open);  // the wheel turned forward
+  a.Op(0x04000004, {Imm(1), a.File("night"), Imm(3)});
+  a.Op(0x04020005, {Imm(3), Imm(8), Imm(0), Imm(0)});  // 256 flakes at the fast speed
+  a.Message(0, 0, a.Text("A"), 1, 0x10000, Imm(0));
+  a.Op(0x04020101);  // the snow stops
+  a.Message(0, 0, a.Text("BB"), 2, 0x10000, Imm(0));
+  a.Halt();
+  a.Bind(open).Op(0x80030101).Return();
+  a.Bind(jump).Op(0xF0020302, {0}).End();
+  ASSERT_TRUE(h.Install(a));
+  ASSERT_TRUE(AllocateSystemData(h.Counts()));
+  g_TextSpeed = 0;
+  SetGroupMotionOn(true);
+  h.Run();
+  h.StepFrames(90);
+  EXPECT_GT(SnowPixels(), 50) << "the first line in the snow";
+  h.Click();
+  h.StepUntilRunning(10);
+  h.Run();
+  h.StepFrames(90);
+  ASSERT_EQ(CountBacklogEntries(), 1);
+  EXPECT_EQ(SnowPixels(), 0) << "the second line without it";
+
+  ASSERT_EQ(h.Wheel(120), 0);
+  h.Run();
+  ASSERT_EQ(g_InMenuContext, 1);
+  h.StepFrames(2);
+  // The first line's button, at the right of its line at the top of the page.
+  h.MoveTo(1200, 85);
+  h.Step();
+  h.Click(1200, 85);
+  h.StepUntilRunning(10);
+  ASSERT_EQ(g_InMenuContext, 0) << "the button took the scene back";
+  EXPECT_EQ(CountBacklogEntries(), 0);
+  EXPECT_EQ(g_Snow.running, 1);
+  h.StepFrames(90);
+  EXPECT_GT(SnowPixels(), 50) << "the first line in the snow again";
 }
 
 }  // namespace

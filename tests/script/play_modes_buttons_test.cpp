@@ -13,10 +13,12 @@
 #include "support/layer_fixtures.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
+#include "support/text_scene_fixture.h"
 #include "system_data/system_data.h"
 #include "system_data/system_data_state.h"
 #include "ui/button_group.h"
 #include "vm/interpreter.h"
+#include "vm/variable_banks.h"
 
 namespace {
 
@@ -24,6 +26,7 @@ using testing_support::AnmWriter;
 using testing_support::Imm;
 using testing_support::ScenarioAssembler;
 using testing_support::ScriptHarness;
+using testing_support::Var;
 
 constexpr uint32_t kIdle = 0xFF0000C0u;
 constexpr uint32_t kOff = 0xFF808080u;
@@ -150,6 +153,85 @@ TEST_F(ModeButtons, ReadTextSkipLeavesASkipEverythingButtonOff) {
   EXPECT_FALSE(Checked(Skip()));
   h.StepFrames(2);
   EXPECT_TRUE(Looks(100, kOff)) << std::hex << gltest::ReadPixel(132, 116);
+}
+
+// Group 0 waits for a decision, so its skip-everything button starts no
+// skip: pressed by a click or by Enter, it stays off, as skip does.
+TEST_F(ModeButtons, ASkipButtonOfTheAwaitedGroupStaysOffAsSkipDoes) {
+  for (bool byKey : {false, true}) {
+    ScriptHarness h;
+    ScenarioAssembler a;
+    const int32_t skip = a.File("skip");
+    a.Op(0x01050001);  // the pointer's controller: buttons take clicks
+    a.Op(0x01020109, {Imm(0), Imm(0), Imm(100), Imm(100), Imm(164), Imm(132), skip, 0xFFFF0003u});
+    a.Op(0x01020203, {Imm(0), Imm(1)});
+    a.End();
+    ASSERT_TRUE(h.Install(a));
+    ASSERT_TRUE(AllocateSystemData(h.Counts()));
+    h.Run();
+    ASSERT_EQ(g_WaitState, kWaitButtonGroup);
+    const ButtonEntry* button = g_ButtonGroups[0]->Entry(0);
+    h.MoveTo(132, 116);
+    h.StepFrames(2);
+    ASSERT_EQ(button->state, kButtonHover) << byKey;
+    if (byKey) {
+      h.Enter();
+    } else {
+      h.Click(132, 116);
+    }
+    h.StepFrames(20);
+    EXPECT_EQ(g_PlayModeFlags & 0xC3u, 0u) << byKey;
+    EXPECT_FALSE(Checked(button)) << byKey;
+    EXPECT_TRUE(Looks(100, kOff)) << byKey << ": " << std::hex << gltest::ReadPixel(132, 116);
+    ReleaseSystemData();
+  }
+}
+
+class ModeButtonsOnLines : public layertest::TextScene<ModeButtons> {};
+
+// A read-text skip button pressed on a line not read before starts no skip:
+// it stays unlit, there in the state of an unread line, and on the unread
+// line after.
+TEST_F(ModeButtonsOnLines, AReadTextSkipButtonPressedOnAnUnreadLineStaysOff) {
+  ScriptHarness h;
+  ScenarioAssembler a;
+  const int32_t skip = a.File("skip");
+  a.Op(0x01050001);  // the pointer's controller: buttons take clicks
+  a.Op(0x0300000B, {Imm(2), Imm(100), Imm(600), Imm(960), Imm(84), Imm(24), Imm(24), Imm(30), 0xFFFFFF, Imm(1)});
+  a.Op(0x80000104, {Imm(0), Imm(-1), Imm(2)});
+  a.Op(0x01020109, {Imm(1), Imm(0), Imm(100), Imm(100), Imm(164), Imm(132), skip, 0xFFFF0001u});
+  a.Op(0x01020203, {Imm(1), Imm(1)});
+  a.Message(0, 0, a.Text("A"), 1, 0x10000, Imm(0));
+  a.Set(Var(1, 0), Imm(2));
+  a.Message(0, 0, a.Text("BB"), 2, 0x10000, Imm(0));
+  a.Halt();
+  ASSERT_TRUE(h.Install(a));
+  ASSERT_TRUE(AllocateSystemData(h.Counts()));
+  g_TextSpeed = 0;
+  h.Run();
+  h.StepFrames(20);
+  ASSERT_EQ(g_WaitState, kWaitClick);
+  const ButtonEntry* button = Skip();
+  EXPECT_EQ(button->state, kButtonIdle) << "an unread line";
+  EXPECT_TRUE(Looks(100, kIdle)) << std::hex << gltest::ReadPixel(132, 116);
+  h.MoveTo(132, 116);
+  h.Step();
+  h.Click(132, 116);
+  h.StepFrames(20);
+  EXPECT_EQ(g_PlayModeFlags & 0xC3u, 0u);
+  EXPECT_FALSE(Checked(button));
+  EXPECT_EQ(button->state, kButtonIdle);
+  EXPECT_FALSE(Looks(100, kOn)) << std::hex << gltest::ReadPixel(132, 116);
+  EXPECT_EQ(g_WaitState, kWaitClick) << "the press took the click";
+
+  h.MoveTo(640, 400);
+  h.Step();
+  h.Click(640, 400);
+  h.StepFrames(20);
+  ASSERT_EQ(g_VarBank1[0], 2) << "the next line";
+  EXPECT_EQ(g_WaitState, kWaitClick) << "shown, not skipped";
+  EXPECT_FALSE(Checked(button));
+  EXPECT_FALSE(Looks(100, kOn)) << std::hex << gltest::ReadPixel(132, 116);
 }
 
 }  // namespace

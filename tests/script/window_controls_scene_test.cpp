@@ -89,6 +89,16 @@ class WindowControls : public layertest::TextSceneTest {
     ASSERT_EQ(g_InMenuContext, 0);
     h.StepFrames(2);
   }
+  // After the line: group 0's one button waited on; it sets b1[0] to 7.
+  static void WaitOnTheButton(ScenarioAssembler& a, Label open) {
+    Label chosen = a.NewLabel();
+    a.Op(0x01020109, {Imm(0), Imm(0), Imm(kButtonLeft), Imm(kButtonTop), Imm(kButtonRight), Imm(kButtonBottom),
+                      a.File("wbutton"), At(chosen)});
+    a.Op(0x01020203, {Imm(0), Imm(0)});
+    a.Halt();
+    a.Bind(chosen).Set(Var(1, 0), Imm(7)).End();
+    a.Bind(open).Op(0x80030101).Return();
+  }
   static bool Shows(int x, int y, uint32_t colour) {
     return gltest::NearColour(gltest::ReadPixel(x, y), colour, 3, false);
   }
@@ -97,15 +107,10 @@ class WindowControls : public layertest::TextSceneTest {
 TEST_F(WindowControls, AButtonWaitSurvivesTheHistoryOpenedAndClosedByTheWheel) {
   ScriptHarness h;
   ScenarioAssembler a;
-  Label open = a.NewLabel(), chosen = a.NewLabel();
+  Label open = a.NewLabel();
   Begin(a, open);
   // Group 0, the window's button group by default, waited on.
-  a.Op(0x01020109, {Imm(0), Imm(0), Imm(kButtonLeft), Imm(kButtonTop), Imm(kButtonRight), Imm(kButtonBottom),
-                    a.File("wbutton"), At(chosen)});
-  a.Op(0x01020203, {Imm(0), Imm(0)});
-  a.Halt();
-  a.Bind(chosen).Set(Var(1, 0), Imm(7)).End();
-  a.Bind(open).Op(0x80030101).Return();
+  WaitOnTheButton(a, open);
   ASSERT_NO_FATAL_FAILURE(Install(h, a));
   ASSERT_EQ(g_WaitState, kWaitButtonGroup);
   h.StepFrames(2);
@@ -123,18 +128,45 @@ TEST_F(WindowControls, AButtonWaitSurvivesTheHistoryOpenedAndClosedByTheWheel) {
   EXPECT_EQ(g_VarBank1[0], 7);
 }
 
+// The player clicks the line away with the pointer where the button then
+// appears, and clicks again without moving it: the button takes the click.
+TEST_F(WindowControls, AButtonThatAppearsUnderAPointerAtRestTakesItsClick) {
+  ScriptHarness h;
+  ScenarioAssembler a;
+  Label open = a.NewLabel();
+  Begin(a, open);
+  WaitOnTheButton(a, open);
+  ASSERT_TRUE(h.Install(a));
+  ASSERT_TRUE(AllocateSystemData(h.Counts()));
+  g_TextSpeed = 0;
+  h.Run();
+  const int cx = (kButtonLeft + kButtonRight) / 2, cy = (kButtonTop + kButtonBottom) / 2;
+  h.MoveTo(cx, cy);
+  h.Step();
+  h.Click(cx, cy);
+  for (int i = 0; i < 10 && g_WaitState != kWaitButtonGroup; ++i) {
+    h.Step();
+    h.Run();
+  }
+  ASSERT_EQ(g_WaitState, kWaitButtonGroup);
+  h.StepFrames(2);
+  ASSERT_TRUE(Shows(cx, cy, kButtonColour)) << std::hex << gltest::ReadPixel(cx, cy);
+
+  h.Click(cx, cy);
+  for (int i = 0; i < 60 && !h.Ended(); ++i) {
+    h.Step();
+    h.Run();
+  }
+  EXPECT_EQ(g_VarBank1[0], 7) << "the click went to the button";
+}
+
 TEST_F(WindowControls, AButtonWaitWithTheWindowHiddenSurvivesTheHistoryToo) {
   ScriptHarness h;
   ScenarioAssembler a;
-  Label open = a.NewLabel(), chosen = a.NewLabel();
+  Label open = a.NewLabel();
   Begin(a, open);
   a.Op(0x80020201);  // the window hidden, its state kept
-  a.Op(0x01020109, {Imm(0), Imm(0), Imm(kButtonLeft), Imm(kButtonTop), Imm(kButtonRight), Imm(kButtonBottom),
-                    a.File("wbutton"), At(chosen)});
-  a.Op(0x01020203, {Imm(0), Imm(0)});
-  a.Halt();
-  a.Bind(chosen).Set(Var(1, 0), Imm(7)).End();
-  a.Bind(open).Op(0x80030101).Return();
+  WaitOnTheButton(a, open);
   ASSERT_NO_FATAL_FAILURE(Install(h, a));
   ASSERT_EQ(g_WaitState, kWaitButtonGroup);
 
