@@ -178,6 +178,7 @@ TEST_F(KestoBuild, TwoGigabyteSourcesAreRefusedWithoutTheirMemory) {
   fs::resize_file(work_.PathOf("src/voice/long.wav"), kTwoGigabytes);
   work_.WriteText("src/se/bang.wav", "");
   fs::resize_file(work_.PathOf("src/se/bang.wav"), kTwoGigabytes);
+  work_.WriteText("src/scenario.txt", "CreateLayer 1 <sky> 3\nPlaySoundEffect <bang> 0 0\nEnd\n");
   const testing_support::MeasuredRun big =
       RunToolMeasured(work_.PathOf("src"), work_.PathOf("out2"), work_.PathOf("log.txt"));
   EXPECT_EQ(big.exitCode, 1) << Log();
@@ -193,6 +194,7 @@ TEST_F(KestoBuild, TwoGigabyteSourcesAreRefusedWithoutTheirMemory) {
        }) {
     EXPECT_NE(Log().find(says), std::string::npos) << says << "\n" << Log();
   }
+  EXPECT_EQ(Log().find("names no file"), std::string::npos) << "the effect is there, refused\n" << Log();
 }
 
 // The sample game: built with its media, disassembled, and the disassembly

@@ -97,6 +97,17 @@ std::string ErrorsOf(const gamedata::SourceErrors& errors) {
   return text;
 }
 
+// The tool's build of the source, installed in the engine.
+::testing::AssertionResult BuildsAndLoads(const std::string& source, testing_support::ScriptHarness* harness) {
+  gamedata::ScenarioFiles files;
+  gamedata::SourceErrors errors;
+  if (!gamedata::AssembleScenarioSource("scenario.txt", source, &files, &errors)) {
+    return ::testing::AssertionFailure() << "the tool refuses it:\n" << ErrorsOf(errors) << source;
+  }
+  if (!harness->Install(files)) return ::testing::AssertionFailure() << "the engine refuses it as damaged\n" << source;
+  return ::testing::AssertionSuccess();
+}
+
 // Every command of the engine, at random: the tool takes each line, and the
 // engine loads the result and finds each instruction where the source put it.
 TEST(RandomSources, EveryCommandBuildsIntoAScenarioTheEngineLoads) {
@@ -115,12 +126,8 @@ TEST(RandomSources, EveryCommandBuildsIntoAScenarioTheEngineLoads) {
       order.push_back(c.def);
     }
     source += "  End\n";
-    gamedata::ScenarioFiles files;
-    gamedata::SourceErrors errors;
-    ASSERT_TRUE(gamedata::AssembleScenarioSource("scenario.txt", source, &files, &errors))
-        << ErrorsOf(errors) << source;
     testing_support::ScriptHarness harness;
-    ASSERT_TRUE(harness.Install(files)) << "the engine refuses the scenario as damaged\n" << source;
+    ASSERT_TRUE(BuildsAndLoads(source, &harness));
     const uint8_t* image = GetScenarioCode() - kScenarioCodeStart;
     uint32_t ip = kScenarioCodeStart;
     for (const OpcodeDef* def : order) {
@@ -205,12 +212,8 @@ TEST(RandomSources, ControlAndVariableCommandsPlayToTheirEnd) {
       }
     }
     source += "  End\nsub:\n  Increment b2[7]\n  Return\n";
-    gamedata::ScenarioFiles files;
-    gamedata::SourceErrors errors;
-    ASSERT_TRUE(gamedata::AssembleScenarioSource("scenario.txt", source, &files, &errors))
-        << ErrorsOf(errors) << source;
     testing_support::ScriptHarness harness;
-    ASSERT_TRUE(harness.Install(files)) << "the engine refuses the scenario as damaged\n" << source;
+    ASSERT_TRUE(BuildsAndLoads(source, &harness));
     harness.Run();
     for (int click = 0; click < 4 * lines + 10 && !harness.Ended(); ++click) {
       harness.Click(640, 360);

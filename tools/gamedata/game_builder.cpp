@@ -218,6 +218,7 @@ class Builder {
   bool MaskBytes(const GamePlan& out, const std::string& file, std::vector<uint8_t>* bytes);
   bool Has(const std::string& folder, const std::string& name) const;
   bool RefusedUnread(const SourceFile& f, const std::string& rel);
+  void KeepUnread(const SourceFile& f, const std::string& rel);
   void CheckConfigLines(const SourceFile& f, const std::string& text, const char* what);
   bool Find(const GamePlan& out, const std::string& path, FoundFile* found, bool whole = true);
   const std::string& PictureVerdict(const GamePlan& out, const FoundFile& found);
@@ -568,12 +569,17 @@ bool Builder::RefusedUnread(const SourceFile& f, const std::string& rel) {
   const std::string why = ec ? std::string() : WhyPictureTooLarge(head, static_cast<size_t>(in.gcount()), size);
   if (why.empty()) return false;
   Error(f.shown, 0, "a picture the engine refuses unread: " + why);
+  KeepUnread(f, rel);
+  return true;
+}
+
+// A file refused before it was read is there all the same: no use of it is
+// told that it names nothing.
+void Builder::KeepUnread(const SourceFile& f, const std::string& rel) {
   judged_.insert(f.shown);
   unread_.insert(f.shown);
-  // It is there: no use of it is told it names nothing.
   haveLoose_.insert(Upper(rel));
   haveEntries_.insert(Upper(rel.substr(rel.find_last_of('/') + 1)));
-  return true;
 }
 
 // Texts are read and converted; every other file is copied when the folder
@@ -583,7 +589,10 @@ bool Builder::FileBytes(const std::string& rel, const SourceFile& f, FilePart* o
   if (graph && IsPictureFile(rel) && RefusedUnread(f, rel)) return false;
   const std::string ext = Extension(rel);
   if (ext != ".INI" && ext != ".DEF") {
-    if (!SizeWithin(f, LimitOf(rel), &out->size)) return false;
+    if (!SizeWithin(f, LimitOf(rel), &out->size)) {
+      KeepUnread(f, rel);
+      return false;
+    }
     if (graph) CheckPicture(rel, f, ReadHead(f.path, kImageHeadBytes));
     out->source = f.path;
     return true;
