@@ -102,9 +102,9 @@ int main(int argc, char** argv) {
     }
   }
   if (plain.size() != 2) return Usage();
-  gamedata::GameFiles files;
+  gamedata::GamePlan plan;
   gamedata::SourceErrors errors;
-  const bool built = gamedata::BuildGameFiles(plain[0], media, &files, &errors);
+  const bool built = gamedata::PlanGameFolder(plain[0], media, &plan, &errors);
   size_t failures = 0;
   for (const gamedata::SourceError& e : errors) {
     std::fprintf(stderr, "%s\n", gamedata::FormatSourceError(e).c_str());
@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string error;
-  if (!gamedata::WriteGameFolder(files, plain[1], &error)) {
+  if (!gamedata::WriteGamePlan(plan, plain[1], &error)) {
     std::fprintf(stderr, "kesto-build: %s\n", error.c_str());
     return 1;
   }

@@ -22,9 +22,6 @@ std::map<std::string, std::string>* g_LooseFileIndex = nullptr;
 namespace {
 
 constexpr size_t kArchiveNameBuffer = 260;
-// Far more than any list of archives needs; a bigger "archive.ini" is no list.
-constexpr uint32_t kMaxArchiveListSize = 1u << 20;
-
 // MakeUpperKey into dst (room for n bytes); the trail byte of a double-byte
 // character stays as it is.
 void UpperInto(char* dst, const char* src, size_t n) {

@@ -55,6 +55,8 @@ void ShutdownArchives();
 // The archive names of "archive.ini" text, in file order; 0 when a "file" line
 // lacks "=" or a value (the list is then not to be used).
 int ParseArchiveList(const char* text, std::vector<std::string>* list);
+// Far more than any list of archives needs; a bigger "archive.ini" is no list.
+constexpr uint32_t kMaxArchiveListSize = 1u << 20;
 // FindArchive on g_ArchiveManager; 0 when there is none.
 int FindArchiveForFile(const char* request, std::string* out);
 

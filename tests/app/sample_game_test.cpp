@@ -1135,7 +1135,7 @@ class ReadmeGame {
     if (block.empty()) return true;
     const std::string& first = block.front();
     if (StartsWith(first, "mkdir ") || StartsWith(first, "cp ") || StartsWith(first, "ffmpeg ") ||
-        StartsWith(first, "build/release/")) {
+        StartsWith(first, "python3 ") || StartsWith(first, "build/release/")) {
       for (const std::string& command : block) {
         if (!Run(command)) return false;
       }
@@ -1204,6 +1204,42 @@ TEST_F(SamplePlay, ReadmeSmallestGamePlaysAsWritten) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(message->text.data()), 7), "See you") << "Go home's line";
   ClickOn();
   EXPECT_EQ(g_WaitState, kWaitEnd);
+}
+
+// The third game: the title's buttons light under the pointer, Start
+// jumps to the scene, and the history shows Mia's name beside her line.
+TEST_F(SamplePlay, ReadmeTitleScreenPlaysAsWritten) {
+  testing_support::TempGameFolder work;
+  ReadmeGame readme(work.Path());
+  ASSERT_TRUE(readme.Make("The smallest game", "mygame")) << readme.error();
+  ASSERT_TRUE(readme.Make("A second game", "mygame2")) << readme.error();
+  ASSERT_TRUE(readme.Make("A title screen with buttons", "mygame3")) << readme.error();
+  PlayFolder(work.Path() + "/mygame3-out/");
+
+  Draw();
+  ASSERT_EQ(g_WaitState, kWaitButtonGroup);
+  EXPECT_GT(PixelsNear(490, 330, 300, 40, 0xFF000080u, 12), 8000) << "Start";
+  EXPECT_GT(PixelsNear(490, 400, 300, 40, 0xFF000080u, 12), 8000) << "Quit";
+  harness_->MoveTo(640, 350);
+  harness_->StepFrames(3);
+  Draw();
+  EXPECT_GT(PixelsNear(490, 330, 300, 40, 0xFF4169E1u, 12), 8000) << "Start under the pointer";
+  EXPECT_GT(PixelsNear(490, 400, 300, 40, 0xFF000080u, 12), 8000) << "Quit as it was";
+  EXPECT_TRUE(ScreenIs("start under the pointer"));
+  harness_->Click(640, 350);
+  harness_->StepUntilRunning(10);
+  ASSERT_EQ(g_WaitState, kWaitRevealThenClick) << "Start's scene";
+  FinishLine();
+  ClickOn();
+  FinishLine();
+  ASSERT_EQ(g_WaitState, kWaitClick);
+  harness_->Wheel(120);
+  harness_->StepFrames(3);
+  ASSERT_EQ(g_InMenuContext, 1);
+  Draw();
+  EXPECT_GT(PixelsNear(0, 65, 130, 60, 0xFF80FFFFu, 40), 30) << "Mia's name beside her line";
+  EXPECT_GT(LitPixels(130, 65, 400, 60), 100) << "Hello there.";
+  EXPECT_TRUE(ScreenIs("the history"));
 }
 
 // The second game: the menu saves and loads, the sky fades to dusk, the

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/image_writers.h"
+#include "support/measured_run.h"
 #include "support/temp_game_folder.h"
 
 namespace {
@@ -30,6 +31,11 @@ int RunTool(const std::string& args, const std::string& output) {
   const std::string command = std::string(KESTO_BUILD_PROGRAM) + " " + args + " >" + output + " 2>&1; echo $? >" + rc;
   if (std::system(command.c_str()) != 0) return -1;
   return std::atoi(ReadText(rc).c_str());
+}
+
+// The program on a build, as RunMeasured runs it.
+testing_support::MeasuredRun RunToolMeasured(const std::string& src, const std::string& out, const std::string& log) {
+  return testing_support::RunMeasured(KESTO_BUILD_PROGRAM, {src, out}, log);
 }
 
 std::vector<uint8_t> SkyPicture() {
@@ -151,6 +157,44 @@ TEST_F(KestoBuild, DisassemblyRefusesAScenarioLargerThanTheEngineTakes) {
   EXPECT_NE(Log().find(work_.PathOf("game/scenario.dat") + ": 2147418116 bytes, more than the engine takes"),
             std::string::npos)
       << Log();
+}
+
+// Sources far larger than the engine reads are refused from their size, or
+// from their first bytes when the engine streams them, without their memory:
+// a 2 GB definition and a 2 GB voice (both sparse: they cost no disk) cost
+// no more than a game without them.
+TEST_F(KestoBuild, TwoGigabyteSourcesAreRefusedWithoutTheirMemory) {
+  constexpr uintmax_t kTwoGigabytes = uintmax_t{2} << 30;
+  work_.WriteText("src/scenario.txt", "CreateLayer 1 <sky> 3\nEnd\n");
+  work_.WriteText("src/GAME.ini", "title = Sky\n");
+  work_.WriteText("src/graph/sky.def", "src = sky.tga\n");
+  work_.WriteFile("src/graph/sky.tga", SkyPicture());
+  const testing_support::MeasuredRun small =
+      RunToolMeasured(work_.PathOf("src"), work_.PathOf("out"), work_.PathOf("log.txt"));
+  ASSERT_EQ(small.exitCode, 0) << Log();
+  work_.WriteText("src/graph/vast.def", "");
+  fs::resize_file(work_.PathOf("src/graph/vast.def"), kTwoGigabytes);
+  work_.WriteText("src/voice/long.wav", "");
+  fs::resize_file(work_.PathOf("src/voice/long.wav"), kTwoGigabytes);
+  work_.WriteText("src/se/bang.wav", "");
+  fs::resize_file(work_.PathOf("src/se/bang.wav"), kTwoGigabytes);
+  work_.WriteText("src/scenario.txt", "CreateLayer 1 <sky> 3\nPlaySoundEffect <bang> 0 0\nEnd\n");
+  const testing_support::MeasuredRun big =
+      RunToolMeasured(work_.PathOf("src"), work_.PathOf("out2"), work_.PathOf("log.txt"));
+  EXPECT_EQ(big.exitCode, 1) << Log();
+  EXPECT_FALSE(work_.Exists("out2"));
+  EXPECT_LT(big.seconds - small.seconds, 1.0) << Log();
+  EXPECT_LT(big.peakKb - small.peakKb, 50 * 1024) << "kilobytes more than the small game's " << small.peakKb;
+  const std::string src = work_.PathOf("src");
+  for (const std::string& says : {
+           src + "/graph/vast.def: is 2147483648 bytes, more than the engine reads of a text file (at most 4194304)",
+           src + "/se/bang.wav: is 2147483648 bytes, more than the engine reads of a sound effect's file (at most "
+                 "134217728)",
+           src + "/voice/long.wav: a sound the engine cannot play: not a WAV file",
+       }) {
+    EXPECT_NE(Log().find(says), std::string::npos) << says << "\n" << Log();
+  }
+  EXPECT_EQ(Log().find("names no file"), std::string::npos) << "the effect is there, refused\n" << Log();
 }
 
 // The sample game: built with its media, disassembled, and the disassembly

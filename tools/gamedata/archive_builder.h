@@ -26,4 +26,15 @@ size_t ArchiveNameField(uint8_t version);
 // builder refuses such names before it gets here.
 std::vector<uint8_t> BuildArchiveBytes(const std::vector<ArchiveFile>& entries, uint8_t version);
 
+// An entry by its name and size, for an archive whose entries are copied
+// after its head.
+struct ArchiveEntryHead {
+  std::string name;
+  uint32_t size = 0;
+};
+
+// The header and tables of an archive, which its entries' bytes follow in
+// the same order.
+std::vector<uint8_t> BuildArchiveHead(const std::vector<ArchiveEntryHead>& entries, uint8_t version);
+
 }  // namespace gamedata

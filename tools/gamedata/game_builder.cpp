@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <list>
 #include <set>
 
 #include "base/archives.h"
 #include "base/definition_text.h"
+#include "base/game_files.h"
 #include "base/game_ini.h"
 #include "base/graphic_def.h"
 #include "base/sound_def.h"
@@ -16,9 +17,12 @@
 #include "gamedata/game_text.h"
 #include "gamedata/media_check.h"
 #include "gamedata/scenario_source.h"
+#include "graphics/graph_files.h"
 #include "graphics/graphic_object.h"
 #include "graphics/image_border.h"
 #include "graphics/image_formats.h"
+#include "sound/audio_sources.h"
+#include "vm/scenario.h"
 
 namespace fs = std::filesystem;
 
@@ -49,8 +53,21 @@ struct DefSource {
 // A file of the game as a reader finds it: loose or an archive entry.
 struct FoundFile {
   SourceFile file;
-  std::string name;  // as the messages name it, e.g. "graph/sky.bmp"
-  const std::vector<uint8_t>* bytes = nullptr;
+  std::string name;                             // as the messages name it, e.g. "graph/sky.bmp"
+  const std::vector<uint8_t>* bytes = nullptr;  // when read whole
+  uint64_t size = 0;
+};
+
+// A game file's size is 32 bits, and so is every offset of an archive.
+constexpr uint64_t kMaxGameFileSize = 0xFFFFFFFFu;
+// A check reads at most a picture and its base at once.
+constexpr size_t kFilesReadAtOnce = 2;
+constexpr size_t kCopyBufferBytes = 1u << 20;
+
+// The most the engine reads of a source of that kind, and what it calls it.
+struct SizeLimit {
+  uint64_t bytes;
+  const char* kind;
 };
 
 struct Archive {
@@ -73,11 +90,22 @@ std::string Extension(const std::string& path) {
   return Upper(path.substr(dot));
 }
 
-bool ReadAll(const std::string& path, std::vector<uint8_t>* out) {
+// The size bytes of a file, read at once; false when fewer arrive or the
+// memory is not there.
+bool ReadWhole(const std::string& path, uint64_t size, std::vector<uint8_t>* out) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  if (!in || !SizeFileBuffer(out, static_cast<size_t>(size))) return false;
+  in.read(reinterpret_cast<char*>(out->data()), static_cast<std::streamsize>(size));
+  return static_cast<uint64_t>(in.gcount()) == size;
+}
+
+// A file's first bytes, at most n.
+std::vector<uint8_t> ReadHead(const std::string& path, size_t n) {
+  std::vector<uint8_t> head(n);
+  std::ifstream in(path, std::ios::binary);
+  in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(n));
+  head.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+  return head;
 }
 
 std::vector<std::string> SplitLines(const std::string& text) {
@@ -111,6 +139,35 @@ bool IsSoundFile(const std::string& name) {
   return ext == ".WAV" || ext == ".OGG";
 }
 
+// Pictures are bounded where they are read (RefusedUnread).
+SizeLimit LimitOf(const std::string& rel) {
+  const std::string upper = Upper(rel);
+  const std::string ext = Extension(rel);
+  if (upper == "SCENARIO.TXT") return {kMaxScenarioFileSize, "a scenario"};
+  if (upper == "ARCHIVE.INI") return {kMaxArchiveListSize, "archive.ini"};
+  if (ext == ".INI" || ext == ".DEF") return {kMaxTextFileSize, "a text file"};
+  if (upper.rfind("SE/", 0) == 0 && ext == ".WAV") return {kMaxEffectFileBytes, "a sound effect's file"};
+  return {kMaxGameFileSize, "a file of the game"};
+}
+
+std::string TooLarge(uint64_t size, const SizeLimit& limit) {
+  return "is " + std::to_string(size) + " bytes, more than the engine reads of " + limit.kind + " (at most " +
+         std::to_string(limit.bytes) + ")";
+}
+
+// Writes the size bytes of the file at path to out, a buffer at a time.
+bool CopyFileBytes(const std::string& path, uint64_t size, std::ofstream* out, std::vector<char>* buffer) {
+  std::ifstream in(path, std::ios::binary);
+  while (in && size > 0) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(size, buffer->size()));
+    in.read(buffer->data(), static_cast<std::streamsize>(n));
+    if (static_cast<size_t>(in.gcount()) != n) return false;
+    out->write(buffer->data(), static_cast<std::streamsize>(n));
+    size -= n;
+  }
+  return size == 0 && *out;
+}
+
 // The first line whose key is key, 0 when none.
 int KeyLine(const std::string& text, const std::string& key) {
   const std::vector<std::string> lines = SplitLines(text);
@@ -132,13 +189,15 @@ class Builder {
  public:
   explicit Builder(SourceErrors* errors) : errors_(errors) {}
   void Collect(const std::string& root);
-  void Build(GameFiles* out);
+  void Build(GamePlan* out);
 
  private:
   void Error(const std::string& file, int line, const std::string& message) {
     errors_->push_back({file, line, message});
   }
-  bool Read(const SourceFile& f, std::vector<uint8_t>* out);
+  bool Read(const SourceFile& f, const SizeLimit& limit, std::vector<uint8_t>* out);
+  bool SizeWithin(const SourceFile& f, const SizeLimit& limit, uint64_t* size);
+  const std::vector<uint8_t>* ReadForCheck(const SourceFile& f, uint64_t size);
   bool ConvertText(const SourceFile& f, const std::vector<uint8_t>& bytes, std::string* out);
   void CheckText(const std::string& rel, const SourceFile& f, const std::string& text);
   template <typename Parse>
@@ -146,43 +205,44 @@ class Builder {
                   const ConfigFile* file = nullptr);
   void CheckKeys(const SourceFile& f, const std::string& text, int firstLine, ConfigFile file);
   void CheckMusic(const SourceFile& f, const std::string& text);
-  bool FileBytes(const std::string& rel, const SourceFile& f, std::vector<uint8_t>* out);
-  void BuildArchives(GameFiles* out);
+  bool FileBytes(const std::string& rel, const SourceFile& f, FilePart* out);
+  void BuildArchives(GamePlan* out);
   void Warn(const std::string& file, int line, const std::string& message) {
     errors_->push_back({file, line, message, true});
   }
   void CheckSpacedValues(const SourceFile& f, const std::string& text);
   void CheckPicture(const std::string& rel, const SourceFile& f, const std::vector<uint8_t>& bytes);
-  void CheckDataNames(const GameFiles& out);
+  void CheckDataNames(const GamePlan& out);
   void CheckGameIni();
-  void CheckMask(const GameFiles& out, const FileUse& use);
-  bool MaskBytes(const GameFiles& out, const std::string& file, std::vector<uint8_t>* bytes);
+  void CheckMask(const GamePlan& out, const FileUse& use);
+  bool MaskBytes(const GamePlan& out, const std::string& file, std::vector<uint8_t>* bytes);
   bool Has(const std::string& folder, const std::string& name) const;
   bool RefusedUnread(const SourceFile& f, const std::string& rel);
+  void KeepUnread(const SourceFile& f, const std::string& rel);
   void CheckConfigLines(const SourceFile& f, const std::string& text, const char* what);
-  bool Find(const GameFiles& out, const std::string& path, FoundFile* found);
-  const std::string& PictureVerdict(const GameFiles& out, const FoundFile& found);
-  void CheckPictureUse(const GameFiles& out, const FileUse& use);
-  void CheckSoundUse(const GameFiles& out, const FileUse& use);
-  void CheckMovie(const GameFiles& out, const std::string& where, int line, const std::string& what,
+  bool Find(const GamePlan& out, const std::string& path, FoundFile* found, bool whole = true);
+  const std::string& PictureVerdict(const GamePlan& out, const FoundFile& found);
+  void CheckPictureUse(const GamePlan& out, const FileUse& use);
+  void CheckSoundUse(const GamePlan& out, const FileUse& use);
+  void CheckMovie(const GamePlan& out, const std::string& where, int line, const std::string& what,
                   const std::string& path);
-  void CheckDefinitionFiles(const GameFiles& out);
-  void CheckMusicFiles(const GameFiles& out);
-  void CheckUnnamedFiles(const GameFiles& out);
+  void CheckDefinitionFiles(const GamePlan& out);
+  void CheckMusicFiles(const GamePlan& out);
+  void CheckUnnamedFiles(const GamePlan& out);
 
   std::vector<FileUse> fileUses_;
   std::string scenarioShown_;
   std::set<std::string> musicSections_;  // upper-case BGM.ini section names
   std::vector<std::pair<SourceFile, SoundDef>> musicDefs_;
   std::vector<DefSource> defSources_;
-  std::map<std::string, std::string> looseByUpper_;         // upper-case relative path -> as built
-  std::map<std::string, SourceFile> entryFiles_;            // upper-case archive entry name -> its file
-  std::map<std::string, std::vector<uint8_t>> entryBytes_;  // entries read for a check, by upper-case name
-  std::map<std::string, std::string> pictureWhy_;           // shown path -> why the pool refuses it ("" it takes it)
-  std::set<std::string> judged_;                            // shown paths a reader has judged (or reported)
-  std::set<std::string> unread_;                            // shown paths refused before they were read
-  std::set<std::string> haveLoose_;                         // upper-case relative paths of the game folder
-  std::set<std::string> haveEntries_;                       // upper-case archive entry names
+  std::map<std::string, std::string> looseByUpper_;               // upper-case relative path -> as built
+  std::map<std::string, SourceFile> entryFiles_;                  // upper-case archive entry name -> its file
+  std::list<std::pair<std::string, std::vector<uint8_t>>> read_;  // the files last read whole, by shown path
+  std::map<std::string, std::string> pictureWhy_;  // shown path -> why the pool refuses it ("" it takes it)
+  std::set<std::string> judged_;                   // shown paths a reader has judged (or reported)
+  std::set<std::string> unread_;                   // shown paths refused before they were read
+  std::set<std::string> haveLoose_;                // upper-case relative paths of the game folder
+  std::set<std::string> haveEntries_;              // upper-case archive entry names
 
   SourceErrors* errors_;
   std::map<std::string, SourceFile> loose_;  // relative path -> file
@@ -238,10 +298,46 @@ void Builder::Collect(const std::string& root) {
   }
 }
 
-bool Builder::Read(const SourceFile& f, std::vector<uint8_t>* out) {
-  if (ReadAll(f.path, out)) return true;
+// A source larger than the engine reads of its kind is refused before any of
+// it is read.
+bool Builder::SizeWithin(const SourceFile& f, const SizeLimit& limit, uint64_t* size) {
+  std::error_code ec;
+  *size = fs::file_size(f.path, ec);
+  if (ec) {
+    Error(f.shown, 0, "cannot read the file");
+    return false;
+  }
+  if (*size <= limit.bytes) return true;
+  Error(f.shown, 0, TooLarge(*size, limit));
+  return false;
+}
+
+bool Builder::Read(const SourceFile& f, const SizeLimit& limit, std::vector<uint8_t>* out) {
+  uint64_t size = 0;
+  if (!SizeWithin(f, limit, &size)) return false;
+  if (ReadWhole(f.path, size, out)) return true;
   Error(f.shown, 0, "cannot read the file");
   return false;
+}
+
+// Only the files last read stay in memory, whatever the game's size; null
+// when the file cannot be read.
+const std::vector<uint8_t>* Builder::ReadForCheck(const SourceFile& f, uint64_t size) {
+  for (auto it = read_.begin(); it != read_.end(); ++it) {
+    if (it->first != f.shown) continue;
+    read_.splice(read_.end(), read_, it);
+    return &read_.back().second;
+  }
+  const SizeLimit limit{std::max<uint64_t>(kMaxPictureFileSize, kMaxEffectFileBytes), "a picture or a sound effect"};
+  if (size > limit.bytes) {
+    if (judged_.insert(f.shown).second) Error(f.shown, 0, TooLarge(size, limit));
+    return nullptr;
+  }
+  if (read_.size() >= kFilesReadAtOnce) read_.pop_front();
+  read_.emplace_back(f.shown, std::vector<uint8_t>());
+  if (ReadWhole(f.path, size, &read_.back().second)) return &read_.back().second;
+  read_.pop_back();
+  return nullptr;
 }
 
 bool Builder::ConvertText(const SourceFile& f, const std::vector<uint8_t>& bytes, std::string* out) {
@@ -473,39 +569,57 @@ bool Builder::RefusedUnread(const SourceFile& f, const std::string& rel) {
   const std::string why = ec ? std::string() : WhyPictureTooLarge(head, static_cast<size_t>(in.gcount()), size);
   if (why.empty()) return false;
   Error(f.shown, 0, "a picture the engine refuses unread: " + why);
+  KeepUnread(f, rel);
+  return true;
+}
+
+// A file refused before it was read is there all the same: no use of it is
+// told that it names nothing.
+void Builder::KeepUnread(const SourceFile& f, const std::string& rel) {
   judged_.insert(f.shown);
   unread_.insert(f.shown);
-  // It is there: no use of it is told it names nothing.
   haveLoose_.insert(Upper(rel));
   haveEntries_.insert(Upper(rel.substr(rel.find_last_of('/') + 1)));
-  return true;
 }
 
-bool Builder::FileBytes(const std::string& rel, const SourceFile& f, std::vector<uint8_t>* out) {
+// Texts are read and converted; every other file is copied when the folder
+// is written, and read now only as far as its checks need.
+bool Builder::FileBytes(const std::string& rel, const SourceFile& f, FilePart* out) {
   const bool graph = Upper(rel).rfind("GRAPH/", 0) == 0 || Upper(rel).find('/') == std::string::npos;
   if (graph && IsPictureFile(rel) && RefusedUnread(f, rel)) return false;
-  if (!Read(f, out)) return false;
   const std::string ext = Extension(rel);
-  if (graph) CheckPicture(rel, f, *out);
-  if (ext != ".INI" && ext != ".DEF") return true;
-  CheckSpacedValues(f, std::string(out->begin(), out->end()));
+  if (ext != ".INI" && ext != ".DEF") {
+    if (!SizeWithin(f, LimitOf(rel), &out->size)) {
+      KeepUnread(f, rel);
+      return false;
+    }
+    if (graph) CheckPicture(rel, f, ReadHead(f.path, kImageHeadBytes));
+    out->source = f.path;
+    return true;
+  }
+  std::vector<uint8_t> bytes;
+  if (!Read(f, LimitOf(rel), &bytes)) return false;
+  CheckSpacedValues(f, std::string(bytes.begin(), bytes.end()));
   std::string text;
-  if (!ConvertText(f, *out, &text)) return false;
+  if (!ConvertText(f, bytes, &text)) return false;
   CheckText(rel, f, text);
-  out->assign(text.begin(), text.end());
+  out->bytes.assign(text.begin(), text.end());
+  out->size = out->bytes.size();
   return true;
 }
 
-void Builder::BuildArchives(GameFiles* out) {
+void Builder::BuildArchives(GamePlan* out) {
   std::set<std::string> listed;
   for (const std::string& name : archiveList_) listed.insert(Upper(name));
   for (auto& [name, archive] : archives_) {
     if (!listed.count(Upper(name))) Error(archive.shown, 0, "archive.ini does not list " + name);
     const size_t field = ArchiveNameField(archive.version);
-    std::vector<ArchiveFile> files;
+    std::vector<ArchiveEntryHead> heads;
+    std::vector<FilePart> parts(1);
     std::set<std::string> seen;
+    uint64_t total = 0;
     for (const auto& [bare, f] : archive.entries) {
-      ArchiveFile entry;
+      ArchiveEntryHead entry;
       std::string why;
       if (!Utf8ToGameText(bare, &entry.name, &why)) {
         Error(f.shown, 0, "entry name: " + why);
@@ -520,9 +634,21 @@ void Builder::BuildArchives(GameFiles* out) {
         continue;
       }
       entryFiles_[Upper(bare)] = f;
-      if (FileBytes(bare, f, &entry.bytes)) files.push_back(std::move(entry));
+      FilePart part;
+      if (!FileBytes(bare, f, &part)) continue;
+      entry.size = static_cast<uint32_t>(part.size);
+      total += part.size;
+      heads.push_back(entry);
+      parts.push_back(std::move(part));
     }
-    (*out)[name] = BuildArchiveBytes(files, archive.version);
+    parts[0].bytes = BuildArchiveHead(heads, archive.version);
+    parts[0].size = parts[0].bytes.size();
+    if (total + parts[0].size > kMaxGameFileSize) {
+      Error(archive.shown, 0,
+            "its entries come to " + std::to_string(total) + " bytes, more than an archive holds (at most " +
+                std::to_string(kMaxGameFileSize) + " with its tables): split it in two");
+    }
+    (*out)[name] = std::move(parts);
   }
   for (const std::string& name : archiveList_) {
     bool found = false;
@@ -535,7 +661,7 @@ void Builder::BuildArchives(GameFiles* out) {
   }
 }
 
-void Builder::Build(GameFiles* out) {
+void Builder::Build(GamePlan* out) {
   auto scenario = loose_.find(kScenarioSource);
   if (scenario == loose_.end()) {
     Error(kScenarioSource, 0, "the source folder has no scenario.txt");
@@ -543,12 +669,15 @@ void Builder::Build(GameFiles* out) {
     std::vector<uint8_t> bytes;
     ScenarioFiles files;
     scenarioShown_ = scenario->second.shown;
-    if (Read(scenario->second, &bytes) &&
+    if (Read(scenario->second, LimitOf(kScenarioSource), &bytes) &&
         AssembleScenarioSource(scenario->second.shown, std::string(bytes.begin(), bytes.end()), &files, errors_,
                                &fileUses_)) {
-      (*out)["scenario.dat"] = files.scenario;
-      (*out)["filename.dat"] = files.filenames;
-      (*out)["textdata.bin"] = files.textdata;
+      for (auto& [name, made] :
+           {std::pair{"scenario.dat", &files.scenario}, std::pair{"filename.dat", &files.filenames},
+            std::pair{"textdata.bin", &files.textdata}}) {
+        const uint64_t size = made->size();
+        (*out)[name] = {FilePart{std::move(*made), {}, size}};
+      }
     }
   }
   for (const auto& [rel, f] : loose_) {
@@ -557,8 +686,8 @@ void Builder::Build(GameFiles* out) {
       Error(f.shown, 0, "the tool writes " + rel + " itself");
       continue;
     }
-    std::vector<uint8_t> bytes;
-    if (FileBytes(rel, f, &bytes)) (*out)[rel] = std::move(bytes);
+    FilePart part;
+    if (FileBytes(rel, f, &part)) (*out)[rel] = {std::move(part)};
   }
   BuildArchives(out);
   CheckDataNames(*out);
@@ -598,26 +727,17 @@ bool Builder::Has(const std::string& folder, const std::string& name) const {
 }
 
 // The bytes of a file of the game folder, loose or an archive entry.
-bool Builder::MaskBytes(const GameFiles& out, const std::string& file, std::vector<uint8_t>* bytes) {
-  for (const auto& [rel, data] : out) {
-    if (Upper(rel) == Upper(file)) {
-      *bytes = data;
-      return true;
-    }
-  }
-  const std::string bare = Upper(file.substr(file.find_last_of('/') + 1));
-  for (const auto& [name, archive] : archives_) {
-    for (const auto& [entry, f] : archive.entries) {
-      if (Upper(entry) == bare) return Read(f, bytes);
-    }
-  }
-  return false;
+bool Builder::MaskBytes(const GamePlan& out, const std::string& file, std::vector<uint8_t>* bytes) {
+  FoundFile found;
+  if (!Find(out, file, &found) || !found.bytes) return false;
+  *bytes = *found.bytes;
+  return true;
 }
 
 // A button group's mask is read as the engine reads it: the name as given
 // when it has an extension, else with .epa, .tga or .bmp; it must decode as an
 // 8-bit mask of the screen's size, or the group can never be answered.
-void Builder::CheckMask(const GameFiles& out, const FileUse& use) {
+void Builder::CheckMask(const GamePlan& out, const FileUse& use) {
   const std::string& n = use.name;
   const bool gra = Extension(n) == ".GRA";
   std::vector<uint8_t> bytes;
@@ -650,7 +770,7 @@ void Builder::CheckMask(const GameFiles& out, const FileUse& use) {
 
 // Where the engine looks for a name each kind of command reads, with the
 // extensions it tries.
-void Builder::CheckDataNames(const GameFiles& out) {
+void Builder::CheckDataNames(const GamePlan& out) {
   for (const auto& [rel, bytes] : out) {
     haveLoose_.insert(Upper(rel));
     looseByUpper_[Upper(rel)] = rel;
@@ -735,14 +855,22 @@ void Builder::CheckDataNames(const GameFiles& out) {
   CheckUnnamedFiles(out);
 }
 
-bool Builder::Find(const GameFiles& out, const std::string& path, FoundFile* found) {
+// A file read whole when asked (bytes null when it cannot be), else only
+// found with its size.
+bool Builder::Find(const GamePlan& out, const std::string& path, FoundFile* found, bool whole) {
   const std::string upper = Upper(path);
   const auto loose = looseByUpper_.find(upper);
   if (loose != looseByUpper_.end()) {
-    const auto bytes = out.find(loose->second);
+    const auto planned = out.find(loose->second);
     const auto file = loose_.find(loose->second);
-    if (bytes != out.end() && file != loose_.end()) {
-      *found = {file->second, loose->second, &bytes->second};
+    if (planned != out.end() && file != loose_.end()) {
+      const FilePart& part = planned->second.front();
+      *found = {file->second, loose->second, nullptr, part.size};
+      if (part.source.empty()) {
+        found->bytes = &part.bytes;
+      } else if (whole) {
+        found->bytes = ReadForCheck(file->second, part.size);
+      }
       return true;
     }
   }
@@ -751,18 +879,15 @@ bool Builder::Find(const GameFiles& out, const std::string& path, FoundFile* fou
   if (entry == entryFiles_.end()) return false;
   *found = {entry->second, path, nullptr};
   if (unread_.count(entry->second.shown)) return true;  // refused before it was read, and said so
-  auto cached = entryBytes_.find(bare);
-  if (cached == entryBytes_.end()) {
-    std::vector<uint8_t> bytes;
-    if (!ReadAll(entry->second.path, &bytes)) return false;
-    cached = entryBytes_.emplace(bare, std::move(bytes)).first;
-  }
-  found->bytes = &cached->second;
+  std::error_code ec;
+  found->size = fs::file_size(entry->second.path, ec);
+  if (ec) return false;
+  if (whole) found->bytes = ReadForCheck(entry->second, found->size);
   return true;
 }
 
 // Each picture file is decoded once, however many names reach it.
-const std::string& Builder::PictureVerdict(const GameFiles& out, const FoundFile& found) {
+const std::string& Builder::PictureVerdict(const GamePlan& out, const FoundFile& found) {
   const auto known = pictureWhy_.find(found.file.shown);
   if (known != pictureWhy_.end()) return known->second;
   const GraphLookup graph = [this, &out](const std::string& name) -> const std::vector<uint8_t>* {
@@ -776,7 +901,7 @@ const std::string& Builder::PictureVerdict(const GameFiles& out, const FoundFile
 // A picture a command names, found as the engine finds it: its definition
 // first (checked as a file of its own), else the name as given when it has
 // an extension, else the first of .epa, .tga and .bmp that decodes.
-void Builder::CheckPictureUse(const GameFiles& out, const FileUse& use) {
+void Builder::CheckPictureUse(const GamePlan& out, const FileUse& use) {
   const std::string& n = use.name;
   if (Has("graph/", n + ".def") || Has("graph/", n + ".anm")) return;
   const std::vector<std::string> names =
@@ -805,7 +930,7 @@ void Builder::CheckPictureUse(const GameFiles& out, const FileUse& use) {
 // A sound a command names, found and read as the sound thread does: an
 // effect's NAME.ogg first, else NAME or NAME.wav; a voice's or a piece of
 // music's NAME.ogg (tried as WAV when it is no Ogg), else NAME or NAME.wav.
-void Builder::CheckSoundUse(const GameFiles& out, const FileUse& use) {
+void Builder::CheckSoundUse(const GamePlan& out, const FileUse& use) {
   const std::string& n = use.name;
   struct Try {
     std::string name;
@@ -826,26 +951,34 @@ void Builder::CheckSoundUse(const GameFiles& out, const FileUse& use) {
   }
   for (const Try& t : tries) {
     FoundFile f;
-    if (!Find(out, folder + t.name, &f)) continue;
-    if (!f.bytes || !judged_.insert(f.file.shown).second) return;
+    if (!Find(out, folder + t.name, &f, false)) continue;
+    if (unread_.count(f.file.shown) || !judged_.insert(f.file.shown).second) return;
     const std::string path = OpenablePath(f.file.path);
-    const std::string why =
-        effect ? WhySoundEffectRefused(*f.bytes, path, t.form) : WhyStreamRefused(*f.bytes, path, t.form, nullptr);
+    std::string why;
+    if (!effect) {
+      why = WhyStreamRefused(ReadHead(f.file.path, kWavHeaderBytes), f.size, path, t.form, nullptr);
+    } else if (t.form != SoundForm::kWav) {
+      why = WhySoundEffectRefused({}, path, t.form);
+    } else {
+      why = WhyEffectTooLarge(f.size);
+      const std::vector<uint8_t>* bytes = why.empty() ? ReadForCheck(f.file, f.size) : nullptr;
+      if (bytes) why = WhySoundEffectRefused(*bytes, path, t.form);
+    }
     if (!why.empty())
       Error(scenarioShown_, use.line, "<" + n + "> is " + f.name + ", which the engine cannot play: " + why);
     return;
   }
 }
 
-void Builder::CheckMovie(const GameFiles& out, const std::string& where, int line, const std::string& what,
+void Builder::CheckMovie(const GamePlan& out, const std::string& where, int line, const std::string& what,
                          const std::string& path) {
   FoundFile f;
-  if (!Find(out, path, &f) || !f.bytes || !judged_.insert(f.file.shown).second) return;
-  const std::string why = WhyMovieRefused(*f.bytes);
+  if (!Find(out, path, &f, false) || unread_.count(f.file.shown) || !judged_.insert(f.file.shown).second) return;
+  const std::string why = WhyMovieRefused(f.file.path);
   if (!why.empty()) Error(where, line, what + " is " + f.name + ", which the engine cannot play: " + why);
 }
 
-void Builder::CheckDefinitionFiles(const GameFiles& out) {
+void Builder::CheckDefinitionFiles(const GamePlan& out) {
   for (const DefSource& d : defSources_) {
     if (d.movie) {
       if (!d.list) CheckMovie(out, d.file.shown, d.line, "src " + d.src, "movie/" + d.src);
@@ -862,7 +995,7 @@ void Builder::CheckDefinitionFiles(const GameFiles& out) {
 }
 
 // Each file a BGM.ini entry names, opened as the entry plays it.
-void Builder::CheckMusicFiles(const GameFiles& out) {
+void Builder::CheckMusicFiles(const GamePlan& out) {
   for (const auto& [entry, def] : musicDefs_) {
     std::vector<std::pair<std::string, SoundForm>> files;
     if (def.is_ogg) {
@@ -876,9 +1009,10 @@ void Builder::CheckMusicFiles(const GameFiles& out) {
     }
     for (const auto& [name, form] : files) {
       FoundFile f;
-      if (!Find(out, "bgm/" + name, &f) || !f.bytes) continue;
+      if (!Find(out, "bgm/" + name, &f, false) || unread_.count(f.file.shown)) continue;
       judged_.insert(f.file.shown);
-      const std::string why = WhyStreamRefused(*f.bytes, OpenablePath(f.file.path), form, def.is_ogg ? nullptr : &def);
+      const std::string why = WhyStreamRefused(ReadHead(f.file.path, kWavHeaderBytes), f.size,
+                                               OpenablePath(f.file.path), form, def.is_ogg ? nullptr : &def);
       if (!why.empty()) Error(entry.shown, 0, name + " is " + f.name + ", which the engine cannot play: " + why);
     }
   }
@@ -887,35 +1021,38 @@ void Builder::CheckMusicFiles(const GameFiles& out) {
 // Files no name of the sources reaches may still be read (an animation's
 // frames, a name built at run time): each picture must decode as a picture
 // or a mask, each sound open, each movie play.
-void Builder::CheckUnnamedFiles(const GameFiles& out) {
+void Builder::CheckUnnamedFiles(const GamePlan& out) {
   std::vector<std::pair<FoundFile, bool>> files;  // and whether it is an archive entry
-  for (const auto& [rel, bytes] : out) {
+  for (const auto& [rel, parts] : out) {
     const auto file = loose_.find(rel);
-    if (file != loose_.end()) files.push_back({{file->second, rel, &bytes}, false});
+    if (file != loose_.end()) files.push_back({{file->second, rel, nullptr, parts.front().size}, false});
   }
   for (const auto& [bare, file] : entryFiles_) {
     FoundFile f;
-    if ((IsPictureFile(bare) || IsSoundFile(bare)) && Find(out, bare, &f) && f.file.shown == file.shown) {
+    if ((IsPictureFile(bare) || IsSoundFile(bare)) && Find(out, bare, &f, false) && f.file.shown == file.shown) {
       files.push_back({f, true});
     }
   }
-  for (const auto& [f, isEntry] : files) {
-    if (!f.bytes || judged_.count(f.file.shown)) continue;
+  for (auto& [f, isEntry] : files) {
+    if (unread_.count(f.file.shown) || judged_.count(f.file.shown)) continue;
     const std::string upper = Upper(f.name);
     const bool entry = isEntry;
     auto in = [&upper, entry](const char* folder, bool entries) {
       return upper.rfind(folder, 0) == 0 || (entries && entry);
     };
     if (IsPictureFile(upper) && in("GRAPH/", true)) {
+      f.bytes = ReadForCheck(f.file, f.size);
+      if (!f.bytes) continue;
       const std::string& why = PictureVerdict(out, f);
       if (!why.empty() && !DecodesAsMask(*f.bytes))
         Error(f.file.shown, 0, "a picture the engine cannot decode: " + why);
     } else if (IsSoundFile(upper) && (in("SE/", true) || in("VOICE/", true) || in("BGM/", true))) {
       const SoundForm form = Extension(upper) == ".OGG" ? SoundForm::kOggThenWav : SoundForm::kWav;
-      const std::string why = WhyStreamRefused(*f.bytes, OpenablePath(f.file.path), form, nullptr);
+      const std::string why =
+          WhyStreamRefused(ReadHead(f.file.path, kWavHeaderBytes), f.size, OpenablePath(f.file.path), form, nullptr);
       if (!why.empty()) Error(f.file.shown, 0, "a sound the engine cannot play: " + why);
     } else if (in("MOVIE/", false)) {
-      const std::string why = WhyMovieRefused(*f.bytes);
+      const std::string why = WhyMovieRefused(f.file.path);
       if (!why.empty()) Error(f.file.shown, 0, "a movie the engine cannot play: " + why);
     }
   }
@@ -923,13 +1060,13 @@ void Builder::CheckUnnamedFiles(const GameFiles& out) {
 
 }  // namespace
 
-bool BuildGameFiles(const std::string& sourceFolder, const std::vector<std::string>& extraFolders, GameFiles* out,
+bool PlanGameFolder(const std::string& sourceFolder, const std::vector<std::string>& extraFolders, GamePlan* out,
                     SourceErrors* errors) {
   SourceErrors found;
   Builder b(&found);
   b.Collect(sourceFolder);
   for (const std::string& extra : extraFolders) b.Collect(extra);
-  GameFiles files;
+  GamePlan files;
   auto failed = [&found] {
     return std::any_of(found.begin(), found.end(), [](const SourceError& e) { return !e.warning; });
   };
@@ -937,6 +1074,50 @@ bool BuildGameFiles(const std::string& sourceFolder, const std::vector<std::stri
   errors->insert(errors->end(), found.begin(), found.end());
   if (failed()) return false;
   *out = std::move(files);
+  return true;
+}
+
+bool BuildGameFiles(const std::string& sourceFolder, const std::vector<std::string>& extraFolders, GameFiles* out,
+                    SourceErrors* errors) {
+  GamePlan plan;
+  if (!PlanGameFolder(sourceFolder, extraFolders, &plan, errors)) return false;
+  GameFiles files;
+  for (const auto& [rel, parts] : plan) {
+    std::vector<uint8_t>& bytes = files[rel];
+    for (const FilePart& part : parts) {
+      std::vector<uint8_t> copied;
+      if (!part.source.empty() && !ReadWhole(part.source, part.size, &copied)) {
+        errors->push_back({part.source, 0, "cannot read the file"});
+        return false;
+      }
+      const std::vector<uint8_t>& from = part.source.empty() ? part.bytes : copied;
+      bytes.insert(bytes.end(), from.begin(), from.end());
+    }
+  }
+  *out = std::move(files);
+  return true;
+}
+
+bool WriteGamePlan(const GamePlan& plan, const std::string& folder, std::string* error) {
+  std::vector<char> buffer(kCopyBufferBytes);
+  for (const auto& [rel, parts] : plan) {
+    const fs::path p = fs::path(folder) / rel;
+    std::error_code ec;
+    fs::create_directories(p.parent_path(), ec);
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    for (const FilePart& part : parts) {
+      if (part.source.empty()) {
+        out.write(reinterpret_cast<const char*>(part.bytes.data()), static_cast<std::streamsize>(part.bytes.size()));
+      } else if (!CopyFileBytes(part.source, part.size, &out, &buffer)) {
+        *error = "cannot copy " + part.source + " to " + p.string() + " (was it changed during the build?)";
+        return false;
+      }
+    }
+    if (!out) {
+      *error = "cannot write " + p.string();
+      return false;
+    }
+  }
   return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "base/sound_def.h"
 #include "core/byte_io.h"
@@ -31,34 +33,35 @@ constexpr uint16_t kTagMuLaw = 7;
 // What a channel and an effect take, as the sound layer has them.
 constexpr uint32_t kMinStreamRate = 1000;
 constexpr uint32_t kMaxStreamRate = 192000;
-constexpr uint32_t kMaxEffectFileBytes = 2 * platform::kMaxWavPayloadPcmBytes;
 
-// A MovieInput over bytes in memory.
-struct MemoryInput {
-  const std::vector<uint8_t>* bytes;
-  size_t at = 0;
+// A MovieInput over a file, read a piece at a time as the player reads it.
+struct FileInput {
+  std::ifstream in;
+  int64_t size = 0;
 };
 
-int ReadMemory(void* context, uint8_t* buffer, int n) {
-  auto* in = static_cast<MemoryInput*>(context);
+int ReadFileInput(void* context, uint8_t* buffer, int n) {
+  auto* f = static_cast<FileInput*>(context);
   if (n <= 0) return 0;
-  const size_t count = std::min(static_cast<size_t>(n), in->bytes->size() - in->at);
-  std::memcpy(buffer, in->bytes->data() + in->at, count);
-  in->at += count;
-  return static_cast<int>(count);
+  f->in.read(reinterpret_cast<char*>(buffer), n);
+  const std::streamsize got = f->in.gcount();
+  if (f->in.bad()) return -1;
+  f->in.clear();
+  return static_cast<int>(got);
 }
 
-int SeekMemory(void* context, int64_t offset) {
-  auto* in = static_cast<MemoryInput*>(context);
-  if (offset < 0 || static_cast<uint64_t>(offset) > in->bytes->size()) return 0;
-  in->at = static_cast<size_t>(offset);
-  return 1;
+int SeekFileInput(void* context, int64_t offset) {
+  auto* f = static_cast<FileInput*>(context);
+  if (offset < 0 || offset > f->size) return 0;
+  f->in.clear();
+  f->in.seekg(offset);
+  return f->in ? 1 : 0;
 }
 
 // A WAV file's header as a channel reads it: the chunks of its first bytes,
 // then what the channel needs to play its data as it is or decoded.
-std::string WhyWavStream(const std::vector<uint8_t>& b, const SoundDef* def) {
-  const uint32_t fileSize = static_cast<uint32_t>(std::min<size_t>(b.size(), 0xFFFFFFFFu));
+std::string WhyWavStream(const std::vector<uint8_t>& b, uint64_t wholeSize, const SoundDef* def) {
+  const uint32_t fileSize = static_cast<uint32_t>(std::min<uint64_t>(wholeSize, 0xFFFFFFFFu));
   ByteReader head(b.data(), std::min<size_t>(b.size(), kWavHeaderBytes));
   WavHeader h;
   if (!ParseWavHeader(head, &h)) {
@@ -98,10 +101,17 @@ std::string WhyOgg(const std::string& path) {
 
 }  // namespace
 
+const uint32_t kMaxEffectFileBytes = 2 * platform::kMaxWavPayloadPcmBytes;
+
 bool DecodesAsMask(const std::vector<uint8_t>& bytes) {
   uint8_t* mask = DecodeMaskImage(bytes.data(), bytes.size(), nullptr, nullptr, nullptr);
   FreeImagePixels(mask);
   return mask != nullptr;
+}
+
+std::string WhyEffectTooLarge(uint64_t fileSize) {
+  if (fileSize <= kMaxEffectFileBytes) return "";
+  return "larger than a sound effect's file may be (" + N(kMaxEffectFileBytes >> 20) + " MB)";
 }
 
 std::string WhySoundEffectRefused(const std::vector<uint8_t>& b, const std::string& path, SoundForm form) {
@@ -122,9 +132,8 @@ std::string WhySoundEffectRefused(const std::vector<uint8_t>& b, const std::stri
     }
     return "";
   }
-  if (b.size() > kMaxEffectFileBytes) {
-    return "larger than a sound effect's file may be (" + N(kMaxEffectFileBytes >> 20) + " MB)";
-  }
+  const std::string tooLarge = WhyEffectTooLarge(b.size());
+  if (!tooLarge.empty()) return tooLarge;
   ByteReader reader(b.data(), b.size());
   RiffWave wave;
   if (!ParseRiffWave(reader, &wave)) {
@@ -139,23 +148,27 @@ std::string WhySoundEffectRefused(const std::vector<uint8_t>& b, const std::stri
   return "";
 }
 
-std::string WhyStreamRefused(const std::vector<uint8_t>& b, const std::string& path, SoundForm form,
-                             const SoundDef* def) {
-  if (form == SoundForm::kWav) return WhyWavStream(b, def);
+std::string WhyStreamRefused(const std::vector<uint8_t>& head, uint64_t fileSize, const std::string& path,
+                             SoundForm form, const SoundDef* def) {
+  if (form == SoundForm::kWav) return WhyWavStream(head, fileSize, def);
   const std::string ogg = WhyOgg(path);
   // A ".ogg" file that is no Ogg is tried as a WAV file.
-  if (ogg.empty() || (form == SoundForm::kOggThenWav && WhyWavStream(b, def).empty())) return "";
+  if (ogg.empty() || (form == SoundForm::kOggThenWav && WhyWavStream(head, fileSize, def).empty())) return "";
   return ogg;
 }
 
-std::string WhyMovieRefused(const std::vector<uint8_t>& bytes) {
-  if (bytes.empty()) return "an empty file";
-  MemoryInput memory{&bytes};
+std::string WhyMovieRefused(const std::string& path) {
+  FileInput file;
+  file.in.open(path, std::ios::binary);
+  std::error_code ec;
+  file.size = static_cast<int64_t>(std::filesystem::file_size(path, ec));
+  if (!file.in || ec) return "cannot be read";
+  if (file.size == 0) return "an empty file";
   platform::MovieInput input;
-  input.context = &memory;
-  input.read = &ReadMemory;
-  input.seek = &SeekMemory;
-  input.size = static_cast<int64_t>(bytes.size());
+  input.context = &file;
+  input.read = &ReadFileInput;
+  input.seek = &SeekFileInput;
+  input.size = file.size;
   platform::MovieDecoder* decoder = platform::OpenMovieDecoder(input);
   if (!decoder) return "not a movie the engine plays: no picture stream that decodes";
   platform::CloseMovieDecoder(decoder);
