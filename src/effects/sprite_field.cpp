@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <new>
-#include <unordered_map>
 #include <vector>
 
 #include "base/shared_routines.h"
@@ -33,13 +32,80 @@ constexpr uint32_t kEmitterRecordBytes = EmitterFieldSaveBlock::kEmitterRecordBy
 constexpr uint32_t kCameraRecordBytes = EmitterFieldSaveBlock::kCameraRecordBytes;
 constexpr float kLeaveBelowY = static_cast<float>(kScreenHeight);
 
+// Trails by the serial of the sprite they follow, in one table of open
+// addressing: a frame looks up every projected sprite, and the nodes of a
+// chained map cost a cache miss or more each.
+class TrailsBySerial {
+ public:
+  CSpriteTrail* Find(int32_t serial) const {
+    if (slots_.empty()) return nullptr;
+    for (size_t i = Home(serial);; i = (i + 1) & mask_) {
+      if (!slots_[i].trail) return nullptr;
+      if (slots_[i].serial == serial) return slots_[i].trail;
+    }
+  }
+  void Set(int32_t serial, CSpriteTrail* trail) {
+    if (2 * (count_ + 1) > slots_.size()) Grow();
+    size_t i = Home(serial);
+    while (slots_[i].trail && slots_[i].serial != serial) i = (i + 1) & mask_;
+    if (!slots_[i].trail) ++count_;
+    slots_[i] = Slot{serial, trail};
+  }
+  // Removes the serial's entry; the entries after it in its run move back
+  // so that every lookup still ends at the first empty slot.
+  void Erase(int32_t serial) {
+    if (slots_.empty()) return;
+    size_t i = Home(serial);
+    while (slots_[i].trail && slots_[i].serial != serial) i = (i + 1) & mask_;
+    if (!slots_[i].trail) return;
+    for (size_t j = (i + 1) & mask_; slots_[j].trail; j = (j + 1) & mask_) {
+      const size_t home = Home(slots_[j].serial);
+      // Stays when its home lies cyclically after the hole and up to it.
+      const bool stays = i < j ? (home > i && home <= j) : (home > i || home <= j);
+      if (stays) continue;
+      slots_[i] = slots_[j];
+      i = j;
+    }
+    slots_[i] = Slot{};
+    --count_;
+  }
+  void Clear() {
+    slots_.clear();
+    count_ = 0;
+    mask_ = 0;
+  }
+
+ private:
+  struct Slot {
+    int32_t serial = 0;
+    CSpriteTrail* trail = nullptr;
+  };
+  // Serials come one after another: an odd factor spreads them over the
+  // low bits without a collision.
+  size_t Home(int32_t serial) const { return (static_cast<uint32_t>(serial) * 0x9E3779B1u) & mask_; }
+  void Grow() {
+    std::vector<Slot> old;
+    old.swap(slots_);
+    slots_.assign(old.empty() ? 1024 : 2 * old.size(), Slot{});
+    mask_ = slots_.size() - 1;
+    count_ = 0;
+    for (const Slot& s : old) {
+      if (s.trail) Set(s.serial, s.trail);
+    }
+  }
+  std::vector<Slot> slots_;
+  size_t mask_ = 0;
+  size_t count_ = 0;
+};
+
 struct FieldLists {
   CSpriteEmitter* emitters = nullptr;
   int32_t emitterCount = 0;
   CSpriteCamera* cameras = nullptr;
   int32_t cameraCount = 0;
   CSpriteTrail* trails = nullptr;
-  std::unordered_map<int32_t, CSpriteTrail*> trailsBySerial;  // trails still following a sprite
+  CSpriteTrail* lastTrail = nullptr;  // where a new trail goes, without a walk down the list
+  TrailsBySerial trailsBySerial;      // trails still following a sprite
   float wind[3]{};
   int32_t windCounter = 0;
   int32_t serial = 0;
@@ -150,17 +216,22 @@ void ProjectSpritesByCamera(const CSpriteCamera& camera) {
 
 // The trail stops following its sprite.
 void ForgetTrail(CSpriteTrail* t) {
-  auto it = g_Field.trailsBySerial.find(t->id);
-  if (it != g_Field.trailsBySerial.end() && it->second == t) g_Field.trailsBySerial.erase(it);
+  if (g_Field.trailsBySerial.Find(t->id) == t) g_Field.trailsBySerial.Erase(t->id);
+}
+
+void UnlinkTrail(CSpriteTrail* t) {
+  if (g_Field.lastTrail == t) g_Field.lastTrail = t->prev;
+  Unlink(g_Field.trails, t);
 }
 
 void StepSpriteTrails() {
   if (!g_SpriteTrailsOn) return;
   for (CSpriteTrail* t = g_Field.trails; t;) {
     CSpriteTrail* next = t->next;
+    if (next) next->PrefetchYoungest();
     if (t->IsDone()) {
       ForgetTrail(t);
-      Unlink(g_Field.trails, t);
+      UnlinkTrail(t);
       delete t;
     } else {
       t->Fade();
@@ -289,6 +360,7 @@ void DrawSpriteTrails() {
   b.count = 0;
   b.image = nullptr;
   for (const CSpriteTrail* t = g_Field.trails; t; t = t->next) {
+    if (t->next) t->next->PrefetchStrip();
     const int32_t count = t->StripVertexCount();
     if (count == 0 || !t->image) continue;
     if (count + 2 > kTrailBatchVertices) {
@@ -515,14 +587,15 @@ void CSpriteTrail::Detach() { ForgetTrail(this); }
 
 namespace {
 
-// Buffers of finished trails kept for the next ones: the field starts a few
-// trails every frame, each needing tens of kilobytes.
+// Buffers of finished trails kept for the next ones: the field starts tens
+// of trails in some frames, each needing tens of kilobytes, and a buffer
+// given back to the system costs a page fault a page when it is taken again.
 struct TrailBuffers {
   ScreenVertex* strip;
   ProjectedSprite* points;
   int32_t pointCapacity;
 };
-constexpr int kSpareTrailBuffers = 64;
+constexpr int kSpareTrailBuffers = 512;
 TrailBuffers g_SpareTrailBuffers[kSpareTrailBuffers];
 int g_SpareTrailCount = 0;
 
@@ -543,6 +616,27 @@ void FreeSpareTrailBuffers() {
     delete[] b.strip;
     delete[] b.points;
   }
+}
+
+// The fade step of each age from the fade start up to the fade end, as
+// MulDiv gives it: every trail shares the two ages, and a division for each
+// point of each trail was most of the fade's time. Null for ages too far
+// apart to keep, which are worked out point by point.
+constexpr int32_t kFadeStepAges = 4096;
+const int32_t* FadeSteps(int32_t fadeEnd, int32_t fadeStart) {
+  static int32_t steps[kFadeStepAges];
+  static int32_t end = 0, start = 0;
+  static bool made = false;
+  if (fadeStart < 0 || fadeEnd <= fadeStart || fadeEnd - fadeStart > kFadeStepAges) return nullptr;
+  if (!made || end != fadeEnd || start != fadeStart) {
+    for (int32_t age = fadeStart; age < fadeEnd; ++age) {
+      steps[age - fadeStart] = MulDiv(fadeEnd - age, 255, fadeEnd - fadeStart);
+    }
+    end = fadeEnd;
+    start = fadeStart;
+    made = true;
+  }
+  return steps;
 }
 
 }  // namespace
@@ -644,11 +738,13 @@ void CSpriteTrail::Fade() {
   }
   addedThisFrame = 0;
   if (pointsAdded == 0) return;
+  const int32_t* steps = FadeSteps(fadeEndAge, fadeStartAge);
   for (int32_t i = FirstPoint(); i <= length; ++i) {
     ProjectedSprite& p = Point(i);
     if (!p.used) break;
     if (p.age >= fadeStartAge) {
-      const int32_t step = MulDiv(fadeEndAge - p.age, 255, fadeEndAge - fadeStartAge);
+      const int32_t step = steps && p.age < fadeEndAge ? steps[p.age - fadeStartAge]
+                                                       : MulDiv(fadeEndAge - p.age, 255, fadeEndAge - fadeStartAge);
       const int32_t g = ToByte(static_cast<float>(step) * p.alpha);
       const uint32_t grey = 0xFF000000u | static_cast<uint32_t>(g) * 0x010101u;
       Vertex(2 * i).diffuse = grey;
@@ -656,6 +752,22 @@ void CSpriteTrail::Fade() {
     }
     if (++p.age >= fadeEndAge) p.used = 0;
   }
+}
+
+// The first lines a fade or a draw of the trail reads: the walk over the
+// trails jumps from buffer to buffer, where the processor's own prefetch
+// starts late.
+void CSpriteTrail::PrefetchYoungest() const {
+  if (!points) return;
+  const int32_t first = base + FirstPoint();
+  for (int32_t i = 0; i < 8 && first + i < pointCapacity; ++i) __builtin_prefetch(&points[first + i]);
+  for (int32_t i = 0; i < 16 && 2 * first + i < 2 * pointCapacity; i += 2) __builtin_prefetch(&strip[2 * first + i], 1);
+}
+
+void CSpriteTrail::PrefetchStrip() const {
+  if (!strip || segments <= 0) return;
+  const ScreenVertex* first = &strip[2 * base + stripWrite + 2];
+  for (int32_t i = 0; i < 32 && i < 2 * segments + 2; i += 2) __builtin_prefetch(&first[i]);
 }
 
 bool CSpriteTrail::IsDone() const {
@@ -837,10 +949,10 @@ void FreeSpriteEmittersAndCameras() {
 }
 
 void FreeSpriteTrails() {
-  g_Field.trailsBySerial.clear();
+  g_Field.trailsBySerial.Clear();
   while (g_Field.trails) {
     CSpriteTrail* t = g_Field.trails;
-    Unlink(g_Field.trails, t);
+    UnlinkTrail(t);
     delete t;
   }
   FreeSpareTrailBuffers();
@@ -870,9 +982,8 @@ void AddProjectedSprite(const CSpriteEmitter& emitter, const ProjectedSprite& en
 
 void AddTrailPoint(int32_t serial, const ProjectedSprite& entry) {
   FieldLists& f = g_Field;
-  auto it = f.trailsBySerial.find(serial);
-  if (it != f.trailsBySerial.end()) {
-    it->second->AddPoint(entry);
+  if (CSpriteTrail* found = f.trailsBySerial.Find(serial)) {
+    found->AddPoint(entry);
     return;
   }
   CSpriteTrail* t = new (std::nothrow) CSpriteTrail();
@@ -883,8 +994,14 @@ void AddTrailPoint(int32_t serial, const ProjectedSprite& entry) {
   }
   t->id = serial;
   t->image = entry.image;
-  Append(f.trails, t);
-  f.trailsBySerial[serial] = t;
+  if (f.lastTrail) {
+    f.lastTrail->next = t;
+    t->prev = f.lastTrail;
+  } else {
+    f.trails = t;
+  }
+  f.lastTrail = t;
+  f.trailsBySerial.Set(serial, t);
   t->AddPoint(entry);
 }
 

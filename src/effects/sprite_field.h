@@ -59,9 +59,12 @@ struct SpriteRecord {
   int32_t serial;
 };
 
-struct ProjectedSprite {
+// The age sits beside the flags, which makes an entry one cache line: a
+// trail's fade walks tens of them a frame.
+struct alignas(64) ProjectedSprite {
   uint8_t used;
   uint8_t front;
+  int32_t age;  // trails only
   float x, y;
   float distance;
   float alpha;
@@ -70,8 +73,8 @@ struct ProjectedSprite {
   GraphicObject* image;
   float left, top, right, bottom;
   float halfWidth, halfHeight;
-  int32_t age;
 };
+static_assert(sizeof(ProjectedSprite) == 64);
 
 // The layout of the field's save block: the running flag, the scene, the
 // emitters and the cameras, in list order.
@@ -172,6 +175,8 @@ class CSpriteTrail {
   void AddPoint(const ProjectedSprite& entry);
   void Fade();
   bool IsDone() const;
+  void PrefetchYoungest() const;
+  void PrefetchStrip() const;
   void Draw() const;
   // Writes the strip as Draw sends it at `to`; with `join`, first the last
   // vertex before `to` and the strip's first again, two triangles of no area

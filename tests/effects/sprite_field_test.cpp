@@ -579,4 +579,28 @@ TEST_F(SpriteFieldOnScreen, ASecondOfSparksAndTheirTrails) {
   EXPECT_TRUE(testing_support::ScreenMatches("tests/effects/screen_digests.txt", "sparks"));
 }
 
+// Sparks with the trails the script switches on (256 points, fading from
+// age 16 to 64), long enough that full trails slide through their buffers
+// and their oldest points lie long faded: the whole screen, every run. The
+// sparks turn from rising to falling one by one; they draw no random number
+// after their start (none leaves the field or turns turbulent), since the
+// wind's changes come at times of the clock.
+TEST_F(SpriteFieldOnScreen, LongTrailsFullAndSlidingDrawAsEver) {
+  EmitterDescription d = Spark(300);
+  d.baseVelocity[0] = 0.4f;
+  d.baseVelocity[1] = 0.2f;
+  d.box[2] = 400;
+  d.targetVy = -0.1f;
+  d.damping = 0.02f;
+  ASSERT_TRUE(CreateSpriteEmitter(1, d));
+  ASSERT_TRUE(CreateSpriteCamera(1, Lens()));
+  EnableSpriteTrails(256, 64, 16);
+  StartSpriteEmitters();
+  SetSpriteEmitterParam(1, 1, 0, 0, 0);
+  for (int i = 0; i < 330; ++i) UpdateEmitterField();
+  EXPECT_GT(GetSpriteTrailCount(), 100);
+  RenderFrame(0, 1, 1);
+  EXPECT_TRUE(testing_support::ScreenMatches("tests/effects/screen_digests.txt", "long_trails"));
+}
+
 }  // namespace

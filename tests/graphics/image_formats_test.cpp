@@ -265,13 +265,23 @@ TEST(EpaDecompress, LongStreamsMatchAByteByByteExpansion) {
 
 // --- EPA files ----------------------------------------------------------------
 
+void PutU32(std::vector<uint8_t>& f, uint32_t v) {
+  for (int b = 0; b < 4; ++b) f.push_back(static_cast<uint8_t>(v >> (8 * b)));
+}
+
 // An EPA file around a stream of compressed planes, with a palette of
-// random colours for the indexed types.
+// random colours for the indexed types; kind 2 is a differential image at
+// (3, 5) of a base named "base".
 std::vector<uint8_t> EpaAroundStream(int colourType, int width, int height, const std::vector<uint8_t>& stream,
-                                     uint32_t seed) {
-  std::vector<uint8_t> f = {'E', 'P', 1, 1, static_cast<uint8_t>(colourType), 0, 0, 0};
-  for (uint32_t v : {static_cast<uint32_t>(width), static_cast<uint32_t>(height)}) {
-    for (int b = 0; b < 4; ++b) f.push_back(static_cast<uint8_t>(v >> (8 * b)));
+                                     uint32_t seed, int kind = 1) {
+  std::vector<uint8_t> f = {'E', 'P', 1, static_cast<uint8_t>(kind), static_cast<uint8_t>(colourType), 0, 0, 0};
+  PutU32(f, static_cast<uint32_t>(width));
+  PutU32(f, static_cast<uint32_t>(height));
+  if (kind == 2) {
+    PutU32(f, 3);
+    PutU32(f, 5);
+    const char name[32] = "base";
+    f.insert(f.end(), name, name + sizeof name);
   }
   if (colourType == 0 || colourType == 4) {
     for (int i = 0; i < 768; ++i) {
@@ -286,9 +296,10 @@ std::vector<uint8_t> EpaAroundStream(int colourType, int width, int height, cons
 // The pixels of a file made by EpaAroundStream, from its planes expanded
 // one byte at a time.
 int PixelsByteByByte(const std::vector<uint8_t>& file, int colourType, int width, int height,
-                     std::vector<uint32_t>* pixels) {
+                     std::vector<uint32_t>* pixels, int kind = 1) {
   const int planes = colourType == 0 ? 1 : colourType == 4 ? 2 : colourType == 1 ? 3 : 4;
-  const size_t header = colourType == 0 || colourType == 4 ? 16 + 768 : 16;
+  const size_t palette = kind == 2 ? 56 : 16;
+  const size_t header = colourType == 0 || colourType == 4 ? palette + 768 : palette;
   const std::vector<uint8_t> stream(file.begin() + static_cast<std::ptrdiff_t>(header), file.end());
   std::vector<uint8_t> p;
   const int rc = ExpandByteByByte(stream, width, height * planes, &p);
@@ -298,7 +309,7 @@ int PixelsByteByByte(const std::vector<uint8_t>& file, int colourType, int width
   for (size_t i = 0; i < n; ++i) {
     uint32_t px;
     if (planes <= 2) {
-      const uint8_t* c = &file[16 + 3 * p[i]];
+      const uint8_t* c = &file[palette + 3 * p[i]];
       px = 0xFF000000u | uint32_t{c[2]} << 16 | uint32_t{c[1]} << 8 | c[0];
       if (planes == 2) px = (px & 0xFFFFFFu) | uint32_t{p[n + i]} << 24;
     } else {
@@ -356,6 +367,42 @@ TEST(EpaFile, RandomStreamsDecodeAsTheirPlanesExpandedByteByByte) {
       ASSERT_EQ(gotRc, wantRc) << what << " trial " << trial;
       if (gotRc == kEpaOk) {
         EXPECT_EQ(got, want) << what << " trial " << trial;
+      }
+    }
+  }
+}
+
+// Many random files of every colour type, plain and differential, of
+// random sizes: each decodes to the pixels of its planes expanded one byte
+// at a time, whatever its steps.
+TEST(EpaFile, ManyRandomFilesOfEveryKindMatchThePlainDecoder) {
+  uint32_t seed = 77;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  for (int kind : {1, 2}) {
+    for (int colourType : {0, 1, 2, 4}) {
+      for (int file = 0; file < 24; ++file) {
+        const int planes = colourType == 0 ? 1 : colourType == 4 ? 2 : colourType == 1 ? 3 : 4;
+        // Mostly small pictures, now and then a row longer than a band.
+        const int width = static_cast<int>(file % 6 == 5 ? 1 + next() % 3000 : 1 + next() % 90);
+        const int height = static_cast<int>(1 + next() % (60000 / width / planes + 1));
+        const size_t total = static_cast<size_t>(width) * height * planes;
+        const std::vector<uint8_t> stream = RandomSteps(width, total, next());
+        const std::vector<uint8_t> bytes = EpaAroundStream(colourType, width, height, stream, next(), kind);
+        const std::string what = "kind " + std::to_string(kind) + " type " + std::to_string(colourType) + " " +
+                                 std::to_string(width) + "x" + std::to_string(height);
+        std::vector<uint32_t> want;
+        ASSERT_EQ(PixelsByteByByte(bytes, colourType, width, height, &want, kind), kEpaOk) << what;
+        EpaInfo info;
+        ASSERT_EQ(ParseEpaHeader(bytes.data(), bytes.size(), &info), kEpaOk) << what;
+        EXPECT_EQ(info.flags & kEpaDifferential, kind == 2 ? kEpaDifferential : 0) << what;
+        std::vector<uint32_t> got(want.size(), 0xEEEEEEEEu);
+        ASSERT_EQ(DecodeEpaToBgra(bytes.data(), bytes.size(), reinterpret_cast<uint8_t*>(got.data()), got.size() * 4),
+                  kEpaOk)
+            << what;
+        EXPECT_EQ(got, want) << what;
       }
     }
   }
