@@ -1,7 +1,6 @@
 // A frame is kept only when it can be proven the same: the game waits on a
-// click at the top level, nothing runs that moves by itself (animations,
-// reveals, weather, the emitter field, menu slides, a cursor glide or drag,
-// movies, loads, persistent motion, waves, skip and auto mode), and nothing
+// click at the top level, nothing runs that moves by itself (each folder that
+// has such a thing says so through g_MovesByItselfHooks), and nothing
 // the frame is built from moved since the last frame built: no window
 // message or system event came, the script stands where it stood, no
 // texture, program or back buffer changed, every layer's record reads as it
@@ -13,22 +12,15 @@
 #include <cstdint>
 #include <cstring>
 
-#include "effects/sprite_field.h"
-#include "effects/weather.h"
 #include "graphics/display_state.h"
 #include "graphics/frame_reuse.h"
 #include "graphics/graphic_object.h"
-#include "graphics/layer_animation.h"
 #include "graphics/object_table.h"
 #include "graphics/render_state.h"
-#include "movie/movie_playback.h"
 #include "platform/gl_frame_list.h"
 #include "platform/gl_frame_stats.h"
 #include "platform/window.h"
-#include "script/presentation_state.h"
-#include "text/text_reveal.h"
-#include "ui/mouse_cursor.h"
-#include "ui/popup_menu.h"
+#include "script/play_modes.h"
 #include "vm/interpreter.h"
 
 namespace {
@@ -49,6 +41,7 @@ struct FrameSources {
   uint32_t clearColour = 0;
   uint32_t backend = 0;
   uint64_t layers = 0;
+  uint64_t beside = 0;  // what the folders draw beside the layers
   bool operator==(const FrameSources&) const = default;
 };
 
@@ -76,6 +69,7 @@ void MixLayer(uint64_t* h, const GraphicObject* o, int depth) {
   if (!o || depth > kMaxGraphicObjects) return;
   const uint32_t words[] = {o->flags,
                             o->drawMode,
+                            static_cast<uint32_t>(o->repeat),
                             o->defFlags,
                             o->dirty,
                             static_cast<uint32_t>(o->priority),
@@ -117,45 +111,14 @@ FrameSources TakeSources() {
   s.clearColour = g_ClearColor;
   s.backend = g_RenderBackend;
   s.layers = LayerDigest();
+  s.beside = MixedFrameDigests();
   return s;
-}
-
-// A layer that changes by itself from frame to frame, or whose next frame
-// is not laid out yet.
-bool MovesByItself(const GraphicObject* o, int depth) {
-  if (!o || depth > kMaxGraphicObjects) return true;
-  if (o->pendingLoad || o->movie || ObjectKind(o->drawMode) == kObjectKindMovie || o->current.wave.active ||
-      (o->current.flags & (kStateDeleted | kStateNew))) {
-    return true;
-  }
-  for (uint32_t i = 0; i < o->childCount; ++i) {
-    if (MovesByItself(o->children[i], depth + 1)) return true;
-  }
-  return false;
-}
-
-bool WeatherRuns() {
-  return g_Snow.running || g_Snow.active || g_Rain.running || g_Rain.active || g_Petals.running || g_Petals.active;
-}
-
-bool NothingMovesByItself() {
-  if (g_AnimRunList || IsAnyTextRevealRunning() || WeatherRuns() || g_SpriteFieldRunning || g_SlidingMenuCount != 0 ||
-      g_PendingFx != 0) {
-    return false;
-  }
-  if (g_MouseCursor && (g_MouseCursor->glideActive || g_MouseCursor->leftState != 0)) return false;
-  if (g_FullscreenMovie || CountMoviePlayers() != 0) return false;
-  if (g_PlayModeFlags & (kPlayModeSkipMask | kPlayModeAuto)) return false;
-  for (int i = 0; i < g_ObjectCount && i < kMaxGraphicObjects; ++i) {
-    if (MovesByItself(g_ObjectTable[i], 0)) return false;
-  }
-  return true;
 }
 
 bool FrameUnchanged() {
   if (!g_HaveBuilt || !g_LastBuildRepeated) return false;
   if (g_WaitState != kWaitClick || g_ContextLevel != 0) return false;
-  return NothingMovesByItself() && TakeSources() == g_Built;
+  return !AnythingMovesByItself() && TakeSources() == g_Built;
 }
 
 void FrameBuilt() {

@@ -12,6 +12,7 @@
 #include "base/game_files.h"
 #include "graphics/draw_mode.h"
 #include "graphics/frame_renderer.h"
+#include "graphics/frame_reuse.h"
 #include "graphics/graphic_object.h"
 #include "graphics/object_table.h"
 #include "graphics/screen_map.h"
@@ -150,6 +151,7 @@ void RegisterMovieHooks() {
   g_ObjectOwnedHooks.destroyMovie = &DestroyPlayer;
   g_ObjectOwnedHooks.openMovie = &OpenMovieLayer;
   g_SetMoviesMutedHook = [](int on) { SetMoviesMuted(on); };
+  AddMovesByItselfHook([] { return g_FullscreenMovie != nullptr || CountMoviePlayers() != 0; });
 }
 
 // --- the player -------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "ui/ui_hooks.h"
 
+#include "graphics/frame_reuse.h"
 #include "graphics/render_hooks.h"
 #include "ui/history_screen.h"
 #include "ui/hit_region_owners.h"
@@ -29,4 +30,9 @@ void RegisterUiHooks() {
   RegisterControlHooks();
   RegisterBacklogButtonHooks();
   RegisterBacklogScreenHooks();
+  // A menu slides, the cursor glides or is dragged.
+  AddMovesByItselfHook([] {
+    return g_SlidingMenuCount != 0 ||
+           (g_MouseCursor != nullptr && (g_MouseCursor->glideActive || g_MouseCursor->leftState != 0));
+  });
 }

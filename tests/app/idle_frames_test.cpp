@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <vector>
@@ -12,7 +13,9 @@
 #include "app/main_loop.h"
 #include "app/main_window.h"
 #include "core/capacities.h"
+#include "effects/weather.h"
 #include "graphics/display_pixels.h"
+#include "graphics/frame_reuse.h"
 #include "graphics/object_creation.h"
 #include "graphics/object_properties.h"
 #include "graphics/object_table.h"
@@ -26,6 +29,8 @@
 #include "platform/window.h"
 #include "support/gl_test_support.h"
 #include "support/script_harness.h"
+#include "support/text_fixture.h"
+#include "text/text_windows.h"
 #include "vm/interpreter.h"
 
 namespace {
@@ -108,9 +113,10 @@ struct Change {
   const char* what;
   std::function<void(IdleFrames*, GraphicObject*)> make;
   float x, y;
-  uint32_t expected;
-  int passes;  // passes after the change before the screen is read
+  uint32_t expected;  // kChanged: anything but what was seen before
+  int passes;         // passes after the change before the screen is read
 };
+constexpr uint32_t kChanged = 1;
 
 class IdleFrameChanges : public IdleFrames, public ::testing::WithParamInterface<int> {};
 
@@ -135,6 +141,19 @@ const std::vector<Change>& Changes() {
        616, 416, kBlue, 1},
       {"layer deleted", [](IdleFrames*, GraphicObject* o) { DeleteObject(o); }, 132, 132, 0xFF000000u, 1},
       {"clear colour", [](IdleFrames*, GraphicObject*) { g_ClearColor = 0xFF00FF00u; }, 900, 600, kGreen, 1},
+      // The layer's picture tiles across the screen.
+      {"layer repeated", [](IdleFrames*, GraphicObject* o) { o->repeat = 1; }, 180, 132, kRed, 1},
+      {"text printed in a window",
+       [](IdleFrames*, GraphicObject*) {
+         TextWindowDesc d = texttest::StandardDesc(40);
+         d.x = 700;
+         d.y = 300;
+         CTextWindow* w = NewTextWindow(d, 0);
+         ASSERT_NE(w, nullptr);
+         // Two full blocks, shown at once.
+         PrintTextWindowString(w, "\xA1\xF6\xA1\xF6", 1);
+       },
+       712, 312, kChanged, 2},
       // The device comes back after a few passes; the layer is drawn again.
       {"device lost and reset", [](IdleFrames*, GraphicObject*) { platform::gpu::SimulateDeviceLoss(); }, 132, 132,
        kRed, 4},
@@ -148,14 +167,55 @@ TEST_P(IdleFrameChanges, ShowOnTheNextFrame) {
   const int built = g_Builds;
   Passes(2);
   ASSERT_EQ(g_Builds, built) << "the idle passes built the frame";
+  const uint32_t before = Seen(c.x, c.y);
   c.make(this, layer_);
   Passes(c.passes);
-  EXPECT_TRUE(gltest::NearColour(Seen(c.x, c.y), c.expected, 2, false)) << c.what;
+  auto shown = [&] {
+    const uint32_t now = Seen(c.x, c.y);
+    return c.expected == kChanged ? !gltest::NearColour(now, before, 2, false)
+                                  : gltest::NearColour(now, c.expected, 2, false);
+  };
+  EXPECT_TRUE(shown()) << c.what;
   EXPECT_GT(g_Builds, built) << c.what;
   // And it stays shown once the passes are idle again.
   Passes(kIdlePasses);
-  EXPECT_TRUE(gltest::NearColour(Seen(c.x, c.y), c.expected, 2, false)) << c.what;
+  EXPECT_TRUE(shown()) << c.what;
 }
+
+// What moves by itself is told by the folder it belongs to: while it runs,
+// every pass builds its frame; once it stops, the passes are idle again.
+struct Mover {
+  const char* what;
+  std::function<void()> start, stop;
+};
+
+class IdleFrameMovers : public IdleFrames, public ::testing::WithParamInterface<int> {};
+
+const std::vector<Mover>& Movers() {
+  static const std::vector<Mover> movers = {
+      {"snow", [] { StartSnow(); }, [] { ClearSnow(); }},
+      {"a weather effect the script asked for", [] { g_PendingFx |= 0x2; }, [] { g_PendingFx = 0; }},
+  };
+  return movers;
+}
+
+TEST_P(IdleFrameMovers, BuildEveryFrameWhileTheyRun) {
+  const Mover& m = Movers()[static_cast<size_t>(GetParam())];
+  Passes(kIdlePasses);
+  ASSERT_FALSE(AnythingMovesByItself());
+  m.start();
+  EXPECT_TRUE(AnythingMovesByItself()) << m.what;
+  const int built = g_Builds;
+  Passes(3);
+  EXPECT_EQ(g_Builds, built + 3) << m.what;
+  m.stop();
+  Passes(kIdlePasses);
+  const int settled = g_Builds;
+  Passes(3);
+  EXPECT_EQ(g_Builds, settled) << m.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, IdleFrameMovers, ::testing::Range(0, static_cast<int>(Movers().size())));
 
 INSTANTIATE_TEST_SUITE_P(Each, IdleFrameChanges, ::testing::Range(0, static_cast<int>(Changes().size())));
 

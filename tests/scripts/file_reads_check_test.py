@@ -11,7 +11,7 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-CHECK = os.path.join(HERE, 'check_file_reads.py')
+CHECK = os.path.join(HERE, '..', '..', 'scripts', 'check_file_reads.py')
 
 GATED = '''#include "platform/files.h"
 // std::ifstream would block on a FIFO; "fopen(" in a string is no call.
