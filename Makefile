@@ -45,7 +45,10 @@ run: build-release
 XVFB := xvfb-run -a -s "-screen 0 1920x1080x24"
 HALF_JOBS := $(shell echo $$(( ($(JOBS) + 1) / 2 )))
 
-test: build-debug build-tsan
+# The two builds go side by side as well: the last steps of each (the
+# longest test files, the links) leave processors that the other one fills.
+test: deps
+	@$(MAKE) --no-print-directory -j 2 --output-sync=target build-debug build-tsan
 	@env $(TEST_ENV) $(XVFB) $(MAKE) --no-print-directory -j 2 --output-sync=target CTEST_JOBS=$(HALF_JOBS) run-tests-debug run-tests-threads
 
 test-threads: build-tsan
