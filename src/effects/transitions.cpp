@@ -8,6 +8,7 @@
 #include <new>
 
 #include "base/frame_clock.h"
+#include "base/layer_priorities.h"
 #include "base/shared_routines.h"
 #include "core/capacities.h"
 #include "effects/frame_bars.h"
@@ -43,7 +44,6 @@ namespace {
 constexpr uint32_t kModeTextured = 0x30000;
 constexpr uint32_t kModeCrossFade = 0x148011;
 constexpr uint32_t kModeColour = 0x13010000;
-constexpr int32_t kGuardPriority = 10;
 constexpr uintptr_t kGuardOwner = 1;
 constexpr float kTexel = 1.0f / kScreenTileTexture;
 
@@ -695,7 +695,7 @@ void UploadFrameToNewTiles(const uint32_t* pixels, int pitch) {
 
 int32_t BeginTransition(uint32_t kind, int32_t durationMs, int32_t level, uint32_t flags) {
   if (!g_GraphicsReady) return 0;
-  HitRegion* guard = CreateHitRegion(kGuardPriority, level);
+  HitRegion* guard = CreateHitRegion(kTransitionGuardHitPriority, level);
   if (guard) {
     guard->SetType(2, nullptr);
     guard->SetRect(Rect{0, 0, kScreenWidth, kScreenHeight}, 0);

@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "base/layer_priorities.h"
 #include "core/capacities.h"
 #include "core/window_messages.h"
 #include "graphics/draw_mode.h"
@@ -34,8 +35,6 @@ constexpr char kUnsuitableDeviceText[] =
     "\n\r"
     "\xA5\xD3\xA5\xC7\xA5\xAA\xA5\xAB\xA9`\xA5\xC9\xA1\xA2\xA5\xC9\xA5\xE9\xA5\xA4\xA5\xD0\xA1\xA2"
     "DirectX \xA4\xCE\xA5\xD0\xA9`\xA5\xB8\xA5\xE7\xA5\xF3\xA4\xF2\xA4\xB4\xB4_\xD5J\xCF\xC2\xA4\xB5\xA4\xA4\xA1\xA3";
-
-constexpr int32_t kBandLimits[4] = {4, 8, 35, 75};
 
 template <typename F, typename... A>
 void Call(F* hook, A... args) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "base/graphic_def.h"
+#include "base/layer_priorities.h"
 #include "graphics/display_layer.h"
 #include "graphics/draw_mode.h"
 
@@ -18,10 +19,6 @@ class CAnimController;
 constexpr int kMaxObjectQuads = 256;
 constexpr int kObjectAnimSlots = 10;
 constexpr int kObjectNameChars = 32;
-
-// Each context level owns 40 layer priorities, from level x 40 upward; the
-// layers of the game itself are those below the first step.
-constexpr int32_t kLevelPriorityStep = 40;
 
 // Header flags.
 constexpr uint32_t kObjectChainedSuccessor = 0x4;

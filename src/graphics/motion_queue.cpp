@@ -6,6 +6,7 @@
 #include <cmath>
 #include <new>
 
+#include "base/layer_priorities.h"
 #include "base/shared_routines.h"
 #include "graphics/object_creation.h"
 #include "graphics/object_properties.h"
@@ -17,7 +18,6 @@ namespace {
 
 constexpr float kPi = 3.1415925f;
 constexpr float kTwoPi = 6.2831855f;
-constexpr int32_t kFlashPriority = 33;
 // The slot duration of a whole-queue slot on a queue without a time limit.
 constexpr uint32_t kUntimed = 0xFFFFFFFFu;
 
@@ -335,7 +335,7 @@ int CMotionQueue::AddMotionFlash(int32_t track, int32_t count, int32_t period, u
   s->changeInt[1] = period;
   s->startInt[0] = -1;  // no period begun yet
   // With the table full there is no layer and the slot only takes time.
-  const uint32_t id = CreateColorScreenObject(0, colour | 0xFF000000u, kFlashPriority, 0);
+  const uint32_t id = CreateColorScreenObject(0, colour | 0xFF000000u, kFlashLayerPriority, 0);
   if (id != 0) s->flash = GetObjectHandle(FindObjectById(static_cast<int32_t>(id)));
   return static_cast<int>(static_cast<uint32_t>(count) * static_cast<uint32_t>(period));
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/data_warnings.h"
+#include "base/layer_priorities.h"
 #include "core/multibyte.h"
 #include "graphics/anim_objects.h"
 #include "graphics/display_pixels.h"
@@ -39,7 +40,6 @@ void TakeImage(GraphicObject* o, GraphicImage* image, int width, int height, int
 namespace {
 
 constexpr uint32_t kLoadFlags = kImageShareable | kImageTiled;
-constexpr int32_t kDefaultPriority = 5;  // normal
 constexpr uint32_t kColourDrawMode = 0x13010000u;
 constexpr uint32_t kFilterDefFlags = 15;
 
@@ -258,7 +258,7 @@ void CopyDefinitionRecord(GraphicObject* o, const GraphicDef& def, const char* n
   CopyName(o->block.name, name);
   CopyName(o->objectName, def.name);
   CopyName(o->thumbnailName, def.thumb);
-  o->priority = def.type ? def.type : kDefaultPriority;
+  o->priority = def.type ? def.type : kNormalPriority;
   o->block.colourType = def.color;
   *sourceX = *sourceY = 0;
   if (def.given & kGivenFilePos) {
@@ -449,7 +449,7 @@ GraphicObject* BuildFromFile(const char* name, int32_t code, GraphicObject* pare
   }
   TakeImage(o, image, w, h, loaded.tileCount, loaded.tileWidth, loaded.tileHeight);
   CopyName(o->block.name, name);
-  o->priority = kDefaultPriority;
+  o->priority = kNormalPriority;
   SetCommonDefaults(o);
   ObjectState& s = o->current;
   if (parent && (flags & kChildTakeParentZoom)) {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "base/layer_priorities.h"
+
 // Kind numbers beyond the built-in 1-30.
 constexpr uint32_t kTransitionRule = 1000;
 constexpr uint32_t kTransitionStarWipe = 1001;
@@ -14,6 +16,3 @@ constexpr uint32_t kTransitionFadeTo = 0x20000000;
 
 // Start flags.
 constexpr uint32_t kTransitionFlagResync = 0x2;
-
-// The priority of a colour fade's layer.
-constexpr int32_t kFadeLayerPriority = 33;

@@ -3,6 +3,7 @@
 // jump back to an entry).
 #include "script/commands_history.h"
 
+#include "base/layer_priorities.h"
 #include "graphics/object_creation.h"
 #include "graphics/object_properties.h"
 #include "graphics/object_table.h"
@@ -36,8 +37,6 @@ int RestoreCopiedImage(const std::vector<uint8_t>& image) { return RestoreSaveIm
 void RegisterHistoryJumpHooks() { g_HistoryJumpHooks = {&CheckCopiedImage, &RestoreCopiedImage}; }
 
 namespace {
-
-constexpr int32_t kBacklogLayerPriority = 22;
 
 const char* FileName(int32_t file) { return file == 0 ? nullptr : GetFileNameEntry(file); }
 

@@ -3,12 +3,8 @@
 
 #include <cstdint>
 
+#include "base/layer_priorities.h"
 #include "core/capacities.h"
-
-// Priorities, within a context level, of the background and the character
-// layers (the ones a transition can ask to replace).
-constexpr int32_t kBackgroundPriority = 1;
-constexpr int32_t kCharacterPriority = 4;
 
 extern int32_t g_ReplaceCharacterPending[kContextLevels];
 extern int32_t g_ReplaceBackgroundPending[kContextLevels];

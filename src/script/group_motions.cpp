@@ -22,8 +22,7 @@ constexpr uint32_t kKindWholeSceneSpeed = 0x8002;
 constexpr uint32_t kKindPersistent = 0x8003;
 constexpr uint32_t kKindBackground = 0x8004;
 constexpr int32_t kGroupPerLayer = 0;
-constexpr int32_t kGroupPerPriority = 1;
-constexpr int32_t kGroupPerFamily = 2;
+enum GroupMotionGrouping : int32_t { kGroupPerPriority = 1, kGroupPerFamily = 2 };
 constexpr int32_t kBackgroundLast = 10;
 
 uint32_t KindOf(int32_t code) { return static_cast<uint32_t>(code) >> 16; }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/frame_clock.h"
+#include "base/layer_priorities.h"
 #include "base/main_window_state.h"
 #include "effects/frame_bars.h"
 #include "effects/screen_effect.h"
@@ -37,8 +38,6 @@
 
 namespace {
 
-constexpr int32_t kSkipIndicatorPriority = 24;
-constexpr int32_t kAutoIndicatorPriority = 25;
 constexpr int32_t kAutoReleaseKeyMessage = 1;
 
 bool Skipping() { return (g_PlayModeFlags & kPlayModeSkipMask) != 0; }

@@ -4,11 +4,8 @@
 
 #include <cstdint>
 
-constexpr int32_t kWindowPartsFirst = 11;
-constexpr int32_t kWindowPartsLast = 20;
-constexpr int32_t kNamePlatePriority = 20;
-constexpr int32_t kFirstFacePriority = 17;
-constexpr int32_t kLastFacePriority = 19;
+#include "base/layer_priorities.h"
+
 // Window parts by slot kind (kinds other than 0 and 2 share the middle one):
 // the frame parts follow the window's alpha, the plain parts above them do not.
 constexpr int32_t kFramePartKind0 = 11;
@@ -19,4 +16,3 @@ constexpr int32_t kPlainPartShared = 14;
 constexpr int32_t kPlainPartKind2 = 16;
 constexpr int32_t kAuxWindowA = 26;  // shown when the selector is 0
 constexpr int32_t kAuxWindowB = 27;
-constexpr int32_t kClickMarkPriority = 28;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "base/layer_priorities.h"
 #include "core/multibyte.h"
 #include "core/window_messages.h"
 #include "graphics/anim_objects.h"
@@ -23,8 +24,6 @@ CButton* g_ButtonGroups[kMaxButtonGroups];
 ButtonModeHooks g_ButtonModeHooks;
 
 namespace {
-
-constexpr int32_t kButtonPriority = 16;
 
 struct StateLook {
   int32_t track;
@@ -88,7 +87,7 @@ CButton* ReplaceButtonGroup(int32_t n, int32_t level, const char* mask) {
 
 CButton::CButton(int32_t groupId, int32_t level, const char* mask) : groupId(groupId), level(level) {
   if (mask != nullptr) CopyTextBounded(maskName, sizeof maskName, mask);
-  region = CreateHitRegion(kButtonPriority, level);
+  region = CreateHitRegion(kButtonHitPriority, level);
   if (region != nullptr) {
     region->SetType(maskName[0] != 0 ? kRegionIndexMap : kRegionRectList, maskName[0] != 0 ? maskName : nullptr);
     region->SetOwner(kOwnerButtonGroup, OwnerOf(this));

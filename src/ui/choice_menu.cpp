@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/glyph_fonts.h"
+#include "base/layer_priorities.h"
 #include "core/multibyte.h"
 #include "core/window_messages.h"
 #include "graphics/object_creation.h"
@@ -20,7 +21,6 @@ int32_t g_ChoiceStyle[kChoiceStyleWords];
 namespace {
 
 constexpr int32_t kDefaultGlyphSize = 28;
-constexpr int32_t kChoicePriority = 15;
 constexpr int32_t kSoundPanCentre = 3;
 constexpr int32_t kSystemSoundGroup = 1;
 
@@ -136,7 +136,7 @@ void GlyphText::Free() {
 // --- CTextBrunch ---
 
 CTextBrunch::CTextBrunch() {
-  region = CreateHitRegion(kChoicePriority, 0);
+  region = CreateHitRegion(kChoiceHitPriority, 0);
   if (region != nullptr) {
     region->SetType(kRegionRectList, nullptr);
     region->SetOwner(kOwnerChoiceMenu, OwnerOf(this));

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/layer_priorities.h"
 #include "core/capacities.h"
 #include "core/rect.h"
 #include "graphics/graphic_object.h"
@@ -16,7 +17,6 @@ constexpr int kMaxChoices = 254;
 constexpr int kChoiceSlots = 255;
 constexpr int kChoiceNameChars = 32;
 constexpr uint32_t kChoiceShadowColour = 0x513974;  // DEFAULT_SHADOW_COLOR
-constexpr int32_t kChoiceLayerPriority = 32;
 constexpr int32_t kChoiceRowTop = 206;
 constexpr int32_t kChoiceRowPitch = 48;
 constexpr int32_t kChoiceHitInset = 9;

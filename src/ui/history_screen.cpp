@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/glyph_fonts.h"
+#include "base/layer_priorities.h"
 #include "core/byte_io.h"
 #include "core/multibyte.h"
 #include "graphics/object_creation.h"
@@ -33,10 +34,6 @@ constexpr int32_t kPageBottom = 655;
 constexpr int32_t kPageTop = 65;
 constexpr int32_t kHeightBeyondEntries = 130;
 constexpr int32_t kTextBoxHeight = 382;
-constexpr int32_t kFrameBPriority = 35;
-constexpr int32_t kColourFramePriority = 1;
-constexpr int32_t kSpeakerPriority = 23;
-constexpr int32_t kPlaceholderPriority = 29;
 constexpr uint32_t kShadowColour = 0x000000;
 // The brackets around a name, as the double-byte codes of the line-breaking table.
 constexpr uint16_t kOpenBracket = 0x7981;
@@ -563,7 +560,7 @@ int32_t AbilitiesOf(const BacklogEntry* e) {
 }
 
 int32_t PlaceholderLayer() {
-  const uint32_t id = CreateColorScreenObject(DrawMode{}, 0, kPlaceholderPriority, 0);
+  const uint32_t id = CreateColorScreenObject(DrawMode{}, 0, kBacklogPlaceholderPriority, 0);
   if (id == 0) return 0;
   SetObjectStateBits(FindObjectById(static_cast<int32_t>(id)), 0, kStateBitGroupShown);
   return static_cast<int32_t>(id);
@@ -604,7 +601,7 @@ int32_t SpeakerLayer(int32_t file, float left, float top) {
   if (file == 0) return 0;
   const char* name = GetFileNameEntry(file);
   if (name == nullptr) return 0;
-  GraphicObject* o = CreateNamedObjectAt(name, kPositionFromDefinition, 0, PriorityBase() + kSpeakerPriority);
+  GraphicObject* o = CreateNamedObjectAt(name, kPositionFromDefinition, 0, PriorityBase() + kBacklogSpeakerPriority);
   if (o == nullptr) return 0;
   MoveObject(o, left, top, 0);
   return static_cast<int32_t>(o->id);
@@ -692,11 +689,12 @@ int32_t OpenBacklogScreen(CButton* buttons, int32_t level) {
     const int32_t opacity = std::clamp(g_BacklogScreenSettings[kSettingsOpacity], 0, 100);
     const uint32_t grey = static_cast<uint32_t>(opacity * 255 / 100);
     const uint32_t argb = (grey << 24) | (grey << 16) | (grey << 8) | grey;
-    g_Screen.frameA = static_cast<int32_t>(CreateColorScreenObject(DrawMode{}, argb, base + kColourFramePriority, 0));
+    g_Screen.frameA =
+        static_cast<int32_t>(CreateColorScreenObject(DrawMode{}, argb, base + kBacklogColourFramePriority, 0));
   }
   const char* nameB = frameB > 0 ? GetFileNameEntry(frameB) : nullptr;
   if (nameB != nullptr) {
-    if (GraphicObject* o = CreateNamedObjectAt(nameB, kPositionFromDefinition, 0, base + kFrameBPriority)) {
+    if (GraphicObject* o = CreateNamedObjectAt(nameB, kPositionFromDefinition, 0, base + kBacklogFrameBPriority)) {
       g_Screen.frameB = static_cast<int32_t>(o->id);
     }
   }

@@ -4,15 +4,13 @@
 #include <new>
 #include <vector>
 
+#include "base/layer_priorities.h"
 #include "core/byte_io.h"
 #include "ui/hit_regions.h"
 
 HoverArea* g_HoverAreas = nullptr;
 
 namespace {
-
-constexpr int32_t kArmedPriority = 17;
-constexpr int32_t kEnteredPriority = 18;
 
 void MakeRegion(HoverArea* area, int32_t priority, int32_t kind, int32_t type) {
   HitRegion* r = CreateHitRegion(priority, area->level);
@@ -33,13 +31,13 @@ int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v));
 
 int32_t HoverArea::Arm() {
   RemoveRegions();
-  MakeRegion(this, kArmedPriority, kOwnerHoverArmed, kRegionRectList);
+  MakeRegion(this, kHoverArmedHitPriority, kOwnerHoverArmed, kRegionRectList);
   return leaveLabel;
 }
 
 int32_t HoverArea::OnEnter() {
   RemoveRegions();
-  MakeRegion(this, kEnteredPriority, kOwnerHoverEntered, kRegionOutside);
+  MakeRegion(this, kHoverEnteredHitPriority, kOwnerHoverEntered, kRegionOutside);
   return enterLabel;
 }
 

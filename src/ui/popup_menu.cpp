@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "base/layer_priorities.h"
 #include "core/capacities.h"
 #include "graphics/anim_objects.h"
 #include "graphics/graphic_object.h"
@@ -19,8 +20,6 @@ int32_t g_SlidingMenuCount = 0;
 
 namespace {
 
-constexpr int32_t kMenuPriority = 0;
-constexpr int32_t kTriggerPriority = 31;
 constexpr int32_t kAnyLevel = -1;
 constexpr int32_t kEdgeMask = 0xFFFF;
 constexpr int32_t kRadioFlag = 0x1;
@@ -268,7 +267,7 @@ void CPopupMenu::RegisterRegions(int32_t which) {
   const int32_t bit = variant != 0 ? kMaskAutoHideVariant : kMaskNormalVariant;
   HitRegion* region = nullptr;
   if (which != kRegionsEdgeTrigger) {
-    region = CreateHitRegion(kMenuPriority, kAnyLevel);
+    region = CreateHitRegion(kPopupMenuHitPriority, kAnyLevel);
     if (region != nullptr) {
       region->SetOwner(kOwnerPopupMenu, OwnerOf(this));
       if (!region->SetType(kRegionRectList, nullptr)) {
@@ -286,7 +285,7 @@ void CPopupMenu::RegisterRegions(int32_t which) {
     if (on && region != nullptr) region->SetRect(item.rect, i);
   }
   auto trigger = [this](int32_t kind, const Rect& rect) {
-    HitRegion* r = CreateHitRegion(kTriggerPriority, kAnyLevel);
+    HitRegion* r = CreateHitRegion(kMenuTriggerHitPriority, kAnyLevel);
     if (r == nullptr) return;
     r->SetOwner(kind, OwnerOf(this));
     if (!r->SetType(kRegionRectList, nullptr)) {
@@ -320,7 +319,7 @@ void CPopupMenu::BindKeys(bool on) {
   RemoveKeyMapNode(this);
   keysBound = 0;
   if (!on) return;
-  KeyMapNode* node = AddKeyMapNode(kMenuPriority, kAnyLevel);
+  KeyMapNode* node = AddKeyMapNode(kPopupMenuHitPriority, kAnyLevel);
   if (node == nullptr) return;
   node->SetControl(kOwnerPopupMenu, this);
   for (int32_t i = 0; i < kPopupItems; ++i) {

@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "base/layer_priorities.h"
 #include "core/window_messages.h"
 #include "graphics/anim_objects.h"
 #include "graphics/layer_animation.h"
@@ -21,10 +22,7 @@ CScrollBar* g_ScrollBars[kMaxScrollBars];
 
 namespace {
 
-constexpr int32_t kScrollPriority = 19;
-constexpr int32_t kBarPriority = 29;
 // Above the bar: a thumb at the bar's priority can fall under it.
-constexpr int32_t kThumbPriority = 31;
 constexpr int32_t kWheelNotch = -120;
 
 struct EntryLook {
@@ -114,7 +112,7 @@ int32_t CScrollBar::EntryCount() const {
 
 void CScrollBar::MakeRegion() {
   if (region != nullptr) return;
-  region = CreateHitRegion(kScrollPriority, level);
+  region = CreateHitRegion(kScrollBarHitPriority, level);
   if (region == nullptr) return;
   region->SetType(kRegionRectList, nullptr);
   region->SetOwner(kOwnerScrollBar, OwnerOf(this));
@@ -182,8 +180,8 @@ int CScrollBar::Create(const ScrollBarDesc& given) {
   desc->thumbLayer = {};
   if (desc->barPicture[0] == 0 || desc->thumbPicture[0] == 0) return 1;
 
-  GraphicObject* bar =
-      CreateNamedObjectAt(desc->barPicture, kPositionFromDefinition, 0, level * kLevelPriorityStep + kBarPriority);
+  GraphicObject* bar = CreateNamedObjectAt(desc->barPicture, kPositionFromDefinition, 0,
+                                           level * kLevelPriorityStep + kScrollBarLayerPriority);
   if (bar == nullptr) return 0;
   SetLayerShown(bar, false);
   desc->barLayer = GetObjectHandle(bar);
@@ -197,8 +195,8 @@ int CScrollBar::Create(const ScrollBarDesc& given) {
   }
   desc->trackScreen = Offset(desc->track, desc->barX, desc->barY);
 
-  GraphicObject* thumb =
-      CreateNamedObjectAt(desc->thumbPicture, kPositionFromDefinition, 0, level * kLevelPriorityStep + kThumbPriority);
+  GraphicObject* thumb = CreateNamedObjectAt(desc->thumbPicture, kPositionFromDefinition, 0,
+                                             level * kLevelPriorityStep + kScrollThumbLayerPriority);
   if (thumb == nullptr) return 0;
   SetLayerShown(thumb, false);
   desc->thumbLayer = GetObjectHandle(thumb);
@@ -248,10 +246,10 @@ int CScrollBar::AddEntry(const ScrollBarEntryDesc& given) {
   if (index < 0) return 0;
   auto e = std::make_unique<ScrollBarEntryDesc>(given);
   e->layer = {};
-  GraphicObject* layer =
-      (e->flags & kScrollEntryTopLevel)
-          ? CreateNamedObjectPtr(e->picture, kPositionFromDefinition, 0, level * kLevelPriorityStep)
-          : CreateNamedObjectAt(e->picture, kPositionFromDefinition, 0, level * kLevelPriorityStep + kBarPriority);
+  GraphicObject* layer = (e->flags & kScrollEntryTopLevel)
+                             ? CreateNamedObjectPtr(e->picture, kPositionFromDefinition, 0, level * kLevelPriorityStep)
+                             : CreateNamedObjectAt(e->picture, kPositionFromDefinition, 0,
+                                                   level * kLevelPriorityStep + kScrollBarLayerPriority);
   if (layer == nullptr) return 0;
   SetLayerShown(layer, false);
   e->layer = GetObjectHandle(layer);
@@ -588,9 +586,10 @@ int CScrollBar::MoveBy(int32_t dx, int32_t dy) {
 
 void CScrollBar::SetLevel(int32_t newLevel) {
   level = std::max(newLevel, 0);
-  const int32_t priority = level * kLevelPriorityStep + kBarPriority;
+  const int32_t priority = level * kLevelPriorityStep + kScrollBarLayerPriority;
   if (GraphicObject* bar = BarLayer()) SetObjectPriority(bar, priority);
-  if (GraphicObject* thumb = ThumbLayer()) SetObjectPriority(thumb, level * kLevelPriorityStep + kThumbPriority);
+  if (GraphicObject* thumb = ThumbLayer())
+    SetObjectPriority(thumb, level * kLevelPriorityStep + kScrollThumbLayerPriority);
   for (ScrollBarEntryDesc* e : entries) {
     if (e == nullptr) continue;
     if (GraphicObject* layer = Resolve(e->layer)) SetObjectPriority(layer, priority);

@@ -6,6 +6,8 @@
 #include <iterator>
 #include <string>
 
+#include "base/layer_priorities.h"
+
 TEST(DefinitionText, TablesHaveTheirSizesAndNumbers) {
   EXPECT_EQ(LookupDefKeyword("label"), 1);
   EXPECT_EQ(LookupDefKeyword("vertex"), 25);
@@ -358,4 +360,39 @@ TEST(DefinitionText, CountTextChars) {
   char body[16];
   ASSERT_EQ(FindIniSection(lone_section, "s", body, sizeof body), 1);
   EXPECT_STREQ(body, "a\xB0");
+}
+
+// The kinds a definition names and the layers the engine makes itself stand
+// on one scale: each name reads as the priority the code uses for it.
+TEST(DefinitionText, EachKindNameReadsAsItsPriority) {
+  const struct {
+    const char* name;
+    int32_t priority;
+  } rows[] = {
+      {"background", kBackgroundPriority},
+      {"character", kCharacterPriority},
+      {"normal", kNormalPriority},
+      {"forward", kForwardPriority},
+      {"backwindow", kWindowPartsFirst},
+      {"backface", kFirstFacePriority},
+      {"forwardface", kLastFacePriority},
+      {"clickmark", kClickMarkPriority},
+      {"button", kScrollBarLayerPriority},
+      {"button2", kScrollThumbLayerPriority},
+      {"selectwindow", kChoiceLayerPriority},
+      {"allfilter", kFadeLayerPriority},
+      {"allfilter", kFlashLayerPriority},
+      {"otback", kBacklogFrameBPriority},
+      {"otback", kBandLimits[2]},
+      {"otwindow", kOtWindowPriority},
+  };
+  for (const auto& row : rows) {
+    int32_t v = -1;
+    ASSERT_EQ(ParseIntValue(row.name, &v), 1) << row.name;
+    EXPECT_EQ(v, row.priority) << row.name;
+  }
+  // Every kind lies inside one level's share of the scale.
+  for (int i = 0; i < kDefConstantCount && std::strcmp(g_DefConstants[i].name, "l_none") != 0; ++i) {
+    EXPECT_LT(static_cast<int32_t>(g_DefConstants[i].value), kLevelPriorityStep) << g_DefConstants[i].name;
+  }
 }
