@@ -40,9 +40,6 @@ TransitionState g_Transition;
 
 namespace {
 
-constexpr uint32_t kModeTextured = 0x30000;
-constexpr uint32_t kModeCrossFade = 0x148011;
-constexpr uint32_t kModeColour = 0x13010000;
 constexpr int32_t kGuardPriority = 10;
 constexpr uintptr_t kGuardOwner = 1;
 constexpr float kTexel = 1.0f / kScreenTileTexture;
@@ -161,7 +158,7 @@ void EndTransitionFrame() {
 
 void DrawCrossFade(int p) {
   const uint32_t c = static_cast<uint32_t>(p) * 0x01010101u;
-  SetDrawMode(kModeCrossFade);
+  SetDrawMode(kDrawModeCrossFade);
   for (int i = 0; i < g_ScreenTileCount; ++i) {
     const ScreenTile& t = g_ScreenTiles[i];
     ScreenVertex2* v = g_CrossFadeScratch;
@@ -388,7 +385,7 @@ void DrawStarWipe(int32_t e, int32_t d) {
     const bool right = s.bandVelocity[k] > 0;
     const int top = b.top < 0 ? 0 : b.top, bottom = b.bottom > kScreenHeight ? kScreenHeight : b.bottom;
     const int cut = static_cast<int>(Clampf(x, 0, kScreenWidth));
-    SetDrawMode(kModeTextured);
+    SetDrawMode(kDrawModeTextured);
     if (right) {
       if (cut < kScreenWidth) DrawScreenTilesClipped(cut, top, Rect{cut, top, kScreenWidth, bottom}, true);
       if (cut > 0) DrawScreenTilesClipped(0, top, Rect{0, top, cut, bottom}, false);
@@ -396,7 +393,7 @@ void DrawStarWipe(int32_t e, int32_t d) {
       if (cut > 0) DrawScreenTilesClipped(0, top, Rect{0, top, cut, bottom}, true);
       if (cut < kScreenWidth) DrawScreenTilesClipped(cut, top, Rect{cut, top, kScreenWidth, bottom}, false);
     }
-    SetDrawMode(kModeColour);
+    SetDrawMode(kDrawModeColour);
     BindTexture(nullptr);
     const float fy0 = static_cast<float>(top), fy1 = static_cast<float>(bottom);
     const uint32_t tint = (static_cast<uint32_t>(a) << 24) | rgb, solid = 0xFF000000u | rgb, clear = rgb;
@@ -439,7 +436,7 @@ void DrawRule(int p) {
   MaskCrossFade(s.oldSurface->pixels, s.newSurface->pixels, s.maskPixels, s.outputSurface->pixels, kScreenWidth,
                 kScreenHeight, kScreenWidth * 4, 0, 0, kScreenWidth, kScreenHeight, p);
   UploadFrameToNewTiles(s.outputSurface->pixels, kScreenWidth * 4);
-  BeginTransitionFrame(kModeTextured);
+  BeginTransitionFrame(kDrawModeTextured);
   DrawScreenTiles(false);
   EndTransitionFrame();
 }
@@ -547,7 +544,7 @@ int32_t BeginColourFade(uint32_t base, int32_t type, int32_t durationMs, uint32_
   s.duration = durationMs;
   if (type == 1) {
     DeleteFadeLayer();
-    const uint32_t id = CreateColorScreenObject(kModeColour, colour | 0xFF000000u, kFadeLayerPriority, 0);
+    const uint32_t id = CreateColorScreenObject(kDrawModeColour, colour | 0xFF000000u, kFadeLayerPriority, 0);
     s.fadeLayer = id ? FindObjectById(static_cast<int32_t>(id)) : nullptr;
     if (s.fadeLayer) SetObjectAlpha(s.fadeLayer, base == kTransitionFadeFrom ? 255 : 0, 0);
   } else if (type >= 2 && type <= 27) {
@@ -578,7 +575,7 @@ void DrawKind(uint32_t kind, int32_t e, int32_t d) {
     return;
   }
   if (!HasDevicePicture(kind)) return;
-  BeginTransitionFrame(kModeTextured);
+  BeginTransitionFrame(kDrawModeTextured);
   switch (kind) {
     case kTransitionCrossFade: DrawCrossFade(p); break;
     case kTransitionBlindRows: DrawBlinds(n, false); break;

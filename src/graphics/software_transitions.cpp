@@ -6,6 +6,7 @@
 #include "base/frame_clock.h"
 #include "base/shared_routines.h"
 #include "core/capacities.h"
+#include "graphics/draw_mode.h"
 #include "graphics/graphic_pool.h"
 #include "graphics/object_creation.h"
 #include "graphics/object_properties.h"
@@ -19,8 +20,6 @@
 SoftwareTransition g_SoftwareTransition = {};
 
 namespace {
-
-constexpr uint32_t kColourMode = 0x13010000u;
 
 // The kinds whose frames are captured at the start and shown at the end.
 bool Captures(uint32_t kind) {
@@ -258,7 +257,7 @@ int32_t StartFade(uint32_t base, int32_t type, int32_t durationMs, uint32_t colo
   t.stepCount = TransitionStepCount(static_cast<uint32_t>(type), t.stepCount);
   if (type == 1) {
     DeleteLayer();
-    const uint32_t id = CreateColorScreenObject(kColourMode, colour | 0xFF000000u, kFadeLayerPriority, 0);
+    const uint32_t id = CreateColorScreenObject(kDrawModeColour, colour | 0xFF000000u, kFadeLayerPriority, 0);
     t.layer = id ? FindObjectById(static_cast<int32_t>(id)) : nullptr;
     if (t.layer) SetObjectAlpha(t.layer, base == kTransitionFadeFrom ? 255 : 0, 0);
   }
