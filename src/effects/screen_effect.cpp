@@ -114,7 +114,7 @@ int StepScreenEffect(int32_t now) {
   set.BuildOverlaps();
   set.ResetCursors();
   BeginSceneAndClear();
-  SetDrawMode(0x30000);
+  SetDrawMode(kDrawModeTextured);
   DrawScreenTiles(true);
   while (const RegionRect* r = set.Next(3)) {
     if (r->tile < 0 || r->tile >= g_ScreenTileCount) continue;

@@ -405,7 +405,7 @@ int DrawEffectPluginFrame(int32_t startTime, int32_t now) {
       if (drawFrame(dest.handle, elapsed) != 0) return 1;
       UploadFrameToNewTiles(dest.pixels, KESTO_FX_PITCH);
       BeginSceneAndClear();
-      SetDrawMode(0x30000);
+      SetDrawMode(kDrawModeTextured);
       DrawScreenTiles(false);
       EndSceneWithOverlays(kWithOverlays);
       return 0;

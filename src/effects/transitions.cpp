@@ -41,9 +41,6 @@ TransitionState g_Transition;
 
 namespace {
 
-constexpr uint32_t kModeTextured = 0x30000;
-constexpr uint32_t kModeCrossFade = 0x148011;
-constexpr uint32_t kModeColour = 0x13010000;
 constexpr uintptr_t kGuardOwner = 1;
 constexpr float kTexel = 1.0f / kScreenTileTexture;
 
@@ -68,6 +65,13 @@ void Call(F* hook, A... args) {
 }
 
 bool DeviceMode() { return IsDeviceMode(g_RenderBackend); }
+
+bool IsStarWipe(uint32_t kind) { return kind == kTransitionStarWipe || kind == kTransitionStarWipeBack; }
+
+// Kinds with a picture of their own here, all of which capture both scenes.
+bool HasDevicePicture(uint32_t kind) {
+  return TransitionKindRowOf(kind).device != DevicePicture::kNoDevicePicture || IsStarWipe(kind);
+}
 
 uint32_t Alpha(int a) {
   if (a < 0) a = 0;
@@ -154,7 +158,7 @@ void EndTransitionFrame() {
 
 void DrawCrossFade(int p) {
   const uint32_t c = static_cast<uint32_t>(p) * 0x01010101u;
-  SetDrawMode(kModeCrossFade);
+  SetDrawMode(kDrawModeCrossFade);
   for (int i = 0; i < g_ScreenTileCount; ++i) {
     const ScreenTile& t = g_ScreenTiles[i];
     ScreenVertex2* v = g_CrossFadeScratch;
@@ -300,7 +304,7 @@ void DrawSpiral(int n, bool outwards) {
   }
 }
 
-// Kinds 20-23: the old picture pushed out by the new one.
+// The slides: the old picture pushed out by the new one.
 void DrawSlide(uint32_t kind, int n) {
   switch ((kind - 20) % 4) {
     case 0:
@@ -381,7 +385,7 @@ void DrawStarWipe(int32_t e, int32_t d) {
     const bool right = s.bandVelocity[k] > 0;
     const int top = b.top < 0 ? 0 : b.top, bottom = b.bottom > kScreenHeight ? kScreenHeight : b.bottom;
     const int cut = static_cast<int>(Clampf(x, 0, kScreenWidth));
-    SetDrawMode(kModeTextured);
+    SetDrawMode(kDrawModeTextured);
     if (right) {
       if (cut < kScreenWidth) DrawScreenTilesClipped(cut, top, Rect{cut, top, kScreenWidth, bottom}, true);
       if (cut > 0) DrawScreenTilesClipped(0, top, Rect{0, top, cut, bottom}, false);
@@ -389,7 +393,7 @@ void DrawStarWipe(int32_t e, int32_t d) {
       if (cut > 0) DrawScreenTilesClipped(0, top, Rect{0, top, cut, bottom}, true);
       if (cut < kScreenWidth) DrawScreenTilesClipped(cut, top, Rect{cut, top, kScreenWidth, bottom}, false);
     }
-    SetDrawMode(kModeColour);
+    SetDrawMode(kDrawModeColour);
     BindTexture(nullptr);
     const float fy0 = static_cast<float>(top), fy1 = static_cast<float>(bottom);
     const uint32_t tint = (static_cast<uint32_t>(a) << 24) | rgb, solid = 0xFF000000u | rgb, clear = rgb;
@@ -432,7 +436,7 @@ void DrawRule(int p) {
   MaskCrossFade(s.oldSurface->pixels, s.newSurface->pixels, s.maskPixels, s.outputSurface->pixels, kScreenWidth,
                 kScreenHeight, kScreenWidth * 4, 0, 0, kScreenWidth, kScreenHeight, p);
   UploadFrameToNewTiles(s.outputSurface->pixels, kScreenWidth * 4);
-  BeginTransitionFrame(kModeTextured);
+  BeginTransitionFrame(kDrawModeTextured);
   DrawScreenTiles(false);
   EndTransitionFrame();
 }
@@ -513,32 +517,6 @@ void CopyBackBufferToTiles(bool old) {
   }
 }
 
-bool CapturesTiles(uint32_t kind) {
-  return (kind >= 1 && kind <= 13) || kind == 30 || kind == kTransitionStarWipe || kind == kTransitionStarWipeBack;
-}
-
-int32_t StepCountFor(uint32_t kind, int32_t current) {
-  switch (kind) {
-    case 2: return 61;
-    case 3: return 96;
-    case 8:
-    case 9: return 1312;
-    case 10:
-    case 11: return 752;
-    case 12:
-    case 13: return g_SpiralTileCount;
-    case 20:
-    case 21:
-    case 24:
-    case 25: return kScreenHeight;
-    case 22:
-    case 23:
-    case 26:
-    case 27: return kScreenWidth;
-    default: return current;
-  }
-}
-
 void SetUpStarWipe(uint32_t kind, int32_t d) {
   TransitionState& s = g_Transition;
   DestroyStarLayers();
@@ -566,11 +544,11 @@ int32_t BeginColourFade(uint32_t base, int32_t type, int32_t durationMs, uint32_
   s.duration = durationMs;
   if (type == 1) {
     DeleteFadeLayer();
-    const uint32_t id = CreateColorScreenObject(kModeColour, colour | 0xFF000000u, kFadeLayerPriority, 0);
+    const uint32_t id = CreateColorScreenObject(kDrawModeColour, colour | 0xFF000000u, kFadeLayerPriority, 0);
     s.fadeLayer = id ? FindObjectById(static_cast<int32_t>(id)) : nullptr;
     if (s.fadeLayer) SetObjectAlpha(s.fadeLayer, base == kTransitionFadeFrom ? 255 : 0, 0);
   } else if (type >= 2 && type <= 27) {
-    s.stepCount = StepCountFor(static_cast<uint32_t>(type), s.stepCount);
+    s.stepCount = TransitionStepCount(static_cast<uint32_t>(type), s.stepCount);
   }
   return static_cast<int32_t>(GetFrameTime());
 }
@@ -596,36 +574,34 @@ void DrawKind(uint32_t kind, int32_t e, int32_t d) {
     DrawRule(p);
     return;
   }
-  const bool known = (kind >= 1 && kind <= 13) || (kind >= 20 && kind <= 27) || kind == 30 ||
-                     kind == kTransitionStarWipe || kind == kTransitionStarWipeBack;
-  if (!known) return;
-  BeginTransitionFrame(kModeTextured);
+  if (!HasDevicePicture(kind)) return;
+  BeginTransitionFrame(kDrawModeTextured);
   switch (kind) {
-    case 1: DrawCrossFade(p); break;
-    case 2: DrawBlinds(n, false); break;
-    case 3: DrawBlinds(n, true); break;
-    case 4: DrawCheckerboard(p, false); break;
-    case 5: DrawCheckerboard(p, true); break;
-    case 6:
+    case kTransitionCrossFade: DrawCrossFade(p); break;
+    case kTransitionBlindRows: DrawBlinds(n, false); break;
+    case kTransitionBlindColumns: DrawBlinds(n, true); break;
+    case kTransitionCheckerDown: DrawCheckerboard(p, false); break;
+    case kTransitionCheckerAcross: DrawCheckerboard(p, true); break;
+    case kTransitionGrowAway:
       DrawScreenTiles(false);
       DrawScaledFrame(true, static_cast<float>(p + 100) / 100.0f, 255 - p);
       break;
-    case 7:
+    case kTransitionShrinkIn:
       DrawScreenTiles(true);
       DrawScaledFrame(false, static_cast<float>(355 - p) / 100.0f, p);
       break;
-    case 8: DrawSoftWipe(n, false, true); break;
-    case 9: DrawSoftWipe(n, false, false); break;
-    case 10: DrawSoftWipe(n, true, true); break;
-    case 11: DrawSoftWipe(n, true, false); break;
-    case 12: DrawSpiral(n, false); break;
-    case 13: DrawSpiral(n, true); break;
-    case 30: DrawWave(e, d); break;
+    case kTransitionWipeFromLeft: DrawSoftWipe(n, false, true); break;
+    case kTransitionWipeFromRight: DrawSoftWipe(n, false, false); break;
+    case kTransitionWipeFromTop: DrawSoftWipe(n, true, true); break;
+    case kTransitionWipeFromBottom: DrawSoftWipe(n, true, false); break;
+    case kTransitionSpiralIn: DrawSpiral(n, false); break;
+    case kTransitionSpiralOut: DrawSpiral(n, true); break;
+    case kTransitionWave: DrawWave(e, d); break;
     case kTransitionStarWipe:
     case kTransitionStarWipeBack: DrawStarWipe(e, d); break;
     default:
       DrawSlide(kind, n);
-      if (kind >= 24 && p < 255) DrawFrameAlpha(true, 255 - p);
+      if (kind >= kTransitionSlideDownFading && p < 255) DrawFrameAlpha(true, 255 - p);
       break;
   }
   EndTransitionFrame();
@@ -634,16 +610,16 @@ void DrawKind(uint32_t kind, int32_t e, int32_t d) {
 }  // namespace
 
 void CaptureTransitionFrames(uint32_t kind) {
-  const bool noCapture = kind >= 20 && kind <= 27;
-  if (!CapturesTiles(kind) && !noCapture) return;
+  if (!HasDevicePicture(kind)) return;
+  const bool keptOut = TransitionKindRowOf(kind).device == DevicePicture::kCapturesKept;
   if (!gpu::GetBackBuffer()) return;
-  if (noCapture) {
+  if (keptOut) {
     RenderCaptureFrame(kSavedState);
   } else {
     RenderFrame(kHoldFrame, kSavedState, kUnmapped);
   }
   CopyBackBufferToTiles(true);
-  if (noCapture) {
+  if (keptOut) {
     RenderCaptureFrame(kCurrentState);
   } else {
     RenderFrame(kHoldFrame, kCurrentState, kUnmapped);
@@ -716,8 +692,8 @@ int32_t StartTransitionD3D(uint32_t kind, int32_t durationMs, uint32_t flags) {
   TransitionState& s = g_Transition;
   s.kind = kind;
   s.duration = durationMs;
-  s.stepCount = StepCountFor(kind, s.stepCount);
-  if (kind == kTransitionStarWipe || kind == kTransitionStarWipeBack) SetUpStarWipe(kind, durationMs);
+  s.stepCount = TransitionStepCount(kind, s.stepCount);
+  if (IsStarWipe(kind)) SetUpStarWipe(kind, durationMs);
   CaptureTransitionFrames(kind);
   if (flags & kTransitionFlagResync) ResyncFrameClock();
   return static_cast<int32_t>(GetFrameTime());
@@ -818,7 +794,7 @@ void RenderPlainFrame() {
 
 void EndTransitionD3D() {
   TransitionState& s = g_Transition;
-  if (s.kind == kTransitionStarWipe || s.kind == kTransitionStarWipeBack) DestroyStarLayers();
+  if (IsStarWipe(s.kind)) DestroyStarLayers();
   if (s.kind == kTransitionRule) FreeRuleResources();
   if (s.kind == kTransitionPlugin) EndEffectPlugin();
   const bool colourLayer = s.kind == (kTransitionFadeFrom | 1) || s.kind == (kTransitionFadeTo | 1);

@@ -298,7 +298,7 @@ bool RecreateDeviceResources() {
 
 void DrawScreenBorders() {
   if (!g_D3DDevice || !IsFullScreenSetting() || g_FullscreenMode == 0 || g_BorderQuadCount == 0) return;
-  SetDrawMode(0x13010000);
+  SetDrawMode(kDrawModeColour);
   BindTexture(nullptr);
   const int quads = g_BorderQuadCount == 4 ? 4 : 2;
   for (int i = 0; i < quads; ++i) {

@@ -3,6 +3,8 @@
 // device. Unknown blend or stage values keep whatever was in force.
 #include "graphics/draw_mode.h"
 
+#include <iterator>
+
 #include "graphics/display_state.h"
 #include "platform/gl_device.h"
 #include "platform/gl_programs.h"
@@ -11,49 +13,68 @@ namespace gpu = platform::gpu;
 
 namespace {
 
-bool IsShaderByte(uint32_t shader) {
-  switch (shader) {
-    case 0x01:
-    case 0x02:
-    case 0x03:
-    case 0x05:
-    case 0x06:
-    case 0x07:
-    case 0x80:
-    case 0x81: return true;
-    default: return false;
-  }
-}
-
-// Slot of g_PixelShaders for a shader byte, -1 for none.
-int ShaderSlot(uint32_t shader) {
-  switch (shader) {
-    case 0x80: return 0;
-    case 0x81: return 1;
-    case 0x01:
-    case 0x03: return 2;
-    case 0x02: return 3;
-    case 0x05: return 4;
-    case 0x06: return 5;
-    case 0x07: return 6;
-    default: return -1;
-  }
-}
+// Blend factors of each blend byte of the word; a byte without a pair (the
+// gaps and anything past the table) keeps the pair in force.
+struct BlendPair {
+  uint8_t source, destination;
+};
+constexpr BlendPair kKeepPair{0, 0};
+constexpr BlendPair kOverPair{gpu::kBlendSrcAlpha, gpu::kBlendInvSrcAlpha};
+constexpr BlendPair kCopyPair{gpu::kBlendOne, gpu::kBlendZero};
+constexpr BlendPair kBlendPairs[] = {
+    kOverPair,                                          // 0 over
+    {gpu::kBlendZero, gpu::kBlendSrcColor},             // 1 multiply
+    {gpu::kBlendInvDestColor, gpu::kBlendOne},          // 2 screen
+    {gpu::kBlendDestColor, gpu::kBlendOne},             // 3 dodge
+    {gpu::kBlendInvDestColor, gpu::kBlendInvSrcAlpha},  // 4 inversion
+    {gpu::kBlendOne, gpu::kBlendInvSrcColor},           // 5 add
+    {gpu::kBlendZero, gpu::kBlendInvSrcColor},          // 6 subtract
+    {gpu::kBlendOne, gpu::kBlendOne},                   // 7 add
+    kCopyPair,                                          // 8 copy
+    kKeepPair,
+    kKeepPair,
+    kKeepPair,
+    kKeepPair,
+    kKeepPair,
+    kKeepPair,
+    kKeepPair,
+    kKeepPair,
+    kCopyPair,  // 17 copy
+};
 
 void SetBlendPair(uint32_t blend) {
-  switch (blend) {
-    case 0: gpu::SetBlend(gpu::kBlendSrcAlpha, gpu::kBlendInvSrcAlpha); break;
-    case 1: gpu::SetBlend(gpu::kBlendZero, gpu::kBlendSrcColor); break;
-    case 2: gpu::SetBlend(gpu::kBlendInvDestColor, gpu::kBlendOne); break;
-    case 3: gpu::SetBlend(gpu::kBlendDestColor, gpu::kBlendOne); break;
-    case 4: gpu::SetBlend(gpu::kBlendInvDestColor, gpu::kBlendInvSrcAlpha); break;
-    case 5: gpu::SetBlend(gpu::kBlendOne, gpu::kBlendInvSrcColor); break;
-    case 6: gpu::SetBlend(gpu::kBlendZero, gpu::kBlendInvSrcColor); break;
-    case 7: gpu::SetBlend(gpu::kBlendOne, gpu::kBlendOne); break;
-    case 8:
-    case 17: gpu::SetBlend(gpu::kBlendOne, gpu::kBlendZero); break;
-    default: break;  // the pair in force stays
+  if (blend >= std::size(kBlendPairs)) return;
+  const BlendPair& pair = kBlendPairs[blend];
+  if (pair.source != kKeepPair.source) gpu::SetBlend(pair.source, pair.destination);
+}
+
+// The shader bytes of the word: the slot of g_PixelShaders each selects and
+// the vertex layout it needs (0: the layout in force stays). Any other byte
+// draws without a shader.
+struct ShaderRow {
+  uint8_t byte;
+  uint8_t slot;
+  uint32_t layout;
+};
+constexpr ShaderRow kShaderRows[] = {
+    {0x80, 0, gpu::kFvfTwoTextures},   // lerp
+    {0x81, 1, gpu::kFvfFourTextures},  // alpha sum
+    {0x01, 2, 0},                      // premultiply
+    {0x03, 2, 0},                      // premultiply
+    {0x02, 3, 0},                      // white fill
+    {0x05, 4, 0},                      // grey
+    {0x06, 5, 0},                      // sepia
+    {0x07, 6, 0},                      // additive
+};
+// The device's program of each slot: it numbers them differently.
+constexpr int kDevicePrograms[] = {5, 6, 0, 1, 2, 3, 4};
+static_assert(std::size(kDevicePrograms) == std::size(g_PixelShaders));
+
+const ShaderRow* FindShader(uint32_t byte) {
+  for (const ShaderRow& row : kShaderRows) {
+    if (row.byte == byte) return &row;
   }
+  return nullptr;
 }
 
 void ModulateStage(int stage) {
@@ -66,37 +87,43 @@ void DisableStage(int stage) {
   gpu::SetStageAlphaOp(stage, gpu::kOpDisable);
 }
 
+// The texture-stage sets by bits 16-19 of the word: what stage 0 does, how
+// many stages are set, and whether the stage after them is switched off
+// when the word before used more samplers. Other values keep the stages.
+enum class FirstStage : uint8_t { kModulate, kDiffuse, kTextureColour };
+struct StageSet {
+  FirstStage first;
+  uint8_t stages;
+  bool disablesNext;
+};
+constexpr StageSet kStageSets[] = {
+    {FirstStage::kModulate, 1, true},       // 0x00000
+    {FirstStage::kDiffuse, 1, true},        // 0x10000
+    {FirstStage::kModulate, 1, true},       // 0x20000
+    {FirstStage::kTextureColour, 1, true},  // 0x30000
+    {FirstStage::kModulate, 2, true},       // 0x40000
+    {FirstStage::kModulate, 3, false},      // 0x50000
+    {FirstStage::kTextureColour, 1, true},  // 0x60000
+};
+
 // `oldCount` is the sampler count of the word in force before the change.
 void SetStageSet(uint32_t set, uint32_t oldCount) {
-  switch (set) {
-    case 0x00000:
-    case 0x20000:
-      ModulateStage(0);
-      if (oldCount > 1) DisableStage(1);
-      break;
-    case 0x10000:
+  const uint32_t index = set >> 16;
+  if (index >= std::size(kStageSets)) return;
+  const StageSet& s = kStageSets[index];
+  switch (s.first) {
+    case FirstStage::kModulate: ModulateStage(0); break;
+    case FirstStage::kDiffuse:
       gpu::SetStageColor(0, gpu::kOpSelectArg1, gpu::kArgDiffuse, gpu::kArgTexture);
       gpu::SetStageAlpha(0, gpu::kOpSelectArg1, gpu::kArgDiffuse, gpu::kArgTexture);
-      if (oldCount > 1) DisableStage(1);
       break;
-    case 0x30000:
-    case 0x60000:
+    case FirstStage::kTextureColour:
       gpu::SetStageColor(0, gpu::kOpSelectArg1, gpu::kArgTexture, gpu::kArgTexture);
       gpu::SetStageAlpha(0, gpu::kOpSelectArg1, gpu::kArgDiffuse, gpu::kArgTexture);
-      if (oldCount > 1) DisableStage(1);
       break;
-    case 0x40000:
-      ModulateStage(0);
-      ModulateStage(1);
-      if (oldCount > 2) DisableStage(2);
-      break;
-    case 0x50000:
-      ModulateStage(0);
-      ModulateStage(1);
-      ModulateStage(2);
-      break;
-    default: break;  // the stages in force stay
   }
+  for (int stage = 1; stage < s.stages; ++stage) ModulateStage(stage);
+  if (s.disablesNext && oldCount > s.stages) DisableStage(s.stages);
 }
 
 void SetSamplerFlagStates(uint32_t stage, uint32_t flags) {
@@ -141,7 +168,7 @@ void SetDrawMode(DrawMode word) {
   if (word == kDrawModeReset) {
     gpu::SetAntialiasedLines(g_AntialiasedLines != 0);
     gpu::SetBlendEnable(true);
-    gpu::SetBlend(gpu::kBlendSrcAlpha, gpu::kBlendInvSrcAlpha);
+    gpu::SetBlend(kOverPair.source, kOverPair.destination);
     ModulateStage(0);
     gpu::SetStageColor(1, gpu::kOpDisable, gpu::kArgDiffuse, gpu::kArgTexture);
     gpu::SetStageAlpha(1, gpu::kOpDisable, gpu::kArgDiffuse, gpu::kArgTexture);
@@ -157,15 +184,13 @@ void SetDrawMode(DrawMode word) {
   if (word == old) return;
   const uint32_t shader = (word >> 8) & 0xFF, oldShader = (old >> 8) & 0xFF;
   if (shader != oldShader) {
-    if (IsShaderByte(oldShader)) {
+    if (FindShader(oldShader)) {
       gpu::SetPixelShader(0);
       gpu::SetFvf(gpu::kFvfOneTexture);
     }
-    int slot = ShaderSlot(shader);
-    if (slot >= 0) {
-      gpu::SetPixelShader(g_PixelShaders[slot]);
-      if (shader == 0x80) gpu::SetFvf(gpu::kFvfTwoTextures);
-      if (shader == 0x81) gpu::SetFvf(gpu::kFvfFourTextures);
+    if (const ShaderRow* row = FindShader(shader)) {
+      gpu::SetPixelShader(g_PixelShaders[row->slot]);
+      if (row->layout != 0) gpu::SetFvf(row->layout);
     }
   }
   const uint32_t blend = word & 0xFF;
@@ -185,11 +210,8 @@ void BindTexture(DisplayTexture* texture) {
 
 bool CreatePixelShaders() {
   if (!g_D3DDevice) return false;
-  // Slot order of g_PixelShaders: lerp, alpha sum, premultiply, white fill,
-  // grey, sepia, additive; the device numbers its programs differently.
-  static const int kDeviceSlots[7] = {5, 6, 0, 1, 2, 3, 4};
-  for (int slot = 0; slot < 7; ++slot) {
-    g_PixelShaders[slot] = gpu::CreatePixelShader(kDeviceSlots[slot]);
+  for (size_t slot = 0; slot < std::size(kDevicePrograms); ++slot) {
+    g_PixelShaders[slot] = gpu::CreatePixelShader(kDevicePrograms[slot]);
     if (!g_PixelShaders[slot]) return false;
   }
   return true;

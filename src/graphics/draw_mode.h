@@ -16,6 +16,11 @@ using DrawMode = uint32_t;
 
 // The draw-mode word of a reset.
 constexpr uint32_t kDrawModeReset = 0xFFFFFFFFu;
+// Words of the engine's own drawing: textured quads in the vertex alpha, two
+// textures mixed by the vertex colour, and untextured colour quads.
+constexpr DrawMode kDrawModeTextured = 0x30000;
+constexpr DrawMode kDrawModeCrossFade = 0x148011;
+constexpr DrawMode kDrawModeColour = 0x13010000;
 
 void SetDrawMode(DrawMode word);
 void SetSamplerStages(uint32_t flags, uint32_t count);

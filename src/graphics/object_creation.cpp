@@ -40,7 +40,6 @@ void TakeImage(GraphicObject* o, GraphicImage* image, int width, int height, int
 namespace {
 
 constexpr uint32_t kLoadFlags = kImageShareable | kImageTiled;
-constexpr uint32_t kColourDrawMode = 0x13010000u;
 constexpr uint32_t kFilterDefFlags = 15;
 
 bool TableNearlyFull(int places) { return g_ObjectCount >= kMaxGraphicObjects - places; }
@@ -533,7 +532,7 @@ GraphicObject* CreateColorObject(DrawMode mode, int32_t width, int32_t height, u
   GraphicObject* o = AllocGraphicObject();
   if (!o) return nullptr;
   std::snprintf(o->block.name, sizeof o->block.name, "COLOR%x", argb);
-  o->drawMode = ObjectKind(mode) == kObjectKindColour ? mode : (mode | kColourDrawMode);
+  o->drawMode = ObjectKind(mode) == kObjectKindColour ? mode : (mode | kDrawModeColour);
   o->width = width;
   o->height = height;
   if (IsSoftwareBackend()) {

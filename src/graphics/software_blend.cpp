@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "graphics/draw_mode.h"
+
 int g_SoftMultiplyTable[256][256];
 
 namespace {
@@ -78,7 +80,7 @@ void BuildSoftMultiplyTable() {
 
 int SoftBlendKindOf(uint32_t drawMode) {
   if (drawMode <= 7) return static_cast<int>(drawMode);
-  if (drawMode >= 0x13010000u && drawMode <= 0x13010007u) return static_cast<int>(drawMode & 0xFFu);
+  if (drawMode >= kDrawModeColour && drawMode <= kDrawModeColour + 7) return static_cast<int>(drawMode & 0xFFu);
   return -1;
 }
 

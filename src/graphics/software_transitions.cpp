@@ -6,6 +6,7 @@
 #include "base/frame_clock.h"
 #include "base/shared_routines.h"
 #include "core/capacities.h"
+#include "graphics/draw_mode.h"
 #include "graphics/graphic_pool.h"
 #include "graphics/object_creation.h"
 #include "graphics/object_properties.h"
@@ -20,28 +21,9 @@ SoftwareTransition g_SoftwareTransition = {};
 
 namespace {
 
-constexpr uint32_t kColourMode = 0x13010000u;
-
-int32_t StepCountFor(uint32_t kind, int32_t current) {
-  switch (kind) {
-    case 2: return 61;
-    case 3: return 96;
-    case 8:
-    case 9: return 1312;
-    case 10:
-    case 11: return 752;
-    case 12:
-    case 13: return g_SpiralTileCount;
-    case 20:
-    case 21: return kScreenHeight;
-    case 22:
-    case 23: return kScreenWidth;
-    default: return current;
-  }
-}
-
+// The kinds whose frames are captured at the start and shown at the end.
 bool Captures(uint32_t kind) {
-  return (kind >= 1 && kind <= 13) || (kind >= 20 && kind <= 23) || kind == kTransitionRule;
+  return TransitionKindRowOf(kind).software != SoftwarePicture::kNoSoftwarePicture || kind == kTransitionRule;
 }
 
 void DeleteLayer() {
@@ -182,23 +164,23 @@ void ComposeKind(uint32_t kind, int32_t e, int32_t d) {
   }
   if (!FramesReady()) return;
   switch (kind) {
-    case 1: CrossFade(p); break;
-    case 2: Blinds(n, false); break;
-    case 3: Blinds(n, true); break;
-    case 6:
+    case kTransitionCrossFade: CrossFade(p); break;
+    case kTransitionBlindRows: Blinds(n, false); break;
+    case kTransitionBlindColumns: Blinds(n, true); break;
+    case kTransitionGrowAway:
       PutSame(false, PixelRect{0, 0, kScreenWidth, kScreenHeight});
       ScaledFrame(true, static_cast<float>(p + 100) / 100.0f, 255 - p);
       break;
-    case 7:
+    case kTransitionShrinkIn:
       PutSame(true, PixelRect{0, 0, kScreenWidth, kScreenHeight});
       ScaledFrame(false, static_cast<float>(355 - p) / 100.0f, p);
       break;
-    case 12: Spiral(n, false); break;
-    case 13: Spiral(n, true); break;
-    case 20:
-    case 21:
-    case 22:
-    case 23: Slide(kind, n); break;
+    case kTransitionSpiralIn: Spiral(n, false); break;
+    case kTransitionSpiralOut: Spiral(n, true); break;
+    case kTransitionSlideDown:
+    case kTransitionSlideUp:
+    case kTransitionSlideRight:
+    case kTransitionSlideLeft: Slide(kind, n); break;
     case kTransitionRule: Rule(p); break;
     default: break;  // no software picture
   }
@@ -256,11 +238,11 @@ void CaptureTransitionFramesSoftware() {
 int32_t StartTransitionSoftware(uint32_t kind, int32_t durationMs, uint32_t flags) {
   if (!g_GraphicsReady) return 0;
   SoftwareTransition& t = g_SoftwareTransition;
-  if (kind == 4 || kind == 5 || (kind >= 8 && kind <= 11)) kind = 1;
+  t.stepCount = TransitionStepCount(kind, t.stepCount);
+  if (TransitionKindRowOf(kind).software == SoftwarePicture::kAsCrossFade) kind = kTransitionCrossFade;
   t.kind = kind;
   t.duration = durationMs;
-  t.stepCount = StepCountFor(kind, t.stepCount);
-  if (Captures(kind) || kind == 6 || kind == 7) CaptureTransitionFramesSoftware();
+  if (Captures(kind)) CaptureTransitionFramesSoftware();
   if (flags & kTransitionFlagResync) ResyncFrameClock();
   return Now();
 }
@@ -272,10 +254,10 @@ int32_t StartFade(uint32_t base, int32_t type, int32_t durationMs, uint32_t colo
   SoftwareTransition& t = g_SoftwareTransition;
   t.kind = base | static_cast<uint32_t>(type);
   t.duration = durationMs;
-  t.stepCount = StepCountFor(static_cast<uint32_t>(type), t.stepCount);
+  t.stepCount = TransitionStepCount(static_cast<uint32_t>(type), t.stepCount);
   if (type == 1) {
     DeleteLayer();
-    const uint32_t id = CreateColorScreenObject(kColourMode, colour | 0xFF000000u, kFadeLayerPriority, 0);
+    const uint32_t id = CreateColorScreenObject(kDrawModeColour, colour | 0xFF000000u, kFadeLayerPriority, 0);
     t.layer = id ? FindObjectById(static_cast<int32_t>(id)) : nullptr;
     if (t.layer) SetObjectAlpha(t.layer, base == kTransitionFadeFrom ? 255 : 0, 0);
   }
@@ -321,7 +303,7 @@ void FinishTransitionSoftware() {
   SoftwareTransition& t = g_SoftwareTransition;
   const uint32_t kind = t.kind;
   const bool fade = (kind & (kTransitionFadeFrom | kTransitionFadeTo)) != 0;
-  if (kind == 6 || kind == 7 || fade) {
+  if (kind == kTransitionGrowAway || kind == kTransitionShrinkIn || fade) {
     // A frame step seldom lands on the fade's last millisecond: the frame it
     // ends on shows the colour layer at its end value, not a step short.
     if (fade && t.layer && (kind & ~(kTransitionFadeFrom | kTransitionFadeTo)) == 1) {

@@ -19,9 +19,6 @@
 
 namespace {
 
-constexpr uint32_t kPendingSnow = 0x2;
-constexpr uint32_t kPendingRain = 0x4;
-constexpr uint32_t kPendingPetals = 0x8;
 constexpr uint32_t kDefaultOperand = 0x40000001u;
 
 // Rain parameter numbers.

@@ -11,8 +11,6 @@ struct GraphicObject;
 // Group-motion settings: code, direction, amplitude, fourth value (saved).
 constexpr int kGroupMotionSettingWords = 4;
 extern int32_t g_GroupMotionSettings[kGroupMotionSettingWords];
-// Bit 4 of the pending effects: the persistent group motion is of kind 0x8004.
-constexpr uint32_t kPendingBackgroundMotion = 0x10;
 
 // The transient group-motion queue the script waits on, and the persistent
 // one that runs beside the script.

@@ -34,8 +34,14 @@ enum WaitCode : int32_t {
   kWaitMenuMarker = 108,
 };
 
-// Bit 0 of g_PendingFx: a persistent group motion runs.
-constexpr uint32_t kPendingPersistentMotion = 1;
+// Bits of g_PendingFx: the effects that run beside the script.
+enum PendingFx : uint32_t {
+  kPendingPersistentMotion = 0x1,  // a persistent group motion runs
+  kPendingSnow = 0x2,
+  kPendingRain = 0x4,
+  kPendingPetals = 0x8,
+  kPendingBackgroundMotion = 0x10,  // the persistent group motion is of kind 0x8004
+};
 
 // Offset of the next instruction in the code space; 0 once the script ended.
 extern uint32_t g_ScriptIP;

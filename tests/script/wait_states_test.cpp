@@ -219,9 +219,9 @@ TEST(WaitStates, DecisionWaitWithAGroupIndexOutsideTheTable) {
 TEST(WaitStates, PendingPersistentMotionClearsWithoutAQueue) {
   ScriptHarness h;
   InstallIdle(h);
-  g_PendingFx = kPendingPersistentMotion | 0x10;
+  g_PendingFx = kPendingPersistentMotion | kPendingBackgroundMotion;
   h.Step();
-  EXPECT_EQ(g_PendingFx, 0x10u);
+  EXPECT_EQ(g_PendingFx, kPendingBackgroundMotion);
 }
 
 TEST(WaitStates, ResetPutsTheMachineAtTheStart) {
