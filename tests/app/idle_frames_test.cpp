@@ -148,7 +148,8 @@ const std::vector<Change>& Changes() {
          TextWindowDesc d = texttest::StandardDesc(40);
          d.x = 700;
          d.y = 300;
-         CTextWindow* w = NewTextWindow(d, 0);
+         // Listed, so that the engine's end frees it.
+         CTextWindow* w = FindTextWindow(CreateTextWindow(d, 0));
          ASSERT_NE(w, nullptr);
          // Two full blocks, shown at once.
          PrintTextWindowString(w, "\xA1\xF6\xA1\xF6", 1);
