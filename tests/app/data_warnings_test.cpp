@@ -17,8 +17,6 @@ using testing_support::Imm;
 using testing_support::ScenarioAssembler;
 using testing_support::ScriptHarness;
 
-constexpr uint32_t kCreateLayer = 0x04000004;
-
 size_t Count(const std::string& text, const std::string& part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -59,13 +57,13 @@ TEST_F(UnusableData, EachMissingOrUndecodablePictureIsNamedOnce) {
   const int32_t grey = a.File("grey");
   const int32_t cutShort = a.File("cut");
   for (int round = 0; round < 2; ++round) {
-    a.Op(kCreateLayer, {Imm(1), missing, Imm(0)});
-    a.Op(kCreateLayer, {Imm(2), broken, Imm(0)});
-    a.Op(kCreateLayer, {Imm(3), ghost, Imm(0)});
-    a.Op(kCreateLayer, {Imm(4), good, Imm(0)});
-    a.Op(kCreateLayer, {Imm(5), grey, Imm(0)});
-    a.Op(kCreateLayer, {Imm(6), cutShort, Imm(0)});
-    a.Op(kCreateLayer, {Imm(7), wisp, Imm(0)});
+    a.Cmd("CreateLayer", {Imm(1), missing, Imm(0)});
+    a.Cmd("CreateLayer", {Imm(2), broken, Imm(0)});
+    a.Cmd("CreateLayer", {Imm(3), ghost, Imm(0)});
+    a.Cmd("CreateLayer", {Imm(4), good, Imm(0)});
+    a.Cmd("CreateLayer", {Imm(5), grey, Imm(0)});
+    a.Cmd("CreateLayer", {Imm(6), cutShort, Imm(0)});
+    a.Cmd("CreateLayer", {Imm(7), wisp, Imm(0)});
   }
   const std::string err = RunCapturingStderr(a.End());
   EXPECT_EQ(Count(err, "kesto: picture \"sky\" has no readable .epa, .tga or .bmp file"), 1u) << err;
@@ -100,8 +98,8 @@ TEST_F(UnusableData, EachMissingOrUndecodablePictureIsNamedOnce) {
 TEST_F(UnusableData, AFileNumberPastTheTableAndFoldersAreSaidAsPrinted) {
   ScenarioAssembler a;
   const int32_t nested = a.File("sub\\gone");
-  a.Op(kCreateLayer, {Imm(1), 99, Imm(0)});
-  a.Op(kCreateLayer, {Imm(2), nested, Imm(0)});
+  a.Cmd("CreateLayer", {Imm(1), 99, Imm(0)});
+  a.Cmd("CreateLayer", {Imm(2), nested, Imm(0)});
   const std::string err = RunCapturingStderr(a.End());
   EXPECT_EQ(Count(err, "kesto: file number \"99\" is past the file-name table of filename.dat (1 names)"), 1u) << err;
   EXPECT_EQ(Count(err, "kesto: picture \"sub/gone\" has no readable"), 1u) << err;

@@ -154,8 +154,8 @@ TEST_F(FrameBars, Commands) {
   using testing_support::Imm;
   ScenarioAssembler a;
   const uint32_t f1 = static_cast<uint32_t>(a.File("bar1")), f2 = static_cast<uint32_t>(a.File("bar2"));
-  a.Op(0x80050005, {f1, f2, 0, 0}).Op(0x80050102, {Imm(1)}).Op(0x80050302, {Imm(340)});
-  a.TimedWait(Imm(100)).Op(0x80050202, {Imm(0)}).End();
+  a.Cmd("SetUpFrameBars", {f1, f2, 0, 0}).Cmd("SetFrameBarsMode", {Imm(1)}).Cmd("HideFrameBars", {Imm(340)});
+  a.TimedWait(Imm(100)).Cmd("ShowFrameBars", {Imm(0)}).End();
   ASSERT_TRUE(H().Install(a));
   EXPECT_EQ(H().Run(), 0);
   EXPECT_EQ(g_WaitState, kWaitFrameBars);
@@ -172,7 +172,7 @@ TEST_F(FrameBars, Commands) {
   EXPECT_FLOAT_EQ(Y(0), 0);
   EXPECT_TRUE(Visible(0));
   // A bank operand that cannot be read stops the script.
-  EXPECT_EQ(H().RunOne(0x80050202, {0x70000000u}), testing_support::ScriptHarness::kInstructionFailed);
+  EXPECT_EQ(H().RunOne("ShowFrameBars", {0x70000000u}), testing_support::ScriptHarness::kInstructionFailed);
 }
 
 }  // namespace

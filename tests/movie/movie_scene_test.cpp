@@ -76,9 +76,9 @@ class MovieThreadsInAScene : public ::testing::Test {
     const int32_t theme = a.File("theme");
     const int32_t voice = a.File("v_01");
     const int32_t movie = a.File("colours.avi");
-    a.Op(0x05000003, {Imm(theme), Imm(1)})
-        .Op(0x05020003, {Imm(voice), Imm(-1)})
-        .Op(0x05030003, {movie, Imm(static_cast<int32_t>(keepMusic))})
+    a.Cmd("PlayBgm", {Imm(theme), Imm(1)})
+        .Cmd("PlayVoice", {Imm(voice), Imm(-1)})
+        .Cmd("PlayMovieKeepMusic", {movie, Imm(static_cast<int32_t>(keepMusic))})
         .Set(Var(1, 0), Imm(1))
         .End();
     ASSERT_TRUE(harness_->Install(a));
@@ -135,7 +135,7 @@ TEST_F(MovieThreadsInAScene, MovieStopsTheMusicAndARightClickCutsIt) {
 TEST_F(MovieThreadsInAScene, CloseCommandEndsTheMovie) {
   ScenarioAssembler a;
   const int32_t movie = a.File("colours.avi");
-  a.Op(0x05030002, {movie}).Op(0x05030101).Set(Var(1, 0), Imm(2)).End();
+  a.Cmd("PlayMovie", {movie}).Cmd("CloseMovie").Set(Var(1, 0), Imm(2)).End();
   ASSERT_TRUE(harness_->Install(a));
   // 0x05030101 runs only after the wait, so drive it by hand here.
   EXPECT_EQ(harness_->Run(), 0);
@@ -148,7 +148,7 @@ TEST_F(MovieThreadsInAScene, CloseCommandEndsTheMovie) {
   // A movie that does not exist does not wait.
   ScenarioAssembler b;
   const int32_t none = b.File("none.avi");
-  b.Op(0x05030002, {none}).Set(Var(1, 1), Imm(3)).End();
+  b.Cmd("PlayMovie", {none}).Set(Var(1, 1), Imm(3)).End();
   ASSERT_TRUE(harness_->Install(b));
   harness_->Run();
   EXPECT_EQ(g_VarBank1[1], 3);

@@ -129,13 +129,13 @@ TEST_F(FullScreenPointer, ThePointerGlidesToTheFirstAnswerWhileItIsConfined) {
   ScenarioAssembler a;
   const int32_t row = a.File("row");
   auto first = a.NewLabel();
-  a.Op(0x01050001);               // the cursor controller
-  a.Op(0x01050402, {Imm(1000)});  // a glide of 5 steps
-  a.Op(0x01010005, {row, Imm(0xFFFFFF), Imm(0xFFFF00), Imm(0xFF0000)});
-  a.Op(0x01010101);
-  a.Op(0x01010203, {a.Text("One"), At(first)});
-  a.Op(0x01010203, {a.Text("Two"), At(first)});
-  a.Op(0x01010301);
+  a.Cmd("CreateMouseCursor");                 // the cursor controller
+  a.Cmd("SetCursorGlideSpeed", {Imm(1000)});  // a glide of 5 steps
+  a.Cmd("SetChoiceLook", {row, Imm(0xFFFFFF), Imm(0xFFFF00), Imm(0xFF0000)});
+  a.Cmd("NewChoiceMenu");
+  a.Cmd("AddChoice", {a.Text("One"), At(first)});
+  a.Cmd("AddChoice", {a.Text("Two"), At(first)});
+  a.Cmd("ShowChoices");
   a.Bind(first).End();
   ASSERT_TRUE(harness_.Install(a));
   ASSERT_TRUE(AllocateSystemData(harness_.Counts()));

@@ -35,10 +35,6 @@ using testing_support::ScenarioAssembler;
 using testing_support::ScriptHarness;
 using testing_support::Var;
 
-constexpr uint32_t kCreateLayer = 0x04000004;
-constexpr uint32_t kCreateWindow = 0x0300000B;
-constexpr uint32_t kBindWindows = 0x80000104;
-constexpr uint32_t kLoadSlot = 0x01030102;
 constexpr uint32_t kBackground = 0xFFC03010;
 
 struct LayerDump {
@@ -114,18 +110,20 @@ class SavedScene : public layertest::TextSceneTest {
     const int32_t hero = a.File("hero");
     Label scene = a.NewLabel();
     *loader = a.NewLabel();
-    a.Op(kCreateLayer, {Imm(7), back, Imm(0)});
-    a.Op(kCreateLayer, {Imm(8), hero, Imm(0)});
-    a.Op(kCreateWindow, {Imm(1), Imm(100), Imm(560), Imm(240), Imm(30), Imm(24), Imm(24), Imm(30), 0xFFFFFF, Imm(1)});
-    a.Op(kCreateWindow, {Imm(2), Imm(100), Imm(600), Imm(960), Imm(84), Imm(24), Imm(24), Imm(30), 0xFFFFFF, Imm(1)});
-    a.Op(kBindWindows, {Imm(0), Imm(1), Imm(2)});
+    a.Cmd("CreateLayer", {Imm(7), back, Imm(0)});
+    a.Cmd("CreateLayer", {Imm(8), hero, Imm(0)});
+    a.Cmd("CreateTextWindow",
+          {Imm(1), Imm(100), Imm(560), Imm(240), Imm(30), Imm(24), Imm(24), Imm(30), 0xFFFFFF, Imm(1)});
+    a.Cmd("CreateTextWindow",
+          {Imm(2), Imm(100), Imm(600), Imm(960), Imm(84), Imm(24), Imm(24), Imm(30), 0xFFFFFF, Imm(1)});
+    a.Cmd("BindMessageSlot", {Imm(0), Imm(1), Imm(2)});
     a.Set(Var(1, 0), Imm(5)).Set(Var(3, 0), Imm(6));
     a.Call(scene).End();
     a.Bind(scene);
     a.Message(0, a.Text("Aki"), a.Text("AAA"), 1, 0, Imm(0));
     a.Message(0, a.Text("Aki"), a.Text("BB"), 2, 0, Imm(0));
     a.Halt().Return();
-    a.Bind(*loader).Op(kLoadSlot, {Imm(1)}).End();
+    a.Bind(*loader).Cmd("LoadSaveSlot", {Imm(1)}).End();
   }
   // Plays up to the second line.
   void PlayToSecondLine(ScriptHarness& h) {

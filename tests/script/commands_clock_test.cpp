@@ -34,7 +34,7 @@ TEST(ClockCommands, LocalTimeFields) {
   }
   platform::UseFixedLocalTime(nullptr);
   ScriptHarness h;
-  EXPECT_EQ(h.RunOne(0x00400001), kWaitEnd);
+  EXPECT_EQ(h.RunOne("LocalYear"), kWaitEnd);
   EXPECT_GE(g_ScriptRegister, 2024);  // the system clock again
 }
 
@@ -50,7 +50,7 @@ TEST(ClockCommands, SetPlayTimeFromHoursMinutesSeconds) {
     ScriptHarness h;
     g_TotalPlayHours = 77;
     g_TotalPlayMs = 77;
-    EXPECT_EQ(h.RunOne(0x00410002, {Imm(c.v)}), kWaitEnd);
+    EXPECT_EQ(h.RunOne("SetPlayTime", {Imm(c.v)}), kWaitEnd);
     EXPECT_EQ(g_TotalPlayHours, c.hours) << c.v;
     EXPECT_EQ(g_TotalPlayMs, c.ms) << c.v;
   }
@@ -78,7 +78,7 @@ TEST(ClockCommands, PlayTimeViews) {
     g_TotalPlayHours = hours;
     g_TotalPlayMs = ms;
     g_ScriptRegister = -99;
-    EXPECT_EQ(h.RunOne(0x00410103, {Imm(c.unit), Imm(c.part)}), kWaitEnd);
+    EXPECT_EQ(h.RunOne("PlayTimeView", {Imm(c.unit), Imm(c.part)}), kWaitEnd);
     EXPECT_EQ(g_ScriptRegister, c.expected) << c.unit << "/" << c.part;
   }
 }
@@ -86,8 +86,8 @@ TEST(ClockCommands, PlayTimeViews) {
 TEST(ClockCommands, PlayTimeSetThenViewedFromScript) {
   ScriptHarness h;
   ScenarioAssembler a;
-  a.Op(0x00410002, {Var(1, 0)}).Op(0x00410103, {Imm(3), Imm(0)}).Set(Var(1, 1), Reg());
-  a.Op(0x00410103, {Imm(0), Imm(0)}).Set(Var(1, 2), Reg()).End();
+  a.Cmd("SetPlayTime", {Var(1, 0)}).Cmd("PlayTimeView", {Imm(3), Imm(0)}).Set(Var(1, 1), Reg());
+  a.Cmd("PlayTimeView", {Imm(0), Imm(0)}).Set(Var(1, 2), Reg()).End();
   g_VarBank1[0] = 1234530;
   ASSERT_TRUE(h.Install(a));
   EXPECT_EQ(h.Run(), 0);

@@ -58,26 +58,26 @@ TEST(ControlCommands, EveryCommandOfTheThreeGroupsHasAHandler) {
 
 TEST(ControlCommands, ChoiceLooksGoIntoTheStyleWords) {
   ScriptHarness h;
-  EXPECT_EQ(h.RunOne(0x01010009, {4, 5, Imm(1), Imm(2), Imm(3), Imm(6), Imm(7), Imm(8)}), kWaitEnd);
+  EXPECT_EQ(h.RunOne("SetChoiceLookFull", {4, 5, Imm(1), Imm(2), Imm(3), Imm(6), Imm(7), Imm(8)}), kWaitEnd);
   const int32_t normal[8] = {5, 4, 1, 2, 3, 6, 7, 8};
   for (int i = 0; i < 8; ++i) EXPECT_EQ(g_ChoiceStyle[i], normal[i]) << i;
-  EXPECT_EQ(h.RunOne(0x01010505, {9, Imm(11), Imm(12), Imm(13)}), kWaitEnd);
+  EXPECT_EQ(h.RunOne("SetChosenChoiceLook", {9, Imm(11), Imm(12), Imm(13)}), kWaitEnd);
   const int32_t chosen[8] = {0, 9, 11, 12, 13, 0, 0, 0};
   for (int i = 0; i < 8; ++i) EXPECT_EQ(g_ChoiceStyle[kChosenStyleBase + i], chosen[i]) << i;
   EXPECT_EQ(g_ChoiceStyle[5], 6);  // the normal look is untouched
-  EXPECT_EQ(h.RunOne(0x01010005, {4, BadSource(7), Imm(2), Imm(3)}), kFailed);
+  EXPECT_EQ(h.RunOne("SetChoiceLook", {4, BadSource(7), Imm(2), Imm(3)}), kFailed);
 }
 
 TEST(ControlCommands, ChoicesNeedAMenuAndATextAndShowingOneWaits) {
   ScriptHarness h;
   ScenarioAssembler a;
   const int32_t text = a.Text("Yes");
-  a.Op(0x01010203, {text, 64});  // no menu yet: nothing
-  a.Op(0x01010101);
-  a.Op(0x01010203, {text, 64});
-  a.Op(0x01010203, {9999, 68});  // no text at that offset: nothing
-  a.Op(0x01010804, {text, 72, Imm(4)});
-  a.Op(0x01010301);
+  a.Cmd("AddChoice", {text, 64});  // no menu yet: nothing
+  a.Cmd("NewChoiceMenu");
+  a.Cmd("AddChoice", {text, 64});
+  a.Cmd("AddChoice", {9999, 68});  // no text at that offset: nothing
+  a.Cmd("AddChoiceWithBranchFlag", {text, 72, Imm(4)});
+  a.Cmd("ShowChoices");
   a.End();
   ASSERT_TRUE(h.Install(a));
   h.Run();
@@ -94,18 +94,18 @@ TEST(ControlCommands, ChoicesNeedAMenuAndATextAndShowingOneWaits) {
 
 TEST(ControlCommands, GroupNumbersNameSlotsAllGroupsOrTheFirstFreeOne) {
   ScriptHarness h;
-  EXPECT_EQ(h.RunOne(0x01020002, {Imm(3)}), kWaitEnd);
+  EXPECT_EQ(h.RunOne("ResetButtonGroup", {Imm(3)}), kWaitEnd);
   ASSERT_NE(g_ButtonGroups[3], nullptr);
   EXPECT_EQ(g_ButtonGroups[3]->groupId, 3);
-  EXPECT_EQ(h.RunOne(0x01020002, {Imm(-2)}), kWaitEnd);  // a negative number names nothing
-  EXPECT_EQ(h.RunOne(0x01020802, {Imm(3)}), kWaitEnd);
+  EXPECT_EQ(h.RunOne("ResetButtonGroup", {Imm(-2)}), kWaitEnd);  // a negative number names nothing
+  EXPECT_EQ(h.RunOne("ButtonGroupExists", {Imm(3)}), kWaitEnd);
   EXPECT_EQ(g_ScriptRegister, 1);
-  EXPECT_EQ(h.RunOne(0x01020802, {Imm(-3)}), kWaitEnd);
+  EXPECT_EQ(h.RunOne("ButtonGroupExists", {Imm(-3)}), kWaitEnd);
   EXPECT_EQ(g_ScriptRegister, 0);
-  EXPECT_EQ(h.RunOne(0x01020502, {Imm(3)}), kWaitEnd);
+  EXPECT_EQ(h.RunOne("IsButtonGroupActive", {Imm(3)}), kWaitEnd);
   EXPECT_EQ(g_ScriptRegister, 0);  // not shown
   // An add to group 40 makes the first free group from 1.
-  EXPECT_EQ(h.RunOne(0x01020109, {Imm(40), Imm(0), Imm(0), Imm(0), Imm(10), Imm(10), 0, 0x55}), kWaitEnd);
+  EXPECT_EQ(h.RunOne("AddButton", {Imm(40), Imm(0), Imm(0), Imm(0), Imm(10), Imm(10), 0, 0x55}), kWaitEnd);
   EXPECT_NE(g_ButtonGroups[1], nullptr);
   EXPECT_EQ(g_ButtonGroups[0], nullptr);
   for (int i = 2; i < kMaxButtonGroups; ++i) {
@@ -113,9 +113,9 @@ TEST(ControlCommands, GroupNumbersNameSlotsAllGroupsOrTheFirstFreeOne) {
   }
   CButton* before[kMaxButtonGroups];
   std::copy(std::begin(g_ButtonGroups), std::end(g_ButtonGroups), before);
-  EXPECT_EQ(h.RunOne(0x01020109, {Imm(40), Imm(0), Imm(0), Imm(0), Imm(10), Imm(10), 0, 0x55}), kWaitEnd);
+  EXPECT_EQ(h.RunOne("AddButton", {Imm(40), Imm(0), Imm(0), Imm(0), Imm(10), Imm(10), 0, 0x55}), kWaitEnd);
   EXPECT_TRUE(std::equal(std::begin(g_ButtonGroups), std::end(g_ButtonGroups), before)) << "all taken: nothing";
-  EXPECT_EQ(h.RunOne(0x01020603, {Imm(32), 0}), kWaitEnd);  // 32 or more with a mask: every group goes
+  EXPECT_EQ(h.RunOne("ResetButtonGroupWithMask", {Imm(32), 0}), kWaitEnd);  // 32 or more with a mask: every group goes
   for (CButton* g : g_ButtonGroups) EXPECT_EQ(g, nullptr);
 }
 
@@ -141,12 +141,12 @@ TEST(ControlCommands, AResetPastTheLastGroupReachesEveryGroup) {
   withButton(2);
   withButton(30);
   withButton(31);
-  EXPECT_EQ(h.RunOne(0x01020002, {Imm(31)}), kWaitEnd);
+  EXPECT_EQ(h.RunOne("ResetButtonGroup", {Imm(31)}), kWaitEnd);
   EXPECT_FALSE(hasButton(31));
   ASSERT_NE(g_ButtonGroups[31], nullptr);
   EXPECT_TRUE(hasButton(2));
   EXPECT_TRUE(hasButton(30));
-  EXPECT_EQ(h.RunOne(0x01020002, {Imm(32)}), kWaitEnd);
+  EXPECT_EQ(h.RunOne("ResetButtonGroup", {Imm(32)}), kWaitEnd);
   for (int32_t n : {2, 30}) {
     ASSERT_NE(g_ButtonGroups[n], nullptr) << n;
     EXPECT_FALSE(hasButton(n)) << n;
@@ -155,12 +155,12 @@ TEST(ControlCommands, AResetPastTheLastGroupReachesEveryGroup) {
   EXPECT_EQ(g_ButtonGroups[0], nullptr);
 
   withButton(5);
-  EXPECT_EQ(h.RunOne(0x01020603, {Imm(31), 0}), kWaitEnd);
+  EXPECT_EQ(h.RunOne("ResetButtonGroupWithMask", {Imm(31), 0}), kWaitEnd);
   ASSERT_NE(g_ButtonGroups[31], nullptr);
   EXPECT_TRUE(hasButton(5));
-  EXPECT_EQ(h.RunOne(0x01020603, {Imm(-1), 0}), kWaitEnd);
+  EXPECT_EQ(h.RunOne("ResetButtonGroupWithMask", {Imm(-1), 0}), kWaitEnd);
   EXPECT_TRUE(hasButton(5)) << "a negative number names nothing";
-  EXPECT_EQ(h.RunOne(0x01020603, {Imm(5), 0}), kWaitEnd);
+  EXPECT_EQ(h.RunOne("ResetButtonGroupWithMask", {Imm(5), 0}), kWaitEnd);
   ASSERT_NE(g_ButtonGroups[5], nullptr);
   EXPECT_FALSE(hasButton(5));
   FreeButtonGroups();
@@ -170,10 +170,10 @@ TEST(ControlCommands, AResetPastTheLastGroupReachesEveryGroup) {
 
 TEST(ControlCommands, ShowingGroupZeroWaitsAndHidingItEndsTheWait) {
   ScriptHarness h;
-  EXPECT_EQ(h.RunOne(0x01020203, {Imm(0), Imm(2)}), kWaitEnd) << "no group 0: no wait";
+  EXPECT_EQ(h.RunOne("ShowButtonGroup", {Imm(0), Imm(2)}), kWaitEnd) << "no group 0: no wait";
   g_ButtonGroups[0] = new CButton(0, 0, nullptr);
   g_ButtonGroups[3] = new CButton(3, 0, nullptr);
-  EXPECT_EQ(h.RunOne(0x01020203, {Imm(0), Imm(2)}), kWaitButtonGroup);
+  EXPECT_EQ(h.RunOne("ShowButtonGroup", {Imm(0), Imm(2)}), kWaitButtonGroup);
   EXPECT_EQ(g_ButtonGroups[0]->afterDecideAction, 2);
   EXPECT_EQ(g_ButtonGroups[0]->IsActive(), 1);
   EXPECT_EQ(RunWithWait(0x01020402, {Imm(3)}, kWaitButtonGroup), kWaitButtonGroup);
@@ -188,7 +188,7 @@ TEST(ControlCommands, ShowingGroupZeroWaitsAndHidingItEndsTheWait) {
   EXPECT_EQ(RunWithWait(0x01020402, {Imm(32)}, kWaitButtonGroup), kWaitRun);
   EXPECT_EQ(g_ButtonGroups[0]->IsActive(), 0);
   EXPECT_EQ(g_ButtonGroups[3]->ActiveFlags(), 0);
-  EXPECT_EQ(h.RunOne(0x01021006, {Imm(3), Imm(1), Imm(2), Imm(3), Imm(4)}), kWaitEnd);
+  EXPECT_EQ(h.RunOne("SetButtonGroupClipRect", {Imm(3), Imm(1), Imm(2), Imm(3), Imm(4)}), kWaitEnd);
   EXPECT_EQ(g_ButtonGroups[3]->clipRect[2], 3);
 }
 
@@ -198,7 +198,7 @@ TEST(ControlCommands, ScrollBarDescsTakeTheirFlagsTargetAndNumbers) {
   std::vector<Operand> full = {Imm(4),  0,       0,      Imm(1), Imm(2),  Imm(3),     Imm(4),  Imm(5),
                                Imm(6),  Imm(7),  Imm(8), Imm(9), Imm(10), Imm(11),    Imm(12), Imm(13),
                                Imm(-5), Imm(50), Imm(2), Imm(8), Imm(0),  Imm(0x104), Imm(77)};
-  EXPECT_EQ(h.RunOne(0x01040118, full), kWaitEnd);
+  EXPECT_EQ(h.RunOne("CreateScrollBarFull", full), kWaitEnd);
   ASSERT_NE(g_ScrollBars[4], nullptr);
   const ScrollBarDesc* d = g_ScrollBars[4]->Desc();
   ASSERT_NE(d, nullptr);
@@ -210,22 +210,22 @@ TEST(ControlCommands, ScrollBarDescsTakeTheirFlagsTargetAndNumbers) {
   EXPECT_EQ(d->trackLength, 13);
   EXPECT_EQ(g_ScrollBars[4]->TakesKeys(), 1);
   full[21] = Imm(0x201);
-  EXPECT_EQ(h.RunOne(0x01040118, full), kWaitEnd);
+  EXPECT_EQ(h.RunOne("CreateScrollBarFull", full), kWaitEnd);
   EXPECT_EQ(g_ScrollBars[4]->Desc()->flags, 0x2Fu);
   // A variable bar takes its target word raw; other kinds read it as an operand.
   g_VarBank1[9] = 123;
-  EXPECT_EQ(h.RunOne(0x01040107, {Imm(5), 0, 0, Imm(0), Imm(1), Var(1, 9)}), kWaitEnd);
+  EXPECT_EQ(h.RunOne("CreateScrollBar", {Imm(5), 0, 0, Imm(0), Imm(1), Var(1, 9)}), kWaitEnd);
   EXPECT_EQ(g_ScrollBars[5]->Desc()->target, Var(1, 9));
-  EXPECT_EQ(h.RunOne(0x01040107, {Imm(6), 0, 0, Imm(0), Imm(3), Var(1, 9)}), kWaitEnd);
+  EXPECT_EQ(h.RunOne("CreateScrollBar", {Imm(6), 0, 0, Imm(0), Imm(3), Var(1, 9)}), kWaitEnd);
   EXPECT_EQ(g_ScrollBars[6]->Desc()->target, 123u);
-  EXPECT_EQ(h.RunOne(0x01040107, {Imm(16), 0, 0, Imm(0), Imm(3), Imm(1)}), kWaitEnd) << "no such slot";
+  EXPECT_EQ(h.RunOne("CreateScrollBar", {Imm(16), 0, 0, Imm(0), Imm(3), Imm(1)}), kWaitEnd) << "no such slot";
   // The shown query keeps the register for a missing bar.
   g_ScriptRegister = 42;
-  EXPECT_EQ(h.RunOne(0x01040602, {Imm(9)}), kWaitEnd);
+  EXPECT_EQ(h.RunOne("IsScrollBarShown", {Imm(9)}), kWaitEnd);
   EXPECT_EQ(g_ScriptRegister, 42);
-  EXPECT_EQ(h.RunOne(0x01040704, {Imm(5), Imm(1), Imm(1)}), kWaitEnd);
+  EXPECT_EQ(h.RunOne("MoveScrollBarBy", {Imm(5), Imm(1), Imm(1)}), kWaitEnd);
   EXPECT_EQ(g_ScriptRegister, 1);
-  EXPECT_EQ(h.RunOne(0x01040002, {Imm(20)}), kWaitEnd);  // every bar goes
+  EXPECT_EQ(h.RunOne("DeleteScrollBar", {Imm(20)}), kWaitEnd);  // every bar goes
   for (CScrollBar* b : g_ScrollBars) EXPECT_EQ(b, nullptr);
 }
 

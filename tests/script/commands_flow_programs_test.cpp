@@ -47,8 +47,8 @@ TEST(ProgramCommands, AutoClickPostsOnceItsTimeHasCome) {
   ASSERT_NE(g_hWnd, 0u);
   ScenarioAssembler a;
   Label loop = a.NewLabel();
-  a.Op(0x01001902, {Imm(3000)});
-  a.Bind(loop).Op(0x01001801).TimedWait(Imm(1)).Jump(loop);
+  a.Cmd("SetAutoClickTime", {Imm(3000)});
+  a.Bind(loop).Cmd("AutoClick").TimedWait(Imm(1)).Jump(loop);
   ASSERT_TRUE(h.Install(a));
   h.Run();
   const uint32_t start = GetFrameTime();
@@ -85,7 +85,7 @@ TEST_F(ProgramCommandsInGame, LaunchRequestForExitOrAtOnce) {
   for (const auto& c : later) {
     ScenarioAssembler a;
     const int32_t file = a.File("next.txt");
-    a.Op(0x01001A04, {file, Imm(c.flag), Imm(0)}).End();
+    a.Cmd("LaunchProgram", {file, Imm(c.flag), Imm(0)}).End();
     ASSERT_TRUE(h_.Install(a));
     h_.Run();
     EXPECT_EQ(g_LaunchOnExit.enabled, c.enabled);
@@ -95,11 +95,11 @@ TEST_F(ProgramCommandsInGame, LaunchRequestForExitOrAtOnce) {
   // A file number that names no file leaves the request; 0x01001B01 clears it.
   ScenarioAssembler none;
   none.File("next.txt");
-  none.Op(0x01001A04, {9, Imm(1), Imm(0)}).End();
+  none.Cmd("LaunchProgram", {9, Imm(1), Imm(0)}).End();
   ASSERT_TRUE(h_.Install(none));
   h_.Run();
   EXPECT_EQ(g_LaunchOnExit.enabled, 1);
-  EXPECT_EQ(h_.RunOne(0x01001B01), kWaitEnd);
+  EXPECT_EQ(h_.RunOne("ClearLaunch"), kWaitEnd);
   EXPECT_EQ(g_LaunchOnExit.enabled, 0);
 
   // At once: the starter gets this program, the file's path and the flag "0"
@@ -107,7 +107,7 @@ TEST_F(ProgramCommandsInGame, LaunchRequestForExitOrAtOnce) {
   WriteRecorder(game_, "starter", game_.PathOf("handed"));
   ScenarioAssembler now;
   const int32_t file = now.File("my game; rm -rf.txt");
-  now.Op(0x01001A04, {file, Imm(1), Imm(1)}).End();
+  now.Cmd("LaunchProgram", {file, Imm(1), Imm(1)}).End();
   ASSERT_TRUE(h_.Install(now));
   h_.Run();
   EXPECT_EQ(WaitForRecord(game_, "handed"),
@@ -120,23 +120,23 @@ TEST_F(ProgramCommandsInGame, FolderStaysInsideTheGame) {
   game_.MakeFolder("save/shots");
   ScenarioAssembler bad;
   const int32_t up = bad.Text("..\\");
-  bad.Op(0x01002303, {0, up}).End();
+  bad.Cmd("OpenFolder", {0, up}).End();
   ASSERT_TRUE(h_.Install(bad));
   h_.Run();
 
   ScenarioAssembler a;
   const int32_t shots = a.File("shots\\");
   const int32_t save = a.Text("save\\");
-  a.Op(0x01002303, {shots, save}).End();
+  a.Cmd("OpenFolder", {shots, save}).End();
   ASSERT_TRUE(h_.Install(a));
   h_.Run();
   EXPECT_EQ(WaitForRecord(game_, "opened"), game_.PathOf("save/shots/") + "|");
 }
 
 TEST_F(ProgramCommandsInGame, VolumeMixerStartsWithoutArguments) {
-  EXPECT_EQ(h_.RunOne(0x01002401), kWaitEnd);  // none installed: the script goes on
+  EXPECT_EQ(h_.RunOne("OpenVolumeMixer"), kWaitEnd);  // none installed: the script goes on
   WriteRecorder(game_, "bin/pavucontrol", game_.PathOf("mixer"));
-  EXPECT_EQ(h_.RunOne(0x01002401), kWaitEnd);
+  EXPECT_EQ(h_.RunOne("OpenVolumeMixer"), kWaitEnd);
   EXPECT_EQ(WaitForRecord(game_, "mixer"), "|");
 }
 

@@ -83,7 +83,7 @@ TEST(FlowCommands, RandomStaysInItsRange) {
   ScenarioAssembler a;
   Label loop = a.NewLabel(), out = a.NewLabel();
   // 200 draws of RandomInt(6) counted into v1[0..5]; anything else into v1[6].
-  a.Bind(loop).Op(0x01001702, {Imm(6)}).Set(Var(1, 10), Reg());
+  a.Bind(loop).Cmd("Random", {Imm(6)}).Set(Var(1, 10), Reg());
   a.Op(kOpIndexedIncrement, {Var(1, 0), Var(1, 10)});
   a.Inc(Var(1, 20)).Set(Var(1, 21), Var(1, 20)).CmpLess(Var(1, 21), Imm(200));
   a.JumpIfZero(Var(1, 21), out).Jump(loop);
@@ -102,13 +102,13 @@ TEST(FlowCommands, RandomStaysInItsRange) {
 TEST(FlowCommands, SaveInfoValuesRoundTrip) {
   ScriptHarness h;
   ScenarioAssembler a;
-  a.Op(0x01000E04, {Imm(10), Imm(11), Imm(12)});
-  a.Op(0x01001502, {Imm(13)});
-  a.Op(0x01001604, {Imm(14), Var(1, 0), Imm(-16)});
+  a.Cmd("SetSaveInfo012", {Imm(10), Imm(11), Imm(12)});
+  a.Cmd("SetSaveInfo3", {Imm(13)});
+  a.Cmd("SetSaveInfo456", {Imm(14), Var(1, 0), Imm(-16)});
   for (uint32_t n = 0; n < 7; ++n) {
-    a.Op(0x01001C01 + (n << 8)).Set(Var(3, static_cast<int32_t>(n)), Reg());
+    a.Cmd("GetSaveInfo" + std::to_string(n)).Set(Var(3, static_cast<int32_t>(n)), Reg());
   }
-  a.Op(0x01001604, {Imm(1), BadSource(5), Imm(3)});  // fails whole
+  a.Cmd("SetSaveInfo456", {Imm(1), BadSource(5), Imm(3)});  // fails whole
   a.End();
   g_VarBank1[0] = 15;
   ASSERT_TRUE(h.Install(a));
@@ -151,12 +151,12 @@ TEST(FlowCommands, SaveTitleSetLengthAndCompare) {
     const int32_t title = c.title.empty() ? 0 : a.Text(c.title);
     const int32_t other = a.Text(c.other.empty() ? std::string("-") : c.other);
     std::memset(g_SaveTitle, 'z', sizeof g_SaveTitle);  // an old title is cleared
-    a.Op(0x01000D02, {title}).Op(0x01002501).Set(Var(1, 0), Reg());
+    a.Cmd("SetSaveTitle", {title}).Cmd("SaveTitleLength").Set(Var(1, 0), Reg());
     a.SetRegister(Imm(99));
     if (c.other.empty()) {
       a.End();
     } else {
-      a.Op(0x01002803, {Imm(c.kind), Imm(other)}).End();
+      a.Cmd("CompareSaveTitle", {Imm(c.kind), Imm(other)}).End();
     }
     ASSERT_TRUE(h.Install(a));
     EXPECT_EQ(h.Run(), 0) << c.what;
@@ -178,7 +178,10 @@ TEST(FlowCommands, FullTitleWithoutAnEndComparesWithinItsBytes) {
     ScriptHarness h;
     ScenarioAssembler a;
     const int32_t other = a.Text(c.other);
-    a.Op(0x01002501).Set(Var(1, 0), Reg()).Op(0x01002803, {Imm(kCompareSaveTitleKind), Imm(other)}).End();
+    a.Cmd("SaveTitleLength")
+        .Set(Var(1, 0), Reg())
+        .Cmd("CompareSaveTitle", {Imm(kCompareSaveTitleKind), Imm(other)})
+        .End();
     ASSERT_TRUE(h.Install(a));
     std::memset(g_SaveTitle, 'q', sizeof g_SaveTitle);
     EXPECT_EQ(h.Run(), 0);
@@ -201,7 +204,7 @@ TEST(FlowCommands, PopFramesRestoresTheLastFrame) {
     ScriptHarness h;
     ScenarioAssembler a;
     Label back = a.NewLabel();
-    a.Op(0x01001102, {Imm(c.n)}).Set(Var(1, 0), Imm(1)).End();
+    a.Cmd("PopFrames", {Imm(c.n)}).Set(Var(1, 0), Imm(1)).End();
     a.Bind(back).End();
     ASSERT_TRUE(h.Install(a));
     for (int32_t i = 0; i < c.frames; ++i) {
@@ -227,7 +230,7 @@ TEST(FlowCommands, PopFramesRestoresTheLastFrame) {
 TEST(FlowCommands, ResetStacksEmptiesTheMachine) {
   ScriptHarness h;
   ScenarioAssembler a;
-  a.Op(0x01001401).Set(Var(1, 0), Imm(1)).End();
+  a.Cmd("ResetStacks").Set(Var(1, 0), Imm(1)).End();
   ASSERT_TRUE(h.Install(a));
   ASSERT_EQ(PushCallFrame(40, 0, 0, 0), 1);
   ASSERT_EQ(PushCallFrame(40, 0, 0, 1), 1);
@@ -256,7 +259,7 @@ TEST(FlowCommands, ClearLevelObjectsRemovesGroupsOfThisLevelAndAbove) {
     ScriptHarness h;
     for (int i = 0; i < 4; ++i) g_ButtonGroups[i] = new CButton(i, i, nullptr);  // group i at level i
     g_ContextLevel = level;
-    EXPECT_EQ(h.RunOne(0x01001201), kWaitEnd);
+    EXPECT_EQ(h.RunOne("ClearLevelObjects"), kWaitEnd);
     for (int i = 0; i < 4; ++i) {
       const bool kept = level == 0 || i < level;
       EXPECT_EQ(g_ButtonGroups[i] != nullptr, kept) << level << " " << i;
@@ -273,8 +276,8 @@ TEST(FlowCommands, AReturnFromALevelGoesOnAfterTheCallBelow) {
   ScenarioAssembler a;
   Label routine = a.NewLabel(), inner = a.NewLabel();
   a.LevelCall(routine).Set(Var(1, 1), Reg()).Set(Var(1, 2), Imm(2)).End();
-  a.Bind(routine).Call(inner).Op(0x01001001).Set(Var(1, 3), Imm(3)).End();
-  a.Bind(inner).SetRegister(Imm(5)).Op(0x01001001);
+  a.Bind(routine).Call(inner).Cmd("ReturnFromLevel").Set(Var(1, 3), Imm(3)).End();
+  a.Bind(inner).SetRegister(Imm(5)).Cmd("ReturnFromLevel");
   ASSERT_TRUE(h.Install(a));
   h.Run();
   EXPECT_EQ(g_WaitState, kWaitEnd);
@@ -290,7 +293,7 @@ TEST(FlowCommands, ALevelNeverMarkedCountsFromTheStart) {
   for (int32_t k : {1, kContextLevels - 1}) {
     ScriptHarness h;
     ScenarioAssembler a;
-    a.Op(0x01002602, {Imm(k)}).End();
+    a.Cmd("ElapsedSinceMark", {Imm(k)}).End();
     ASSERT_TRUE(h.Install(a));
     h.AdvanceRealTime(1000);
     h.Run();
@@ -309,7 +312,7 @@ TEST(FlowCommands, ElapsedSinceTheMarkOfALevel) {
   for (const Case& c : cases) {
     ScriptHarness h;
     ScenarioAssembler a;
-    a.Op(0x01002602, {Imm(c.k)}).End();
+    a.Cmd("ElapsedSinceMark", {Imm(c.k)}).End();
     ASSERT_TRUE(h.Install(a));
     h.AdvanceRealTime(1000);
     g_MarkTime[1] = static_cast<int32_t>(GetRealElapsedTime() - 500);

@@ -102,7 +102,7 @@ TEST(HistoryCommands, SettingsAndLayoutWords) {
     }
   }
   ScriptHarness h;
-  EXPECT_EQ(h.RunOne(0x80030005, {Imm(1), BadSource(5), Imm(0), Imm(0)}), ScriptHarness::kInstructionFailed);
+  EXPECT_EQ(h.RunOne("SetBacklogScreen", {Imm(1), BadSource(5), Imm(0), Imm(0)}), ScriptHarness::kInstructionFailed);
 }
 
 TEST(HistoryCommands, FrameImageAndEntryButtonsComeFromTheFileTable) {
@@ -110,10 +110,10 @@ TEST(HistoryCommands, FrameImageAndEntryButtonsComeFromTheFileTable) {
   ScenarioAssembler a;
   const int32_t frame = a.File("line_frame");
   const int32_t jump = a.File("jump_button");
-  a.Op(0x80030C05, {frame, Imm(1), Imm(-4), Imm(6)});
-  a.Op(0xF0020209, {Imm(1), Imm(2), Imm(3), Imm(4), Imm(2), jump, 0, 0x1234});
-  a.Op(0xF0020209, {Imm(0), Imm(0), Imm(0), Imm(0), Imm(1), 0, jump, 0});
-  a.Op(0xF0020209, {Imm(0), Imm(0), Imm(0), Imm(0), Imm(1), jump, jump, 0});  // a third: refused
+  a.Cmd("SetBacklogFrameImage", {frame, Imm(1), Imm(-4), Imm(6)});
+  a.Cmd("AddBacklogButton", {Imm(1), Imm(2), Imm(3), Imm(4), Imm(2), jump, 0, 0x1234});
+  a.Cmd("AddBacklogButton", {Imm(0), Imm(0), Imm(0), Imm(0), Imm(1), 0, jump, 0});
+  a.Cmd("AddBacklogButton", {Imm(0), Imm(0), Imm(0), Imm(0), Imm(1), jump, jump, 0});  // a third: refused
   a.End();
   ASSERT_TRUE(h.Install(a));
   h.Run();
@@ -128,7 +128,7 @@ TEST(HistoryCommands, FrameImageAndEntryButtonsComeFromTheFileTable) {
   EXPECT_EQ(g_BacklogButtonDefs[0].data, 0x1234);
   EXPECT_STREQ(g_BacklogButtonDefs[1].image, "");
   EXPECT_STREQ(g_BacklogButtonDefs[1].disabledImage, "jump_button");
-  EXPECT_EQ(h.RunOne(0xF0020101), kWaitEnd);
+  EXPECT_EQ(h.RunOne("ClearBacklogButtons"), kWaitEnd);
   EXPECT_EQ(g_BacklogButtonDefs[0].inUse, 0);
   EXPECT_EQ(g_BacklogButtonDefs[1].inUse, 0);
 }
@@ -144,7 +144,7 @@ TEST(HistoryCommands, ContextCommandsOutsideTheContextDoNothing) {
   }
   ScriptHarness h;
   g_ScriptRegister = 7;
-  EXPECT_EQ(h.RunOne(0x80030901), kWaitEnd);
+  EXPECT_EQ(h.RunOne("IsInMenuContext"), kWaitEnd);
   EXPECT_EQ(g_ScriptRegister, 0);
 }
 
@@ -152,7 +152,7 @@ TEST(HistoryCommands, InitBacklogEmptiesTheHistory) {
   ScriptHarness h;
   AddHistoryEntry("one");
   AddHistoryEntry("two");
-  EXPECT_EQ(h.RunOne(0x80030A01), kWaitEnd);
+  EXPECT_EQ(h.RunOne("InitBacklog"), kWaitEnd);
   EXPECT_EQ(CountBacklogEntries(), 0);
 }
 
@@ -166,10 +166,10 @@ TEST(HistoryCommands, TheScenarioOpensAndLeavesTheContext) {
   a.Call(sub).Set(Var(1, 1), Imm(5)).End();
   a.Bind(sub);
   const uint32_t opener = a.Here();
-  a.Op(0x80030101);
+  a.Cmd("EnterMenuContext");
   a.Set(Var(1, 0), Imm(9)).Return();
   a.Bind(inside);
-  a.Op(0x80030901).Set(Var(1, 2), Reg()).Op(0x80030201).Op(0x80030501);
+  a.Cmd("IsInMenuContext").Set(Var(1, 2), Reg()).Cmd("BacklogLineBack").Cmd("LeaveMenuContext");
   a.End();
   ASSERT_TRUE(h.Install(a));
   AddHistoryEntry("a line");
@@ -210,7 +210,7 @@ TEST(HistoryCommands, TheScenarioOpensAndLeavesTheContext) {
 TEST(HistoryCommands, WithoutACompleteEntryTheOpenerGoesOn) {
   ScriptHarness h;
   ScenarioAssembler a;
-  a.Op(0x80030101).Set(Var(1, 0), Imm(3)).End();
+  a.Cmd("EnterMenuContext").Set(Var(1, 0), Imm(3)).End();
   ASSERT_TRUE(h.Install(a));
   h.Run();
   EXPECT_EQ(g_WaitState, kWaitEnd);
@@ -224,7 +224,7 @@ TEST(HistoryCommands, TheHistoryLayerCommands) {
   // Without graphics nothing can be made: the register says so.
   ScenarioAssembler a;
   const int32_t file = a.File("frame");
-  a.Op(0x80030602, {file}).Op(0x80030701).End();
+  a.Cmd("CreateBacklogLayer", {file}).Cmd("DeleteBacklogLayers").End();
   ASSERT_TRUE(h.Install(a));
   h.Run();
   EXPECT_EQ(g_ScriptRegister, 0);
@@ -241,8 +241,12 @@ TEST_F(HistoryLayers, AHiddenLayerAtTheScreensPriorityAndItsDelete) {
   ScriptHarness h;
   ScenarioAssembler a;
   const int32_t file = a.File("frame");
-  a.Op(0x80030602, {file}).Set(Var(1, 0), Reg()).Op(0x80030602, {file}).Set(Var(1, 1), Reg()).Halt();
-  a.Op(0x80030701).End();
+  a.Cmd("CreateBacklogLayer", {file})
+      .Set(Var(1, 0), Reg())
+      .Cmd("CreateBacklogLayer", {file})
+      .Set(Var(1, 1), Reg())
+      .Halt();
+  a.Cmd("DeleteBacklogLayers").End();
   ASSERT_TRUE(h.Install(a));
   g_GraphicsReady = 1;
   h.Run();
@@ -328,17 +332,18 @@ class JumpBack : public ::testing::Test {
     open_ = a.NewLabel();
     jump_ = a.NewLabel();
     after_ = a.NewLabel();
-    a.Op(0x0300000B, {Imm(2), Imm(100), Imm(600), Imm(960), Imm(84), Imm(24), Imm(24), Imm(30), 0xFFFFFF, Imm(1)});
-    a.Op(0x80000104, {Imm(0), Imm(-1), Imm(2)});
-    a.Op(0xF0020209, {Imm(0), Imm(0), Imm(40), Imm(30), Imm(2), 0, 0, At(jump_)});
+    a.Cmd("CreateTextWindow",
+          {Imm(2), Imm(100), Imm(600), Imm(960), Imm(84), Imm(24), Imm(24), Imm(30), 0xFFFFFF, Imm(1)});
+    a.Cmd("BindMessageSlot", {Imm(0), Imm(-1), Imm(2)});
+    a.Cmd("AddBacklogButton", {Imm(0), Imm(0), Imm(40), Imm(30), Imm(2), 0, 0, At(jump_)});
     a.BindHandler(8, open_);
     for (int i = 1; i <= 3; ++i) {
       a.Set(Var(1, 0), Imm(i));
       a.Message(0, 0, a.Text(std::string(static_cast<size_t>(i), 'A')), 10 + i, 0x10000, Imm(0));
     }
     a.Halt();
-    a.Bind(open_).Op(0x80030101).Return();
-    a.Bind(jump_).Op(0xF0020302, {routine == 0 ? At(after_) : Operand(routine)}).End();
+    a.Bind(open_).Cmd("EnterMenuContext").Return();
+    a.Bind(jump_).Cmd("JumpBackToEntry", {routine == 0 ? At(after_) : Operand(routine)}).End();
     a.Bind(after_).Set(Var(1, 5), Imm(77)).Return();
     music_ = a.File("theme.ogg");
     ASSERT_TRUE(harness_->Install(a));
@@ -478,7 +483,7 @@ TEST_F(JumpBack, AJumpBackSavedToASlotLoadsBackAtThatLine) {
   RegisterHistoryJumpHooks();
   ASSERT_NO_FATAL_FAILURE(Build());
   Label loader = a_.NewLabel();
-  a_.Bind(loader).Op(0x01030102, {Imm(1)}).End();
+  a_.Bind(loader).Cmd("LoadSaveSlot", {Imm(1)}).End();
   ASSERT_TRUE(harness_->Install(a_));
   ASSERT_TRUE(AllocateSystemData(harness_->Counts()));
   std::snprintf(g_SaveFolder, sizeof g_SaveFolder, "%s/", folder.Path().c_str());
@@ -572,8 +577,8 @@ TEST_F(HistoryVoiceAudible, AnEntrysVoicePlaysAgainFromTheScreen) {
   SetVoiceTableEntry("tone", 10000, 5);
   ScenarioAssembler a;
   Label inside = a.NewLabel();
-  a.Op(0x80030101).End();
-  a.Bind(inside).Op(0x80030401).Halt();
+  a.Cmd("EnterMenuContext").End();
+  a.Bind(inside).Cmd("ReplayBacklogVoice").Halt();
   ASSERT_TRUE(harness_->Install(a));
   HistoryLine line;
   line.text = "with a voice";

@@ -20,9 +20,6 @@ using testing_support::ScenarioAssembler;
 using testing_support::ScriptHarness;
 using testing_support::Var;
 
-constexpr uint32_t kAddKeyFile = 0x06000003;
-constexpr uint32_t kCreateByKey = 0x06000104;
-
 class LayerByKey : public layertest::LayerSceneTest {
  protected:
   void SetUp() override {
@@ -47,8 +44,8 @@ TEST_F(LayerByKey, MakesTheKeysLayerAtTheLevelsPriorities) {
   for (const Case c : {Case{0, 5}, Case{1, 45}}) {
     ScenarioAssembler a;
     const int32_t hero = a.File("hero");
-    a.Op(kAddKeyFile, {hero, Imm(5)}).Set(Var(1, 0), Reg());
-    a.Op(kCreateByKey, {Imm(9), Imm(5), Imm(3)}).Set(Var(1, 1), Reg()).End();
+    a.Cmd("AddKeyFile", {hero, Imm(5)}).Set(Var(1, 0), Reg());
+    a.Cmd("CreateLayerByKey", {Imm(9), Imm(5), Imm(3)}).Set(Var(1, 1), Reg()).End();
     ASSERT_TRUE(h_.Install(a));
     LoadSystemData(h_.Counts());
     g_ContextLevel = c.level;
@@ -67,8 +64,8 @@ TEST_F(LayerByKey, MakesTheKeysLayerAtTheLevelsPriorities) {
 TEST_F(LayerByKey, AFileThatMakesNoLayerLeavesZero) {
   ScenarioAssembler a;
   const int32_t missing = a.File("nothing");
-  a.Op(kAddKeyFile, {missing, Imm(5)}).SetRegister(Imm(4));
-  a.Op(kCreateByKey, {Imm(9), Imm(5), Imm(3)}).Set(Var(1, 1), Reg()).End();
+  a.Cmd("AddKeyFile", {missing, Imm(5)}).SetRegister(Imm(4));
+  a.Cmd("CreateLayerByKey", {Imm(9), Imm(5), Imm(3)}).Set(Var(1, 1), Reg()).End();
   ASSERT_TRUE(h_.Install(a));
   LoadSystemData(h_.Counts());
   h_.Run();
@@ -79,7 +76,7 @@ TEST_F(LayerByKey, AFileThatMakesNoLayerLeavesZero) {
 TEST_F(LayerByKey, APendingReplacementTakesTheOldBackgroundAway) {
   ScenarioAssembler first;
   const int32_t back = first.File("back");
-  first.Op(kAddKeyFile, {back, Imm(1)}).Op(kCreateByKey, {Imm(1), Imm(1), Imm(3)}).End();
+  first.Cmd("AddKeyFile", {back, Imm(1)}).Cmd("CreateLayerByKey", {Imm(1), Imm(1), Imm(3)}).End();
   ASSERT_TRUE(h_.Install(first));
   LoadSystemData(h_.Counts());
   h_.Run();
@@ -89,7 +86,7 @@ TEST_F(LayerByKey, APendingReplacementTakesTheOldBackgroundAway) {
   g_ReplaceBackgroundPending[0] = 1;
   ScenarioAssembler second;
   const int32_t again = second.File("back");
-  second.Op(kAddKeyFile, {again, Imm(1)}).Op(kCreateByKey, {Imm(2), Imm(1), Imm(3)}).End();
+  second.Cmd("AddKeyFile", {again, Imm(1)}).Cmd("CreateLayerByKey", {Imm(2), Imm(1), Imm(3)}).End();
   ASSERT_TRUE(h_.Install(second));
   LoadSystemData(h_.Counts());
   h_.Run();

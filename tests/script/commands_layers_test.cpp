@@ -6,8 +6,12 @@
 
 #include <cstdlib>
 #include <functional>
+#include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "gamedata/opcode_names.h"
 #include "graphics/object_creation.h"
 #include "graphics/object_properties.h"
 #include "graphics/object_save_block.h"
@@ -29,8 +33,6 @@ using testing_support::Operand;
 using testing_support::ScenarioAssembler;
 using testing_support::ScriptHarness;
 using testing_support::Var;
-
-constexpr uint32_t kCreate = 0x04000004;
 
 class LayerCommands : public layertest::LayerSceneTest {
  protected:
@@ -56,23 +58,34 @@ class LayerCommands : public layertest::LayerSceneTest {
   ScriptHarness h_;
 };
 
-TEST_F(LayerCommands, EveryOpcodeOfTheGroupIsRegistered) {
+// The group's rows, registered on their own, are each written by name with
+// their operand count, and no two of them share a name at one length.
+TEST_F(LayerCommands, EveryRowOfTheGroupIsWrittenByItsName) {
   ASSERT_EQ(InitOpcodeRegistry(), 1);
-  const uint32_t words[] = {0x04000004, 0x04000102, 0x04000201, 0x04000304, 0x04000403, 0x04000503, 0x04000603,
-                            0x04000606, 0x04000703, 0x04000804, 0x04000902, 0x04000a0a, 0xf000000a, 0x04000b03,
-                            0x04000c06, 0x04000d04, 0x04000e03, 0x04000f03, 0x04001003, 0x04001105, 0x04001204,
-                            0x04001306, 0x04001405, 0x04001504, 0x04001604, 0x04001704, 0x04001705, 0x04001803};
-  for (uint32_t w : words) {
-    const OpcodeDef* row = FindOpcode(w);
-    ASSERT_NE(row, nullptr) << std::hex << w;
-    EXPECT_EQ(static_cast<uint32_t>(row->OperandCount()) + 1, w & 0xFF) << row->name;
+  const gamedata::OpcodeNames& names = gamedata::OpcodeNames::Engine();
+  struct Restore {
+    ~Restore() { InitOpcodeRegistry(); }
+  } restore;
+  ClearOpcodeRegistry();
+  ASSERT_EQ(RegisterLayerCommands(), 1);
+  ASSERT_GT(RegisteredOpcodeCount(), 0u);
+  std::set<std::pair<std::string, int>> seen;
+  for (size_t i = 0; i < RegisteredOpcodeCount(); ++i) {
+    const OpcodeDef* row = RegisteredOpcodeAt(i);
+    uint32_t opcode = 0;
+    ASSERT_TRUE(names.Find(row->name, static_cast<size_t>(row->OperandCount()), &opcode)) << row->name;
+    EXPECT_EQ(opcode, row->opcode) << row->name;
+    EXPECT_TRUE(seen.insert({row->name, row->OperandCount()}).second) << row->name;
   }
 }
 
 TEST_F(LayerCommands, CreatedLayersTakeTheLevelsPriorities) {
   ScenarioAssembler a;
   const int32_t hero = a.File("hero");
-  a.Op(kCreate, {Imm(7), hero, Imm(3)}).Op(0x04000902, {Imm(hero)}).Set(Var(1, 0), testing_support::Reg()).End();
+  a.Cmd("CreateLayer", {Imm(7), hero, Imm(3)})
+      .Cmd("IsGraphicSeen", {Imm(hero)})
+      .Set(Var(1, 0), testing_support::Reg())
+      .End();
   Run(a, 1);
   GraphicObject* layer = FindObjectById(7);
   ASSERT_NE(layer, nullptr);
@@ -84,9 +97,9 @@ TEST_F(LayerCommands, CreatedLayersTakeTheLevelsPriorities) {
 TEST_F(LayerCommands, CreationFailuresLeaveZeroInTheRegister) {
   ScenarioAssembler a;
   const int32_t missing = a.File("nothing");
-  a.SetRegister(Imm(5)).Op(kCreate, {Imm(7), missing, Imm(3)}).Set(Var(1, 0), testing_support::Reg());
-  a.SetRegister(Imm(5)).Op(kCreate, {Imm(8), 0, Imm(3)}).Set(Var(1, 1), testing_support::Reg());
-  a.SetRegister(Imm(5)).Op(kCreate, {Imm(9), 4000, Imm(3)}).Set(Var(1, 2), testing_support::Reg()).End();
+  a.SetRegister(Imm(5)).Cmd("CreateLayer", {Imm(7), missing, Imm(3)}).Set(Var(1, 0), testing_support::Reg());
+  a.SetRegister(Imm(5)).Cmd("CreateLayer", {Imm(8), 0, Imm(3)}).Set(Var(1, 1), testing_support::Reg());
+  a.SetRegister(Imm(5)).Cmd("CreateLayer", {Imm(9), 4000, Imm(3)}).Set(Var(1, 2), testing_support::Reg()).End();
   Run(a);
   EXPECT_EQ(g_VarBank1[0], 0);
   EXPECT_EQ(g_VarBank1[1], 0);
@@ -98,7 +111,7 @@ TEST_F(LayerCommands, CreationFailuresLeaveZeroInTheRegister) {
 TEST_F(LayerCommands, AnIdInUseReplacesItsLayer) {
   ScenarioAssembler a;
   const int32_t hero = a.File("hero");
-  a.Op(kCreate, {Imm(7), hero, Imm(3)}).Op(kCreate, {Imm(7), hero, Imm(1)}).End();
+  a.Cmd("CreateLayer", {Imm(7), hero, Imm(3)}).Cmd("CreateLayer", {Imm(7), hero, Imm(1)}).End();
   Run(a);
   EXPECT_EQ(g_ScriptRegister, 7);
   ASSERT_EQ(g_ObjectCount, 2);
@@ -108,14 +121,16 @@ TEST_F(LayerCommands, AnIdInUseReplacesItsLayer) {
 
 TEST_F(LayerCommands, APendingBackgroundReplacementDeletesTheOldBackgrounds) {
   ScenarioAssembler first;
-  first.Op(kCreate, {Imm(1), first.File("back"), Imm(3)}).Op(kCreate, {Imm(3), first.File("hero"), Imm(3)}).End();
+  first.Cmd("CreateLayer", {Imm(1), first.File("back"), Imm(3)})
+      .Cmd("CreateLayer", {Imm(3), first.File("hero"), Imm(3)})
+      .End();
   Run(first);
   ASSERT_NE(FindObjectById(1), nullptr);
   g_ReplaceBackgroundPending[0] = 1;
   ScenarioAssembler second;
   const int32_t hero = second.File("hero");
   const int32_t back = second.File("back");
-  second.Op(kCreate, {Imm(4), hero, Imm(3)}).Op(kCreate, {Imm(2), back, Imm(3)}).End();
+  second.Cmd("CreateLayer", {Imm(4), hero, Imm(3)}).Cmd("CreateLayer", {Imm(2), back, Imm(3)}).End();
   Run(second);
   EXPECT_EQ(g_ReplaceBackgroundPending[0], 0);
   EXPECT_EQ(FindObjectById(1), nullptr);  // the old background went
@@ -127,15 +142,15 @@ TEST_F(LayerCommands, APendingBackgroundReplacementDeletesTheOldBackgrounds) {
 TEST_F(LayerCommands, DeletionsOfOneAndOfAll) {
   ASSERT_NE(CreateNamedObject("hero", 3, 1, 0), 0);
   ASSERT_NE(CreateNamedObject("hero", 3, 2, 0), 0);
-  EXPECT_EQ(h_.RunOne(0x04000102, {Imm(99)}), kWaitEnd);
+  EXPECT_EQ(h_.RunOne("DeleteLayer", {Imm(99)}), kWaitEnd);
   EXPECT_NE(FindObjectById(1), nullptr);
-  EXPECT_EQ(h_.RunOne(0x04000102, {Imm(1)}), kWaitEnd);
+  EXPECT_EQ(h_.RunOne("DeleteLayer", {Imm(1)}), kWaitEnd);
   EXPECT_EQ(FindObjectById(1), nullptr);
   EXPECT_NE(FindObjectById(2), nullptr);
-  EXPECT_EQ(h_.RunOne(0x04000102, {Imm(-1)}), kWaitEnd);
+  EXPECT_EQ(h_.RunOne("DeleteLayer", {Imm(-1)}), kWaitEnd);
   EXPECT_EQ(g_ObjectCount, 0);
   ASSERT_NE(CreateNamedObject("hero", 3, 3, 0), 0);
-  EXPECT_EQ(h_.RunOne(0x04000201), kWaitEnd);
+  EXPECT_EQ(h_.RunOne("DeleteAllLayers"), kWaitEnd);
   EXPECT_EQ(g_ObjectCount, 0);
 }
 
@@ -255,32 +270,33 @@ TEST_F(LayerCommands, PropertyCommandsChangeTheirLayer) {
 
 TEST_F(LayerCommands, AnUnreadableOperandStopsTheScript) {
   ASSERT_EQ(CreateNamedObject("hero", 3, 1, 0), 1);
-  EXPECT_EQ(h_.RunOne(0x04000304, {Imm(1), testing_support::BadSource(7), Imm(0)}), ScriptHarness::kInstructionFailed);
+  EXPECT_EQ(h_.RunOne("SetLayerPosition", {Imm(1), testing_support::BadSource(7), Imm(0)}),
+            ScriptHarness::kInstructionFailed);
   EXPECT_FLOAT_EQ(FindObjectById(1)->current.x, 630);
 }
 
 TEST_F(LayerCommands, OrderMovesAmongLayersOfOnePriority) {
   ASSERT_EQ(CreateNamedObject("hero", 3, 1, 0), 1);
   ASSERT_EQ(CreateNamedObject("hero", 3, 2, 0), 2);
-  EXPECT_EQ(h_.RunOne(0x04000f03, {Imm(1), Imm(1)}), kWaitEnd);
+  EXPECT_EQ(h_.RunOne("MoveLayerInOrder", {Imm(1), Imm(1)}), kWaitEnd);
   EXPECT_EQ(g_ObjectTable[0]->id, 2u);
   EXPECT_EQ(g_ObjectTable[1]->id, 1u);
 }
 
 TEST_F(LayerCommands, DuplicatesGetTheirOwnId) {
   ASSERT_EQ(CreateNamedObject("hero", 3, 1, 0), 1);
-  EXPECT_EQ(h_.RunOne(0x04001704, {Imm(20), Imm(1), Imm(2)}), kWaitEnd);
+  EXPECT_EQ(h_.RunOne("DuplicateLayer", {Imm(20), Imm(1), Imm(2)}), kWaitEnd);
   EXPECT_EQ(g_ScriptRegister, 20);
   ASSERT_NE(FindObjectById(20), nullptr);
   EXPECT_EQ(FindObjectById(20)->priority, 7);
-  EXPECT_EQ(h_.RunOne(0x04001705, {Imm(21), Imm(1), Imm(0), Imm(3)}), kWaitEnd);
+  EXPECT_EQ(h_.RunOne("DuplicateLayerWithFlags", {Imm(21), Imm(1), Imm(0), Imm(3)}), kWaitEnd);
   EXPECT_EQ(g_ScriptRegister, 21);
-  EXPECT_EQ(h_.RunOne(0x04001704, {Imm(22), Imm(55), Imm(0)}), kWaitEnd);
+  EXPECT_EQ(h_.RunOne("DuplicateLayer", {Imm(22), Imm(55), Imm(0)}), kWaitEnd);
   EXPECT_EQ(g_ScriptRegister, 0);
   EXPECT_EQ(g_ObjectCount, 3);
   // An offset of any size is taken, its sum wrapping.
   g_VarBank1[0] = INT32_MAX;
-  EXPECT_EQ(h_.RunOne(0x04001704, {Imm(23), Imm(1), Var(1, 0)}), kWaitEnd);
+  EXPECT_EQ(h_.RunOne("DuplicateLayer", {Imm(23), Imm(1), Var(1, 0)}), kWaitEnd);
   EXPECT_EQ(g_ScriptRegister, 23);
   ASSERT_NE(FindObjectById(23), nullptr);
   EXPECT_EQ(FindObjectById(23)->priority, INT32_MIN + 4);
@@ -290,9 +306,9 @@ TEST_F(LayerCommands, ReplacingTheGraphicKeepsTheIdAndPlace) {
   ScenarioAssembler a;
   const int32_t hero = a.File("hero");
   const int32_t night = a.File("night");
-  a.Op(kCreate, {Imm(4), hero, Imm(3)}).Op(0x04000503, {Imm(4), Imm(33)});
-  a.Op(0x04001405, {Imm(4), night, Imm(0), Imm(0)}).Set(Var(1, 0), testing_support::Reg());
-  a.Op(0x04001405, {Imm(5), night, Imm(0), Imm(0)}).Set(Var(1, 1), testing_support::Reg()).End();
+  a.Cmd("CreateLayer", {Imm(4), hero, Imm(3)}).Cmd("SetLayerAlpha", {Imm(4), Imm(33)});
+  a.Cmd("ReplaceLayerGraphic", {Imm(4), night, Imm(0), Imm(0)}).Set(Var(1, 0), testing_support::Reg());
+  a.Cmd("ReplaceLayerGraphic", {Imm(5), night, Imm(0), Imm(0)}).Set(Var(1, 1), testing_support::Reg()).End();
   Run(a);
   EXPECT_EQ(g_VarBank1[0], 4);
   EXPECT_EQ(g_VarBank1[1], 0);
@@ -318,11 +334,11 @@ TEST_F(LayerCommands, ColourVariantModes) {
   } cases[] = {{0, 0}, {1, 2}, {9, 1}, {3, 3}};
   ASSERT_EQ(CreateNamedObject("hero", 3, 1, 0), 1);
   for (const Case& c : cases) {
-    EXPECT_EQ(h_.RunOne(0x04001803, {Imm(1), Imm(c.mode)}), kWaitEnd);
+    EXPECT_EQ(h_.RunOne("LayerColorVariant", {Imm(1), Imm(c.mode)}), kWaitEnd);
     EXPECT_EQ(g_ScriptRegister, 1) << c.mode;
     EXPECT_EQ(FindObjectById(1)->block.colourType, c.colourType) << c.mode;
   }
-  EXPECT_EQ(h_.RunOne(0x04001803, {Imm(2), Imm(1)}), kWaitEnd);
+  EXPECT_EQ(h_.RunOne("LayerColorVariant", {Imm(2), Imm(1)}), kWaitEnd);
   EXPECT_EQ(g_ScriptRegister, 0);
 }
 
@@ -363,7 +379,7 @@ TEST_F(LayerCommands, ColourVariantModeZeroShowsTheNormalColours) {
   };
   const Step steps[] = {{9, false}, {0, true}, {9, false}, {1, false}, {0, true}, {0, true}};
   for (const Step& st : steps) {
-    ASSERT_EQ(h_.RunOne(0x04001803, {Imm(1), Imm(st.mode)}), kWaitEnd);
+    ASSERT_EQ(h_.RunOne("LayerColorVariant", {Imm(1), Imm(st.mode)}), kWaitEnd);
     ASSERT_EQ(g_ScriptRegister, 1);
     const uint32_t c = shown();
     if (st.normal) {
@@ -376,11 +392,11 @@ TEST_F(LayerCommands, ColourVariantModeZeroShowsTheNormalColours) {
   }
   ASSERT_EQ(saveAndLoad(), 1);
   EXPECT_TRUE(near(shown(), kNormal & 0xFFFFFFu)) << std::hex << shown();
-  ASSERT_EQ(h_.RunOne(0x04001803, {Imm(1), Imm(9)}), kWaitEnd);
+  ASSERT_EQ(h_.RunOne("LayerColorVariant", {Imm(1), Imm(9)}), kWaitEnd);
   ASSERT_EQ(saveAndLoad(), 1);
   EXPECT_TRUE(grey(shown())) << std::hex << shown();
   // The layer made again in mono has its normal colours in its file.
-  ASSERT_EQ(h_.RunOne(0x04001803, {Imm(1), Imm(0)}), kWaitEnd);
+  ASSERT_EQ(h_.RunOne("LayerColorVariant", {Imm(1), Imm(0)}), kWaitEnd);
   EXPECT_TRUE(near(shown(), kNormal & 0xFFFFFFu)) << std::hex << shown();
 }
 
@@ -388,8 +404,8 @@ TEST_F(LayerCommands, ColourVariantModeZeroShowsTheNormalColours) {
 // layer back there, as it does for a layer placed by position.
 TEST_F(LayerCommands, AMovedLayerIsLoadedWhereItWasMoved) {
   ASSERT_EQ(CreateNamedObject("hero", 3, 1, 0), 1);
-  ASSERT_EQ(h_.RunOne(0x04001504, {Imm(1), Imm(7), Imm(-8)}), kWaitEnd);
-  ASSERT_EQ(h_.RunOne(0x04001504, {Imm(1), Imm(3), Imm(1)}), kWaitEnd);
+  ASSERT_EQ(h_.RunOne("MoveLayer", {Imm(1), Imm(7), Imm(-8)}), kWaitEnd);
+  ASSERT_EQ(h_.RunOne("MoveLayer", {Imm(1), Imm(3), Imm(1)}), kWaitEnd);
   std::vector<uint8_t> block;
   ByteWriter out(&block);
   SaveObjectList(&out, kSavedPriorityLimit);
@@ -405,7 +421,7 @@ TEST_F(LayerCommands, FlatteningKeepsTheLowLayersAsOneSnapshot) {
   ASSERT_NE(CreateColorScreenObject(0, 0xFF0000FFu, 1, 0), 0u);
   ASSERT_NE(CreateColorScreenObject(0, 0xFF00FF00u, 10, 0), 0u);
   ASSERT_NE(CreateColorScreenObject(0, 0xFFFF0000u, 11, 0), 0u);
-  EXPECT_EQ(h_.RunOne(0x04000b03, {Imm(50), Imm(0)}), kWaitEnd);
+  EXPECT_EQ(h_.RunOne("FlattenLevelLayers", {Imm(50), Imm(0)}), kWaitEnd);
   EXPECT_EQ(g_ScriptRegister, 50);
   GraphicObject* flat = FindObjectById(50);
   ASSERT_NE(flat, nullptr);
@@ -433,7 +449,7 @@ TEST_F(LayerCommands, AHugeFlatteningRangeStopsAtTheTopPriority) {
   ASSERT_NE(CreateColorScreenObject(0, 0xFF0000FFu, 45, 0), 0u);
   ASSERT_NE(CreateColorScreenObject(0, 0xFF00FF00u, 5, 0), 0u);
   g_VarBank1[0] = INT32_MAX;
-  EXPECT_EQ(h_.RunOne(0x04000b03, {Imm(60), Var(1, 0)}), kWaitEnd);
+  EXPECT_EQ(h_.RunOne("FlattenLevelLayers", {Imm(60), Var(1, 0)}), kWaitEnd);
   EXPECT_EQ(g_ScriptRegister, 60);
   int32_t position = 0;
   int live = 0;
@@ -457,7 +473,7 @@ TEST_F(LayerCommands, AScenarioShowsItsBackgroundOnTheScreen) {
   ScenarioAssembler a;
   const int32_t sky = a.File("sky");
   const int32_t girl = a.File("girl");
-  a.Op(kCreate, {Imm(1), sky, Imm(3)}).Op(kCreate, {Imm(2), girl, Imm(3)}).TimedWait(Imm(10000)).End();
+  a.Cmd("CreateLayer", {Imm(1), sky, Imm(3)}).Cmd("CreateLayer", {Imm(2), girl, Imm(3)}).TimedWait(Imm(10000)).End();
   Run(a);
   ASSERT_NE(FindObjectById(1), nullptr);
   ASSERT_NE(FindObjectById(2), nullptr);
@@ -509,7 +525,11 @@ TEST_F(LayerCommands, DeformLayerBendsThePictureOnTheScreen) {
     std::vector<Operand> deform = {Imm(2)};
     for (int32_t v : c.offsets) deform.push_back(Imm(v));
     // The wait lets a frame plan the new layer first.
-    a.Op(kCreate, {Imm(2), wide, Imm(3)}).TimedWait(Imm(1)).Op(0x04000a0a, deform).TimedWait(Imm(10000)).End();
+    a.Cmd("CreateLayer", {Imm(2), wide, Imm(3)})
+        .TimedWait(Imm(1))
+        .Cmd("DeformLayer", deform)
+        .TimedWait(Imm(10000))
+        .End();
     Run(a);
     h_.StepFrames(3);
     const int rows[3] = {201, 300, 399};

@@ -38,49 +38,50 @@ constexpr int32_t kFailed = ScriptHarness::kInstructionFailed;
 TEST(MenuCommands, CursorCommandsWaitForTheControllerButTheIdleFramesAreKept) {
   ScriptHarness h;
   platform::UseManualPointer(true);
-  EXPECT_EQ(h.RunOne(0x01050202, {Imm(90)}), kWaitEnd);
+  EXPECT_EQ(h.RunOne("SetCursorIdleFrames", {Imm(90)}), kWaitEnd);
   EXPECT_EQ(g_CursorIdleFrames, 90);
   g_ScriptRegister = 0;
-  EXPECT_EQ(h.RunOne(0x01050301), kWaitEnd);
+  EXPECT_EQ(h.RunOne("GetCursorIdleFrames"), kWaitEnd);
   EXPECT_EQ(g_ScriptRegister, 90);
-  EXPECT_EQ(h.RunOne(0x01051102, {1}), kWaitEnd);
+  EXPECT_EQ(h.RunOne("SetSystemCursor", {1}), kWaitEnd);
   EXPECT_EQ(g_SystemCursorKind, 0);  // nothing stored before the controller
   for (uint32_t op : {0x01050402u, 0x01050102u}) EXPECT_EQ(h.RunOne(op, {Imm(100)}), kWaitEnd);
-  EXPECT_EQ(h.RunOne(0x01050504, {0, Imm(3), Imm(0)}), kWaitEnd);
+  EXPECT_EQ(h.RunOne("SetCursorWaitIcon", {0, Imm(3), Imm(0)}), kWaitEnd);
   EXPECT_EQ(g_MouseCursor, nullptr);
 
-  EXPECT_EQ(h.RunOne(0x01050001), kWaitEnd);
+  EXPECT_EQ(h.RunOne("CreateMouseCursor"), kWaitEnd);
   ASSERT_NE(g_MouseCursor, nullptr);
   CMouseCursor* first = g_MouseCursor;
   EXPECT_EQ(first->idleLimit, 0);
-  EXPECT_EQ(h.RunOne(0x01050202, {Imm(45)}), kWaitEnd);
+  EXPECT_EQ(h.RunOne("SetCursorIdleFrames", {Imm(45)}), kWaitEnd);
   EXPECT_EQ(g_MouseCursor->idleLimit, 45);
-  EXPECT_EQ(h.RunOne(0x01050402, {Imm(1000)}), kWaitEnd);
+  EXPECT_EQ(h.RunOne("SetCursorGlideSpeed", {Imm(1000)}), kWaitEnd);
   EXPECT_FLOAT_EQ(g_MouseCursor->glideFrames, 5.0f);
-  EXPECT_EQ(h.RunOne(0x01051102, {1}), kWaitEnd);
+  EXPECT_EQ(h.RunOne("SetSystemCursor", {1}), kWaitEnd);
   EXPECT_EQ(g_SystemCursorKind, 1);
   EXPECT_EQ(platform::ManualPointerShape(), 1);
-  EXPECT_EQ(h.RunOne(0x01051102, {9}), kWaitEnd);  // stored, the pointer unchanged
+  EXPECT_EQ(h.RunOne("SetSystemCursor", {9}), kWaitEnd);  // stored, the pointer unchanged
   EXPECT_EQ(g_SystemCursorKind, 9);
   EXPECT_EQ(platform::ManualPointerShape(), 1);
-  EXPECT_EQ(h.RunOne(0x01050001), kWaitEnd);  // a fresh controller
+  EXPECT_EQ(h.RunOne("CreateMouseCursor"), kWaitEnd);  // a fresh controller
   EXPECT_EQ(g_MouseCursor->idleLimit, 0);
-  EXPECT_EQ(h.RunOne(0x01050202, {BadSource(7)}), kFailed);
+  EXPECT_EQ(h.RunOne("SetCursorIdleFrames", {BadSource(7)}), kFailed);
   platform::ResetPlatformState();
 }
 
 TEST(MenuCommands, ResettingAMenuLeavesItEmptyAndMinusOneDeletesEveryMenu) {
   ScriptHarness h;
-  EXPECT_EQ(h.RunOne(0x01060002, {Imm(4)}), kWaitEnd);  // no such menu: made empty
+  EXPECT_EQ(h.RunOne("ResetPopupMenu", {Imm(4)}), kWaitEnd);  // no such menu: made empty
   ASSERT_NE(FindPopupMenu(4), nullptr);
   EXPECT_EQ(FindPopupMenu(4)->hasItems, 0);
-  EXPECT_EQ(h.RunOne(0x0106020B, {Imm(4), Imm(2), Imm(0), Imm(0), Imm(10), Imm(10), Imm(3), 0, Imm('K'), 0x40}),
-            kWaitEnd);
+  EXPECT_EQ(
+      h.RunOne("AddPopupCommandItem", {Imm(4), Imm(2), Imm(0), Imm(0), Imm(10), Imm(10), Imm(3), 0, Imm('K'), 0x40}),
+      kWaitEnd);
   EXPECT_EQ(FindPopupMenu(4)->hasItems, 1);
-  EXPECT_EQ(h.RunOne(0x01060002, {Imm(4)}), kWaitEnd);
+  EXPECT_EQ(h.RunOne("ResetPopupMenu", {Imm(4)}), kWaitEnd);
   EXPECT_EQ(FindPopupMenu(4)->hasItems, 0);
-  EXPECT_EQ(h.RunOne(0x01060002, {Imm(5)}), kWaitEnd);
-  EXPECT_EQ(h.RunOne(0x01060002, {Imm(-1)}), kWaitEnd);
+  EXPECT_EQ(h.RunOne("ResetPopupMenu", {Imm(5)}), kWaitEnd);
+  EXPECT_EQ(h.RunOne("ResetPopupMenu", {Imm(-1)}), kWaitEnd);
   EXPECT_EQ(g_PopupMenus, nullptr);
 }
 
@@ -88,19 +89,21 @@ TEST(MenuCommands, AnItemWithoutAPictureIsAPlainEntryAtItsIndex) {
   ScriptHarness h;
   CreatePopupMenu(1);
   g_ScriptRegister = 99;
-  EXPECT_EQ(h.RunOne(0x0106020B, {Imm(1), Imm(6), Imm(0), Imm(0), Imm(10), Imm(10), Imm(3), 0, Imm('K'), 0x40}),
-            kWaitEnd);
+  EXPECT_EQ(
+      h.RunOne("AddPopupCommandItem", {Imm(1), Imm(6), Imm(0), Imm(0), Imm(10), Imm(10), Imm(3), 0, Imm('K'), 0x40}),
+      kWaitEnd);
   EXPECT_EQ(g_ScriptRegister, 6);
   const PopupItem& item = FindPopupMenu(1)->items[6];
   EXPECT_EQ(item.kind, kPopupPlain);
   EXPECT_EQ(item.layer, nullptr);
   EXPECT_EQ(item.valueA, 0x40);
   EXPECT_EQ(item.hotKey, 'K');
-  EXPECT_EQ(h.RunOne(0x0106020B, {Imm(1), Imm(300), Imm(0), Imm(0), Imm(10), Imm(10), Imm(3), 0, Imm('K'), 0x40}),
-            kWaitEnd);
+  EXPECT_EQ(
+      h.RunOne("AddPopupCommandItem", {Imm(1), Imm(300), Imm(0), Imm(0), Imm(10), Imm(10), Imm(3), 0, Imm('K'), 0x40}),
+      kWaitEnd);
   EXPECT_EQ(g_ScriptRegister, -1);  // no such index
   // Enabled and disabled from the script.
-  EXPECT_EQ(h.RunOne(0x01060804, {Imm(1), Imm(6), Imm(0)}), kWaitEnd);
+  EXPECT_EQ(h.RunOne("SetPopupItemEnabled", {Imm(1), Imm(6), Imm(0)}), kWaitEnd);
   EXPECT_EQ(FindPopupMenu(1)->items[6].enabled, 0);
 }
 
@@ -129,19 +132,19 @@ TEST(MenuCommands, OpeningClosingAndSuspendingAMenu) {
   CPopupMenu* menu = CreatePopupMenu(2);
   menu->mode = kPopupPlaceInPlace;
   ASSERT_TRUE(menu->SetItemAction(0, kPopupPlain, 3, 0x40, 0, 'Q'));
-  EXPECT_EQ(h.RunOne(0x01060502, {Imm(3)}), kWaitEnd);  // no such menu: nothing
+  EXPECT_EQ(h.RunOne("OpenPopupMenu", {Imm(3)}), kWaitEnd);  // no such menu: nothing
   EXPECT_EQ(menu->shown, 0);
-  EXPECT_EQ(h.RunOne(0x01060502, {Imm(2)}), kWaitEnd);
+  EXPECT_EQ(h.RunOne("OpenPopupMenu", {Imm(2)}), kWaitEnd);
   EXPECT_EQ(menu->shown, 1);
   EXPECT_EQ(menu->variant, 0);  // in a window
-  EXPECT_EQ(h.RunOne(0x01060703, {Imm(2), Imm(1)}), kWaitEnd);
+  EXPECT_EQ(h.RunOne("SuspendPopupMenu", {Imm(2), Imm(1)}), kWaitEnd);
   EXPECT_EQ(DispatchKeyToControls('Q', 0), -1);
-  EXPECT_EQ(h.RunOne(0x01060703, {Imm(2), Imm(0)}), kWaitEnd);
+  EXPECT_EQ(h.RunOne("SuspendPopupMenu", {Imm(2), Imm(0)}), kWaitEnd);
   EXPECT_EQ(g_KeyMapList != nullptr, true);
-  EXPECT_EQ(h.RunOne(0x01060602, {Imm(2)}), kWaitEnd);
+  EXPECT_EQ(h.RunOne("ClosePopupMenu", {Imm(2)}), kWaitEnd);
   EXPECT_EQ(menu->shown, 0);
   SetFullScreenSetting(true);
-  EXPECT_EQ(h.RunOne(0x01060502, {Imm(2)}), kWaitEnd);
+  EXPECT_EQ(h.RunOne("OpenPopupMenu", {Imm(2)}), kWaitEnd);
   EXPECT_EQ(menu->variant, 1);
   SetFullScreenSetting(false);
 }
@@ -149,19 +152,19 @@ TEST(MenuCommands, OpeningClosingAndSuspendingAMenu) {
 TEST(MenuCommands, HoverAreasAreMadeAtTheCurrentLevelAndKeepIt) {
   ScriptHarness h;
   g_ContextLevel = 0;
-  EXPECT_EQ(h.RunOne(0x01070008, {Imm(3), Imm(100), Imm(50), Imm(20), Imm(10), 0x40, 0x44}), kWaitEnd);
+  EXPECT_EQ(h.RunOne("SetHoverArea", {Imm(3), Imm(100), Imm(50), Imm(20), Imm(10), 0x40, 0x44}), kWaitEnd);
   EXPECT_EQ(g_ScriptRegister, 3);
   ASSERT_NE(FindHoverArea(3), nullptr);
   EXPECT_EQ(FindHoverArea(3)->rect.right, 120);
   EXPECT_EQ(FindHoverArea(3)->rect.bottom, 60);
   g_ContextLevel = 2;
-  EXPECT_EQ(h.RunOne(0x01070008, {Imm(3), Imm(0), Imm(0), Imm(5), Imm(5), 0x48, 0x4C}), kWaitEnd);
+  EXPECT_EQ(h.RunOne("SetHoverArea", {Imm(3), Imm(0), Imm(0), Imm(5), Imm(5), 0x48, 0x4C}), kWaitEnd);
   EXPECT_EQ(FindHoverArea(3)->level, 0);
   EXPECT_EQ(FindHoverArea(3)->enterLabel, 0x48);
-  EXPECT_EQ(h.RunOne(0x01070204, {Imm(3), Imm(-5), Imm(7)}), kWaitEnd);
+  EXPECT_EQ(h.RunOne("MoveHoverArea", {Imm(3), Imm(-5), Imm(7)}), kWaitEnd);
   EXPECT_EQ(FindHoverArea(3)->rect.left, -5);
   EXPECT_EQ(FindHoverArea(3)->rect.top, 7);
-  EXPECT_EQ(h.RunOne(0x01070102, {Imm(3)}), kWaitEnd);
+  EXPECT_EQ(h.RunOne("DeleteHoverArea", {Imm(3)}), kWaitEnd);
   EXPECT_EQ(FindHoverArea(3), nullptr);
   g_ContextLevel = 0;
 }
@@ -170,7 +173,7 @@ TEST(MenuCommands, AHoverAreaRunsItsLabelOncePerEntry) {
   ScriptHarness h;
   ScenarioAssembler a;
   Label enter = a.NewLabel(), leave = a.NewLabel();
-  a.Op(0x01070008, {Imm(1), Imm(100), Imm(100), Imm(200), Imm(100), At(enter), At(leave)}).Halt().End();
+  a.Cmd("SetHoverArea", {Imm(1), Imm(100), Imm(100), Imm(200), Imm(100), At(enter), At(leave)}).Halt().End();
   a.Bind(enter).Inc(Var(1, 0)).Return();
   a.Bind(leave).Inc(Var(1, 1)).Return();
   ASSERT_TRUE(h.Install(a));
@@ -193,7 +196,7 @@ TEST(MenuCommands, HidingTheMessageWindowSilencesItsHoverAreasUntilItShowsAgain)
   ScenarioAssembler a;
   Label enter = a.NewLabel(), leave = a.NewLabel();
   // Key 1: the window's list ends only at a 0.
-  a.Op(0x01070008, {Imm(1), Imm(0), Imm(0), Imm(100), Imm(100), At(enter), At(leave)}).Halt().End();
+  a.Cmd("SetHoverArea", {Imm(1), Imm(0), Imm(0), Imm(100), Imm(100), At(enter), At(leave)}).Halt().End();
   a.Bind(enter).Inc(Var(1, 0)).Return();
   a.Bind(leave).Inc(Var(1, 1)).Return();
   ASSERT_TRUE(h.Install(a));

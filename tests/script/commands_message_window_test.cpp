@@ -58,7 +58,7 @@ class MessageWindowCommands : public layertest::TextSceneTest {
   // Makes a frame part at priority 13 and leaves the script at its end.
   GraphicObject* FramePart() {
     ScenarioAssembler a;
-    a.Op(0x80020002, {static_cast<uint32_t>(a.File("frame"))});
+    a.Cmd("CreateWindowPart", {static_cast<uint32_t>(a.File("frame"))});
     Play(a);
     return FindObjectById(g_ScriptRegister);
   }
@@ -89,7 +89,7 @@ TEST_F(MessageWindowCommands, PartsAreMadeHiddenAtTheirPriorities) {
     DeleteAllObjects();
     ScenarioAssembler a;
     const int32_t file = a.File("frame");
-    a.Op(0x80020B02, {Imm(128)});
+    a.Cmd("SetMessageWindowAlpha", {Imm(128)});
     std::vector<Operand> ops{static_cast<uint32_t>(file)};
     if (c.second >= 0) ops.push_back(Imm(c.second));
     a.Op(c.opcode, ops);
@@ -108,7 +108,7 @@ TEST_F(MessageWindowCommands, PartsAreMadeHiddenAtTheirPriorities) {
   for (uint32_t word : {0u, 99u}) {
     ScenarioAssembler a;
     a.File("frame");
-    a.Op(0x80020003, {word, Imm(0)});
+    a.Cmd("CreateWindowPartForSlot", {word, Imm(0)});
     g_ScriptRegister = 5;
     Play(a);
     EXPECT_EQ(g_ScriptRegister, 0) << word;
@@ -132,9 +132,15 @@ TEST_F(MessageWindowCommands, DeletingCommandsTakeTheirOwnPartsOnly) {
     ScenarioAssembler a;
     const int32_t file = a.File("frame");
     const uint32_t f = static_cast<uint32_t>(file);
-    a.Op(0x80020003, {f, Imm(0)}).Op(0x80020002, {f}).Op(0x80020003, {f, Imm(2)}).Op(0x80020C03, {f, Imm(2)});
-    a.Op(0x80060104, {Imm(0), f, Imm(0)});
-    a.Op(0x80020602, {f}).Op(0x80020802, {f}).Op(0x80021303, {f, Imm(1)}).Op(0x80021303, {f, Imm(0)});
+    a.Cmd("CreateWindowPartForSlot", {f, Imm(0)})
+        .Cmd("CreateWindowPart", {f})
+        .Cmd("CreateWindowPartForSlot", {f, Imm(2)})
+        .Cmd("CreateWindowPartWithoutAlpha", {f, Imm(2)});
+    a.Cmd("CreateFace", {Imm(0), f, Imm(0)});
+    a.Cmd("CreateWindowExtraA", {f})
+        .Cmd("CreateWindowExtraB", {f})
+        .Cmd("CreateReadMarkLayer", {f, Imm(1)})
+        .Cmd("CreateReadMarkLayer", {f, Imm(0)});
     a.Op(c.opcode);
     Play(a);
     EXPECT_EQ(g_WaitState, kWaitEnd) << std::hex << c.opcode;  // the script goes on past it
@@ -193,14 +199,15 @@ TEST_F(MessageWindowCommands, AFadedShowEndsShownAndAFadedHideEndsHidden) {
   GraphicObject* part = FramePart();
   ASSERT_NE(part, nullptr);
   ScenarioAssembler a;
-  a.Op(0x0300000B, {Imm(2), Imm(100), Imm(600), Imm(960), Imm(84), Imm(24), Imm(24), Imm(30), 0xFFFFFF, Imm(1)});
-  a.Op(0x80000104, {Imm(0), Imm(2), Imm(2)});
+  a.Cmd("CreateTextWindow",
+        {Imm(2), Imm(100), Imm(600), Imm(960), Imm(84), Imm(24), Imm(24), Imm(30), 0xFFFFFF, Imm(1)});
+  a.Cmd("BindMessageSlot", {Imm(0), Imm(2), Imm(2)});
   Play(a);
   CTextWindow* text = FindTextWindow(2);
   ASSERT_NE(text, nullptr);
   SetGroupMotionOn(true);
 
-  ASSERT_EQ(h_.RunOne(0x80020102, {Imm(340)}), kWaitMotion);
+  ASSERT_EQ(h_.RunOne("ShowMessageWindowFaded", {Imm(340)}), kWaitMotion);
   EXPECT_EQ(GetObjectAlpha(part), 0);
   EXPECT_EQ(GetTextWindowAlpha(text), 0);
   h_.StepFrames(10);
@@ -212,7 +219,7 @@ TEST_F(MessageWindowCommands, AFadedShowEndsShownAndAFadedHideEndsHidden) {
   EXPECT_TRUE(Shown(part));
   EXPECT_EQ(g_MessageWindowShown, 1);
 
-  ASSERT_EQ(h_.RunOne(0x80020A02, {Imm(340)}), kWaitWindowFade);
+  ASSERT_EQ(h_.RunOne("HideMessageWindowFaded", {Imm(340)}), kWaitWindowFade);
   h_.StepFrames(10);
   EXPECT_LT(GetObjectAlpha(part), 200);
   EXPECT_TRUE(Shown(part));
@@ -247,36 +254,40 @@ TEST_F(MessageWindowCommands, OnlyTheCuttableFadeGivesWayToSkipping) {
 TEST_F(MessageWindowCommands, AlphaClickMarksButtonGroupAndAppendMode) {
   ScenarioAssembler a;
   const uint32_t f = static_cast<uint32_t>(a.File("frame"));
-  a.Op(0x80020003, {f, Imm(0)}).Op(0x80020003, {f, Imm(1)}).Op(0x80020003, {f, Imm(2)}).Op(0x80020C03, {f, Imm(0)});
-  a.Op(0x80020B02, {Imm(90)});
-  a.Op(0x80020D01);
+  a.Cmd("CreateWindowPartForSlot", {f, Imm(0)})
+      .Cmd("CreateWindowPartForSlot", {f, Imm(1)})
+      .Cmd("CreateWindowPartForSlot", {f, Imm(2)})
+      .Cmd("CreateWindowPartWithoutAlpha", {f, Imm(0)});
+  a.Cmd("SetMessageWindowAlpha", {Imm(90)});
+  a.Cmd("GetMessageWindowAlpha");
   Play(a);
   EXPECT_EQ(g_MessageWindowAlpha, 90);
   EXPECT_EQ(g_ScriptRegister, 90);
   for (int32_t p : {11, 13, 15}) EXPECT_EQ(FindObjectAtPriority(p, nullptr)->current.parentAlpha, 90) << p;
   EXPECT_NE(FindObjectAtPriority(12, nullptr)->current.parentAlpha, 90);
 
-  ASSERT_EQ(h_.RunOne(0x80020302, {Imm(4)}), kWaitEnd);
-  ASSERT_EQ(h_.RunOne(0x80020E02, {Imm(-1)}), kWaitEnd);
+  ASSERT_EQ(h_.RunOne("SetClickMarkFile", {Imm(4)}), kWaitEnd);
+  ASSERT_EQ(h_.RunOne("SetAutoClickMarkFile", {Imm(-1)}), kWaitEnd);
   EXPECT_EQ(g_ClickMarkFile, 4);
   EXPECT_EQ(g_AutoClickMarkFile, -1);
 
   // Only a number of a button group binds one; the others bind none.
   const struct { int32_t group, stored; } groups[] = {{0, 0}, {31, 31}, {32, -1}, {-5, -1}, {7, 7}};
   for (const auto& g : groups) {
-    ASSERT_EQ(h_.RunOne(0x80020402, {Imm(g.group)}), kWaitEnd);
+    ASSERT_EQ(h_.RunOne("SetMessageWindowButtonGroup", {Imm(g.group)}), kWaitEnd);
     EXPECT_EQ(g_MessageWindowButtonGroup, g.stored) << g.group;
   }
   // This one command stops the script on an operand it cannot read; the
   // others take 0 and go on.
-  EXPECT_EQ(h_.RunOne(0x80020402, {testing_support::BadSource(5)}), ScriptHarness::kInstructionFailed);
-  EXPECT_EQ(h_.RunOne(0x80020302, {testing_support::BadSource(5)}), kWaitEnd);
+  EXPECT_EQ(h_.RunOne("SetMessageWindowButtonGroup", {testing_support::BadSource(5)}),
+            ScriptHarness::kInstructionFailed);
+  EXPECT_EQ(h_.RunOne("SetClickMarkFile", {testing_support::BadSource(5)}), kWaitEnd);
   EXPECT_EQ(g_ClickMarkFile, 0);
 
   g_MessageFlags = 0x100;
-  ASSERT_EQ(h_.RunOne(0x80040101), kWaitEnd);
+  ASSERT_EQ(h_.RunOne("AppendModeOn"), kWaitEnd);
   EXPECT_EQ(g_MessageFlags, 0x101u);
-  ASSERT_EQ(h_.RunOne(0x80040201), kWaitEnd);
+  ASSERT_EQ(h_.RunOne("AppendModeOff"), kWaitEnd);
   EXPECT_EQ(g_MessageFlags, 0x100u);
 }
 
@@ -289,26 +300,26 @@ TEST_F(MessageWindowCommands, TheWindowsButtonGroupHidesAndShowsWithIt) {
     FreeButtonGroups();
     ScenarioAssembler a;
     testing_support::Label chosen = a.NewLabel();
-    a.Op(0x80020402, {Imm(group)});
-    a.Op(0x01020109, {Imm(group), Imm(0), Imm(600), Imm(340), Imm(680), Imm(380), a.File("wbutton"), At(chosen)});
-    a.Op(0x80020101);
-    a.Op(0x01020203, {Imm(group), Imm(0)});
+    a.Cmd("SetMessageWindowButtonGroup", {Imm(group)});
+    a.Cmd("AddButton", {Imm(group), Imm(0), Imm(600), Imm(340), Imm(680), Imm(380), a.File("wbutton"), At(chosen)});
+    a.Cmd("ShowMessageWindow");
+    a.Cmd("ShowButtonGroup", {Imm(group), Imm(0)});
     a.ClickWait(Imm(-1));
     a.Bind(chosen);
     Play(a);
     h_.StepFrames(2);
     ASSERT_GT(blue(), 240u) << group;
 
-    ASSERT_EQ(h_.RunOne(0x80020201), kWaitRedrawOnce);
+    ASSERT_EQ(h_.RunOne("HideMessageWindow"), kWaitRedrawOnce);
     h_.StepFrames(2);
     EXPECT_LT(blue(), 8u) << group;
-    ASSERT_EQ(h_.RunOne(0x01020502, {Imm(group)}), kWaitEnd);
+    ASSERT_EQ(h_.RunOne("IsButtonGroupActive", {Imm(group)}), kWaitEnd);
     EXPECT_EQ(g_ScriptRegister, 0) << group;
 
-    ASSERT_EQ(h_.RunOne(0x80020101), kWaitRedrawOnce);
+    ASSERT_EQ(h_.RunOne("ShowMessageWindow"), kWaitRedrawOnce);
     h_.StepFrames(2);
     EXPECT_GT(blue(), 240u) << group;
-    ASSERT_EQ(h_.RunOne(0x01020502, {Imm(group)}), kWaitEnd);
+    ASSERT_EQ(h_.RunOne("IsButtonGroupActive", {Imm(group)}), kWaitEnd);
     EXPECT_EQ(g_ScriptRegister, 1) << group;
   }
 }
@@ -317,17 +328,17 @@ TEST_F(MessageWindowCommands, TheWindowsButtonGroupHidesAndShowsWithIt) {
 TEST_F(MessageWindowCommands, ClearingThePagesEmptiesEverySlot) {
   ScenarioAssembler a;
   for (int id = 1; id <= 4; ++id) {
-    a.Op(0x0300000B,
-         {Imm(id), Imm(100), Imm(100 * id), Imm(600), Imm(60), Imm(24), Imm(24), Imm(30), 0xFFFFFF, Imm(1)});
+    a.Cmd("CreateTextWindow",
+          {Imm(id), Imm(100), Imm(100 * id), Imm(600), Imm(60), Imm(24), Imm(24), Imm(30), 0xFFFFFF, Imm(1)});
   }
-  a.Op(0x80000104, {Imm(0), Imm(1), Imm(2)});
-  a.Op(0x80000104, {Imm(4), Imm(3), Imm(4)});
+  a.Cmd("BindMessageSlot", {Imm(0), Imm(1), Imm(2)});
+  a.Cmd("BindMessageSlot", {Imm(4), Imm(3), Imm(4)});
   Play(a);
   for (int id = 1; id <= 4; ++id) {
     ASSERT_GT(PrintTextWindowString(FindTextWindow(id), "AB", 1), 0) << id;
     ASSERT_NE(GetTextWindowCursor(FindTextWindow(id)), 0) << id;
   }
-  ASSERT_EQ(h_.RunOne(0x80040301), kWaitEnd);
+  ASSERT_EQ(h_.RunOne("ClearPages"), kWaitEnd);
   for (int id = 1; id <= 4; ++id) EXPECT_EQ(GetTextWindowCursor(FindTextWindow(id)), 0) << id;
 }
 
@@ -336,7 +347,7 @@ TEST_F(MessageWindowCommands, ClearingThePagesEmptiesEverySlot) {
 TEST_F(MessageWindowCommands, FacesNeedTheirOwnBitAndAShownWindow) {
   ScenarioAssembler a;
   const int32_t face = a.File("face");
-  a.Op(0x80060104, {Imm(300), static_cast<uint32_t>(face), Imm(0)});
+  a.Cmd("CreateFace", {Imm(300), static_cast<uint32_t>(face), Imm(0)});
   Play(a);
   EXPECT_EQ(g_ScriptRegister, 300);
   EXPECT_TRUE(IsFileSeen(face));
@@ -344,31 +355,31 @@ TEST_F(MessageWindowCommands, FacesNeedTheirOwnBitAndAShownWindow) {
   ASSERT_NE(layer, nullptr);
   EXPECT_EQ(layer->priority, 18);
   EXPECT_FALSE(Shown(layer));
-  ASSERT_EQ(h_.RunOne(0x80060201), kWaitEnd);
+  ASSERT_EQ(h_.RunOne("ShowFaces"), kWaitEnd);
   EXPECT_EQ(layer->current.bits & 0x3u, 0x3u);
   EXPECT_FALSE(Shown(layer));  // the window is still hidden
-  ASSERT_EQ(h_.RunOne(0x80020101), kWaitRedrawOnce);
+  ASSERT_EQ(h_.RunOne("ShowMessageWindow"), kWaitRedrawOnce);
   EXPECT_TRUE(Shown(layer));
-  ASSERT_EQ(h_.RunOne(0x80060301), kWaitEnd);
+  ASSERT_EQ(h_.RunOne("HideFaces"), kWaitEnd);
   EXPECT_EQ(layer->current.bits & 0x3u, 0u);
   EXPECT_FALSE(Shown(layer));
 
   // A second face at another position takes the place of the first.
-  ASSERT_EQ(h_.RunOne(0x80060201), kWaitEnd);
+  ASSERT_EQ(h_.RunOne("ShowFaces"), kWaitEnd);
   ScenarioAssembler b;
   const uint32_t f = static_cast<uint32_t>(b.File("face"));
-  b.Op(0x80060104, {Imm(300), f, Imm(0)}).Op(0x80060504, {Imm(301), f, Imm(2)});
+  b.Cmd("CreateFace", {Imm(300), f, Imm(0)}).Cmd("CreateFaceAutoRelease", {Imm(301), f, Imm(2)});
   Play(b);
   EXPECT_EQ(FindObjectById(300), nullptr);
   const GraphicObject* second = FindObjectById(301);
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(second->priority, 17);
   EXPECT_TRUE(Shown(second));
-  ASSERT_EQ(h_.RunOne(0x80060401), kWaitEnd);
+  ASSERT_EQ(h_.RunOne("DeleteFaces"), kWaitEnd);
   EXPECT_EQ(FindObjectInPriorityRange(17, 19, nullptr), nullptr);
   // A position no face has makes nothing.
   ScenarioAssembler c;
-  c.Op(0x80060104, {Imm(302), static_cast<uint32_t>(c.File("face")), Imm(3)});
+  c.Cmd("CreateFace", {Imm(302), static_cast<uint32_t>(c.File("face")), Imm(3)});
   Play(c);
   EXPECT_EQ(g_ScriptRegister, 0);
 }
@@ -394,13 +405,13 @@ TEST_F(MessageWindowCommands, AnAutoReleasedFaceGoesWithTheClick) {
 TEST_F(MessageWindowCommands, TheWindowOnScreen) {
   ScenarioAssembler a;
   const uint32_t f = static_cast<uint32_t>(a.File("frame"));
-  a.Op(0x80020B02, {Imm(255)});
-  a.Op(0x80020003, {f, Imm(0)});
-  a.Op(0x80020101);
+  a.Cmd("SetMessageWindowAlpha", {Imm(255)});
+  a.Cmd("CreateWindowPartForSlot", {f, Imm(0)});
+  a.Cmd("ShowMessageWindow");
   a.ClickWait(Imm(-1));  // wait for a click with the window shown
-  a.Op(0x80020B02, {Imm(128)});
+  a.Cmd("SetMessageWindowAlpha", {Imm(128)});
   a.ClickWait(Imm(-1));
-  a.Op(0x80020201);
+  a.Cmd("HideMessageWindow");
   a.ClickWait(Imm(-1));
   ASSERT_TRUE(h_.Install(a.End()));
   ASSERT_TRUE(AllocateSystemData(h_.Counts()));

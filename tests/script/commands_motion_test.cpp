@@ -43,9 +43,6 @@ using testing_support::ScenarioAssembler;
 using testing_support::ScriptHarness;
 using testing_support::Var;
 
-constexpr uint32_t kCreateLayer = 0x04000004;
-constexpr uint32_t kNewQueue = 0x04010001;
-constexpr uint32_t kStartQueue = 0x04010103;
 constexpr int32_t kHero = 7;
 
 class MotionCommands : public layertest::LayerSceneTest {
@@ -69,7 +66,7 @@ class MotionCommands : public layertest::LayerSceneTest {
   }
   // Creates the hero layer (id 7) at (0, 0), then the instructions.
   ScenarioAssembler& Begin(const char* def = "hero") {
-    a_.Op(kCreateLayer, {Imm(kHero), a_.File(def), Imm(0)}).Op(0x04000304, {Imm(kHero), Imm(0), Imm(0)});
+    a_.Cmd("CreateLayer", {Imm(kHero), a_.File(def), Imm(0)}).Cmd("SetLayerPosition", {Imm(kHero), Imm(0), Imm(0)});
     return a_;
   }
   void Run() {
@@ -143,9 +140,9 @@ TEST_F(MotionCommands, EachAdderQueuesItsTypeShortFormsReplaceLongFormsAppend) {
     ScenarioAssembler a;
     std::vector<Operand> ops = {Imm(3), Imm(kHero)};
     for (int32_t v : c.values) ops.push_back(Imm(v));
-    a.Op(kCreateLayer, {Imm(kHero), a.File("hero"), Imm(0)}).Op(kNewQueue);
+    a.Cmd("CreateLayer", {Imm(kHero), a.File("hero"), Imm(0)}).Cmd("NewMotionQueue");
     // A first motion on the track, which a short form replaces.
-    a.Op(0x04010b03, {Imm(3), Imm(100)});
+    a.Cmd("AddMotionWait", {Imm(3), Imm(100)});
     a.Op(c.opcode, ops).End();
     ScriptHarness h;
     ASSERT_TRUE(h.Install(a));
@@ -165,9 +162,9 @@ TEST_F(MotionCommands, EachAdderQueuesItsTypeShortFormsReplaceLongFormsAppend) {
 }
 
 TEST_F(MotionCommands, AMoveRunsOverFramesAndTheScriptWaitsForIt) {
-  Begin().Op(kNewQueue).Op(0x04010206, {Imm(0), Imm(kHero), Imm(170), Imm(0), Imm(340)});
-  a_.Op(0x04010505, {Imm(1), Imm(kHero), Imm(-255), Imm(340)});
-  a_.Op(kStartQueue, {Imm(340), Imm(0)}).Set(Var(1, 0), Imm(1)).End();
+  Begin().Cmd("NewMotionQueue").Cmd("AddMotionMoveTimed", {Imm(0), Imm(kHero), Imm(170), Imm(0), Imm(340)});
+  a_.Cmd("AddMotionAlphaTimed", {Imm(1), Imm(kHero), Imm(-255), Imm(340)});
+  a_.Cmd("StartMotionQueue", {Imm(340), Imm(0)}).Set(Var(1, 0), Imm(1)).End();
   Run();
   EXPECT_EQ(g_WaitState, kWaitMotion);
   EXPECT_EQ(g_EffectSkippable, 1);
@@ -187,8 +184,10 @@ TEST_F(MotionCommands, AMoveRunsOverFramesAndTheScriptWaitsForIt) {
 // A wave grows over its time and stays on the layer at its end: the second
 // change is n / d.
 TEST_F(MotionCommands, AWaveRunByTheScriptEndsOnTheLayerAtItsValues) {
-  Begin().Op(kNewQueue).Op(0x04011808, {Imm(0), Imm(kHero), Imm(6), Imm(1), Imm(4), Imm(5), Imm(340)});
-  a_.Op(kStartQueue, {Imm(340), Imm(0)}).Set(Var(1, 0), Imm(1)).End();
+  Begin()
+      .Cmd("NewMotionQueue")
+      .Cmd("AddMotionWaveTimed", {Imm(0), Imm(kHero), Imm(6), Imm(1), Imm(4), Imm(5), Imm(340)});
+  a_.Cmd("StartMotionQueue", {Imm(340), Imm(0)}).Set(Var(1, 0), Imm(1)).End();
   Run();
   ASSERT_EQ(g_WaitState, kWaitMotion);
   h_.StepUntilRunning(30);
@@ -204,8 +203,10 @@ TEST_F(MotionCommands, AWaveRunByTheScriptEndsOnTheLayerAtItsValues) {
 // A half turn around a point run by the script leaves the layer on the far
 // side of the point, where the turn ended.
 TEST_F(MotionCommands, AHalfTurnAroundAPointEndsOnTheFarSide) {
-  Begin().Op(kNewQueue).Op(0x04010407, {Imm(0), Imm(kHero), Imm(100), Imm(0), Imm(180), Imm(340)});
-  a_.Op(kStartQueue, {Imm(340), Imm(0)}).Set(Var(1, 0), Imm(1)).End();
+  Begin()
+      .Cmd("NewMotionQueue")
+      .Cmd("AddMotionRotateAroundTimed", {Imm(0), Imm(kHero), Imm(100), Imm(0), Imm(180), Imm(340)});
+  a_.Cmd("StartMotionQueue", {Imm(340), Imm(0)}).Set(Var(1, 0), Imm(1)).End();
   Run();
   ASSERT_EQ(g_WaitState, kWaitMotion);
   h_.StepUntilRunning(30);
@@ -217,10 +218,10 @@ TEST_F(MotionCommands, AHalfTurnAroundAPointEndsOnTheFarSide) {
 // A queue started without a time limit waits until a click cuts it; the cut
 // puts the shaken hero back and leaves the falling one where it had got to.
 TEST_F(MotionCommands, AClickCutsAnUntimedQueueWithEveryLayerInPlace) {
-  Begin().Op(kCreateLayer, {Imm(8), a_.File("hero"), Imm(0)}).Op(0x04000304, {Imm(8), Imm(0), Imm(0)});
-  a_.Op(kNewQueue).Op(0x04010808, {Imm(0), Imm(kHero), Imm(10), Imm(3000), Imm(0), Imm(0), Imm(0)});
-  a_.Op(0x04010307, {Imm(1), Imm(8), Imm(0), Imm(100), Imm(0), Imm(200)});
-  a_.Op(kStartQueue, {Imm(-1), Imm(0)}).Set(Var(1, 0), Imm(1)).End();
+  Begin().Cmd("CreateLayer", {Imm(8), a_.File("hero"), Imm(0)}).Cmd("SetLayerPosition", {Imm(8), Imm(0), Imm(0)});
+  a_.Cmd("NewMotionQueue").Cmd("AddMotionShake", {Imm(0), Imm(kHero), Imm(10), Imm(3000), Imm(0), Imm(0), Imm(0)});
+  a_.Cmd("AddMotionAccelerate", {Imm(1), Imm(8), Imm(0), Imm(100), Imm(0), Imm(200)});
+  a_.Cmd("StartMotionQueue", {Imm(-1), Imm(0)}).Set(Var(1, 0), Imm(1)).End();
   Run();
   ASSERT_EQ(g_WaitState, kWaitMotion);
   h_.StepFrames(30);
@@ -239,9 +240,9 @@ TEST_F(MotionCommands, AClickCutsAnUntimedQueueWithEveryLayerInPlace) {
 // Amplitude 10 along x, frequency 1000 (one swing a second), no decay: the
 // hero reaches +10 a quarter into the second and -10 three quarters in.
 TEST_F(MotionCommands, AShakeWithAFrequencySwingsOnceASecondAndEndsInPlace) {
-  Begin().Op(kNewQueue);
-  a_.Op(0x04011509, {Imm(0), Imm(kHero), Imm(10), Imm(1000), Imm(0), Imm(0), Imm(0), Imm(1000)});
-  a_.Op(kStartQueue, {Imm(1000), Imm(0)}).Set(Var(1, 0), Imm(1)).End();
+  Begin().Cmd("NewMotionQueue");
+  a_.Cmd("AddMotionShakeFreqTimed", {Imm(0), Imm(kHero), Imm(10), Imm(1000), Imm(0), Imm(0), Imm(0), Imm(1000)});
+  a_.Cmd("StartMotionQueue", {Imm(1000), Imm(0)}).Set(Var(1, 0), Imm(1)).End();
   Run();
   ASSERT_EQ(g_WaitState, kWaitMotion);
   const uint32_t start = h_.Now();
@@ -266,8 +267,8 @@ TEST_F(MotionCommands, AShakeWithAFrequencySwingsOnceASecondAndEndsInPlace) {
 
 TEST_F(MotionCommands, WithMotionEffectsOffTheEndStateShowsAtOnce) {
   SetGroupMotionOn(false);
-  Begin().Op(kNewQueue).Op(0x04010206, {Imm(0), Imm(kHero), Imm(50), Imm(60), Imm(1000)});
-  a_.Op(kStartQueue, {Imm(1000), Imm(1)}).End();
+  Begin().Cmd("NewMotionQueue").Cmd("AddMotionMoveTimed", {Imm(0), Imm(kHero), Imm(50), Imm(60), Imm(1000)});
+  a_.Cmd("StartMotionQueue", {Imm(1000), Imm(1)}).End();
   ASSERT_TRUE(h_.Install(a_));
   LoadSystemData(h_.Counts());
   SetGroupMotionOn(false);
@@ -279,11 +280,11 @@ TEST_F(MotionCommands, WithMotionEffectsOffTheEndStateShowsAtOnce) {
 }
 
 TEST_F(MotionCommands, WithoutAQueueOrATargetNothingIsQueuedAndNothingWaits) {
-  Begin().Op(0x04010206, {Imm(0), Imm(kHero), Imm(50), Imm(0), Imm(100)});
-  a_.Op(kStartQueue, {Imm(100), Imm(0)});
-  a_.Op(kNewQueue).Op(0x04010206, {Imm(0), Imm(99), Imm(50), Imm(0), Imm(100)});
-  a_.Op(0x04012006, {Imm(1), Imm(5), Imm(1), Imm(1), Imm(1)});  // no such camera
-  a_.Op(0x04018004, {Imm(2), Imm(4), Imm(100)}).Op(0x04010c02, {Imm(2)}).End();
+  Begin().Cmd("AddMotionMoveTimed", {Imm(0), Imm(kHero), Imm(50), Imm(0), Imm(100)});
+  a_.Cmd("StartMotionQueue", {Imm(100), Imm(0)});
+  a_.Cmd("NewMotionQueue").Cmd("AddMotionMoveTimed", {Imm(0), Imm(99), Imm(50), Imm(0), Imm(100)});
+  a_.Cmd("AddMotionCameraMove", {Imm(1), Imm(5), Imm(1), Imm(1), Imm(1)});  // no such camera
+  a_.Cmd("AddMotionSoundCue", {Imm(2), Imm(4), Imm(100)}).Cmd("ClearMotionTrack", {Imm(2)}).End();
   Run();
   EXPECT_EQ(g_WaitState, kWaitEnd);
   ASSERT_NE(g_KindGroupMotion, nullptr);
@@ -292,7 +293,7 @@ TEST_F(MotionCommands, WithoutAQueueOrATargetNothingIsQueuedAndNothingWaits) {
 }
 
 TEST_F(MotionCommands, ABadOperandStopsTheScript) {
-  Begin().Op(kNewQueue).Op(0x04010205, {Imm(0), Imm(kHero), BadSource(6), Imm(0)});
+  Begin().Cmd("NewMotionQueue").Cmd("AddMotionMove", {Imm(0), Imm(kHero), BadSource(6), Imm(0)});
   a_.Set(Var(1, 0), Imm(1)).End();
   Run();
   EXPECT_EQ(g_VarBank1[0], 0);
@@ -302,15 +303,17 @@ TEST_F(MotionCommands, ABadOperandStopsTheScript) {
 // ---- image buffers --------------------------------------------------------
 
 TEST_F(MotionCommands, BuffersAreMadeFoundAndFreedByKey) {
-  Begin().Op(0x04040004, {Imm(5), Imm(8), Imm(4)}).Set(Var(1, 0), Reg());
-  a_.Op(0x04040e02, {Imm(5)}).Set(Var(1, 1), Reg());
-  a_.Op(0x04040207, {Imm(6), Imm(99), Imm(0), Imm(0), Imm(4), Imm(4)}).Set(Var(1, 2), Reg());
-  a_.Op(0x04040207, {Imm(6), Imm(kHero), Imm(2), Imm(2), Imm(4), Imm(4)}).Set(Var(1, 3), Reg());
-  a_.Op(0x04040103, {Imm(8), a_.File("pic")}).Set(Var(1, 4), Reg());
-  a_.Op(0x04040103, {Imm(9), a_.File("none")}).Set(Var(1, 5), Reg());
-  a_.Op(0x04040004, {Imm(10), Imm(0), Imm(4)}).Set(Var(1, 6), Reg());
-  a_.Op(0x04040302, {Imm(5)}).Op(0x04040e02, {Imm(5)}).Set(Var(1, 7), Reg());
-  a_.Op(0x04040004, {Imm(11), Imm(4), Imm(4)}).Op(0x04040905, {Imm(11), Imm(kHero), Imm(18), Imm(8)}).End();
+  Begin().Cmd("CreateBlankImageBuffer", {Imm(5), Imm(8), Imm(4)}).Set(Var(1, 0), Reg());
+  a_.Cmd("ImageBufferExists", {Imm(5)}).Set(Var(1, 1), Reg());
+  a_.Cmd("CreateImageBufferFromObject", {Imm(6), Imm(99), Imm(0), Imm(0), Imm(4), Imm(4)}).Set(Var(1, 2), Reg());
+  a_.Cmd("CreateImageBufferFromObject", {Imm(6), Imm(kHero), Imm(2), Imm(2), Imm(4), Imm(4)}).Set(Var(1, 3), Reg());
+  a_.Cmd("CreateImageBufferFromFile", {Imm(8), a_.File("pic")}).Set(Var(1, 4), Reg());
+  a_.Cmd("CreateImageBufferFromFile", {Imm(9), a_.File("none")}).Set(Var(1, 5), Reg());
+  a_.Cmd("CreateBlankImageBuffer", {Imm(10), Imm(0), Imm(4)}).Set(Var(1, 6), Reg());
+  a_.Cmd("FreeImageBuffer", {Imm(5)}).Cmd("ImageBufferExists", {Imm(5)}).Set(Var(1, 7), Reg());
+  a_.Cmd("CreateBlankImageBuffer", {Imm(11), Imm(4), Imm(4)})
+      .Cmd("CopyObjectToImageBuffer", {Imm(11), Imm(kHero), Imm(18), Imm(8)})
+      .End();
   Run();
   // Only the part of the rectangle inside the 20 x 10 image is copied.
   ImageBuffer* corner = FindImageBuffer(11);
@@ -330,11 +333,15 @@ TEST_F(MotionCommands, BuffersAreMadeFoundAndFreedByKey) {
 
 TEST_F(MotionCommands, WorkerJobsMoveCopyAndBlendBuffersAndPasteShowsThem) {
   WriteImage("red.epa", 2, 2, 0xFFFF0000);
-  Begin("canvas").Op(0x04040004, {Imm(1), Imm(4), Imm(4)}).Op(0x04040004, {Imm(2), Imm(2), Imm(2)});
-  a_.Op(0x04040b05, {Imm(2), a_.File("red"), Imm(0), Imm(0)});
-  a_.Op(0x04040404, {Imm(2), Imm(3), Imm(3)}).Op(0x04040504, {Imm(2), Imm(-2), Imm(-1)});
-  a_.Op(0x04040603, {Imm(1), Imm(2)});
-  a_.Op(0x04040404, {Imm(1), Imm(5), Imm(5)}).Op(0x04040a03, {Imm(1), Imm(kHero)}).End();
+  Begin("canvas")
+      .Cmd("CreateBlankImageBuffer", {Imm(1), Imm(4), Imm(4)})
+      .Cmd("CreateBlankImageBuffer", {Imm(2), Imm(2), Imm(2)});
+  a_.Cmd("BlendImageIntoBuffer", {Imm(2), a_.File("red"), Imm(0), Imm(0)});
+  a_.Cmd("SetImageBufferPosition", {Imm(2), Imm(3), Imm(3)}).Cmd("MoveImageBuffer", {Imm(2), Imm(-2), Imm(-1)});
+  a_.Cmd("CopyImageBuffer", {Imm(1), Imm(2)});
+  a_.Cmd("SetImageBufferPosition", {Imm(1), Imm(5), Imm(5)})
+      .Cmd("PasteImageBufferToObject", {Imm(1), Imm(kHero)})
+      .End();
   Run();
   ImageBuffer* b = FindImageBuffer(1);
   ASSERT_NE(b, nullptr);
@@ -356,7 +363,9 @@ TEST_F(MotionCommands, CopyModesThroughTheirOpcodes) {
   } cases[] = {{0x04040603, 0x11223344}, {0x04040703, 0x11000000}, {0x04040803, 0x00223344}};
   for (const auto& c : cases) {
     ScenarioAssembler a;
-    a.Op(0x04040004, {Imm(1), Imm(2), Imm(2)}).Op(0x04040004, {Imm(2), Imm(2), Imm(2)}).End();
+    a.Cmd("CreateBlankImageBuffer", {Imm(1), Imm(2), Imm(2)})
+        .Cmd("CreateBlankImageBuffer", {Imm(2), Imm(2), Imm(2)})
+        .End();
     ScriptHarness h;
     ASSERT_TRUE(h.Install(a));
     h.Run();
@@ -379,7 +388,7 @@ TEST_F(MotionCommands, TextCommandsDrawTheirTextsIntoTheBuffer) {
   const uint32_t drawing[] = {0x0404110b, 0x0404140b, 0x0404130c};
   for (uint32_t opcode : drawing) {
     ScenarioAssembler a;
-    a.Op(0x04040004, {Imm(1), Imm(64), Imm(16)});
+    a.Cmd("CreateBlankImageBuffer", {Imm(1), Imm(64), Imm(16)});
     if (opcode == 0x0404130c) {
       a.Op(opcode, with({Imm(1), a.Text("AB")}));
     } else {
@@ -402,8 +411,8 @@ TEST_F(MotionCommands, TextCommandsDrawTheirTextsIntoTheBuffer) {
   // Without a text window or a resume message nothing is drawn, and the
   // script goes on.
   ScenarioAssembler a;
-  a.Op(0x04040004, {Imm(1), Imm(64), Imm(16)}).Op(0x0404150c, with({Imm(1), Imm(3)}));
-  a.Op(0x04040d0b, with({Imm(1)})).Set(Var(1, 0), Imm(1)).End();
+  a.Cmd("CreateBlankImageBuffer", {Imm(1), Imm(64), Imm(16)}).Cmd("DrawTextWindowIntoBuffer", with({Imm(1), Imm(3)}));
+  a.Cmd("DrawResumeMessageIntoBuffer", with({Imm(1)})).Set(Var(1, 0), Imm(1)).End();
   ScriptHarness h;
   ASSERT_TRUE(h.Install(a));
   h.Run();
@@ -419,8 +428,13 @@ TEST_F(MotionCommands, TextCommandsDrawTheirTextsIntoTheBuffer) {
 TEST_F(MotionCommands, ThumbnailsGoToTheSlotsFileAtTheThumbnailSize) {
   std::snprintf(g_SaveFolder, sizeof g_SaveFolder, "%s", g_BaseDir);
   g_ThumbnailSize = ThumbnailSize{8, 4};
-  Begin().Op(0x04040004, {Imm(1), Imm(2), Imm(2)}).Op(0x04040404, {Imm(1), Imm(6), Imm(2)});
-  a_.Op(0x04041003, {Imm(1), Imm(12)}).Op(0x04041003, {Imm(1), Imm(1200)}).Op(0x04041003, {Imm(1), Imm(-1)}).End();
+  Begin()
+      .Cmd("CreateBlankImageBuffer", {Imm(1), Imm(2), Imm(2)})
+      .Cmd("SetImageBufferPosition", {Imm(1), Imm(6), Imm(2)});
+  a_.Cmd("SaveBufferAsThumbnail", {Imm(1), Imm(12)})
+      .Cmd("SaveBufferAsThumbnail", {Imm(1), Imm(1200)})
+      .Cmd("SaveBufferAsThumbnail", {Imm(1), Imm(-1)})
+      .End();
   Run();
   WaitImageBufferIdle(FindImageBuffer(1));
   for (const char* name : {"thumb012.gra", "qthumb.gra"}) {
@@ -430,7 +444,7 @@ TEST_F(MotionCommands, ThumbnailsGoToTheSlotsFileAtTheThumbnailSize) {
 }
 
 TEST_F(MotionCommands, ScreenCaptureScalesTheSceneIntoTheBuffer) {
-  Begin().Op(0x04040004, {Imm(1), Imm(128), Imm(72)}).Op(0x04040c02, {Imm(1)}).End();
+  Begin().Cmd("CreateBlankImageBuffer", {Imm(1), Imm(128), Imm(72)}).Cmd("CaptureScreenToBuffer", {Imm(1)}).End();
   Run();
   ImageBuffer* b = FindImageBuffer(1);
   ASSERT_NE(b, nullptr);
@@ -445,17 +459,17 @@ TEST_F(MotionCommands, AnimationsAttachPlayAndStopBySlot) {
   testing_support::AnmWriter w(1);
   w.Stream(0, {7, 100, 0, 17, 0});  // one tween frame: 100 to the right
   game_.WriteFile("graph/slide.anm", w.Build());
-  Begin().Op(0x04050104, {Imm(kHero), Imm(2), a_.File("slide.anm")});
-  a_.Op(0x04050104, {Imm(kHero), Imm(10), a_.File("slide.anm")});
-  a_.Op(0x04050203, {Imm(kHero), Imm(2)}).End();
+  Begin().Cmd("AttachLayerAnim", {Imm(kHero), Imm(2), a_.File("slide.anm")});
+  a_.Cmd("AttachLayerAnim", {Imm(kHero), Imm(10), a_.File("slide.anm")});
+  a_.Cmd("PlayLayerAnimSlot", {Imm(kHero), Imm(2)}).End();
   Run();
   ASSERT_NE(Hero()->anim[2], nullptr);
   EXPECT_STREQ(Hero()->block.anim[2].fileName, "slide.anm");
   for (int i = 0; i < 4; ++i) RedrawScreen(0);
   EXPECT_FLOAT_EQ(Hero()->current.x, 100.0f);
   // Stopped right after it was restarted, it moves no further.
-  ASSERT_EQ(h_.RunOne(0x04050203, {Imm(kHero), Imm(-1)}), kWaitEnd);
-  ASSERT_EQ(h_.RunOne(0x04050303, {Imm(kHero), Imm(2)}), kWaitEnd);
+  ASSERT_EQ(h_.RunOne("PlayLayerAnimSlot", {Imm(kHero), Imm(-1)}), kWaitEnd);
+  ASSERT_EQ(h_.RunOne("StopLayerAnimSlot", {Imm(kHero), Imm(2)}), kWaitEnd);
   const float stopped = Hero()->current.x;
   for (int i = 0; i < 4; ++i) RedrawScreen(0);
   EXPECT_FLOAT_EQ(Hero()->current.x, stopped);
@@ -468,8 +482,8 @@ TEST_F(MotionCommands, AnimationsPlayTheirSoundsVoicesAndMusic) {
   w.Image(0x10, "ding").Image(0x11, "hello").Image(0x12, "theme");  // names only
   w.Stream(0, {16, 0, 50, 0, 40, 1, 46, 2, 1, 500, 0});
   game_.WriteFile("graph/cues.anm", w.Build());
-  Begin().Op(0x04050104, {Imm(kHero), Imm(2), a_.File("cues.anm")});
-  a_.Op(0x04050203, {Imm(kHero), Imm(2)}).End();
+  Begin().Cmd("AttachLayerAnim", {Imm(kHero), Imm(2), a_.File("cues.anm")});
+  a_.Cmd("PlayLayerAnimSlot", {Imm(kHero), Imm(2)}).End();
   testing_support::SoundRequestRecorder requests;
   Run();
   for (int i = 0; i < 6; ++i) RedrawScreen(0);
@@ -484,8 +498,8 @@ TEST_F(MotionCommands, AnimationsPlayTheirSoundsVoicesAndMusic) {
 // A queue's sound cue plays its sound effect once its time has come, and
 // only then, as a request to the sound thread.
 TEST_F(MotionCommands, ASoundCuePlaysItsSoundEffectWhenItsTimeComes) {
-  Begin().Op(kNewQueue).Op(0x04010206, {Imm(0), Imm(kHero), Imm(170), Imm(0), Imm(340)});
-  a_.Op(0x04018004, {Imm(1), Imm(5), Imm(170)}).Op(kStartQueue, {Imm(340), Imm(0)}).End();
+  Begin().Cmd("NewMotionQueue").Cmd("AddMotionMoveTimed", {Imm(0), Imm(kHero), Imm(170), Imm(0), Imm(340)});
+  a_.Cmd("AddMotionSoundCue", {Imm(1), Imm(5), Imm(170)}).Cmd("StartMotionQueue", {Imm(340), Imm(0)}).End();
   testing_support::SoundRequestRecorder requests;
   Run();
   EXPECT_EQ(requests.Count("PlaySoundEffect"), 0);
@@ -494,9 +508,9 @@ TEST_F(MotionCommands, ASoundCuePlaysItsSoundEffectWhenItsTimeComes) {
 }
 
 TEST_F(MotionCommands, MovieLayerCommandsOnAPictureLayerDoNothingButReadTheirOperands) {
-  Begin().Op(0x04060103, {Imm(kHero), Imm(1)}).Op(0x04060304, {Imm(kHero), Imm(2), Imm(0)});
-  a_.Op(0x04060103, {Imm(99), Imm(1)}).Op(0x04060203, {Imm(kHero), Imm(5)}).Set(Var(1, 0), Imm(1));
-  a_.Op(0x04060203, {Imm(kHero), BadSource(6)}).Set(Var(1, 1), Imm(1)).End();
+  Begin().Cmd("SetMovieLayerLoopMode", {Imm(kHero), Imm(1)}).Cmd("JumpMovieLayerClip", {Imm(kHero), Imm(2), Imm(0)});
+  a_.Cmd("SetMovieLayerLoopMode", {Imm(99), Imm(1)}).Cmd("MovieLayerNoOp", {Imm(kHero), Imm(5)}).Set(Var(1, 0), Imm(1));
+  a_.Cmd("MovieLayerNoOp", {Imm(kHero), BadSource(6)}).Set(Var(1, 1), Imm(1)).End();
   Run();
   EXPECT_EQ(g_VarBank1[0], 1);
   EXPECT_EQ(g_VarBank1[1], 0);

@@ -35,14 +35,6 @@ using testing_support::ScenarioAssembler;
 using testing_support::ScriptHarness;
 using testing_support::Var;
 
-constexpr uint32_t kCreateWindow = 0x0300000B;
-constexpr uint32_t kCreateLayer = 0x04000004;
-constexpr uint32_t kShowLayer = 0x04000E03;
-constexpr uint32_t kSetThumbnailSize = 0x01030903;
-constexpr uint32_t kWriteThumbnail = 0x01031103;
-constexpr uint32_t kShowThumbnailAt = 0x01030405;
-constexpr uint32_t kShowThumbnail = 0x01031203;
-constexpr uint32_t kShowThumbnailMode = 0x01031204;
 constexpr int32_t kSlot = 3;
 constexpr int32_t kSavedMessage = 9;
 constexpr uint32_t kHero = 0xFF20A040;
@@ -89,8 +81,9 @@ class SaveScreenCommands : public layertest::TextSceneTest {
     ScenarioAssembler a;
     a.Text("-");  // no text has offset 0: it means none
     const int32_t name = a.Text("Aki"), text = a.Text("Hello");
-    a.Op(kCreateWindow, {Imm(1), Imm(0), Imm(0), Imm(960), Imm(30), Imm(24), Imm(24), Imm(30), 0xFFFFFF, Imm(1)});
-    a.Op(kCreateWindow, {Imm(2), Imm(0), Imm(40), Imm(960), Imm(30), Imm(24), Imm(24), Imm(30), 0xFFFFFF, Imm(1)});
+    a.Cmd("CreateTextWindow", {Imm(1), Imm(0), Imm(0), Imm(960), Imm(30), Imm(24), Imm(24), Imm(30), 0xFFFFFF, Imm(1)});
+    a.Cmd("CreateTextWindow",
+          {Imm(2), Imm(0), Imm(40), Imm(960), Imm(30), Imm(24), Imm(24), Imm(30), 0xFFFFFF, Imm(1)});
     if (opcode) {
       std::vector<testing_support::Operand> words;
       for (int32_t v : operands) words.push_back(Imm(v));
@@ -223,12 +216,12 @@ TEST_F(SaveScreenCommands, ThePrintingCommandsWriteTheSlotIntoTheirWindows) {
 // and no layer, other modes the failed result.
 TEST_F(SaveScreenCommands, ABlankThumbnailIsMadeWhereASlotHasNoneAndCanBeWritten) {
   ScenarioAssembler a;
-  a.Op(kSetThumbnailSize, {Imm(8), Imm(4)});
-  a.Op(kShowThumbnail, {Imm(30), Imm(6)}).Set(Var(1, 0), Reg());
-  a.Op(kWriteThumbnail, {Imm(30), Imm(6)}).Set(Var(1, 1), Reg());
-  a.Op(kShowThumbnailMode, {Imm(31), Imm(7), Imm(1)}).Set(Var(1, 2), Reg());
-  a.Op(kShowThumbnailMode, {Imm(32), Imm(7), Imm(2)}).Set(Var(1, 3), Reg());
-  a.Op(kShowThumbnailMode, {Imm(33), Imm(7), Imm(0)}).Set(Var(1, 4), Reg());
+  a.Cmd("SetThumbnailSize", {Imm(8), Imm(4)});
+  a.Cmd("ShowThumbnail", {Imm(30), Imm(6)}).Set(Var(1, 0), Reg());
+  a.Cmd("WriteThumbnail", {Imm(30), Imm(6)}).Set(Var(1, 1), Reg());
+  a.Cmd("ShowThumbnailMode", {Imm(31), Imm(7), Imm(1)}).Set(Var(1, 2), Reg());
+  a.Cmd("ShowThumbnailMode", {Imm(32), Imm(7), Imm(2)}).Set(Var(1, 3), Reg());
+  a.Cmd("ShowThumbnailMode", {Imm(33), Imm(7), Imm(0)}).Set(Var(1, 4), Reg());
   a.Halt();
   Play(a);
   EXPECT_EQ(g_VarBank1[0], 30);
@@ -249,7 +242,7 @@ TEST_F(SaveScreenCommands, ABlankThumbnailIsMadeWhereASlotHasNoneAndCanBeWritten
   EXPECT_EQ(g_VarBank1[4], 33);
   // A size no image can have makes no layer.
   g_ThumbnailSize = ThumbnailSize{0, 90};
-  ASSERT_EQ(h_.RunOne(kShowThumbnail, {Imm(34), Imm(7)}), kWaitEnd);
+  ASSERT_EQ(h_.RunOne("ShowThumbnail", {Imm(34), Imm(7)}), kWaitEnd);
   EXPECT_EQ(g_ScriptRegister, 0);
   EXPECT_EQ(FindObjectById(34), nullptr);
 }
@@ -259,9 +252,9 @@ TEST_F(SaveScreenCommands, ABlankThumbnailIsMadeWhereASlotHasNoneAndCanBeWritten
 // file already the backup) the save screen still shows it.
 TEST_F(SaveScreenCommands, AThumbnailOfItsOwnSizeIsShownAfterAnInterruptedWrite) {
   ScenarioAssembler a;
-  a.Op(kCreateLayer, {Imm(8), a.File("hero"), Imm(0)});
-  a.Op(kWriteThumbnail, {Imm(8), Imm(6)}).Set(Var(1, 0), Reg());
-  a.Op(kWriteThumbnail, {Imm(9), Imm(7)}).Set(Var(1, 2), Reg());  // no such layer
+  a.Cmd("CreateLayer", {Imm(8), a.File("hero"), Imm(0)});
+  a.Cmd("WriteThumbnail", {Imm(8), Imm(6)}).Set(Var(1, 0), Reg());
+  a.Cmd("WriteThumbnail", {Imm(9), Imm(7)}).Set(Var(1, 2), Reg());  // no such layer
   a.Halt();
   Play(a);
   ASSERT_EQ(g_VarBank1[0], 1);
@@ -279,8 +272,8 @@ TEST_F(SaveScreenCommands, AThumbnailOfItsOwnSizeIsShownAfterAnInterruptedWrite)
   DeleteObject(FindObjectById(8));
 
   ScenarioAssembler b;
-  b.Op(kShowThumbnailAt, {Imm(31), Imm(6), Imm(300), Imm(200)}).Set(Var(1, 1), Reg());
-  b.Op(kShowLayer, {Imm(31), Imm(1)}).TimedWait(Imm(10000));  // a wait that draws its frames
+  b.Cmd("ShowThumbnailAt", {Imm(31), Imm(6), Imm(300), Imm(200)}).Set(Var(1, 1), Reg());
+  b.Cmd("ShowLayer", {Imm(31), Imm(1)}).TimedWait(Imm(10000));  // a wait that draws its frames
   Play(b);
   EXPECT_EQ(g_VarBank1[1], 31);
   const GraphicObject* shown = FindObjectById(31);

@@ -36,17 +36,6 @@ using testing_support::ScenarioAssembler;
 using testing_support::ScriptHarness;
 using testing_support::Var;
 
-constexpr uint32_t kWriteSlot = 0x01030002;
-constexpr uint32_t kLoadSlot = 0x01030102;
-constexpr uint32_t kLoadSlotAndCall = 0x01030F03;
-constexpr uint32_t kSlotExists = 0x01030202;
-constexpr uint32_t kNewest = 0x01030301;
-constexpr uint32_t kCopy = 0x01031303;
-constexpr uint32_t kDelete = 0x01031402;
-constexpr uint32_t kInfo0 = 0x01032002;
-constexpr uint32_t kFileYear = 0x01033002;
-constexpr uint32_t kShowThumbnailMode = 0x01031204;
-
 class SaveCommands : public ::testing::Test {
  protected:
   void SetUp() override { std::snprintf(g_SaveFolder, sizeof g_SaveFolder, "%s/", folder_.Path().c_str()); }
@@ -92,9 +81,9 @@ TEST_F(SaveCommands, ALoadResumesAtTheSavePointWithTheSavedBanks) {
   a.SavePoint(5);
   a.Inc(Var(2, 0));
   a.Set(Var(1, 5), Var(2, 0)).Sub(Var(1, 5), Imm(2)).JumpIfZero(Var(1, 5), end);
-  a.Op(kWriteSlot, {Imm(2)});
+  a.Cmd("WriteSaveSlot", {Imm(2)});
   a.Set(Var(1, 0), Imm(99));
-  a.Op(kLoadSlot, {Imm(2)});
+  a.Cmd("LoadSaveSlot", {Imm(2)});
   a.Set(Var(1, 0), Imm(-1));  // never reached
   a.Bind(end).Halt();         // an end would free the pair list itself
   Run(a, [] { AddOrClearPairList(3, 4); });
@@ -133,9 +122,9 @@ TEST_F(SaveCommands, ARefusedLoadResumesAtTheCurrentMarkerWithTheGamesOwnState) 
     a.Set(Var(1, 5), Var(2, 0)).Sub(Var(1, 5), Imm(2)).JumpIfZero(Var(1, 5), end);
     a.Set(Var(1, 0), Imm(99));
     if (c.call) {
-      a.Op(kLoadSlotAndCall, {Imm(2), At(sub)});
+      a.Cmd("LoadSaveSlotAndCall", {Imm(2), At(sub)});
     } else {
-      a.Op(kLoadSlot, {Imm(2)});
+      a.Cmd("LoadSaveSlot", {Imm(2)});
     }
     a.Set(Var(1, 0), Imm(-1));  // never reached
     a.Bind(sub).Inc(Var(1, 2)).Return();
@@ -186,8 +175,8 @@ TEST_F(SaveCommands, ASaveOfAPointTheChangedScenarioLacksIsRefused) {
     platform::RemoveFile(folder_.PathOf("save002.sav.BAK"));
     ScenarioAssembler before;
     before.Set(Var(1, 0), Imm(30)).SavePoint(3);
-    if (backup) before.Op(kWriteSlot, {Imm(2)});
-    before.Set(Var(1, 0), Imm(50)).SavePoint(5).Op(kWriteSlot, {Imm(2)}).End();
+    if (backup) before.Cmd("WriteSaveSlot", {Imm(2)});
+    before.Set(Var(1, 0), Imm(50)).SavePoint(5).Cmd("WriteSaveSlot", {Imm(2)}).End();
     Run(before);
     ASSERT_TRUE(folder_.Exists("save002.sav"));
     ASSERT_EQ(folder_.Exists("save002.sav.BAK"), backup);
@@ -197,7 +186,7 @@ TEST_F(SaveCommands, ASaveOfAPointTheChangedScenarioLacksIsRefused) {
     after.SavePoint(6);
     after.Inc(Var(2, 1));
     after.Set(Var(1, 5), Var(2, 1)).Sub(Var(1, 5), Imm(2)).JumpIfZero(Var(1, 5), end);
-    after.Set(Var(1, 0), Imm(99)).Op(kLoadSlot, {Imm(2)});
+    after.Set(Var(1, 0), Imm(99)).Cmd("LoadSaveSlot", {Imm(2)});
     after.Set(Var(1, 0), Imm(-1));  // never reached
     after.SavePoint(3).Inc(Var(1, 2)).Halt();
     after.Bind(end).Halt();
@@ -237,9 +226,9 @@ TEST_F(SaveCommands, ALoadBeforeAnyResumePointGoesOnWithTheNextInstruction) {
     Label sub = a.NewLabel();
     a.Set(Var(1, 0), Imm(1));
     if (call) {
-      a.Op(kLoadSlotAndCall, {Imm(1), At(sub)});
+      a.Cmd("LoadSaveSlotAndCall", {Imm(1), At(sub)});
     } else {
-      a.Op(kLoadSlot, {Imm(1)});
+      a.Cmd("LoadSaveSlot", {Imm(1)});
     }
     a.Set(Var(1, 1), Imm(2)).Halt();
     a.SavePoint(0).Set(Var(1, 2), Imm(3)).Halt();
@@ -261,18 +250,18 @@ TEST_F(SaveCommands, ALoadBeforeAnyResumePointGoesOnWithTheNextInstruction) {
 
 TEST_F(SaveCommands, SlotQueriesAnswerInTheRegister) {
   ScenarioAssembler a;
-  a.SavePoint(1).Op(kWriteSlot, {Imm(4)});
-  a.Op(kSlotExists, {Imm(4)}).Set(Var(1, 0), testing_support::Reg());
-  a.Op(kSlotExists, {Imm(5)}).Set(Var(1, 1), testing_support::Reg());
-  a.Op(kCopy, {Imm(4), Imm(6)}).Set(Var(1, 2), testing_support::Reg());
-  a.Op(kCopy, {Imm(9), Imm(7)}).Set(Var(1, 3), testing_support::Reg());
-  a.Op(kNewest, {}).Set(Var(1, 4), testing_support::Reg());
-  a.Op(kDelete, {Imm(4)}).Set(Var(1, 5), testing_support::Reg());
-  a.Op(kDelete, {Imm(4)}).Set(Var(1, 6), testing_support::Reg());
-  a.SetRegister(Imm(55)).Op(kInfo0, {Imm(8)}).Set(Var(1, 7), testing_support::Reg());
-  a.SetRegister(Imm(55)).Op(kFileYear, {Imm(8)}).Set(Var(1, 8), testing_support::Reg());
-  a.Op(kFileYear, {Imm(6)}).Set(Var(1, 9), testing_support::Reg());
-  a.Op(kShowThumbnailMode, {Imm(30), Imm(6), Imm(1)}).Set(Var(1, 10), testing_support::Reg());
+  a.SavePoint(1).Cmd("WriteSaveSlot", {Imm(4)});
+  a.Cmd("SaveSlotExists", {Imm(4)}).Set(Var(1, 0), testing_support::Reg());
+  a.Cmd("SaveSlotExists", {Imm(5)}).Set(Var(1, 1), testing_support::Reg());
+  a.Cmd("CopySaveSlot", {Imm(4), Imm(6)}).Set(Var(1, 2), testing_support::Reg());
+  a.Cmd("CopySaveSlot", {Imm(9), Imm(7)}).Set(Var(1, 3), testing_support::Reg());
+  a.Cmd("FindNewestSave").Set(Var(1, 4), testing_support::Reg());
+  a.Cmd("DeleteSaveSlot", {Imm(4)}).Set(Var(1, 5), testing_support::Reg());
+  a.Cmd("DeleteSaveSlot", {Imm(4)}).Set(Var(1, 6), testing_support::Reg());
+  a.SetRegister(Imm(55)).Cmd("GetSlotInfo0", {Imm(8)}).Set(Var(1, 7), testing_support::Reg());
+  a.SetRegister(Imm(55)).Cmd("GetSlotFileYear", {Imm(8)}).Set(Var(1, 8), testing_support::Reg());
+  a.Cmd("GetSlotFileYear", {Imm(6)}).Set(Var(1, 9), testing_support::Reg());
+  a.Cmd("ShowThumbnailMode", {Imm(30), Imm(6), Imm(1)}).Set(Var(1, 10), testing_support::Reg());
   a.End();
   g_SaveInfoValues[0] = 2031;
   Run(a);
@@ -285,9 +274,9 @@ TEST_F(SaveCommands, SlotQueriesAnswerInTheRegister) {
 
 TEST_F(SaveCommands, ANegativeSlotIsRefusedEverywhere) {
   ScenarioAssembler a;
-  a.SavePoint(1).Op(kWriteSlot, {Imm(-1)});
-  a.Op(kSlotExists, {Imm(-1)}).Set(Var(1, 0), testing_support::Reg());
-  a.Op(kDelete, {Imm(-1)}).Set(Var(1, 1), testing_support::Reg());
+  a.SavePoint(1).Cmd("WriteSaveSlot", {Imm(-1)});
+  a.Cmd("SaveSlotExists", {Imm(-1)}).Set(Var(1, 0), testing_support::Reg());
+  a.Cmd("DeleteSaveSlot", {Imm(-1)}).Set(Var(1, 1), testing_support::Reg());
   a.End();
   Run(a);
   EXPECT_EQ(g_VarBank1[0], 0);

@@ -141,12 +141,12 @@ TEST_F(SettingsCommands, WordSettingsAndTheRequestsTheyMake) {
   }
   EXPECT_EQ(g_DefaultBgmDuckRatio, 700u);
   requests_.clear();
-  ASSERT_EQ(h_.RunOne(0x00100B02, {Imm(2)}), kWaitEnd);
+  ASSERT_EQ(h_.RunOne("SetVoiceDuckMode", {Imm(2)}), kWaitEnd);
   EXPECT_EQ(requests_, std::vector<std::string>{"ApplyBgmDuckRatio()"});
   // The auto unit keeps its 24 bits only.
   g_ScriptRegister = 0x12345678;
-  ASSERT_EQ(h_.RunOne(0x00101402, {testing_support::Reg()}), kWaitEnd);
-  ASSERT_EQ(h_.RunOne(0x00201401), kWaitEnd);
+  ASSERT_EQ(h_.RunOne("SetAutoAdvanceUnit", {testing_support::Reg()}), kWaitEnd);
+  ASSERT_EQ(h_.RunOne("GetAutoAdvanceUnit"), kWaitEnd);
   EXPECT_EQ(g_ScriptRegister, 0x345678);
 }
 
@@ -158,15 +158,15 @@ TEST_F(SettingsCommands, ConstantGettersAndTheWordsThatDoNothing) {
     EXPECT_EQ(g_ScriptRegister, 1);
   }
   g_ScriptRegister = 9;
-  ASSERT_EQ(h_.RunOne(0x00200201), kWaitEnd);
+  ASSERT_EQ(h_.RunOne("GetSkipCommand"), kWaitEnd);
   EXPECT_EQ(g_ScriptRegister, 0);
   // A word stepped over undecoded, even one no operand could be.
-  ASSERT_EQ(h_.RunOne(0x00100002, {0x7FFFFFFF}), kWaitEnd);
-  ASSERT_EQ(h_.RunOne(0x00100302, {Imm(5)}), kWaitEnd);
+  ASSERT_EQ(h_.RunOne("SkipSettingWord", {0x7FFFFFFF}), kWaitEnd);
+  ASSERT_EQ(h_.RunOne("IgnoreSettingValue", {Imm(5)}), kWaitEnd);
   EXPECT_EQ(g_SettingsFlags, 0x12345678u);
   // Full screen reads as the bit itself.
   g_SettingsFlags = kSettingsFullScreen;
-  ASSERT_EQ(h_.RunOne(0x00200101), kWaitEnd);
+  ASSERT_EQ(h_.RunOne("GetFullScreen"), kWaitEnd);
   EXPECT_EQ(g_ScriptRegister, static_cast<int32_t>(0x80000000u));
 }
 
@@ -181,16 +181,16 @@ TEST_F(SettingsCommands, AnUnreadableOperandStopsTheScript) {
 // What a configuration screen leaves is what the system data stores.
 TEST_F(SettingsCommands, ChangedSettingsAreWhatTheSystemDataKeeps) {
   ScenarioAssembler a;
-  a.Op(0x00100402, {Imm(8000)});
-  a.Op(0x00100502, {Imm(6000)});
-  a.Op(0x00101102, {Imm(3000)});
-  a.Op(0x00101302, {Imm(40)});
-  a.Op(0x00100802, {Imm(4)});
-  a.Op(0x00100B02, {Imm(1)});
-  a.Op(0x00101E02, {Imm(2)});
-  a.Op(0x00101402, {Imm(12)});
-  a.Op(0x00101802, {Imm(1)});
-  a.Op(0x00101202, {Imm(2)});
+  a.Cmd("SetBgmVolume", {Imm(8000)});
+  a.Cmd("SetVoiceVolume", {Imm(6000)});
+  a.Cmd("SetMovieVolume", {Imm(3000)});
+  a.Cmd("SetTextSpeed", {Imm(40)});
+  a.Cmd("SetFixedVoicePan", {Imm(4)});
+  a.Cmd("SetVoiceDuckMode", {Imm(1)});
+  a.Cmd("SetVoiceAtNextMessage", {Imm(2)});
+  a.Cmd("SetAutoAdvanceUnit", {Imm(12)});
+  a.Cmd("SetMuteWhenInactive", {Imm(1)});
+  a.Cmd("SetFullScreenMode", {Imm(2)});
   a.End();
   ASSERT_TRUE(h_.Install(a));
   ASSERT_TRUE(AllocateSystemData(h_.Counts()));
@@ -233,21 +233,21 @@ TEST_F(SettingsCommands, SkipAndAutoModeFromTheScript) {
   for (const Case& c : cases) {
     g_PlayModeFlags = c.before;
     g_UnreadMessageShown = 0;
-    ASSERT_EQ(h_.RunOne(0x00100202, {Imm(c.n)}), kWaitEnd) << c.n;
+    ASSERT_EQ(h_.RunOne("SetSkipMode", {Imm(c.n)}), kWaitEnd) << c.n;
     EXPECT_EQ(g_PlayModeFlags, c.after) << c.n;
-    ASSERT_EQ(h_.RunOne(0x00300001), kWaitEnd);
+    ASSERT_EQ(h_.RunOne("IsSkipping"), kWaitEnd);
     EXPECT_EQ(g_ScriptRegister, c.skipping) << c.n;
   }
   g_PlayModeFlags = 0;
   g_AutoWaitMs = 900;
-  ASSERT_EQ(h_.RunOne(0x00300201), kWaitEnd);
+  ASSERT_EQ(h_.RunOne("StartAutoMode"), kWaitEnd);
   EXPECT_EQ(g_PlayModeFlags, kPlayModeAuto);
   EXPECT_EQ(g_AutoWaitMs, 0);
-  ASSERT_EQ(h_.RunOne(0x00300101), kWaitEnd);
+  ASSERT_EQ(h_.RunOne("IsAutoMode"), kWaitEnd);
   EXPECT_EQ(g_ScriptRegister, 1);
-  ASSERT_EQ(h_.RunOne(0x00300301), kWaitEnd);
+  ASSERT_EQ(h_.RunOne("StopAutoMode"), kWaitEnd);
   EXPECT_EQ(g_PlayModeFlags, 0u);
-  ASSERT_EQ(h_.RunOne(0x00300101), kWaitEnd);
+  ASSERT_EQ(h_.RunOne("IsAutoMode"), kWaitEnd);
   EXPECT_EQ(g_ScriptRegister, 0);
 }
 
@@ -257,12 +257,12 @@ TEST_F(SettingsCommands, AnAutoTimingChangeReachesThePageBeingShown) {
   g_PlayModeFlags = kPlayModeAuto;
   SetAutoAdvanceWait(1, 0, 10);  // ten characters shown
   ASSERT_EQ(g_AutoWaitMs, 500);
-  ASSERT_EQ(h_.RunOne(0x00101402, {Imm(20)}), kWaitEnd);
+  ASSERT_EQ(h_.RunOne("SetAutoAdvanceUnit", {Imm(20)}), kWaitEnd);
   EXPECT_EQ(g_AutoWaitMs, 2000);
   // With a longer voice, the voice wins only once the setting asks for it.
   SetAutoAdvanceWait(1, 3000, 10);
   ASSERT_EQ(g_AutoWaitMs, 2000);
-  ASSERT_EQ(h_.RunOne(0x00101A02, {Imm(1)}), kWaitEnd);
+  ASSERT_EQ(h_.RunOne("SetAutoAdvanceBit26", {Imm(1)}), kWaitEnd);
   EXPECT_EQ(g_AutoWaitMs, 3000);
 }
 
@@ -329,7 +329,7 @@ TEST_F(MainWindowCommands, FullScreenRequestsNameTheStateWanted) {
   };
   for (const Case& c : cases) {
     SetFullScreenSetting(c.fullscreen);
-    ASSERT_EQ(h_.RunOne(0x00100102, {Imm(c.on)}), kWaitEnd);
+    ASSERT_EQ(h_.RunOne("SetFullScreen", {Imm(c.on)}), kWaitEnd);
     std::vector<WPARAM> posted;
     for (const SeenMessage& m : Drain()) posted.push_back(m.wParam);
     EXPECT_EQ(posted, c.posted) << c.what;
@@ -338,8 +338,8 @@ TEST_F(MainWindowCommands, FullScreenRequestsNameTheStateWanted) {
   // second cannot switch back.
   SetFullScreenSetting(false);
   ScenarioAssembler a;
-  a.Op(0x00100102, {Imm(1)});
-  a.Op(0x00100102, {Imm(1)});
+  a.Cmd("SetFullScreen", {Imm(1)});
+  a.Cmd("SetFullScreen", {Imm(1)});
   a.End();
   ASSERT_TRUE(h_.Install(a));
   h_.Run();
@@ -354,13 +354,13 @@ TEST_F(MainWindowCommands, AModeChangeInFullScreenLeavesAndEntersAgain) {
   // In a window the mode is only stored; the next switch uses it.
   SetFullScreenSetting(false);
   g_FullscreenMode = 0;
-  ASSERT_EQ(h_.RunOne(0x00101202, {Imm(2)}), kWaitEnd);
+  ASSERT_EQ(h_.RunOne("SetFullScreenMode", {Imm(2)}), kWaitEnd);
   EXPECT_EQ(g_FullscreenMode, 2);
   EXPECT_TRUE(g_Seen.empty());
   EXPECT_TRUE(Drain().empty());
 
   SetFullScreenSetting(true);
-  ASSERT_EQ(h_.RunOne(0x00101202, {Imm(1)}), kWaitEnd);
+  ASSERT_EQ(h_.RunOne("SetFullScreenMode", {Imm(1)}), kWaitEnd);
   ASSERT_EQ(g_Seen.size(), 2u);
   EXPECT_EQ(g_Seen[0].wParam, 0u);  // left in the old mode
   EXPECT_EQ(g_Seen[0].fullscreenMode, 2);
@@ -371,32 +371,32 @@ TEST_F(MainWindowCommands, AModeChangeInFullScreenLeavesAndEntersAgain) {
   // The same mode, and a mode the display does not know, change nothing.
   for (int32_t mode : {1, 4, -1}) {
     g_Seen.clear();
-    ASSERT_EQ(h_.RunOne(0x00101202, {Imm(mode)}), kWaitEnd);
+    ASSERT_EQ(h_.RunOne("SetFullScreenMode", {Imm(mode)}), kWaitEnd);
     EXPECT_TRUE(g_Seen.empty()) << mode;
     EXPECT_EQ(g_FullscreenMode, 1) << mode;
   }
-  ASSERT_EQ(h_.RunOne(0x00201201), kWaitEnd);
+  ASSERT_EQ(h_.RunOne("GetFullScreenMode"), kWaitEnd);
   EXPECT_EQ(g_ScriptRegister, 1);
 }
 
 TEST_F(MainWindowCommands, MinimiseShowHideAndCaption) {
-  ASSERT_EQ(h_.RunOne(0x00500001), kWaitEnd);
+  ASSERT_EQ(h_.RunOne("MinimizeWindow"), kWaitEnd);
   const std::vector<SeenMessage> seen = Drain();
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].msg, WM_SYSCOMMAND);
   EXPECT_EQ(seen[0].wParam, SC_MINIMIZE);
 
-  ASSERT_EQ(h_.RunOne(0x00500202, {Imm(1)}), kWaitEnd);
+  ASSERT_EQ(h_.RunOne("ShowMainWindow", {Imm(1)}), kWaitEnd);
   EXPECT_TRUE(platform::IsWindowShown(window_));
-  ASSERT_EQ(h_.RunOne(0x00500102, {Imm(1)}), kWaitEnd);
-  ASSERT_EQ(h_.RunOne(0x00500102, {Imm(0)}), kWaitEnd);  // nothing to hand the foreground to
-  ASSERT_EQ(h_.RunOne(0x00500202, {Imm(0)}), kWaitEnd);
+  ASSERT_EQ(h_.RunOne("SetWindowForeground", {Imm(1)}), kWaitEnd);
+  ASSERT_EQ(h_.RunOne("SetWindowForeground", {Imm(0)}), kWaitEnd);  // nothing to hand the foreground to
+  ASSERT_EQ(h_.RunOne("ShowMainWindow", {Imm(0)}), kWaitEnd);
   EXPECT_FALSE(platform::IsWindowShown(window_));
 
   ScenarioAssembler a;
   const int32_t caption = a.Text("Winter Story");
-  a.Op(0x00500302, {static_cast<uint32_t>(caption)});
-  a.Op(0x00500302, {0x00FFFFFFu});  // outside the text data: kept
+  a.Cmd("SetWindowCaption", {static_cast<uint32_t>(caption)});
+  a.Cmd("SetWindowCaption", {0x00FFFFFFu});  // outside the text data: kept
   a.End();
   ASSERT_TRUE(h_.Install(a));
   h_.Run();

@@ -120,11 +120,11 @@ TEST_F(SoundCommands, MusicRequestsAndTheCurrentMusic) {
     EXPECT_EQ(g_CurrentBgm, c.after) << c.what;
   }
   ScenarioAssembler a;
-  a.Op(0x05000302, {Imm(0x10002)});
+  a.Cmd("SetBgmDuckRatio", {Imm(0x10002)});
   EXPECT_EQ(Run(a), (Requests{"ApplyBgmDuckRatio()"}));
   EXPECT_EQ(g_BgmDuckRatio, 0x10002u);
   ScenarioAssembler b;
-  b.Op(0x05000402, {Imm(77)});
+  b.Cmd("ClearBgmDuckRatio", {Imm(77)});
   EXPECT_EQ(Run(b), (Requests{"ApplyBgmDuckRatio()"}));
   EXPECT_EQ(g_BgmDuckRatio, 0u);
 }
@@ -134,11 +134,11 @@ TEST_F(SoundCommands, MusicRequestsAndTheCurrentMusic) {
 TEST_F(SoundCommands, WithoutTheThreadEffectsFailAndQueriesAnswerOne) {
   ScenarioAssembler a;
   const int32_t file = a.File("beep");
-  a.Op(0x05010004, {Imm(file), Imm(1), Imm(3)}).Set(testing_support::Var(1, 0), testing_support::Reg());
-  a.Op(0x05020602, {Imm(-1)}).Set(testing_support::Var(1, 1), testing_support::Reg());
-  a.Op(0x05020602, {Imm(4)}).Set(testing_support::Var(1, 2), testing_support::Reg());
+  a.Cmd("PlaySoundEffect", {Imm(file), Imm(1), Imm(3)}).Set(testing_support::Var(1, 0), testing_support::Reg());
+  a.Cmd("IsVoicePlaying", {Imm(-1)}).Set(testing_support::Var(1, 1), testing_support::Reg());
+  a.Cmd("IsVoicePlaying", {Imm(4)}).Set(testing_support::Var(1, 2), testing_support::Reg());
   // A file number that names no file loads and plays nothing.
-  a.Op(0x05010004, {Imm(9999), Imm(1), Imm(3)}).Set(testing_support::Var(1, 3), testing_support::Reg());
+  a.Cmd("PlaySoundEffect", {Imm(9999), Imm(1), Imm(3)}).Set(testing_support::Var(1, 3), testing_support::Reg());
   EXPECT_EQ(Run(a), (Requests{"LoadSoundEffect(-1,3,0)", "IsAnyVoicePlaying()", "IsVoicePlaying(4)"}));
   EXPECT_EQ(g_VarBank1[0], -1);
   EXPECT_EQ(g_VarBank1[1], 1);
@@ -151,10 +151,10 @@ TEST_F(SoundCommands, VoiceTableCommands) {
   ScenarioAssembler a;
   const int32_t alice = a.File("alice");
   const int32_t bob = a.File("bob");
-  a.Op(0x05020403, {alice, Imm(4000)});
-  a.Op(0x05020404, {Imm(12), bob, Imm(2500)});
-  a.Op(0x05020502, {bob}).Set(testing_support::Var(1, 0), testing_support::Reg());
-  a.Op(0x05020502, {99}).Set(testing_support::Var(1, 1), testing_support::Reg());
+  a.Cmd("SetVoiceTableEntry", {alice, Imm(4000)});
+  a.Cmd("SetVoiceTableEntryWithId", {Imm(12), bob, Imm(2500)});
+  a.Cmd("GetVoiceTableVolume", {bob}).Set(testing_support::Var(1, 0), testing_support::Reg());
+  a.Cmd("GetVoiceTableVolume", {99}).Set(testing_support::Var(1, 1), testing_support::Reg());
   Run(a);
   int32_t id = 0;
   EXPECT_EQ(GetVoiceTableEntry("alice", &id), 4000);
@@ -164,12 +164,12 @@ TEST_F(SoundCommands, VoiceTableCommands) {
   EXPECT_EQ(g_VarBank1[0], 2500);
   EXPECT_EQ(g_VarBank1[1], -1);
   ScenarioAssembler b;
-  b.Op(0x05020301);
+  b.Cmd("ClearVoiceTable");
   Run(b);
   EXPECT_EQ(GetVoiceTableEntry("alice", nullptr), -1);
   // An operand that cannot be read stops the script.
   ScenarioAssembler c;
-  c.Op(0x05020403, {1, testing_support::BadSource(9)});
+  c.Cmd("SetVoiceTableEntry", {1, testing_support::BadSource(9)});
   ASSERT_TRUE(harness_->Install(c.End()));
   EXPECT_EQ(harness_->Run(), 1);
 }
@@ -248,7 +248,7 @@ TEST_F(SoundCommands, VoicesFollowTheTableAndTheVoiceMode) {
   g_PlayOptions = 0;
   ScenarioAssembler a;
   a.File("al_01");
-  a.Op(0x05020003, {Imm(1), Imm(2)});
+  a.Cmd("PlayVoice", {Imm(1), Imm(2)});
   EXPECT_EQ(Run(a), (Requests{"PlayVoice(2,21,0)"}));
 }
 
@@ -314,12 +314,12 @@ TEST_F(SoundCommandsAudible, MusicVoiceAndEffectsReachTheOutput) {
   StartThread();
   ScenarioAssembler a;
   const int32_t dc = a.File("dc");
-  a.Op(0x05000003, {Imm(dc), Imm(1)});
+  a.Cmd("PlayBgm", {Imm(dc), Imm(1)});
   Run(a);
   EXPECT_NEAR(Level(), 8000, 3);
   ScenarioAssembler b;
   b.File("dc");
-  b.Op(0x05000201);
+  b.Cmd("ToggleBgmPause");
   Run(b);
   EXPECT_EQ(Level(), 0) << "paused";
   Run(b);
@@ -331,17 +331,17 @@ TEST_F(SoundCommandsAudible, MusicVoiceAndEffectsReachTheOutput) {
   ScenarioAssembler c;
   c.File("dc");
   const int32_t voice = c.File("v_01");
-  c.Op(0x05020003, {Imm(voice), Imm(3)})
-      .Op(0x05020602, {Imm(3)})
+  c.Cmd("PlayVoice", {Imm(voice), Imm(3)})
+      .Cmd("IsVoicePlaying", {Imm(3)})
       .Set(testing_support::Var(1, 0), testing_support::Reg());
   Run(c);
   EXPECT_EQ(g_VarBank1[0], 1);
   const double withVoice = Level();
   EXPECT_GT(withVoice, 8000 + 100) << "the voice adds to the music";
   ScenarioAssembler d;
-  d.Op(0x05020101)
-      .Op(0x05000102, {Imm(0)})
-      .Op(0x05020602, {Imm(-1)})
+  d.Cmd("StopVoices")
+      .Cmd("StopBgm", {Imm(0)})
+      .Cmd("IsVoicePlaying", {Imm(-1)})
       .Set(testing_support::Var(1, 1), testing_support::Reg());
   Run(d);
   EXPECT_EQ(g_VarBank1[1], 0);
@@ -352,7 +352,7 @@ TEST_F(SoundCommandsAudible, MusicVoiceAndEffectsReachTheOutput) {
   e.File("dc");
   e.File("v_01");
   const int32_t beep = e.File("beep");
-  e.Op(0x05010004, {Imm(beep), Imm(1), Imm(3)}).Set(testing_support::Var(1, 2), testing_support::Reg());
+  e.Cmd("PlaySoundEffect", {Imm(beep), Imm(1), Imm(3)}).Set(testing_support::Var(1, 2), testing_support::Reg());
   Run(e);
   const int32_t id = g_VarBank1[2];
   EXPECT_GE(id, 9);
@@ -360,7 +360,7 @@ TEST_F(SoundCommandsAudible, MusicVoiceAndEffectsReachTheOutput) {
   EXPECT_EQ(g_LoopingSeIds[0], id);
   EXPECT_NEAR(Level(8820), 2000, 3) << "still looping after its 0.1 s";
   ScenarioAssembler f;
-  f.Op(0x05010103, {Imm(id), Imm(0)});
+  f.Cmd("UnloadSoundEffect", {Imm(id), Imm(0)});
   Run(f);
   EXPECT_EQ(g_LoopingSeFiles[0], 0);
   EXPECT_EQ(g_LoopingSeIds[0], -1);
@@ -378,14 +378,16 @@ TEST_F(SoundCommandsAudible, AMotionQueuesSoundCueIsHeardAtItsTime) {
   StartThread();
   ScenarioAssembler a;
   const int32_t beep = a.File("beep");
-  a.Op(0x05010004, {Imm(beep), Imm(0), Imm(3)}).Set(Var(1, 0), testing_support::Reg());
+  a.Cmd("PlaySoundEffect", {Imm(beep), Imm(0), Imm(3)}).Set(Var(1, 0), testing_support::Reg());
   Run(a);
   Pull(8820);
   EXPECT_EQ(Level(), 0) << "the effect has played";
   ScenarioAssembler b;
   b.File("beep");
-  b.Op(0x04010001).Op(0x04010B03, {Imm(0), Imm(170)}).Op(0x04018004, {Imm(0), Var(1, 0), Imm(170)});
-  b.Op(0x04010103, {Imm(340), Imm(0)});
+  b.Cmd("NewMotionQueue")
+      .Cmd("AddMotionWait", {Imm(0), Imm(170)})
+      .Cmd("AddMotionSoundCue", {Imm(0), Var(1, 0), Imm(170)});
+  b.Cmd("StartMotionQueue", {Imm(340), Imm(0)});
   Run(b);
   EXPECT_EQ(Level(), 0) << "before its cue";
   harness_->StepUntilRunning(30);
@@ -401,19 +403,19 @@ TEST_F(SoundCommandsAudible, LoopingTablesRecordOnlyTheScenarioLevel) {
   ScenarioAssembler a;
   a.File("pad");
   const int32_t beep = a.File("beep");
-  a.Op(0x05050004, {Imm(30), beep, Imm(3)}).Op(0x05050204, {Imm(30), Imm(1), Imm(0)});
+  a.Cmd("LoadSoundEffectWithId", {Imm(30), beep, Imm(3)}).Cmd("PlaySoundEffectById", {Imm(30), Imm(1), Imm(0)});
   Run(a);
   EXPECT_EQ(g_LoopingSeFiles[0], beep);
   EXPECT_EQ(g_LoopingSeIds[0], 30);
   EXPECT_NEAR(Level(8820), 2000, 3);
   ScenarioAssembler b;
-  b.Op(0x05050102, {Imm(30)});
+  b.Cmd("UnloadSoundEffectById", {Imm(30)});
   Run(b);
   EXPECT_EQ(g_LoopingSeFiles[0], 0);
   // An id never loaded holds no file: its loop is silent and a save would
   // bring back nothing for it.
   ScenarioAssembler unloaded;
-  unloaded.Op(0x05050204, {Imm(31), Imm(1), Imm(0)});
+  unloaded.Cmd("PlaySoundEffectById", {Imm(31), Imm(1), Imm(0)});
   Run(unloaded);
   EXPECT_EQ(g_LoopingSeFiles[0], 0);
   EXPECT_EQ(Level(), 0);
@@ -421,7 +423,7 @@ TEST_F(SoundCommandsAudible, LoopingTablesRecordOnlyTheScenarioLevel) {
   ScenarioAssembler c;
   c.File("pad");
   const int32_t beep2 = c.File("beep");
-  c.Op(0x05010004, {Imm(beep2), Imm(1), Imm(3)});
+  c.Cmd("PlaySoundEffect", {Imm(beep2), Imm(1), Imm(3)});
   c.End();
   ASSERT_TRUE(harness_->Install(c));
   g_ContextLevel = 1;
@@ -436,11 +438,11 @@ TEST_F(SoundCommandsAudible, LoopingTablesRecordOnlyTheScenarioLevel) {
   }
   ScenarioAssembler d;
   d.File("pad");
-  d.Op(0x05010004, {Imm(c.File("beep")), Imm(1), Imm(3)});
+  d.Cmd("PlaySoundEffect", {Imm(c.File("beep")), Imm(1), Imm(3)});
   Run(d);
   for (int i = 0; i < kLoopingSeEntries; ++i) EXPECT_EQ(g_LoopingSeIds[i], 100 + i);
   ScenarioAssembler e;
-  e.Op(0x05010101);
+  e.Cmd("UnloadSoundEffects");
   Run(e);
   for (int i = 0; i < kLoopingSeEntries; ++i) EXPECT_EQ(g_LoopingSeFiles[i], 0);
 }
@@ -452,12 +454,12 @@ TEST_F(SoundCommandsAudible, ReplayPlaysTheMessageVoicesAgain) {
   SetVoiceTableEntry("tone", 10000, 5);
   ScenarioAssembler a;
   const int32_t tone = a.File("tone");
-  a.Op(0x05020003, {Imm(tone), Imm(3)}).Op(0x05020101);
+  a.Cmd("PlayVoice", {Imm(tone), Imm(3)}).Cmd("StopVoices");
   Run(a);
   Pull(4410);
   EXPECT_EQ(IsAnyVoicePlaying(), 0);
   ScenarioAssembler b;
-  b.Op(0x05020501);
+  b.Cmd("ReplayMessageVoices");
   EXPECT_EQ(Run(b), (Requests{"PlayVoiceList(-1,5,10000)"}));
   EXPECT_EQ(IsVoicePlaying(5), 1);
   std::vector<int16_t> out = Pull(8820);
@@ -479,9 +481,9 @@ TEST_F(SoundCommandsAudible, UnplayableVoicesAndEffectsNameTheirFolder) {
   const int32_t voice = a.File("v_02");
   const int32_t big = a.File("big");
   const int32_t music = a.File("gone");
-  a.Op(0x05020003, {Imm(voice), Imm(3)})
-      .Op(0x05010004, {Imm(big), Imm(0), Imm(3)})
-      .Op(0x05000003, {Imm(music), Imm(1)});
+  a.Cmd("PlayVoice", {Imm(voice), Imm(3)})
+      .Cmd("PlaySoundEffect", {Imm(big), Imm(0), Imm(3)})
+      .Cmd("PlayBgm", {Imm(music), Imm(1)});
   ::testing::internal::CaptureStderr();
   Run(a);
   Pull(2205);

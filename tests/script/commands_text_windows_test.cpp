@@ -43,9 +43,6 @@ using testing_support::ScenarioAssembler;
 using testing_support::ScriptHarness;
 using testing_support::Var;
 
-constexpr uint32_t kCreateWindow = 0x0300000B;
-constexpr uint32_t kBindSlot = 0x80000104;
-constexpr uint32_t kContinue = 0x80000406;
 constexpr int32_t kNameWindow = 1;
 constexpr int32_t kMessageWindow = 2;
 
@@ -68,11 +65,11 @@ std::string SnapshotText(const std::vector<uint8_t>& snapshot) {
 
 // The name window above the message window, both bound to slot 0.
 void Windows(ScenarioAssembler& a) {
-  a.Op(kCreateWindow,
-       {Imm(kNameWindow), Imm(100), Imm(560), Imm(240), Imm(40), Imm(24), Imm(24), Imm(30), 0xFFFFFF, Imm(1)});
-  a.Op(kCreateWindow,
-       {Imm(kMessageWindow), Imm(100), Imm(600), Imm(960), Imm(84), Imm(24), Imm(24), Imm(30), 0xFFFFFF, Imm(1)});
-  a.Op(kBindSlot, {Imm(0), Imm(kNameWindow), Imm(kMessageWindow)});
+  a.Cmd("CreateTextWindow",
+        {Imm(kNameWindow), Imm(100), Imm(560), Imm(240), Imm(40), Imm(24), Imm(24), Imm(30), 0xFFFFFF, Imm(1)});
+  a.Cmd("CreateTextWindow",
+        {Imm(kMessageWindow), Imm(100), Imm(600), Imm(960), Imm(84), Imm(24), Imm(24), Imm(30), 0xFFFFFF, Imm(1)});
+  a.Cmd("BindMessageSlot", {Imm(0), Imm(kNameWindow), Imm(kMessageWindow)});
 }
 
 // Installs the scenario with read marks sized from it, then the settings.
@@ -258,7 +255,8 @@ TEST_F(MessageCommands, AContinuationAddsToTheLineAndItsEntry) {
     ScenarioAssembler a;
     Windows(a);
     a.Message(0, a.Text("Aki"), a.Text("One."), 1, static_cast<int32_t>(WaitMode(0)), Imm(0));
-    a.Op(kContinue, {0, named ? a.Text("Aki") : 0, a.Text(" Two."), static_cast<int32_t>(WaitMode(0)), Imm(0)});
+    a.Cmd("ContinueMessage",
+          {0, named ? a.Text("Aki") : 0, a.Text(" Two."), static_cast<int32_t>(WaitMode(0)), Imm(0)});
     a.Halt();
     Install(h_, a);
     h_.Run();
@@ -359,7 +357,7 @@ TEST_F(MessageCommands, AutoModeTurnsThePageAfterTheCharacterTime) {
     const uint32_t mode = WaitMode(c.continuation ? 0 : 1);
     a.Message(0, c.text ? 0 : a.Text("Aki"), c.text ? a.Text(c.text) : 0, 1, static_cast<int32_t>(mode), Imm(0));
     if (c.continuation) {
-      a.Op(kContinue, {0, 0, a.Text(c.continuation), static_cast<int32_t>(WaitMode(1)), Imm(0)});
+      a.Cmd("ContinueMessage", {0, 0, a.Text(c.continuation), static_cast<int32_t>(WaitMode(1)), Imm(0)});
     }
     a.Set(Var(1, 0), Imm(1)).End();
     Install(h_, a);
@@ -423,8 +421,8 @@ TEST_F(MessageCommands, TheVoiceOfALineWithThePlayerNameIsItsVariant) {
   ScenarioAssembler a;
   Windows(a);
   const int32_t voice = a.File("a01.ogg");
-  a.Op(0x03010002, {a.Text("Taro")});
-  a.Op(0x03010302, {Imm(kNameWindow)});  // the name window is empty: a changed name
+  a.Cmd("SetDefaultPlayerName", {a.Text("Taro")});
+  a.Cmd("SetPlayerNameFromWindow", {Imm(kNameWindow)});  // the name window is empty: a changed name
   a.Message(voice, 0, a.Text("Hi \\Y"), 1, static_cast<int32_t>(WaitMode(0)), Imm(0));
   a.Halt();
   Install(h_, a);
@@ -438,16 +436,16 @@ TEST_F(MessageCommands, PlayerNameCommands) {
   ScriptHarness h_;
   ScenarioAssembler a;
   Windows(a);
-  a.Op(0x03010002, {a.Text("A very long default player name that does not fit")});
-  a.Op(0x03010401).Set(Var(1, 0), Reg());
-  a.Op(0x03000303, {Imm(kNameWindow), a.Text("Hanak")});
-  a.Op(0x03000702, {Imm(kNameWindow)});  // the typed name loses its last letter
-  a.Op(0x03010302, {Imm(kNameWindow)});
-  a.Op(0x03010401).Set(Var(1, 1), Reg());
-  a.Op(0x03001B02, {Imm(kMessageWindow)});
-  a.Op(0x03010101).Op(0x03010401).Set(Var(1, 2), Reg());
+  a.Cmd("SetDefaultPlayerName", {a.Text("A very long default player name that does not fit")});
+  a.Cmd("IsPlayerNameDefault").Set(Var(1, 0), Reg());
+  a.Cmd("PrintText", {Imm(kNameWindow), a.Text("Hanak")});
+  a.Cmd("TextWindowBackspace", {Imm(kNameWindow)});  // the typed name loses its last letter
+  a.Cmd("SetPlayerNameFromWindow", {Imm(kNameWindow)});
+  a.Cmd("IsPlayerNameDefault").Set(Var(1, 1), Reg());
+  a.Cmd("PrintPlayerName", {Imm(kMessageWindow)});
+  a.Cmd("ClearPlayerName").Cmd("IsPlayerNameDefault").Set(Var(1, 2), Reg());
   a.Set(Var(1, 3), Imm(5));
-  a.Op(0x03010202, {Imm(kNameWindow)}).Set(Var(1, 3), Reg());
+  a.Cmd("ShowNameDialog", {Imm(kNameWindow)}).Set(Var(1, 3), Reg());
   a.End();
   Install(h_, a);
   h_.Run();
@@ -463,18 +461,18 @@ TEST_F(MessageCommands, TextWindowCommandsDriveTheirWindow) {
   ScriptHarness h_;
   ScenarioAssembler a;
   Windows(a);
-  a.Op(0x0300000B, {Imm(3), Imm(0), Imm(0), Imm(100), Imm(40), Imm(24), Imm(0), Imm(30), 0xFFFFFF, Imm(1)});
+  a.Cmd("CreateTextWindow", {Imm(3), Imm(0), Imm(0), Imm(100), Imm(40), Imm(24), Imm(0), Imm(30), 0xFFFFFF, Imm(1)});
   a.Set(Var(1, 0), Reg());  // a pitch of 0 makes no window
-  a.Op(0x0300000B, {Imm(5), Imm(0), Imm(0), Imm(100), Imm(0), Imm(0), Imm(24), Imm(30), 0xFFFFFF, Imm(1)});
+  a.Cmd("CreateTextWindow", {Imm(5), Imm(0), Imm(0), Imm(100), Imm(0), Imm(0), Imm(24), Imm(30), 0xFFFFFF, Imm(1)});
   a.Set(Var(1, 2), Reg());  // nor does a height of 0
-  a.Op(0x03000303, {Imm(kMessageWindow), a.Text("AB")});
-  a.Op(0x03000702, {Imm(kMessageWindow)});
-  a.Op(0x03000403, {Imm(kMessageWindow), Imm(37)});
-  a.Op(0x03001704, {Imm(kMessageWindow), Imm(10), Imm(20)});
-  a.Op(0x03000503, {Imm(kNameWindow), Imm(0)});
-  a.Op(0x03000802, {Imm(4)}).Set(Var(1, 1), Reg());
-  a.Op(0x03001003, {Imm(2), Imm(28)});
-  a.Op(0x03000102, {Imm(kNameWindow)});
+  a.Cmd("PrintText", {Imm(kMessageWindow), a.Text("AB")});
+  a.Cmd("TextWindowBackspace", {Imm(kMessageWindow)});
+  a.Cmd("PrintNumber", {Imm(kMessageWindow), Imm(37)});
+  a.Cmd("MoveTextWindowTo", {Imm(kMessageWindow), Imm(10), Imm(20)});
+  a.Cmd("SetTextWindowVisible", {Imm(kNameWindow), Imm(0)});
+  a.Cmd("IsMessageRead", {Imm(4)}).Set(Var(1, 1), Reg());
+  a.Cmd("SetDefaultGlyphFont", {Imm(2), Imm(28)});
+  a.Cmd("DestroyTextWindow", {Imm(kNameWindow)});
   a.End();
   a.SetLastMessageId(10);
   Install(h_, a);
@@ -502,11 +500,11 @@ TEST_F(MessageCommands, TheWindowHiddenAndShownAgainGivesBackItsTextWindowsAsThe
   ScriptHarness h_;
   ScenarioAssembler a;
   Windows(a);
-  a.Op(0x03000503, {Imm(kNameWindow), Imm(1)});
-  a.Op(0x03000503, {Imm(kMessageWindow), Imm(1)});
-  a.Op(0x80020201);
+  a.Cmd("SetTextWindowVisible", {Imm(kNameWindow), Imm(1)});
+  a.Cmd("SetTextWindowVisible", {Imm(kMessageWindow), Imm(1)});
+  a.Cmd("HideMessageWindow");
   a.ClickWait(Imm(-1));
-  a.Op(0x80020101);
+  a.Cmd("ShowMessageWindow");
   a.End();
   Install(h_, a);
   ShowMessageWindow(1, 0, 0);
@@ -536,8 +534,8 @@ TEST_F(MessageCommands, EachTextWindowCommandChangesItsWindow) {
   const Case cases[] = {
       {"clear",
        [](ScenarioAssembler& a) {
-         a.Op(0x03000303, {Imm(kMessageWindow), a.Text("AB")});
-         a.Op(0x03000202, {Imm(kMessageWindow)});
+         a.Cmd("PrintText", {Imm(kMessageWindow), a.Text("AB")});
+         a.Cmd("ClearTextWindow", {Imm(kMessageWindow)});
        },
        [](const CTextWindow* w) {
          EXPECT_EQ(w->cursor, 0);
@@ -546,8 +544,8 @@ TEST_F(MessageCommands, EachTextWindowCommandChangesItsWindow) {
        }},
       {"cursor",
        [](ScenarioAssembler& a) {
-         a.Op(0x03000604, {Imm(kMessageWindow), Imm(3), Imm(1)});
-         a.Op(0x03000303, {Imm(kMessageWindow), a.Text("A")});
+         a.Cmd("SetTextWindowCursor", {Imm(kMessageWindow), Imm(3), Imm(1)});
+         a.Cmd("PrintText", {Imm(kMessageWindow), a.Text("A")});
        },
        [](const CTextWindow* w) {
          EXPECT_EQ(w->text[83], 'A');
@@ -558,8 +556,8 @@ TEST_F(MessageCommands, EachTextWindowCommandChangesItsWindow) {
        }},
       {"reveal",
        [](ScenarioAssembler& a) {
-         a.Op(0x03000303, {Imm(kMessageWindow), a.Text("ABC")});
-         a.Op(0x03000903, {Imm(kMessageWindow), Imm(1)});
+         a.Cmd("PrintText", {Imm(kMessageWindow), a.Text("ABC")});
+         a.Cmd("RevealText", {Imm(kMessageWindow), Imm(1)});
        },
        [](const CTextWindow*) {
          EXPECT_EQ(g_WaitState, kWaitReveal);
@@ -568,7 +566,7 @@ TEST_F(MessageCommands, EachTextWindowCommandChangesItsWindow) {
        50},
       {"reveal run 0 redraws once",
        [](ScenarioAssembler& a) {
-         a.Op(0x03000903, {Imm(kMessageWindow), Imm(0)});
+         a.Cmd("RevealText", {Imm(kMessageWindow), Imm(0)});
        },
        [](const CTextWindow*) {
          EXPECT_EQ(g_WaitState, kWaitRedrawOnce);
@@ -576,8 +574,8 @@ TEST_F(MessageCommands, EachTextWindowCommandChangesItsWindow) {
        }},
       {"one colour",
        [](ScenarioAssembler& a) {
-         a.Op(0x03001103, {Imm(kMessageWindow), Imm(0x123456)});
-         a.Op(0x03000303, {Imm(kMessageWindow), a.Text("A")});
+         a.Cmd("SetTextWindowColor", {Imm(kMessageWindow), Imm(0x123456)});
+         a.Cmd("PrintText", {Imm(kMessageWindow), a.Text("A")});
        },
        [](const CTextWindow* w) {
          EXPECT_EQ(colours(w->textColours), (std::vector<uint32_t>(4, 0x123456)));
@@ -587,14 +585,14 @@ TEST_F(MessageCommands, EachTextWindowCommandChangesItsWindow) {
        }},
       {"four colours",
        [](ScenarioAssembler& a) {
-         a.Op(0x03001206, {Imm(kMessageWindow), Imm(0x10), Imm(0x20), Imm(0x30), Imm(0x40)});
+         a.Cmd("SetTextWindowCornerColors", {Imm(kMessageWindow), Imm(0x10), Imm(0x20), Imm(0x30), Imm(0x40)});
        },
        [](const CTextWindow* w) {
          EXPECT_EQ(colours(w->textColours), (std::vector<uint32_t>{0x10, 0x20, 0x30, 0x40}));
        }},
       {"one shadow colour",
        [](ScenarioAssembler& a) {
-         a.Op(0x03001503, {Imm(kMessageWindow), Imm(0x654321)});
+         a.Cmd("SetTextWindowShadowColor", {Imm(kMessageWindow), Imm(0x654321)});
        },
        [](const CTextWindow* w) {
          EXPECT_EQ(colours(w->shadowColours), (std::vector<uint32_t>(4, 0x654321)));
@@ -602,14 +600,14 @@ TEST_F(MessageCommands, EachTextWindowCommandChangesItsWindow) {
        }},
       {"four shadow colours",
        [](ScenarioAssembler& a) {
-         a.Op(0x03001606, {Imm(kMessageWindow), Imm(1), Imm(2), Imm(3), Imm(4)});
+         a.Cmd("SetTextWindowShadowCorners", {Imm(kMessageWindow), Imm(1), Imm(2), Imm(3), Imm(4)});
        },
        [](const CTextWindow* w) {
          EXPECT_EQ(colours(w->shadowColours), (std::vector<uint32_t>{1, 2, 3, 4}));
        }},
       {"font",
        [](ScenarioAssembler& a) {
-         a.Op(0x03001303, {Imm(kMessageWindow), Imm(0x10003)});
+         a.Cmd("SetTextWindowFont", {Imm(kMessageWindow), Imm(0x10003)});
        },
        [](const CTextWindow* w) {
          EXPECT_EQ(w->fontType, 0x10003);
@@ -619,8 +617,8 @@ TEST_F(MessageCommands, EachTextWindowCommandChangesItsWindow) {
        }},
       {"flags",
        [](ScenarioAssembler& a) {
-         a.Op(0x03001403, {Imm(kMessageWindow), Imm(1)});
-         a.Op(0x03000303, {Imm(kMessageWindow), a.Text("AB")});
+         a.Cmd("SetTextWindowFlags", {Imm(kMessageWindow), Imm(1)});
+         a.Cmd("PrintText", {Imm(kMessageWindow), a.Text("AB")});
        },
        [](const CTextWindow* w) {
          EXPECT_EQ(GetTextWindowFlags(w), 1u);
@@ -631,8 +629,8 @@ TEST_F(MessageCommands, EachTextWindowCommandChangesItsWindow) {
        }},
       {"ruby",
        [](ScenarioAssembler& a) {
-         a.Op(0x03001804, {Imm(kMessageWindow), Imm(12), Imm(14)});
-         a.Op(0x03000303, {Imm(kMessageWindow), a.Text("\\{AB|c}")});
+         a.Cmd("EnableTextWindowRuby", {Imm(kMessageWindow), Imm(12), Imm(14)});
+         a.Cmd("PrintText", {Imm(kMessageWindow), a.Text("\\{AB|c}")});
        },
        [](const CTextWindow* w) {
          EXPECT_EQ(w->rubyOn, 1);
@@ -645,8 +643,8 @@ TEST_F(MessageCommands, EachTextWindowCommandChangesItsWindow) {
        }},
       {"move by",
        [](ScenarioAssembler& a) {
-         a.Op(0x03000303, {Imm(kMessageWindow), a.Text("A")});
-         a.Op(0x03001C04, {Imm(kMessageWindow), Imm(-30), Imm(5)});
+         a.Cmd("PrintText", {Imm(kMessageWindow), a.Text("A")});
+         a.Cmd("MoveTextWindowBy", {Imm(kMessageWindow), Imm(-30), Imm(5)});
        },
        [](const CTextWindow* w) {
          EXPECT_EQ(w->x, 70);
@@ -656,7 +654,7 @@ TEST_F(MessageCommands, EachTextWindowCommandChangesItsWindow) {
          EXPECT_EQ(x, 70);
          EXPECT_EQ(y, 605);
        }},
-      {"message click wait", [](ScenarioAssembler& a) { a.Op(0x80000202, {Imm(0)}); },
+      {"message click wait", [](ScenarioAssembler& a) { a.Cmd("MessageClickWait", {Imm(0)}); },
        [](const CTextWindow*) {
          EXPECT_EQ(g_WaitState, kWaitClick);
          EXPECT_EQ(g_WaitDurationMs[0], 0);
@@ -681,7 +679,7 @@ TEST_F(MessageCommands, ASlotOutsideTheTableDoesNothing) {
   ScriptHarness h_;
   ScenarioAssembler a;
   Windows(a);
-  a.Op(kBindSlot, {Imm(5), Imm(7), Imm(8)});
+  a.Cmd("BindMessageSlot", {Imm(5), Imm(7), Imm(8)});
   a.Message(0, 0, a.Text("x"), 1, static_cast<int32_t>(WaitMode(3)), Imm(-1));
   a.Set(Var(1, 0), Imm(1)).End();
   Install(h_, a);
@@ -718,13 +716,13 @@ TEST_F(GlyphFontSaves, TheDefaultGlyphFontComesBackWithALoad) {
   ScriptHarness h;
   ScenarioAssembler a;
   Label end = a.NewLabel();
-  a.Op(0x03001003, {Imm(2), Imm(16)});
+  a.Cmd("SetDefaultGlyphFont", {Imm(2), Imm(16)});
   a.SavePoint(5);
   a.Inc(Var(2, 0));
   a.Set(Var(1, 5), Var(2, 0)).Sub(Var(1, 5), Imm(2)).JumpIfZero(Var(1, 5), end);
-  a.Op(0x01030002, {Imm(2)});  // write slot 2
-  a.Op(0x03001003, {Imm(1), Imm(28)});
-  a.Op(0x01030102, {Imm(2)});  // load slot 2
+  a.Cmd("WriteSaveSlot", {Imm(2)});  // write slot 2
+  a.Cmd("SetDefaultGlyphFont", {Imm(1), Imm(28)});
+  a.Cmd("LoadSaveSlot", {Imm(2)});  // load slot 2
   a.Bind(end).End();
   Run(h, a);
   EXPECT_EQ(g_WaitState, kWaitEnd);
@@ -742,10 +740,10 @@ TEST_F(GlyphFontSaves, AnOutOfRangeSizeIsRefused) {
   ScriptHarness h;
   ScenarioAssembler a;
   Windows(a);
-  a.Op(0x03000303, {Imm(kMessageWindow), a.Text("AB")});
-  a.Op(0x03001003, {Imm(2), Imm(20)});
-  a.Op(0x03001003, {Imm(2), Imm(257)});
-  a.Op(0x03001003, {Imm(2), Imm(0)});
+  a.Cmd("PrintText", {Imm(kMessageWindow), a.Text("AB")});
+  a.Cmd("SetDefaultGlyphFont", {Imm(2), Imm(20)});
+  a.Cmd("SetDefaultGlyphFont", {Imm(2), Imm(257)});
+  a.Cmd("SetDefaultGlyphFont", {Imm(2), Imm(0)});
   a.End();
   a.SavePoint(1);  // the resume point of the capture below
   Run(h, a);

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "core/byte_io.h"
 #include "effects/screen_effect.h"
@@ -26,11 +28,6 @@ using fxtest::OldAt;
 using testing_support::Imm;
 using testing_support::ScenarioAssembler;
 
-constexpr uint32_t kShowBackground = 0x80010102;
-constexpr uint32_t kTransition = 0x80010004;
-constexpr uint32_t kFadeFromColor = 0x80010404;
-constexpr uint32_t kFadeToColor = 0x80010504;
-
 bool GuardPresent() {
   for (HitRegion* r = g_HitRegions; r; r = r->next) {
     if (r->kind == kOwnerTransitionGuard && !r->dead) return true;
@@ -51,9 +48,9 @@ class TransitionCommands : public fxtest::EffectsGame {
     ScenarioAssembler a;
     const uint32_t oldFile = static_cast<uint32_t>(a.File("old.epa"));
     const uint32_t newFile = static_cast<uint32_t>(a.File("new.epa"));
-    a.Op(kShowBackground, {oldFile}).Op(kTransition, {Imm(0), Imm(0), Imm(0)});
-    a.Op(kShowBackground, {newFile})
-        .Op(kTransition, {Imm(static_cast<int32_t>(kind)), Imm(duration), Imm(static_cast<int32_t>(flags))});
+    a.Cmd("ShowBackground", {oldFile}).Cmd("Transition", {Imm(0), Imm(0), Imm(0)});
+    a.Cmd("ShowBackground", {newFile})
+        .Cmd("Transition", {Imm(static_cast<int32_t>(kind)), Imm(duration), Imm(static_cast<int32_t>(flags))});
     a.End();
     ASSERT_TRUE(H().Install(a));
     ASSERT_EQ(H().Run(), 0);
@@ -134,11 +131,11 @@ TEST_F(TransitionCommands, AFadeAfterTheHistoryIsStillCutByAClick) {
   const uint32_t oldFile = static_cast<uint32_t>(a.File("old.epa"));
   testing_support::Label open = a.NewLabel();
   a.BindHandler(8, open);  // the wheel turned forward
-  a.Op(kShowBackground, {oldFile}).Op(kTransition, {Imm(0), Imm(0), Imm(0)});
+  a.Cmd("ShowBackground", {oldFile}).Cmd("Transition", {Imm(0), Imm(0), Imm(0)});
   a.ClickWait(0);
-  a.Op(kFadeToColor, {Imm(1), Imm(1000), Imm(0)});
-  a.Op(kTransition, {Imm(0), Imm(0), Imm(0)}).End();
-  a.Bind(open).Op(0x80030101).Return();
+  a.Cmd("FadeToColor", {Imm(1), Imm(1000), Imm(0)});
+  a.Cmd("Transition", {Imm(0), Imm(0), Imm(0)}).End();
+  a.Bind(open).Cmd("EnterMenuContext").Return();
   ASSERT_TRUE(H().Install(a));
   testing_support::AddHistoryEntry("a line to look back at");
   H().Run();
@@ -163,7 +160,7 @@ TEST_F(TransitionCommands, AFadeAfterTheHistoryIsStillCutByAClick) {
 
 TEST_F(TransitionCommands, PreambleRules) {
   // A kind of 100 or more is a cross-fade that long.
-  EXPECT_EQ(H().RunOne(kTransition, {Imm(250), Imm(5000), Imm(0)}), kWaitTransition);
+  EXPECT_EQ(H().RunOne("Transition", {Imm(250), Imm(5000), Imm(0)}), kWaitTransition);
   EXPECT_EQ(g_Transition.kind, 1u);
   EXPECT_EQ(g_Transition.duration, 250);
   EXPECT_EQ(g_EffectSkippable, 1);
@@ -172,31 +169,31 @@ TEST_F(TransitionCommands, PreambleRules) {
   H().StepUntilRunning(100);
   // Flags 4 leave the pending flags alone; flags 1 make it unskippable.
   g_ReplaceBackgroundPending[0] = g_ReplaceCharacterPending[0] = 0;
-  EXPECT_EQ(H().RunOne(kTransition, {Imm(1), Imm(100), Imm(5)}), kWaitTransition);
+  EXPECT_EQ(H().RunOne("Transition", {Imm(1), Imm(100), Imm(5)}), kWaitTransition);
   EXPECT_EQ(g_ReplaceBackgroundPending[0], 0);
   EXPECT_EQ(g_EffectSkippable, 0);
   H().StepUntilRunning(100);
   // Kind 0, the menu idle program's form, is one plain redraw.
-  EXPECT_EQ(H().RunOne(kTransition, {Imm(0), Imm(0), Imm(0)}), kWaitRedrawOnce);
+  EXPECT_EQ(H().RunOne("Transition", {Imm(0), Imm(0), Imm(0)}), kWaitRedrawOnce);
   // Effects off: every transition redraws once; the flags still count.
   g_SettingsFlags &= ~kSettingsGroupMotion;
-  for (uint32_t op : {kTransition, 0x80010804u, 0x80010906u, 0x80010D04u, 0x80010404u}) {
+  for (const std::string command : {"Transition", "StarWipe", "ScreenEffect", "PluginTransition", "FadeFromColor"}) {
     g_ReplaceBackgroundPending[0] = 0;
     const std::vector<testing_support::Operand> ops =
-        op == 0x80010906u ? std::vector<testing_support::Operand>{Imm(1), Imm(1), Imm(100), Imm(0), Imm(0)}
-                          : std::vector<testing_support::Operand>{Imm(1), Imm(100), Imm(0)};
-    EXPECT_EQ(H().RunOne(op, ops), kWaitRedrawOnce) << std::hex << op;
-    EXPECT_EQ(g_ReplaceBackgroundPending[0], 1) << std::hex << op;
+        command == "ScreenEffect" ? std::vector<testing_support::Operand>{Imm(1), Imm(1), Imm(100), Imm(0), Imm(0)}
+                                  : std::vector<testing_support::Operand>{Imm(1), Imm(100), Imm(0)};
+    EXPECT_EQ(H().RunOne(command, ops), kWaitRedrawOnce) << command;
+    EXPECT_EQ(g_ReplaceBackgroundPending[0], 1) << command;
   }
   g_SettingsFlags |= kSettingsGroupMotion;
   // A plug-in slot that holds nothing: the script does not wait.
-  EXPECT_EQ(H().RunOne(0x80010D04, {Imm(3), Imm(100), Imm(0)}), kWaitEnd);
+  EXPECT_EQ(H().RunOne("PluginTransition", {Imm(3), Imm(100), Imm(0)}), kWaitEnd);
   // File 0 is the zero test: one redraw.
-  EXPECT_EQ(H().RunOne(0x80010604, {0u, Imm(100), Imm(0)}), kWaitRedrawOnce);
+  EXPECT_EQ(H().RunOne("RuleTransition", {0u, Imm(100), Imm(0)}), kWaitRedrawOnce);
   // A rule transition whose mask file does not exist still waits, from time
   // 0: it is over once the frame clock passes its 100 ms.
   ScenarioAssembler a;
-  a.Op(0x80010604, {static_cast<uint32_t>(a.File("nomask.epa")), Imm(100), Imm(0)}).End();
+  a.Cmd("RuleTransition", {static_cast<uint32_t>(a.File("nomask.epa")), Imm(100), Imm(0)}).End();
   ASSERT_TRUE(H().Install(a));
   H().Run();
   EXPECT_EQ(g_WaitState, kWaitTransition);
@@ -209,12 +206,12 @@ TEST_F(TransitionCommands, PreambleRules) {
 }
 
 TEST_F(TransitionCommands, ColourFadeAndScreenEffect) {
-  EXPECT_EQ(H().RunOne(0x80010404, {Imm(1), Imm(340), Imm(0x0000FF)}), kWaitTransition);
+  EXPECT_EQ(H().RunOne("FadeFromColor", {Imm(1), Imm(340), Imm(0x0000FF)}), kWaitTransition);
   EXPECT_EQ(g_Transition.kind, 0x10000001u);
   ASSERT_NE(g_Transition.fadeLayer, nullptr);
   H().StepUntilRunning(100);
   EXPECT_EQ(g_Transition.fadeLayer, nullptr);
-  EXPECT_EQ(H().RunOne(0x80010906, {Imm(2), Imm(1), Imm(170), Imm(170), Imm(0)}), kWaitScreenEffect);
+  EXPECT_EQ(H().RunOne("ScreenEffect", {Imm(2), Imm(1), Imm(170), Imm(170), Imm(0)}), kWaitScreenEffect);
   EXPECT_EQ(g_ScreenEffect.total, 340);
   const int steps = H().StepUntilRunning(100);
   EXPECT_GE(steps, 20);
@@ -237,11 +234,11 @@ TEST_F(TransitionCommands, FadeOutAndInShowsNoFrameOfTheOldSceneBetween) {
   ScenarioAssembler a;
   const uint32_t oldFile = static_cast<uint32_t>(a.File("old.epa"));
   const uint32_t newFile = static_cast<uint32_t>(a.File("new.epa"));
-  a.Op(kShowBackground, {oldFile}).Op(kTransition, {Imm(0), Imm(0), Imm(0)});
-  a.Op(kFadeToColor, {Imm(1), Imm(800), Imm(0)});
-  a.Op(kShowBackground, {newFile});
-  a.Op(kFadeFromColor, {Imm(1), Imm(800), Imm(0)});
-  a.Op(kTransition, {Imm(0), Imm(0), Imm(0)}).End();
+  a.Cmd("ShowBackground", {oldFile}).Cmd("Transition", {Imm(0), Imm(0), Imm(0)});
+  a.Cmd("FadeToColor", {Imm(1), Imm(800), Imm(0)});
+  a.Cmd("ShowBackground", {newFile});
+  a.Cmd("FadeFromColor", {Imm(1), Imm(800), Imm(0)});
+  a.Cmd("Transition", {Imm(0), Imm(0), Imm(0)}).End();
   ASSERT_TRUE(H().Install(a));
   ASSERT_EQ(H().Run(), 0);
   H().Step();  // the old scene; the fade out starts
@@ -281,10 +278,10 @@ TEST_F(TransitionCommands, FadeOutAndInShowsNoFrameOfTheOldSceneBetween) {
 TEST_F(TransitionCommands, ALoneFadeToWhiteEndsOnTheScene) {
   ScenarioAssembler a;
   const uint32_t oldFile = static_cast<uint32_t>(a.File("old.epa"));
-  a.Op(kShowBackground, {oldFile}).Op(kTransition, {Imm(0), Imm(0), Imm(0)});
-  a.Op(kFadeToColor, {Imm(1), Imm(350), Imm(0xFFFFFF)});
-  a.Op(kTransition, {Imm(0), Imm(0), Imm(0)});
-  a.Op(kTransition, {Imm(0), Imm(0), Imm(0)}).End();
+  a.Cmd("ShowBackground", {oldFile}).Cmd("Transition", {Imm(0), Imm(0), Imm(0)});
+  a.Cmd("FadeToColor", {Imm(1), Imm(350), Imm(0xFFFFFF)});
+  a.Cmd("Transition", {Imm(0), Imm(0), Imm(0)});
+  a.Cmd("Transition", {Imm(0), Imm(0), Imm(0)}).End();
   ASSERT_TRUE(H().Install(a));
   ASSERT_EQ(H().Run(), 0);
   H().Step();
@@ -323,8 +320,8 @@ TEST_F(TransitionCommands, MoveCharacters) {
     if (!effects) g_SettingsFlags &= ~kSettingsGroupMotion;
     ScenarioAssembler a;
     const uint32_t file = static_cast<uint32_t>(a.File("old.epa"));
-    a.Op(0x80010204, {Imm(7), file, Imm(-1)}).Op(0x80010204, {Imm(8), file, Imm(-1)});
-    a.Op(0x80010304, {Imm(0), Imm(5), Imm(170)}).End();
+    a.Cmd("ShowCharacter", {Imm(7), file, Imm(-1)}).Cmd("ShowCharacter", {Imm(8), file, Imm(-1)});
+    a.Cmd("MoveCharacters", {Imm(0), Imm(5), Imm(170)}).End();
     ASSERT_TRUE(H().Install(a));
     H().Run();
     GraphicObject* one = FindObjectById(7);
@@ -346,8 +343,8 @@ TEST_F(TransitionCommands, MoveCharacters) {
 TEST_F(TransitionCommands, MoveCharactersMovesAsManyCharactersAsTheQueueHasTracks) {
   ScenarioAssembler a;
   const uint32_t file = static_cast<uint32_t>(a.File("old.epa"));
-  for (int32_t id = 1; id <= kMotionTracks; ++id) a.Op(0x80010204, {Imm(id), file, Imm(-1)});
-  a.Op(0x80010304, {Imm(0), Imm(5), Imm(170)}).End();
+  for (int32_t id = 1; id <= kMotionTracks; ++id) a.Cmd("ShowCharacter", {Imm(id), file, Imm(-1)});
+  a.Cmd("MoveCharacters", {Imm(0), Imm(5), Imm(170)}).End();
   ASSERT_TRUE(H().Install(a));
   H().Run();
   H().StepUntilRunning(100);
@@ -371,7 +368,7 @@ TEST_F(TransitionCommands, MoveCharactersMovesAsManyCharactersAsTheQueueHasTrack
 TEST_F(TransitionCommands, ACharacterShownAtAPivotIsLoadedWhereItStood) {
   ScenarioAssembler a;
   const uint32_t file = static_cast<uint32_t>(a.File("old.epa"));
-  a.Op(0x80010705, {Imm(7), file, Imm(400), Imm(300)}).End();
+  a.Cmd("ShowCharacterAtPivot", {Imm(7), file, Imm(400), Imm(300)}).End();
   ASSERT_TRUE(H().Install(a));
   H().Run();
   H().StepUntilRunning(10);

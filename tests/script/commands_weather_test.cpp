@@ -83,8 +83,8 @@ TEST_F(WeatherCommands, EveryOpcodeOfTheGroupsIsBuilt) {
 
 TEST_F(WeatherCommands, ASecondRainCallChangesTheRunningRain) {
   ScenarioAssembler a;
-  a.Op(0x04020405, {Imm(0), Imm(500), Imm(0), Imm(100)}).TimedWait(Imm(1000));
-  a.Op(0x04020408, {Imm(30), Imm(900), Imm(0), Imm(0), Imm(300), Imm(500), Imm(0)}).End();
+  a.Cmd("StartRain", {Imm(0), Imm(500), Imm(0), Imm(100)}).TimedWait(Imm(1000));
+  a.Cmd("StartRainFull", {Imm(30), Imm(900), Imm(0), Imm(0), Imm(300), Imm(500), Imm(0)}).End();
   Prepare(a);
   h_.Run();
   EXPECT_EQ(g_PendingFx & 0x4, 0x4u);
@@ -110,7 +110,7 @@ TEST_F(WeatherCommands, ASecondRainCallChangesTheRunningRain) {
 
 TEST_F(WeatherCommands, StopAllClearsTheSettingsAndThePendingWord) {
   ScenarioAssembler a;
-  a.Op(0xF0000101).Op(0x04020101).End();
+  a.Cmd("RainPreset").Cmd("StopSceneEffects").End();
   Run(a);
   EXPECT_EQ(g_Rain.running, 0);
   EXPECT_EQ(g_PendingFx, 0u);
@@ -122,7 +122,7 @@ TEST_F(WeatherCommands, StopAllClearsTheSettingsAndThePendingWord) {
 
 TEST_F(WeatherCommands, SnowPresetsShowOnlyWithGroupMotionEffectsOn) {
   ScenarioAssembler a;
-  a.Op(0x04020005, {Imm(3), Imm(104), Imm(20), kDefault}).End();
+  a.Cmd("StartSceneEffect", {Imm(3), Imm(104), Imm(20), kDefault}).End();
   Prepare(a);
   SetGroupMotionOn(false);
   h_.Run();
@@ -151,7 +151,7 @@ TEST_F(WeatherCommands, SnowPresetsShowOnlyWithGroupMotionEffectsOn) {
                           Density{9, 256, 12.0f, 12.0f}}) {
     ResetEffectsState();
     ScenarioAssembler b;
-    b.Op(0x04020005, {Imm(3), Imm(d.preset), Imm(0), kDefault}).End();
+    b.Cmd("StartSceneEffect", {Imm(3), Imm(d.preset), Imm(0), kDefault}).End();
     Prepare(b);
     g_PendingFx = 0;
     SetGroupMotionOn(true);
@@ -181,7 +181,7 @@ TEST_F(WeatherCommands, TransientGroupMotionsLastTheirTimeWhileTheScriptWaits) {
   for (const Case& c : cases) {
     ScenarioAssembler a;
     a.Set(Var(1, 0), Imm(0));
-    a.Op(0x04000004, {Imm(7), a.File("hero"), Imm(0)}).Op(0x04000304, {Imm(7), Imm(100), Imm(50)});
+    a.Cmd("CreateLayer", {Imm(7), a.File("hero"), Imm(0)}).Cmd("SetLayerPosition", {Imm(7), Imm(100), Imm(50)});
     a.Op(c.opcode, c.operands).Set(Var(1, 0), Imm(1)).End();
     Prepare(a);
     SetGroupMotionOn(true);
@@ -208,7 +208,7 @@ TEST_F(WeatherCommands, TransientGroupMotionsLastTheirTimeWhileTheScriptWaits) {
 
 TEST_F(WeatherCommands, AColourFlashIsAWaitedGroupMotion) {
   ScenarioAssembler a;
-  a.Op(0x04020005, {Imm(4), Imm(2), Imm(300), kDefault}).End();
+  a.Cmd("StartSceneEffect", {Imm(4), Imm(2), Imm(300), kDefault}).End();
   Prepare(a);
   EXPECT_EQ(h_.Run(), 0);
   ASSERT_NE(g_KindGroupMotion, nullptr);
@@ -221,7 +221,7 @@ TEST_F(WeatherCommands, AColourFlashIsAWaitedGroupMotion) {
 
 TEST_F(WeatherCommands, FallingImageCommandsChooseImageAndParameters) {
   ScenarioAssembler a;
-  a.Op(0x04020305, {Imm(1), Imm(40), Imm(30), Imm(100)}).End();
+  a.Cmd("StartFallingImages", {Imm(1), Imm(40), Imm(30), Imm(100)}).End();
   Run(a);
   EXPECT_NE(g_Petals.image, nullptr);
   EXPECT_EQ(g_Petals.count, 100);
@@ -230,7 +230,7 @@ TEST_F(WeatherCommands, FallingImageCommandsChooseImageAndParameters) {
   EXPECT_FLOAT_EQ(g_Petals.drift, 10.0f);
   EXPECT_EQ(g_Petals.running, 1);
   ScenarioAssembler b;
-  b.Op(0xF0000408, {Imm(0), Imm(30), Imm(50), Imm(-5), Imm(300), Imm(10), Imm(200)}).End();
+  b.Cmd("StartConfetti", {Imm(0), Imm(30), Imm(50), Imm(-5), Imm(300), Imm(10), Imm(200)}).End();
   Run(b);
   EXPECT_EQ(g_Petals.stripMode, 2);
   EXPECT_EQ(g_Petals.count, 200);
@@ -240,7 +240,9 @@ TEST_F(WeatherCommands, FallingImageCommandsChooseImageAndParameters) {
   EXPECT_EQ(g_PetalSettings[0], 101);
   EXPECT_EQ(g_PetalSettings[7], 200);
   ScenarioAssembler c;
-  c.Op(0xF0000308, {Imm(0), Imm(30), Imm(50), Imm(0), Imm(300), Imm(20), Imm(64)}).Op(0xF0000201).End();
+  c.Cmd("StartFallingLeaves", {Imm(0), Imm(30), Imm(50), Imm(0), Imm(300), Imm(20), Imm(64)})
+      .Cmd("FallingImagePreset")
+      .End();
   Run(c);
   EXPECT_EQ(g_Petals.stripMode, 0);
   EXPECT_EQ(g_PetalSettings[0], 1);
@@ -251,14 +253,14 @@ TEST_F(WeatherCommands, FallingImageCommandsChooseImageAndParameters) {
 void PlaySaveAndLoad(ScenarioAssembler& a, uint32_t opcode, const std::vector<testing_support::Operand>& operands) {
   testing_support::Label end = a.NewLabel();
   a.Op(opcode, operands);
-  a.Op(0x04020405, {Imm(10), Imm(300), Imm(0), Imm(0)});
+  a.Cmd("StartRain", {Imm(10), Imm(300), Imm(0), Imm(0)});
   a.SavePoint(5);
   a.Inc(Var(2, 0));
   a.Set(Var(1, 5), Var(2, 0)).Sub(Var(1, 5), Imm(2)).JumpIfZero(Var(1, 5), end);
-  a.Op(0x01030002, {Imm(2)});
-  a.Op(0x04020101);
-  a.Op(0x04020305, {Imm(1), Imm(40), Imm(30), Imm(100)});
-  a.Op(0x01030102, {Imm(2)});
+  a.Cmd("WriteSaveSlot", {Imm(2)});
+  a.Cmd("StopSceneEffects");
+  a.Cmd("StartFallingImages", {Imm(1), Imm(40), Imm(30), Imm(100)});
+  a.Cmd("LoadSaveSlot", {Imm(2)});
   a.Bind(end).TimedWait(Imm(5000)).End();
 }
 
@@ -337,14 +339,14 @@ void Emit(ScenarioAssembler& a, const Ops& ops) {
 // `afterLoad` runs and the script waits.
 void SaveAndLoadAtNight(ScenarioAssembler& a, const Ops& beforeSave, const Ops& beforeLoad, const Ops& afterLoad) {
   testing_support::Label loaded = a.NewLabel();
-  a.Op(0x04000004, {Imm(1), a.File("night"), Imm(3)});
+  a.Cmd("CreateLayer", {Imm(1), a.File("night"), Imm(3)});
   Emit(a, beforeSave);
   a.SavePoint(5);
   a.Inc(Var(2, 0));
   a.Set(Var(1, 5), Var(2, 0)).Sub(Var(1, 5), Imm(2)).JumpIfZero(Var(1, 5), loaded);
-  a.Op(0x01030002, {Imm(2)});
+  a.Cmd("WriteSaveSlot", {Imm(2)});
   Emit(a, beforeLoad);
-  a.Op(0x01030102, {Imm(2)});
+  a.Cmd("LoadSaveSlot", {Imm(2)});
   a.Bind(loaded);
   Emit(a, afterLoad);
   a.TimedWait(Imm(3000)).End();
@@ -398,7 +400,7 @@ TEST_F(WeatherCommands, AfterALoadSnowFallsOnlyWhenTheScriptAsks) {
 
 TEST_F(WeatherCommands, ColourModesLayAndRemoveColourLayers) {
   ScenarioAssembler a;
-  a.Op(0x04020204, {Imm(3), Imm(2), 0x00336699u}).Op(0x04020204, {Imm(9), Imm(1), 0u}).End();
+  a.Cmd("SetColorMode", {Imm(3), Imm(2), 0x00336699u}).Cmd("SetColorMode", {Imm(9), Imm(1), 0u}).End();
   Run(a);
   ASSERT_EQ(g_ObjectCount, 3);  // the colour layer, the filter's capture and its wrapper
   bool colour = false, filter = false;
@@ -410,7 +412,7 @@ TEST_F(WeatherCommands, ColourModesLayAndRemoveColourLayers) {
   EXPECT_TRUE(colour);
   EXPECT_TRUE(filter);
   ScenarioAssembler b;
-  b.Op(0x04020204, {Imm(0), Imm(0), 0u}).End();
+  b.Cmd("SetColorMode", {Imm(0), Imm(0), 0u}).End();
   Run(b);
   for (int i = 0; i < g_ObjectCount; ++i) {
     const GraphicObject* o = g_ObjectTable[i];
@@ -425,10 +427,10 @@ TEST_F(WeatherCommands, ColourModesLayAndRemoveColourLayers) {
 TEST_F(WeatherCommands, ColourModeZeroKeepsTheColourLayersOfOtherLevels) {
   ScenarioAssembler a;
   testing_support::Label one = a.NewLabel(), two = a.NewLabel();
-  a.Op(0x04020204, {Imm(3), Imm(2), 0x00336699u}).LevelCall(one).End();
-  a.Bind(one).Op(0x04020204, {Imm(4), Imm(10), 0x00112233u}).LevelCall(two).End();
-  a.Bind(two).Op(0x04020204, {Imm(5), Imm(12), 0x00445566u});
-  a.Op(0x04020204, {Imm(0), Imm(0), 0u}).End();
+  a.Cmd("SetColorMode", {Imm(3), Imm(2), 0x00336699u}).LevelCall(one).End();
+  a.Bind(one).Cmd("SetColorMode", {Imm(4), Imm(10), 0x00112233u}).LevelCall(two).End();
+  a.Bind(two).Cmd("SetColorMode", {Imm(5), Imm(12), 0x00445566u});
+  a.Cmd("SetColorMode", {Imm(0), Imm(0), 0u}).End();
   Run(a);
   ASSERT_EQ(g_ContextLevel, 2);
   std::vector<int32_t> live;
@@ -442,21 +444,21 @@ TEST_F(WeatherCommands, ColourModeZeroKeepsTheColourLayersOfOtherLevels) {
 TEST_F(WeatherCommands, SpriteFieldCommandsBuildTheField) {
   ScenarioAssembler a;
   const int32_t spark = a.File("spark.epa");
-  a.Op(0x0403000A, {Imm(1000), Imm(0), Imm(-500), Imm(-1000), Imm(0), Imm(500), Imm(0), Imm(0), Imm(700)});
-  a.Op(0x0403010E, {Imm(3), spark, Imm(1500), Imm(1), Imm(2), Imm(500), Imm(400), Imm(300), Imm(200), Imm(50),
-                    Imm(2000), Imm(1500), Imm(0)})
+  a.Cmd("SetSpriteScene", {Imm(1000), Imm(0), Imm(-500), Imm(-1000), Imm(0), Imm(500), Imm(0), Imm(0), Imm(700)});
+  a.Cmd("CreateSpriteEmitter", {Imm(3), spark, Imm(1500), Imm(1), Imm(2), Imm(500), Imm(400), Imm(300), Imm(200),
+                                Imm(50), Imm(2000), Imm(1500), Imm(0)})
       .Set(Var(1, 0), Reg());
-  a.Op(0x04030210, {Imm(6), Imm(1), Imm(2), Imm(3), Imm(900), Imm(0), Imm(0), Imm(10), Imm(20), Imm(30), Imm(40),
-                    Imm(50), Imm(60), Imm(70), Imm(255)})
+  a.Cmd("CreateSpriteCamera", {Imm(6), Imm(1), Imm(2), Imm(3), Imm(900), Imm(0), Imm(0), Imm(10), Imm(20), Imm(30),
+                               Imm(40), Imm(50), Imm(60), Imm(70), Imm(255)})
       .Set(Var(1, 1), Reg());
-  a.Op(0x04030606, {Imm(3), Imm(1), Imm(0), Imm(0), Imm(0)});
-  a.Op(0x04030606, {Imm(3), Imm(2), Imm(100), Imm(-200), Imm(300)});
-  a.Op(0x04030302, {Imm(5)});
-  a.Op(0x04031105, {Imm(6), Imm(10), Imm(0), Imm(0)});
-  a.Op(0x04031305, {Imm(6), Imm(-900), Imm(0), Imm(0)});
-  a.Op(0x04031505, {Imm(6), Imm(-51), Imm(99), Imm(99)});
-  a.Op(0x04031604, {Imm(6), Imm(1), Imm(250)});
-  a.Op(0x04031005, {Imm(99), Imm(0), Imm(0), Imm(0)}).End();  // no such camera: nothing happens
+  a.Cmd("SetSpriteEmitterParam", {Imm(3), Imm(1), Imm(0), Imm(0), Imm(0)});
+  a.Cmd("SetSpriteEmitterParam", {Imm(3), Imm(2), Imm(100), Imm(-200), Imm(300)});
+  a.Cmd("StartSpriteEmitters", {Imm(5)});
+  a.Cmd("MoveSpriteCameraBy", {Imm(6), Imm(10), Imm(0), Imm(0)});
+  a.Cmd("RotateSpriteCameraBy", {Imm(6), Imm(-900), Imm(0), Imm(0)});
+  a.Cmd("ChangeSpriteCameraIntensity", {Imm(6), Imm(-51), Imm(99), Imm(99)});
+  a.Cmd("SetSpriteCameraFixedDepth", {Imm(6), Imm(1), Imm(250)});
+  a.Cmd("MoveSpriteCameraTo", {Imm(99), Imm(0), Imm(0), Imm(0)}).End();  // no such camera: nothing happens
   Run(a);
   EXPECT_EQ(g_WaitState, kWaitEnd);
   EXPECT_EQ(g_VarBank1[0], 3);
@@ -491,13 +493,16 @@ TEST_F(WeatherCommands, SpriteFieldCommandsBuildTheField) {
   EXPECT_EQ(g_SpriteFieldRunning, 1);
 
   ScenarioAssembler b;
-  b.Op(0xF0000301).Op(0x04030502, {Imm(3)}).Op(0x04031403, {Imm(6), Imm(0)}).End();
+  b.Cmd("EnableSpriteTrails")
+      .Cmd("AdvanceSpriteEmitters", {Imm(3)})
+      .Cmd("SetSpriteCameraIntensity", {Imm(6), Imm(0)})
+      .End();
   Run(b);
   EXPECT_EQ(g_SpriteTrailsOn, 1);
   EXPECT_EQ(FindSpriteEmitter(3)->liveCount, 8);
   EXPECT_FLOAT_EQ(FindSpriteCamera(6)->intensity, 0.0f);
   ScenarioAssembler c2;
-  c2.Op(0x04030401).End();
+  c2.Cmd("FreeEmitterField").End();
   Run(c2);
   EXPECT_EQ(GetSpriteEmitterCount(), 0);
   EXPECT_EQ(GetSpriteCameraCount(), 0);
@@ -506,8 +511,8 @@ TEST_F(WeatherCommands, SpriteFieldCommandsBuildTheField) {
 
 TEST_F(WeatherCommands, ABadOperandStopsOnlyTheSpriteCommands) {
   ScenarioAssembler a;
-  a.Op(0x04020405, {testing_support::BadSource(7), Imm(10), Imm(0), Imm(0)}).Set(Var(1, 0), Imm(1));
-  a.Op(0x04030502, {testing_support::BadSource(7)}).Set(Var(1, 1), Imm(1)).End();
+  a.Cmd("StartRain", {testing_support::BadSource(7), Imm(10), Imm(0), Imm(0)}).Set(Var(1, 0), Imm(1));
+  a.Cmd("AdvanceSpriteEmitters", {testing_support::BadSource(7)}).Set(Var(1, 1), Imm(1)).End();
   Run(a);
   EXPECT_EQ(g_VarBank1[0], 1) << "weather commands read a bad operand as 0";
   EXPECT_EQ(g_Rain.tilt, 0);
@@ -522,8 +527,8 @@ TEST_F(WeatherCommands, ASnowySceneFallsInFrontOfItsBackground) {
   WriteDef("night", "src = night.epa\r\ntype = background\r\n");
   ScenarioAssembler a;
   const int32_t night = a.File("night");
-  a.Op(0x04000004, {Imm(1), night, Imm(3)});
-  a.Op(0x04020005, {Imm(3), Imm(8), Imm(0), Imm(0)});  // 256 flakes at the fast speed
+  a.Cmd("CreateLayer", {Imm(1), night, Imm(3)});
+  a.Cmd("StartSceneEffect", {Imm(3), Imm(8), Imm(0), Imm(0)});  // 256 flakes at the fast speed
   a.TimedWait(Imm(3000)).End();
   Prepare(a);
   SetGroupMotionOn(true);

@@ -90,18 +90,19 @@ TEST_F(HistoryScene, TheWheelOpensTheHistoryAndAButtonJumpsBack) {
 
   ScenarioAssembler a;
   Label open = a.NewLabel(), jump = a.NewLabel();
-  a.Op(0x0300000B, {Imm(2), Imm(100), Imm(600), Imm(960), Imm(84), Imm(24), Imm(24), Imm(30), 0xFFFFFF, Imm(1)});
-  a.Op(0x80000104, {Imm(0), Imm(-1), Imm(2)});
-  a.Op(0x80030005, {Imm(0), Imm(0), Imm(50), Imm(-1)});  // a half-grey frame, no bar
-  a.Op(0xF0020209, {Imm(0), Imm(0), Imm(0), Imm(0), Imm(2), 0, 0, At(jump)});
+  a.Cmd("CreateTextWindow",
+        {Imm(2), Imm(100), Imm(600), Imm(960), Imm(84), Imm(24), Imm(24), Imm(30), 0xFFFFFF, Imm(1)});
+  a.Cmd("BindMessageSlot", {Imm(0), Imm(-1), Imm(2)});
+  a.Cmd("SetBacklogScreen", {Imm(0), Imm(0), Imm(50), Imm(-1)});  // a half-grey frame, no bar
+  a.Cmd("AddBacklogButton", {Imm(0), Imm(0), Imm(0), Imm(0), Imm(2), 0, 0, At(jump)});
   a.BindHandler(8, open);  // the wheel turned forward
   for (int i = 1; i <= 3; ++i) {
     a.Set(Var(1, 0), Imm(i));
     a.Message(0, 0, a.Text(std::string(static_cast<size_t>(i), 'A')), i, 0x10000, Imm(0));
   }
   a.Halt();
-  a.Bind(open).Op(0x80030101).Return();
-  a.Bind(jump).Op(0xF0020302, {0}).End();
+  a.Bind(open).Cmd("EnterMenuContext").Return();
+  a.Bind(jump).Cmd("JumpBackToEntry", {0}).End();
   ASSERT_TRUE(h.Install(a));
   ASSERT_TRUE(AllocateSystemData(h.Counts()));
   g_TextSpeed = 0;
@@ -181,20 +182,21 @@ TEST_F(HistoryWeather, AJumpBackIntoASnowyLineBringsTheSnowBack) {
   ScriptHarness h;
   ScenarioAssembler a;
   Label open = a.NewLabel(), jump = a.NewLabel();
-  a.Op(0x01050001);  // the pointer's controller: buttons take clicks
-  a.Op(0x0300000B, {Imm(2), Imm(100), Imm(600), Imm(960), Imm(84), Imm(24), Imm(24), Imm(30), 0xFFFFFF, Imm(1)});
-  a.Op(0x80000104, {Imm(0), Imm(-1), Imm(2)});
-  a.Op(0x80030005, {Imm(0), Imm(0), Imm(50), Imm(-1)});
-  a.Op(0xF0020209, {Imm(1160), Imm(0), Imm(100), Imm(40), Imm(2), a.File("jump"), 0, At(jump)});
+  a.Cmd("CreateMouseCursor");  // the pointer's controller: buttons take clicks
+  a.Cmd("CreateTextWindow",
+        {Imm(2), Imm(100), Imm(600), Imm(960), Imm(84), Imm(24), Imm(24), Imm(30), 0xFFFFFF, Imm(1)});
+  a.Cmd("BindMessageSlot", {Imm(0), Imm(-1), Imm(2)});
+  a.Cmd("SetBacklogScreen", {Imm(0), Imm(0), Imm(50), Imm(-1)});
+  a.Cmd("AddBacklogButton", {Imm(1160), Imm(0), Imm(100), Imm(40), Imm(2), a.File("jump"), 0, At(jump)});
   a.BindHandler(8, open);  // the wheel turned forward
-  a.Op(0x04000004, {Imm(1), a.File("night"), Imm(3)});
-  a.Op(0x04020005, {Imm(3), Imm(8), Imm(0), Imm(0)});  // 256 flakes at the fast speed
+  a.Cmd("CreateLayer", {Imm(1), a.File("night"), Imm(3)});
+  a.Cmd("StartSceneEffect", {Imm(3), Imm(8), Imm(0), Imm(0)});  // 256 flakes at the fast speed
   a.Message(0, 0, a.Text("A"), 1, 0x10000, Imm(0));
-  a.Op(0x04020101);  // the snow stops
+  a.Cmd("StopSceneEffects");  // the snow stops
   a.Message(0, 0, a.Text("BB"), 2, 0x10000, Imm(0));
   a.Halt();
-  a.Bind(open).Op(0x80030101).Return();
-  a.Bind(jump).Op(0xF0020302, {0}).End();
+  a.Bind(open).Cmd("EnterMenuContext").Return();
+  a.Bind(jump).Cmd("JumpBackToEntry", {0}).End();
   ASSERT_TRUE(h.Install(a));
   ASSERT_TRUE(AllocateSystemData(h.Counts()));
   g_TextSpeed = 0;

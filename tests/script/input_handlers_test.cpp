@@ -212,9 +212,9 @@ TEST(InputHandlers, ArrowKeysMoveTheChoiceAndEnterDecidesIt) {
     ScriptHarness h;
     ScenarioAssembler a;
     Label picks[3] = {a.NewLabel(), a.NewLabel(), a.NewLabel()};
-    a.Op(0x01010101);
-    for (int i = 0; i < 3; ++i) a.Op(0x01010203, {a.Text(std::string(1, static_cast<char>('A' + i))), At(picks[i])});
-    a.Op(0x01010301).Halt();
+    a.Cmd("NewChoiceMenu");
+    for (int i = 0; i < 3; ++i) a.Cmd("AddChoice", {a.Text(std::string(1, static_cast<char>('A' + i))), At(picks[i])});
+    a.Cmd("ShowChoices").Halt();
     for (int i = 0; i < 3; ++i) a.Bind(picks[i]).Set(Var(1, 0), Imm(i + 1)).Halt();
     ASSERT_TRUE(h.Install(a));
     h.Run();

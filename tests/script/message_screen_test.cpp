@@ -39,9 +39,11 @@ TEST_F(MessageOnScreen, ALineShowsItsSpeakerAndItsMessage) {
   ScenarioAssembler a;
   // Name window at (100, 560), message window at (100, 600); fake glyphs
   // fill their cells one pixel in.
-  a.Op(0x0300000B, {Imm(1), Imm(100), Imm(560), Imm(240), Imm(30), Imm(24), Imm(24), Imm(30), 0xFFFFFF, Imm(1)});
-  a.Op(0x0300000B, {Imm(2), Imm(100), Imm(600), Imm(960), Imm(84), Imm(24), Imm(24), Imm(30), 0xFFFFFF, Imm(1)});
-  a.Op(0x80000104, {Imm(0), Imm(1), Imm(2)});
+  a.Cmd("CreateTextWindow",
+        {Imm(1), Imm(100), Imm(560), Imm(240), Imm(30), Imm(24), Imm(24), Imm(30), 0xFFFFFF, Imm(1)});
+  a.Cmd("CreateTextWindow",
+        {Imm(2), Imm(100), Imm(600), Imm(960), Imm(84), Imm(24), Imm(24), Imm(30), 0xFFFFFF, Imm(1)});
+  a.Cmd("BindMessageSlot", {Imm(0), Imm(1), Imm(2)});
   a.Message(0, a.Text("AA"), a.Text("B C"), 1, 0x10000, Imm(0));
   a.End();
   ASSERT_TRUE(h.Install(a));
@@ -95,9 +97,11 @@ TEST_F(MessageScene, ASpeakerBringsNamePlateAndFaceAndTheNextLineWithoutOneTakes
   ScenarioAssembler a;
   const int32_t plate = a.File("plate");
   const int32_t face = a.File("face");
-  a.Op(0x0300000B, {Imm(1), Imm(100), Imm(560), Imm(240), Imm(30), Imm(24), Imm(24), Imm(30), 0xFFFFFF, Imm(1)});
-  a.Op(0x0300000B, {Imm(2), Imm(100), Imm(600), Imm(960), Imm(84), Imm(24), Imm(24), Imm(30), 0xFFFFFF, Imm(1)});
-  a.Op(0x80000104, {Imm(0), Imm(1), Imm(2)});
+  a.Cmd("CreateTextWindow",
+        {Imm(1), Imm(100), Imm(560), Imm(240), Imm(30), Imm(24), Imm(24), Imm(30), 0xFFFFFF, Imm(1)});
+  a.Cmd("CreateTextWindow",
+        {Imm(2), Imm(100), Imm(600), Imm(960), Imm(84), Imm(24), Imm(24), Imm(30), 0xFFFFFF, Imm(1)});
+  a.Cmd("BindMessageSlot", {Imm(0), Imm(1), Imm(2)});
   a.Message(0, a.Text("Aki"), a.Text("Hello"), 1, 0, Imm(0));
   a.Halt();
   a.Message(0, 0, a.Text("Quiet"), 2, 0, Imm(0));

@@ -69,17 +69,17 @@ TEST_F(ModeButtons, TurningTheModesOnAndOffChangesTheBoundButtonsLooks) {
   const int32_t skip = a.File("skip");
   const int32_t autoButton = a.File("auto");
   // Group 1: the skip-everything toggle and the auto toggle, shown.
-  a.Op(0x01020109, {Imm(1), Imm(0), Imm(100), Imm(100), Imm(164), Imm(132), skip, 0xFFFF0003u});
-  a.Op(0x01020109, {Imm(1), Imm(1), Imm(300), Imm(100), Imm(364), Imm(132), autoButton, 0xFFFF0101u});
-  a.Op(0x01020203, {Imm(1), Imm(1)});
+  a.Cmd("AddButton", {Imm(1), Imm(0), Imm(100), Imm(100), Imm(164), Imm(132), skip, 0xFFFF0003u});
+  a.Cmd("AddButton", {Imm(1), Imm(1), Imm(300), Imm(100), Imm(364), Imm(132), autoButton, 0xFFFF0101u});
+  a.Cmd("ShowButtonGroup", {Imm(1), Imm(1)});
   a.TimedWait(Imm(50));
-  a.Op(0x00100202, {Imm(3)});  // skip everything
+  a.Cmd("SetSkipMode", {Imm(3)});  // skip everything
   a.TimedWait(Imm(50));
-  a.Op(0x00100202, {Imm(0)});  // skipping stops
+  a.Cmd("SetSkipMode", {Imm(0)});  // skipping stops
   a.TimedWait(Imm(50));
-  a.Op(0x00300201);  // auto mode on
+  a.Cmd("StartAutoMode");  // auto mode on
   a.TimedWait(Imm(50));
-  a.Op(0x00300301);  // and off
+  a.Cmd("StopAutoMode");  // and off
   a.TimedWait(Imm(50));
   a.End();
   ASSERT_TRUE(h.Install(a));
@@ -137,10 +137,10 @@ TEST_F(ModeButtons, ReadTextSkipLeavesASkipEverythingButtonOff) {
   ScriptHarness h;
   ScenarioAssembler a;
   const int32_t skip = a.File("skip");
-  a.Op(0x01020109, {Imm(1), Imm(0), Imm(100), Imm(100), Imm(164), Imm(132), skip, 0xFFFF0003u});
-  a.Op(0x01020203, {Imm(1), Imm(1)});
+  a.Cmd("AddButton", {Imm(1), Imm(0), Imm(100), Imm(100), Imm(164), Imm(132), skip, 0xFFFF0003u});
+  a.Cmd("ShowButtonGroup", {Imm(1), Imm(1)});
   a.TimedWait(Imm(50));
-  a.Op(0x00100202, {Imm(1)});  // read-text skip
+  a.Cmd("SetSkipMode", {Imm(1)});  // read-text skip
   a.TimedWait(Imm(50));
   a.End();
   ASSERT_TRUE(h.Install(a));
@@ -162,9 +162,9 @@ TEST_F(ModeButtons, ASkipButtonOfTheAwaitedGroupStaysOffAsSkipDoes) {
     ScriptHarness h;
     ScenarioAssembler a;
     const int32_t skip = a.File("skip");
-    a.Op(0x01050001);  // the pointer's controller: buttons take clicks
-    a.Op(0x01020109, {Imm(0), Imm(0), Imm(100), Imm(100), Imm(164), Imm(132), skip, 0xFFFF0003u});
-    a.Op(0x01020203, {Imm(0), Imm(1)});
+    a.Cmd("CreateMouseCursor");  // the pointer's controller: buttons take clicks
+    a.Cmd("AddButton", {Imm(0), Imm(0), Imm(100), Imm(100), Imm(164), Imm(132), skip, 0xFFFF0003u});
+    a.Cmd("ShowButtonGroup", {Imm(0), Imm(1)});
     a.End();
     ASSERT_TRUE(h.Install(a));
     ASSERT_TRUE(AllocateSystemData(h.Counts()));
@@ -196,11 +196,12 @@ TEST_F(ModeButtonsOnLines, AReadTextSkipButtonPressedOnAnUnreadLineStaysOff) {
   ScriptHarness h;
   ScenarioAssembler a;
   const int32_t skip = a.File("skip");
-  a.Op(0x01050001);  // the pointer's controller: buttons take clicks
-  a.Op(0x0300000B, {Imm(2), Imm(100), Imm(600), Imm(960), Imm(84), Imm(24), Imm(24), Imm(30), 0xFFFFFF, Imm(1)});
-  a.Op(0x80000104, {Imm(0), Imm(-1), Imm(2)});
-  a.Op(0x01020109, {Imm(1), Imm(0), Imm(100), Imm(100), Imm(164), Imm(132), skip, 0xFFFF0001u});
-  a.Op(0x01020203, {Imm(1), Imm(1)});
+  a.Cmd("CreateMouseCursor");  // the pointer's controller: buttons take clicks
+  a.Cmd("CreateTextWindow",
+        {Imm(2), Imm(100), Imm(600), Imm(960), Imm(84), Imm(24), Imm(24), Imm(30), 0xFFFFFF, Imm(1)});
+  a.Cmd("BindMessageSlot", {Imm(0), Imm(-1), Imm(2)});
+  a.Cmd("AddButton", {Imm(1), Imm(0), Imm(100), Imm(100), Imm(164), Imm(132), skip, 0xFFFF0001u});
+  a.Cmd("ShowButtonGroup", {Imm(1), Imm(1)});
   a.Message(0, 0, a.Text("A"), 1, 0x10000, Imm(0));
   a.Set(Var(1, 0), Imm(2));
   a.Message(0, 0, a.Text("BB"), 2, 0x10000, Imm(0));

@@ -126,7 +126,7 @@ TEST_F(ScriptLists, KeyCommandsByLength) {
   ScenarioAssembler a;
   for (const auto& c : adds) a.Op(c.opcode, {c.file, Imm(c.key)}).Set(Var(1, c.file), Reg());
   const int32_t alice = a.Text("Alice");
-  a.Op(0x06010106, {alice, 1, 2, 3, 4}).Op(0x06010001).End();
+  a.Cmd("AddNamedRecord", {alice, 1, 2, 3, 4}).Cmd("ClearNamedList").End();
   ASSERT_TRUE(h.Install(a));
   EXPECT_EQ(h.Run(), 0);
   for (const auto& c : adds) EXPECT_EQ(g_VarBank1[c.file], 1);
@@ -139,12 +139,12 @@ TEST_F(ScriptLists, NamedCommands) {
   ScriptHarness h;
   ScenarioAssembler a;
   const int32_t alice = a.Text("Alice"), bob = a.Text("Bob"), eve = a.Text("Eve");
-  a.Op(0x06010103, {alice, 11});
-  a.Op(0x06010104, {bob, 21, 22});
-  a.Op(0x06010106, {eve, 31, 32, 33, -34});
-  a.Op(0x06010106, {bob, 41, 42, 43, 44});
-  a.Op(0x06010202, {bob});
-  a.Op(0x06010103, {0x7FFFFFF, 5});  // names no text: nothing stored
+  a.Cmd("AddNamedPairShort", {alice, 11});
+  a.Cmd("AddNamedPair", {bob, 21, 22});
+  a.Cmd("AddNamedRecord", {eve, 31, 32, 33, -34});
+  a.Cmd("AddNamedRecord", {bob, 41, 42, 43, 44});
+  a.Cmd("RemoveNamed", {bob});
+  a.Cmd("AddNamedPairShort", {0x7FFFFFF, 5});  // names no text: nothing stored
   a.End();
   ASSERT_TRUE(h.Install(a));
   EXPECT_EQ(h.Run(), 0);
@@ -162,9 +162,9 @@ TEST_F(ScriptLists, NamedCommands) {
 TEST_F(ScriptLists, LayerByKeyWithoutAFileDoesNothing) {
   ScriptHarness h;
   g_ScriptRegister = 55;
-  EXPECT_EQ(h.RunOne(0x06000104, {Imm(3), Imm(9), Imm(0)}), kWaitEnd);
+  EXPECT_EQ(h.RunOne("CreateLayerByKey", {Imm(3), Imm(9), Imm(0)}), kWaitEnd);
   EXPECT_EQ(g_ScriptRegister, 55);
-  EXPECT_EQ(h.RunOne(0x06000104, {Imm(3), BadSource(7), Imm(0)}), ScriptHarness::kInstructionFailed);
+  EXPECT_EQ(h.RunOne("CreateLayerByKey", {Imm(3), BadSource(7), Imm(0)}), ScriptHarness::kInstructionFailed);
 }
 
 // Auto-release entries against layers on the device: an entry releases the
@@ -199,9 +199,9 @@ TEST_F(AutoReleasedLayers, APageEndKeepsALayerThatReusesTheIdOfADeletedFace) {
   ScenarioAssembler a;
   const int32_t face = a.File("face");
   const int32_t red = a.File("red");
-  a.Op(0x80060504, {Imm(5), face, Imm(0)});  // a face released with the page
-  a.Op(0x80060401);                          // every face deleted
-  a.Op(0x04000004, {Imm(5), red, Imm(3)});
+  a.Cmd("CreateFaceAutoRelease", {Imm(5), face, Imm(0)});  // a face released with the page
+  a.Cmd("DeleteFaces");                                    // every face deleted
+  a.Cmd("CreateLayer", {Imm(5), red, Imm(3)});
   a.ClickWait(Imm(-1)).TimedWait(Imm(5000)).End();
   ASSERT_TRUE(h_.Install(a));
   LoadSystemData(h_.Counts());

@@ -48,10 +48,11 @@ class WindowControls : public layertest::TextSceneTest {
   // A message window with a history opened by the wheel (a grey frame, no
   // bar), one line played and clicked away; what follows is the test's.
   static void Begin(ScenarioAssembler& a, Label open) {
-    a.Op(0x01050001);  // the cursor controller: clicks reach the controls
-    a.Op(0x0300000B, {Imm(2), Imm(100), Imm(600), Imm(960), Imm(84), Imm(24), Imm(24), Imm(30), 0xFFFFFF, Imm(1)});
-    a.Op(0x80000104, {Imm(0), Imm(-1), Imm(2)});
-    a.Op(0x80030005, {Imm(0), Imm(0), Imm(50), Imm(-1)});
+    a.Cmd("CreateMouseCursor");  // the cursor controller: clicks reach the controls
+    a.Cmd("CreateTextWindow",
+          {Imm(2), Imm(100), Imm(600), Imm(960), Imm(84), Imm(24), Imm(24), Imm(30), 0xFFFFFF, Imm(1)});
+    a.Cmd("BindMessageSlot", {Imm(0), Imm(-1), Imm(2)});
+    a.Cmd("SetBacklogScreen", {Imm(0), Imm(0), Imm(50), Imm(-1)});
     a.BindHandler(kWheelForward, open);
     a.Message(0, 0, a.Text("AAA"), 1, 0x10000, Imm(0));
   }
@@ -92,12 +93,12 @@ class WindowControls : public layertest::TextSceneTest {
   // After the line: group 0's one button waited on; it sets b1[0] to 7.
   static void WaitOnTheButton(ScenarioAssembler& a, Label open) {
     Label chosen = a.NewLabel();
-    a.Op(0x01020109, {Imm(0), Imm(0), Imm(kButtonLeft), Imm(kButtonTop), Imm(kButtonRight), Imm(kButtonBottom),
-                      a.File("wbutton"), At(chosen)});
-    a.Op(0x01020203, {Imm(0), Imm(0)});
+    a.Cmd("AddButton", {Imm(0), Imm(0), Imm(kButtonLeft), Imm(kButtonTop), Imm(kButtonRight), Imm(kButtonBottom),
+                        a.File("wbutton"), At(chosen)});
+    a.Cmd("ShowButtonGroup", {Imm(0), Imm(0)});
     a.Halt();
     a.Bind(chosen).Set(Var(1, 0), Imm(7)).End();
-    a.Bind(open).Op(0x80030101).Return();
+    a.Bind(open).Cmd("EnterMenuContext").Return();
   }
   static bool Shows(int x, int y, uint32_t colour) {
     return gltest::NearColour(gltest::ReadPixel(x, y), colour, 3, false);
@@ -165,7 +166,7 @@ TEST_F(WindowControls, AButtonWaitWithTheWindowHiddenSurvivesTheHistoryToo) {
   ScenarioAssembler a;
   Label open = a.NewLabel();
   Begin(a, open);
-  a.Op(0x80020201);  // the window hidden, its state kept
+  a.Cmd("HideMessageWindow");  // the window hidden, its state kept
   WaitOnTheButton(a, open);
   ASSERT_NO_FATAL_FAILURE(Install(h, a));
   ASSERT_EQ(g_WaitState, kWaitButtonGroup);
@@ -184,13 +185,13 @@ TEST_F(WindowControls, AChoiceHidesUnderTheHistoryAndComesBackWithTheWindow) {
   ScenarioAssembler a;
   Label open = a.NewLabel(), first = a.NewLabel();
   Begin(a, open);
-  a.Op(0x01010005, {a.File("wchoice"), Imm(0xFFFFFF), Imm(0xFFFF00), Imm(0xFF0000)});
-  a.Op(0x01010101);
-  a.Op(0x01010203, {a.Text("BBB"), At(first)});
-  a.Op(0x01010301);
+  a.Cmd("SetChoiceLook", {a.File("wchoice"), Imm(0xFFFFFF), Imm(0xFFFF00), Imm(0xFF0000)});
+  a.Cmd("NewChoiceMenu");
+  a.Cmd("AddChoice", {a.Text("BBB"), At(first)});
+  a.Cmd("ShowChoices");
   a.Halt();
   a.Bind(first).Set(Var(1, 0), Imm(3)).End();
-  a.Bind(open).Op(0x80030101).Return();
+  a.Bind(open).Cmd("EnterMenuContext").Return();
   ASSERT_NO_FATAL_FAILURE(Install(h, a));
   ASSERT_EQ(g_WaitState, kWaitChoice);
   ASSERT_NE(g_ChoiceMenu, nullptr);

@@ -59,6 +59,16 @@ int ScriptHarness::Run() {
 int32_t ScriptHarness::RunOne(uint32_t opcode, const std::vector<Operand>& operands) {
   ScenarioAssembler a;
   a.Op(opcode, operands).End();
+  return RunInstalled(a);
+}
+
+int32_t ScriptHarness::RunOne(const std::string& command, const std::vector<Operand>& operands) {
+  ScenarioAssembler a;
+  a.Cmd(command, operands).End();
+  return RunInstalled(a);
+}
+
+int32_t ScriptHarness::RunInstalled(const ScenarioAssembler& a) {
   ScenarioFiles files = a.Build();
   ByteReader s(files.scenario), f(files.filenames), t(files.textdata);
   if (!InstallScenarioFiles(s, f, t, &counts_)) return kInstructionFailed;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "support/scenario_assembler.h"
@@ -40,6 +41,8 @@ class ScriptHarness {
   // stopped the script, otherwise the wait state it left (kWaitEnd when it
   // ran on to the end). Banks and tables keep what the test put there.
   int32_t RunOne(uint32_t opcode, const std::vector<Operand>& operands = {});
+  // The same with the command named (see ScenarioAssembler::Cmd).
+  int32_t RunOne(const std::string& command, const std::vector<Operand>& operands = {});
   static constexpr int32_t kInstructionFailed = -1;
   // One pass of the main loop: the queued input (skip key, pointer move,
   // navigation key), then the frame step at the current frame time
@@ -82,6 +85,8 @@ class ScriptHarness {
   SystemDataCounts counts_;
   // Offset of the label in the installed scenario.
   uint32_t OffsetOf(const ScenarioAssembler& a, Label l) const { return a.OffsetOf(l); }
+  // Installs the one-instruction scenario of RunOne and runs it.
+  int32_t RunInstalled(const ScenarioAssembler& a);
 };
 
 }  // namespace testing_support

@@ -138,11 +138,12 @@ TEST_F(NameDialog, TheScriptStoresTheTypedName) {
   for (const Case& c : cases) {
     ScriptHarness h;
     ScenarioAssembler a;
-    a.Op(0x0300000B, {Imm(5), Imm(100), Imm(560), Imm(240), Imm(40), Imm(24), Imm(24), Imm(30), 0xFFFFFF, Imm(1)});
-    a.Op(0x03010002, {a.Text("Taro")});
-    a.Op(0x03010202, {Imm(5)}).Set(Var(1, 0), Reg());
-    a.Op(0x03010302, {Imm(5)});
-    a.Op(0x03010401).Set(Var(1, 1), Reg());
+    a.Cmd("CreateTextWindow",
+          {Imm(5), Imm(100), Imm(560), Imm(240), Imm(40), Imm(24), Imm(24), Imm(30), 0xFFFFFF, Imm(1)});
+    a.Cmd("SetDefaultPlayerName", {a.Text("Taro")});
+    a.Cmd("ShowNameDialog", {Imm(5)}).Set(Var(1, 0), Reg());
+    a.Cmd("SetPlayerNameFromWindow", {Imm(5)});
+    a.Cmd("IsPlayerNameDefault").Set(Var(1, 1), Reg());
     a.End();
     ASSERT_TRUE(h.Install(a));
     ASSERT_TRUE(AllocateSystemData(h.Counts()));

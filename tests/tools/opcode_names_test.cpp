@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <vector>
 
+#include "gamedata/scenario_assembler.h"
 #include "script/opcode_groups.h"
 #include "vm/opcode_registry.h"
 #include "vm/opcodes.h"
@@ -82,6 +85,48 @@ TEST(OpcodeNames, SignaturesGiveNamesAndKinds) {
     EXPECT_EQ(info.kind, c.kind) << c.command;
     EXPECT_EQ(info.file, c.file) << c.command;
   }
+}
+
+// Rows may share a name at two lengths; the operand count picks the row.
+TEST(OpcodeNames, TheOperandCountPicksARowOfASharedName) {
+  struct Restore {
+    ~Restore() { InitOpcodeRegistry(); }
+  } restore;
+  ClearOpcodeRegistry();
+  const OpcodeDef rows[] = {{0x7E000102, "Shared", "a", nullptr}, {0x7E000003, "Shared", "a b", nullptr}};
+  ASSERT_EQ(RegisterOpcodeGroup("shared", rows), 1);
+  const OpcodeNames names;
+  uint32_t opcode = 0;
+  ASSERT_TRUE(names.Find("Shared", 2, &opcode));
+  EXPECT_EQ(opcode, 0x7E000003u);
+  ASSERT_TRUE(names.Find("Shared", 1, &opcode));
+  EXPECT_EQ(opcode, 0x7E000102u);
+  EXPECT_FALSE(names.Find("Shared", 0, &opcode));
+  EXPECT_FALSE(names.Find("Other", 1, &opcode));
+}
+
+std::vector<std::string> g_Misuses;
+void KeepMisuse(const std::string& what) { g_Misuses.push_back(what); }
+
+// The assembler writes a command by its name, and refuses a name no row has
+// or an operand count its row does not take.
+TEST(OpcodeNames, TheAssemblerWritesCommandsByName) {
+  ASSERT_EQ(InitOpcodeRegistry(), 1);
+  g_Misuses.clear();
+  const gamedata::AssemblerMisuseHandler before = gamedata::SetAssemblerMisuseHandler(&KeepMisuse);
+  gamedata::ScenarioAssembler byName, byNumber;
+  byName.Cmd("CreateLayer", {gamedata::Imm(7), 1, gamedata::Imm(3)}).Cmd("End");
+  byNumber.Op(0x04000004, {gamedata::Imm(7), 1, gamedata::Imm(3)}).Op(kOpEnd);
+  EXPECT_EQ(byName.MisuseCount(), 0);
+  gamedata::ScenarioAssembler wrong;
+  wrong.Cmd("CreateLayr", {gamedata::Imm(7)}).Cmd("CreateLayer", {gamedata::Imm(7), 1}).Cmd("End");
+  gamedata::SetAssemblerMisuseHandler(before);
+  EXPECT_EQ(byName.Build().scenario, byNumber.Build().scenario);
+  EXPECT_EQ(wrong.MisuseCount(), 2);
+  EXPECT_EQ(wrong.Build().scenario, gamedata::ScenarioAssembler().End().Build().scenario);  // nothing written
+  ASSERT_EQ(g_Misuses.size(), 2u);
+  EXPECT_EQ(g_Misuses[0], "unknown command 'CreateLayr'");
+  EXPECT_EQ(g_Misuses[1], "CreateLayer takes 3 operands, not 2");
 }
 
 TEST(OpcodeNames, BadSignaturesAreRefused) {

@@ -379,7 +379,7 @@ TEST_F(ButtonGroups, LeavingALevelRemovesItsGroupsWithTheirLayersAndRegions) {
   GraphicObject* kept = g_ButtonGroups[2]->GetButtonLayer(0);
   GraphicObject* gone = g_ButtonGroups[3]->GetButtonLayer(0);
   g_ContextLevel = 1;
-  EXPECT_EQ(h.RunOne(0x01001201), kWaitEnd);  // clears the level's objects
+  EXPECT_EQ(h.RunOne("ClearLevelObjects"), kWaitEnd);  // clears the level's objects
   EXPECT_NE(g_ButtonGroups[2], nullptr);
   EXPECT_EQ(g_ButtonGroups[3], nullptr);
   EXPECT_TRUE(Deleted(gone));

@@ -65,11 +65,11 @@ void ChoiceScene(ScenarioAssembler& a) {
   const int32_t hover = a.File("rowhover");
   auto left = a.NewLabel();
   auto right = a.NewLabel();
-  a.Op(0x01010006, {row, hover, Imm(0xFFFFFF), Imm(0xFFFF00), Imm(0xFF0000)});
-  a.Op(0x01010101);
-  a.Op(0x01010203, {a.Text("Left"), At(left)});
-  a.Op(0x01010804, {a.Text("Right"), At(right), Imm(3)});
-  a.Op(0x01010301);
+  a.Cmd("SetChoiceLookWithHover", {row, hover, Imm(0xFFFFFF), Imm(0xFFFF00), Imm(0xFF0000)});
+  a.Cmd("NewChoiceMenu");
+  a.Cmd("AddChoice", {a.Text("Left"), At(left)});
+  a.Cmd("AddChoiceWithBranchFlag", {a.Text("Right"), At(right), Imm(3)});
+  a.Cmd("ShowChoices");
   a.Bind(left).Set(Var(1, 0), Imm(1)).TimedWait(Imm(100000)).End();
   a.Bind(right).Set(Var(1, 0), Imm(2)).TimedWait(Imm(100000)).End();
 }
@@ -162,13 +162,13 @@ TEST_F(ChoiceOnScreen, ABranchTakenBeforeShowsTheChosenLook) {
   const int32_t row = a.File("row");
   const int32_t hover = a.File("rowhover");
   auto end = a.NewLabel();
-  a.Op(0x01010005, {row, Imm(0xFFFFFF), Imm(0xFFFF00), Imm(0xFF0000)});
-  a.Op(0x01010505, {hover, Imm(0x808080), Imm(0xFFFF00), Imm(0xFF0000)});
-  a.Op(0x01010101);
-  a.Op(0x01010804, {a.Text("A"), At(end), Imm(5)});
-  a.Op(0x01010804, {a.Text("B"), At(end), Imm(6)});
-  a.Op(0x01010203, {a.Text("C"), At(end)});
-  a.Op(0x01010301);
+  a.Cmd("SetChoiceLook", {row, Imm(0xFFFFFF), Imm(0xFFFF00), Imm(0xFF0000)});
+  a.Cmd("SetChosenChoiceLook", {hover, Imm(0x808080), Imm(0xFFFF00), Imm(0xFF0000)});
+  a.Cmd("NewChoiceMenu");
+  a.Cmd("AddChoiceWithBranchFlag", {a.Text("A"), At(end), Imm(5)});
+  a.Cmd("AddChoiceWithBranchFlag", {a.Text("B"), At(end), Imm(6)});
+  a.Cmd("AddChoice", {a.Text("C"), At(end)});
+  a.Cmd("ShowChoices");
   a.Bind(end).End();
   ASSERT_TRUE(h.Install(a));
   ASSERT_TRUE(AllocateSystemData(h.Counts()));
@@ -192,11 +192,11 @@ TEST_F(ChoiceOnScreen, ABranchTakenBeforeWithoutAChosenLookKeepsTheNormalLook) {
   const int32_t row = a.File("row");
   const int32_t hover = a.File("rowhover");
   auto first = a.NewLabel(), second = a.NewLabel();
-  a.Op(0x01010006, {row, hover, Imm(0xFFFFFF), Imm(0xFFFF00), Imm(0xFF0000)});
-  a.Op(0x01010101);
-  a.Op(0x01010804, {a.Text("A"), At(first), Imm(5)});
-  a.Op(0x01010804, {a.Text("B"), At(second), Imm(6)});
-  a.Op(0x01010301);
+  a.Cmd("SetChoiceLookWithHover", {row, hover, Imm(0xFFFFFF), Imm(0xFFFF00), Imm(0xFF0000)});
+  a.Cmd("NewChoiceMenu");
+  a.Cmd("AddChoiceWithBranchFlag", {a.Text("A"), At(first), Imm(5)});
+  a.Cmd("AddChoiceWithBranchFlag", {a.Text("B"), At(second), Imm(6)});
+  a.Cmd("ShowChoices");
   a.Bind(first).Set(Var(1, 0), Imm(1)).TimedWait(Imm(100000)).End();
   a.Bind(second).Set(Var(1, 0), Imm(2)).TimedWait(Imm(100000)).End();
   ASSERT_TRUE(h.Install(a));
@@ -253,8 +253,8 @@ TEST_F(ButtonOnScreen, TheButtonsLookFollowsHoverAndPressAndItsIdIsWhereTheScrip
   ScenarioAssembler a;
   const int32_t button = a.File("button");
   auto pressed = a.NewLabel();
-  a.Op(0x01020109, {Imm(0), Imm(0), Imm(100), Imm(100), Imm(164), Imm(132), button, At(pressed)});
-  a.Op(0x01020203, {Imm(0), Imm(2)});  // group 0, hidden after its decision
+  a.Cmd("AddButton", {Imm(0), Imm(0), Imm(100), Imm(100), Imm(164), Imm(132), button, At(pressed)});
+  a.Cmd("ShowButtonGroup", {Imm(0), Imm(2)});  // group 0, hidden after its decision
   a.Bind(pressed).Set(Var(1, 0), Imm(7)).TimedWait(Imm(100000)).End();
   ASSERT_TRUE(h.Install(a));
   ASSERT_TRUE(AllocateSystemData(h.Counts()));
@@ -301,9 +301,9 @@ TEST_F(ButtonOnScreen, ArrowKeysMoveAlongTheButtonsAndReturnPressesTheLitOne) {
   ScenarioAssembler a;
   const int32_t first = a.File("button"), second = a.File("button2");
   auto one = a.NewLabel(), two = a.NewLabel();
-  a.Op(0x01020109, {Imm(0), Imm(0), Imm(100), Imm(100), Imm(164), Imm(132), first, At(one)});
-  a.Op(0x01020109, {Imm(0), Imm(1), Imm(200), Imm(100), Imm(264), Imm(132), second, At(two)});
-  a.Op(0x01020203, {Imm(0), Imm(2)});
+  a.Cmd("AddButton", {Imm(0), Imm(0), Imm(100), Imm(100), Imm(164), Imm(132), first, At(one)});
+  a.Cmd("AddButton", {Imm(0), Imm(1), Imm(200), Imm(100), Imm(264), Imm(132), second, At(two)});
+  a.Cmd("ShowButtonGroup", {Imm(0), Imm(2)});
   a.Bind(one).Set(Var(1, 0), Imm(1)).TimedWait(Imm(100000)).End();
   a.Bind(two).Set(Var(1, 0), Imm(2)).TimedWait(Imm(100000)).End();
   ASSERT_TRUE(h.Install(a));
@@ -342,10 +342,10 @@ TEST_F(ButtonOnScreen, AMaskButtonReplacedAtItsIndexStillAnswersThroughTheMask) 
   ScenarioAssembler a;
   const int32_t button = a.File("button");
   auto first = a.NewLabel(), second = a.NewLabel();
-  a.Op(0x01020603, {Imm(0), a.File("mask.bmp")});
-  a.Op(0x01020705, {Imm(0), Imm(0), button, At(first)});
-  a.Op(0x01020705, {Imm(0), Imm(0), button, At(second)});  // replaces the first
-  a.Op(0x01020203, {Imm(0), Imm(2)});
+  a.Cmd("ResetButtonGroupWithMask", {Imm(0), a.File("mask.bmp")});
+  a.Cmd("AddButtonWithoutRect", {Imm(0), Imm(0), button, At(first)});
+  a.Cmd("AddButtonWithoutRect", {Imm(0), Imm(0), button, At(second)});  // replaces the first
+  a.Cmd("ShowButtonGroup", {Imm(0), Imm(2)});
   a.Bind(first).Set(Var(1, 0), Imm(1)).TimedWait(Imm(100000)).End();
   a.Bind(second).Set(Var(1, 0), Imm(2)).TimedWait(Imm(100000)).End();
   ASSERT_TRUE(h.Install(a));
@@ -380,10 +380,10 @@ TEST_F(ButtonOnScreen, AMaskNamedWithoutItsExtensionIsFoundAndABadOneIsSaid) {
   ScenarioAssembler a;
   const int32_t button = a.File("button");
   auto pressed = a.NewLabel();
-  a.Op(0x01020603, {Imm(1), a.File("colour.bmp")});
-  a.Op(0x01020603, {Imm(0), a.File("areas")});
-  a.Op(0x01020705, {Imm(0), Imm(0), button, At(pressed)});
-  a.Op(0x01020203, {Imm(0), Imm(2)});
+  a.Cmd("ResetButtonGroupWithMask", {Imm(1), a.File("colour.bmp")});
+  a.Cmd("ResetButtonGroupWithMask", {Imm(0), a.File("areas")});
+  a.Cmd("AddButtonWithoutRect", {Imm(0), Imm(0), button, At(pressed)});
+  a.Cmd("ShowButtonGroup", {Imm(0), Imm(2)});
   a.Bind(pressed).Set(Var(1, 0), Imm(3)).TimedWait(Imm(100000)).End();
   ASSERT_TRUE(h.Install(a));
   ASSERT_TRUE(AllocateSystemData(h.Counts()));
@@ -426,11 +426,11 @@ TEST_F(ScrollBarOnScreen, DraggingAndWheelingTheThumbChangeTheBarsVariable) {
   const int32_t thumb = a.File("thumb");
   // Bar 2 at (1000, 100): track 0..220, thumb 20 x 20, 200 pixels for 0..100,
   // line 10, page 25, vertical, a variable bar that takes the wheel.
-  a.Op(0x01040118, {Imm(2),   Imm(bar),  Imm(thumb), Imm(1000), Imm(100), Imm(0),     Imm(0),   Imm(20),
-                    Imm(220), Imm(1000), Imm(100),   Imm(0),    Imm(0),   Imm(20),    Imm(20),  Imm(200),
-                    Imm(0),   Imm(100),  Imm(10),    Imm(25),   Imm(0),   Imm(0x101), Var(1, 5)});
-  a.Op(0x01040302, {Imm(2)});
-  a.Op(0x01040602, {Imm(2)});
+  a.Cmd("CreateScrollBarFull", {Imm(2),   Imm(bar),  Imm(thumb), Imm(1000), Imm(100), Imm(0),     Imm(0),   Imm(20),
+                                Imm(220), Imm(1000), Imm(100),   Imm(0),    Imm(0),   Imm(20),    Imm(20),  Imm(200),
+                                Imm(0),   Imm(100),  Imm(10),    Imm(25),   Imm(0),   Imm(0x101), Var(1, 5)});
+  a.Cmd("ShowScrollBar", {Imm(2)});
+  a.Cmd("IsScrollBarShown", {Imm(2)});
   a.TimedWait(Imm(100000));
   ASSERT_TRUE(h.Install(a));
   ASSERT_TRUE(AllocateSystemData(h.Counts()));
@@ -483,12 +483,12 @@ TEST_F(ScrollBarOnScreen, APressOnTheTrackSendsTheJumpedValueOnlyWhileTheThumbIs
   // thumb runs beyond the screen's right edge, at x 1290.
   for (const int32_t n : {2, 3}) {
     const int32_t x = n == 2 ? 1000 : 1100;
-    a.Op(0x01040118, {Imm(n),   Imm(bar),   Imm(thumb),   Imm(x),   Imm(100),
-                      Imm(0),   Imm(0),     Imm(20),      Imm(220), Imm(n == 2 ? x : 1290),
-                      Imm(100), Imm(0),     Imm(0),       Imm(20),  Imm(20),
-                      Imm(200), Imm(0),     Imm(100),     Imm(10),  Imm(25),
-                      Imm(0),   Imm(0x101), Var(1, n + 3)});
-    a.Op(0x01040302, {Imm(n)});
+    a.Cmd("CreateScrollBarFull", {Imm(n),   Imm(bar),   Imm(thumb),   Imm(x),   Imm(100),
+                                  Imm(0),   Imm(0),     Imm(20),      Imm(220), Imm(n == 2 ? x : 1290),
+                                  Imm(100), Imm(0),     Imm(0),       Imm(20),  Imm(20),
+                                  Imm(200), Imm(0),     Imm(100),     Imm(10),  Imm(25),
+                                  Imm(0),   Imm(0x101), Var(1, n + 3)});
+    a.Cmd("ShowScrollBar", {Imm(n)});
   }
   // A click ends a timed wait: the scene waits again at once.
   auto wait = a.NewLabel();

@@ -82,24 +82,26 @@ class HistoryPageButtons : public layertest::TextSceneTest {
     const int32_t thumb = a.File("hthumb");
     const int32_t arrow = a.File("harrow");
     auto open = a.NewLabel(), pressed = a.NewLabel();
-    a.Op(0x0300000B, {Imm(2), Imm(100), Imm(600), Imm(960), Imm(84), Imm(24), Imm(24), Imm(30), 0xFFFFFF, Imm(1)});
-    a.Op(0x80000104, {Imm(0), Imm(-1), Imm(2)});
-    a.Op(0x80030005, {Imm(kFixedHeightMode), Imm(0), Imm(0), Imm(kBar)});
-    a.Op(0x80030D07, {Imm(0), Imm(kLineHeight), Imm(0), Imm(0), Imm(0), Imm(0)});
-    a.Op(0xF0020209, {Imm(kButtonX), Imm(kButtonDy), Imm(kButtonW), Imm(kButtonH),
-                      Imm(kBacklogVoiceAbility | kBacklogJumpAbility), button, button, At(pressed)});
+    a.Cmd("CreateTextWindow",
+          {Imm(2), Imm(100), Imm(600), Imm(960), Imm(84), Imm(24), Imm(24), Imm(30), 0xFFFFFF, Imm(1)});
+    a.Cmd("BindMessageSlot", {Imm(0), Imm(-1), Imm(2)});
+    a.Cmd("SetBacklogScreen", {Imm(kFixedHeightMode), Imm(0), Imm(0), Imm(kBar)});
+    a.Cmd("SetBacklogEntryLayout", {Imm(0), Imm(kLineHeight), Imm(0), Imm(0), Imm(0), Imm(0)});
+    a.Cmd("AddBacklogButton", {Imm(kButtonX), Imm(kButtonDy), Imm(kButtonW), Imm(kButtonH),
+                               Imm(kBacklogVoiceAbility | kBacklogJumpAbility), button, button, At(pressed)});
     // A vertical bar whose value grows upward, as the page goes back in time.
-    a.Op(0x01040118, {Imm(kBar), Imm(bar),     Imm(thumb),     Imm(kThumbX), Imm(100), Imm(0),     Imm(0),  Imm(20),
-                      Imm(220),  Imm(kThumbX), Imm(kThumbY),   Imm(0),       Imm(0),   Imm(20),    Imm(20), Imm(200),
-                      Imm(0),    Imm(100),     Imm(kLineStep), Imm(400),     Imm(2),   Imm(0x100), Imm(0)});
-    a.Op(0x0104020A, {Imm(kBar), Imm(arrow), Imm(kThumbX), Imm(kArrowY), Imm(kThumbX), Imm(kArrowY), Imm(kThumbX + 20),
-                      Imm(kArrowY + 20), Imm(1)});
+    a.Cmd("CreateScrollBarFull",
+          {Imm(kBar), Imm(bar),     Imm(thumb),     Imm(kThumbX), Imm(100), Imm(0),     Imm(0),  Imm(20),
+           Imm(220),  Imm(kThumbX), Imm(kThumbY),   Imm(0),       Imm(0),   Imm(20),    Imm(20), Imm(200),
+           Imm(0),    Imm(100),     Imm(kLineStep), Imm(400),     Imm(2),   Imm(0x100), Imm(0)});
+    a.Cmd("AddScrollBarEntryAt", {Imm(kBar), Imm(arrow), Imm(kThumbX), Imm(kArrowY), Imm(kThumbX), Imm(kArrowY),
+                                  Imm(kThumbX + 20), Imm(kArrowY + 20), Imm(1)});
     a.BindHandler(8, open);  // the wheel turned forward
     for (int i = 1; i <= kLines; ++i) {
       a.Message(0, 0, a.Text(std::string(static_cast<size_t>(i), 'A')), i, 0x10000, Imm(0));
     }
     a.Halt();
-    a.Bind(open).Op(0x80030101).Return();
+    a.Bind(open).Cmd("EnterMenuContext").Return();
     a.Bind(pressed).Set(Var(1, 9), Imm(1)).Return();
     ASSERT_TRUE(h.Install(a));
     ASSERT_TRUE(AllocateSystemData(h.Counts()));

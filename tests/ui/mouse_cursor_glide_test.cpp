@@ -62,16 +62,16 @@ TEST_F(PointerGlide, ChoicesAndTheButtonCommandGlideThePointerOverFrames) {
   const int32_t row = a.File("row");
   const int32_t button = a.File("button");
   auto first = a.NewLabel();
-  a.Op(0x01050001);              // the cursor controller
-  a.Op(0x01050402, {Imm(100)});  // 50 steps, the first at two thirds
-  a.Op(0x01010005, {row, Imm(0xFFFFFF), Imm(0xFFFF00), Imm(0xFF0000)});
-  a.Op(0x01010101);
-  a.Op(0x01010203, {a.Text("One"), At(first)});
-  a.Op(0x01010203, {a.Text("Two"), At(first)});
-  a.Op(0x01010301);
+  a.Cmd("CreateMouseCursor");                // the cursor controller
+  a.Cmd("SetCursorGlideSpeed", {Imm(100)});  // 50 steps, the first at two thirds
+  a.Cmd("SetChoiceLook", {row, Imm(0xFFFFFF), Imm(0xFFFF00), Imm(0xFF0000)});
+  a.Cmd("NewChoiceMenu");
+  a.Cmd("AddChoice", {a.Text("One"), At(first)});
+  a.Cmd("AddChoice", {a.Text("Two"), At(first)});
+  a.Cmd("ShowChoices");
   a.Bind(first).Set(Var(1, 0), Imm(1));
-  a.Op(0x01020109, {Imm(1), Imm(0), Imm(900), Imm(500), Imm(964), Imm(532), button, 0});
-  a.Op(0x01020c03, {Imm(1), Imm(0)});
+  a.Cmd("AddButton", {Imm(1), Imm(0), Imm(900), Imm(500), Imm(964), Imm(532), button, 0});
+  a.Cmd("GlideCursorToButton", {Imm(1), Imm(0)});
   a.TimedWait(Imm(100000));
   ASSERT_TRUE(h.Install(a));
   ASSERT_TRUE(AllocateSystemData(h.Counts()));
@@ -123,13 +123,13 @@ TEST_F(PointerGlide, WithoutAControllerOrAButtonNothingGlides) {
   ScriptHarness h;
   ScenarioAssembler a;
   const int32_t button = a.File("button");
-  a.Op(0x01020109, {Imm(1), Imm(0), Imm(900), Imm(500), Imm(964), Imm(532), button, 0});
-  a.Op(0x01020c03, {Imm(1), Imm(0)});  // no controller yet
-  a.Op(0x01050001);
-  a.Op(0x01050402, {Imm(100)});
-  a.Op(0x01020c03, {Imm(1), Imm(7)});   // no such button
-  a.Op(0x01020c03, {Imm(40), Imm(0)});  // no such group
-  a.Op(0x01020c03, {Imm(1), Imm(-1)});
+  a.Cmd("AddButton", {Imm(1), Imm(0), Imm(900), Imm(500), Imm(964), Imm(532), button, 0});
+  a.Cmd("GlideCursorToButton", {Imm(1), Imm(0)});  // no controller yet
+  a.Cmd("CreateMouseCursor");
+  a.Cmd("SetCursorGlideSpeed", {Imm(100)});
+  a.Cmd("GlideCursorToButton", {Imm(1), Imm(7)});   // no such button
+  a.Cmd("GlideCursorToButton", {Imm(40), Imm(0)});  // no such group
+  a.Cmd("GlideCursorToButton", {Imm(1), Imm(-1)});
   a.TimedWait(Imm(100000));
   ASSERT_TRUE(h.Install(a));
   ASSERT_TRUE(AllocateSystemData(h.Counts()));

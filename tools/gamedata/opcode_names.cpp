@@ -25,7 +25,9 @@ constexpr HeaderName kHeaderNames[] = {
 OpcodeNames::OpcodeNames() {
   if (RegisteredOpcodeCount() == 0) InitOpcodeRegistry();
   auto add = [this](uint32_t opcode, const std::string& name, const char* signature) {
-    if (byName_.count(name) || byOpcode_.count(opcode)) return;
+    if (byOpcode_.count(opcode)) return;
+    rowsByName_.emplace(name, opcode);
+    if (byName_.count(name)) return;
     std::vector<OperandInfo> specs;
     std::string why;
     if (!ParseOperandSignature(signature, &specs, &why)) {
@@ -64,6 +66,16 @@ bool OpcodeNames::Find(const std::string& name, uint32_t* opcode) const {
   if (it == byName_.end()) return false;
   *opcode = it->second;
   return true;
+}
+
+bool OpcodeNames::Find(const std::string& name, size_t operandCount, uint32_t* opcode) const {
+  const auto [first, last] = rowsByName_.equal_range(name);
+  for (auto it = first; it != last; ++it) {
+    if (OpcodeLength(it->second) != operandCount + 1) continue;
+    *opcode = it->second;
+    return true;
+  }
+  return false;
 }
 
 const char* OpcodeNames::NameOf(uint32_t opcode) const {

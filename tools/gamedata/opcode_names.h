@@ -18,9 +18,15 @@ class OpcodeNames {
   // The engine's tables, registering the command groups first when no group
   // has registered yet. Built once.
   static const OpcodeNames& Engine();
+  // The rows registered now (the command groups when none is).
+  OpcodeNames();
 
   // The opcode word of a name; false when no row has that name.
   bool Find(const std::string& name, uint32_t* opcode) const;
+  // The opcode word of the row with that name and that many operands: where
+  // rows share a name (one command at two lengths), the count picks the row.
+  // False when no row of that name takes that many.
+  bool Find(const std::string& name, size_t operandCount, uint32_t* opcode) const;
   // The name of an opcode word; null when no row has that word (or when its
   // row's name is taken by an earlier row).
   const char* NameOf(uint32_t opcode) const;
@@ -33,8 +39,8 @@ class OpcodeNames {
   size_t Count() const { return byName_.size(); }
 
  private:
-  OpcodeNames();
   std::map<std::string, uint32_t> byName_;
+  std::multimap<std::string, uint32_t> rowsByName_;  // every row, shared names too
   std::map<uint32_t, std::string> byOpcode_;
   std::map<uint32_t, std::vector<OperandInfo>> operands_;
   std::vector<std::string> signatureErrors_;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/byte_io.h"
+#include "gamedata/opcode_names.h"
 #include "vm/scenario.h"
 
 namespace gamedata {
@@ -63,6 +64,19 @@ Operand AtImm(Label l) { return Operand(Operand::kImmediateOffset, l); }
 Operand Rel(Label l) { return Operand(Operand::kRelative, l); }
 
 ScenarioAssembler::ScenarioAssembler() { text_.push_back(0); }
+
+ScenarioAssembler& ScenarioAssembler::Cmd(const std::string& name, const std::vector<Operand>& operands) {
+  const OpcodeNames& names = OpcodeNames::Engine();
+  uint32_t opcode = 0;
+  if (names.Find(name, operands.size(), &opcode)) return Op(opcode, operands);
+  if (!names.Find(name, &opcode)) {
+    Misuse("unknown command '" + name + "'");
+  } else {
+    Misuse(name + " takes " + std::to_string(static_cast<int>(OpcodeLength(opcode)) - 1) + " operands, not " +
+           std::to_string(operands.size()));
+  }
+  return *this;
+}
 
 ScenarioAssembler& ScenarioAssembler::Op(uint32_t opcode, const std::vector<Operand>& operands) {
   if (OpcodeLength(opcode) != operands.size() + 1) {

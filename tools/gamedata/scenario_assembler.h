@@ -69,6 +69,10 @@ class ScenarioAssembler {
 
   // Any instruction; the number of operands must match the length byte.
   ScenarioAssembler& Op(uint32_t opcode, const std::vector<Operand>& operands = {});
+  // A command by its name in the engine's tables. Where rows share a name
+  // (one command at two lengths), the operand count picks the row. An unknown
+  // name, or a count no row of the name takes, is misuse and writes nothing.
+  ScenarioAssembler& Cmd(const std::string& name, const std::vector<Operand>& operands = {});
   // A word as it stands (garbage, unknown or truncated instructions).
   ScenarioAssembler& Word(uint32_t raw);
 
