@@ -7,6 +7,7 @@
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #endif
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -168,6 +169,7 @@ struct RawImage {
   size_t dataOffset = 0;
   size_t rowBytes = 0;  // stored bytes of one row, padding included
   bool bottomUp = true;
+  bool rightToLeft = false;  // a TGA whose descriptor's bit 4 says its rows run from the right
   bool isThumb = false;
   bool masked = false;  // 32-bit words split by the channel masks below
   ChannelMask red, green, blue, alpha;
@@ -267,7 +269,10 @@ bool ParseTga(const uint8_t* file, size_t size, RawImage* img) {
   img->dataOffset = 18;
   img->rowBytes = static_cast<size_t>(width) * (bpp / 8);
   img->bottomUp = true;
-  return size >= 18 && img->rowBytes * height <= size - 18;
+  if (size < 18) return false;
+  // Rows stored from the right would show mirrored: they are turned round.
+  img->rightToLeft = (file[17] & 0x10) != 0;
+  return img->rowBytes * height <= size - 18;
 }
 
 // Classifies a file that is not an EPA.
@@ -302,6 +307,7 @@ void DecodeRawPixels(const uint8_t* file, const RawImage& img, uint32_t* out) {
                  (static_cast<uint32_t>(src[3 * x + 1]) << 8) | src[3 * x];
       }
     }
+    if (img.rightToLeft) std::reverse(dst, dst + w);
   }
 }
 
@@ -662,8 +668,11 @@ uint8_t* DecodeMaskImage(const uint8_t* file, size_t size, int* width, int* heig
     h = img.height;
     mask.reset(AllocImageBytes(PixelCount(w, h)));
     if (!mask) return nullptr;
-    for (int y = 0; y < h; ++y)
-      std::memcpy(mask.get() + static_cast<size_t>(y) * w, RawRow(file, img, y), static_cast<size_t>(w));
+    for (int y = 0; y < h; ++y) {
+      uint8_t* row = mask.get() + static_cast<size_t>(y) * w;
+      std::memcpy(row, RawRow(file, img, y), static_cast<size_t>(w));
+      if (img.rightToLeft) std::reverse(row, row + w);
+    }
   }
   Report(width, w);
   Report(height, h);

@@ -759,6 +759,38 @@ TEST(RawImages, TgaAndThumb) {
   EXPECT_FALSE(Decode(std::vector<uint8_t>(5, 0), 0, nullptr, nullptr, nullptr));
 }
 
+// A TGA whose descriptor says its rows run from the right (bit 4) shows the
+// way it was drawn, as a picture and as a mask; bit 5 (top-down) is not read.
+TEST(RawImages, RightToLeftTgaIsNotMirrored) {
+  const std::vector<uint32_t> drawn = {0xFF010203, 0xFF040506, 0xFF070809, 0xFF0A0B0C, 0xFF0D0E0F, 0xFF101112};
+  std::vector<uint8_t> tga = BuildTga(drawn, 3, 2, 24);
+  // The same picture stored from the right: each stored row reversed.
+  std::vector<uint8_t> fromRight = tga;
+  for (size_t row = 0; row < 2; ++row) {
+    for (size_t x = 0; x < 3; ++x) {
+      std::copy_n(tga.begin() + static_cast<std::ptrdiff_t>(18 + row * 9 + (2 - x) * 3), 3,
+                  fromRight.begin() + static_cast<std::ptrdiff_t>(18 + row * 9 + x * 3));
+    }
+  }
+  fromRight[17] |= 0x10;
+  int w, h, bpp;
+  Pixels out = Decode(fromRight, kBorderNone, &w, &h, &bpp);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(AsVector(out.get(), w, h), drawn);
+
+  std::vector<uint8_t> mask(18 + 6);
+  mask[2] = 3;
+  mask[12] = 3;
+  mask[14] = 2;
+  mask[16] = 8;
+  mask[17] = 0x10;
+  const uint8_t stored[] = {6, 5, 4, 3, 2, 1};  // bottom row first, each from the right
+  std::copy(std::begin(stored), std::end(stored), mask.begin() + 18);
+  Mask m(DecodeMaskImage(mask.data(), mask.size(), &w, &h, &bpp));
+  ASSERT_TRUE(m);
+  EXPECT_EQ(std::vector<uint8_t>(m.get(), m.get() + 6), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
+}
+
 // --- border modes, destinations and masks ----------------------------------------
 
 TEST(DecodeImageFileTest, BorderModes) {
