@@ -509,7 +509,7 @@ TEST_F(GameBuilder, AHugePictureIsRefusedFromItsHeader) {
   }
   src_.WriteFile("graph/huge.bmp", head);
   std::filesystem::resize_file(src_.PathOf("graph/huge.bmp"), 54 + uintmax_t{16384} * 16384 * 3);
-  src_.WriteText("scenario.txt", "CreateLayer 1 <huge> 3\n");
+  src_.WriteText("scenario.txt", "CreateLayer 1 <huge> 3\nEnd\n");
   GameFiles files;
   SourceErrors errors;
   EXPECT_FALSE(Build(&files, &errors));

@@ -31,6 +31,8 @@ constexpr ConfigFile kGameIniFile = ConfigFile::kGameIni;
 constexpr ConfigFile kMusicFile = ConfigFile::kMusic;
 constexpr ConfigFile kGraphicDefFile = ConfigFile::kGraphicDef;
 constexpr uint32_t kMaskGroupOpcode = 0x01020603;  // a button group hit through a mask picture
+// The data folders the engine indexes at its start, in its order.
+constexpr const char* kIndexedFolders[] = {"graph", "se", "voice", "bgm"};
 
 struct SourceFile {
   std::string shown;  // the path errors name
@@ -169,6 +171,7 @@ class Builder {
   void CheckDefinitionFiles(const GameFiles& out);
   void CheckMusicFiles(const GameFiles& out);
   void CheckUnnamedFiles(const GameFiles& out);
+  void IndexDataFolders(const GameFiles& out);
 
   std::vector<FileUse> fileUses_;
   std::string scenarioShown_;
@@ -245,7 +248,8 @@ bool Builder::Read(const SourceFile& f, std::vector<uint8_t>* out) {
 }
 
 bool Builder::ConvertText(const SourceFile& f, const std::vector<uint8_t>& bytes, std::string* out) {
-  const std::vector<std::string> lines = SplitLines(std::string(bytes.begin(), bytes.end()));
+  const std::string text(bytes.begin(), bytes.end());
+  const std::vector<std::string> lines = SplitLines(text.substr(ByteOrderMarkSize(text)));
   bool ok = true;
   out->clear();
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -294,10 +298,19 @@ void Builder::CheckKeys(const SourceFile& f, const std::string& text, int firstL
 void Builder::CheckMusic(const SourceFile& f, const std::string& text) {
   const std::vector<std::string> lines = SplitLines(text);
   std::vector<char> body(1 << 16);
+  bool inSection = false;
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     const size_t open = line.find_first_not_of(" \t");
+    // The reader looks a piece of music up by its section: a line before any
+    // section belongs to none.
+    if (!inSection && !ConfigLineKey(line).empty()) {
+      Warn(f.shown, static_cast<int>(i + 1),
+           "the key '" + ConfigLineKey(line) +
+               "' is outside any [section], so the engine never reads it: put it under the [name] of its music");
+    }
     if (open == std::string::npos || line[open] != '[') continue;
+    inSection = true;
     const size_t close = line.find(']', open);
     if (close == std::string::npos) {
       Error(f.shown, static_cast<int>(i + 1), "section name has no closing ']'");
@@ -545,7 +558,7 @@ void Builder::Build(GameFiles* out) {
     scenarioShown_ = scenario->second.shown;
     if (Read(scenario->second, &bytes) &&
         AssembleScenarioSource(scenario->second.shown, std::string(bytes.begin(), bytes.end()), &files, errors_,
-                               &fileUses_)) {
+                               &fileUses_, true)) {
       (*out)["scenario.dat"] = files.scenario;
       (*out)["filename.dat"] = files.filenames;
       (*out)["textdata.bin"] = files.textdata;
@@ -592,7 +605,7 @@ void Builder::CheckGameIni() {
 
 bool Builder::Has(const std::string& folder, const std::string& name) const {
   const std::string upper = Upper(name);
-  if (haveLoose_.count(Upper(folder) + upper)) return true;
+  if (haveLoose_.count(Upper(folder) + upper) || LookupLooseFile((folder + name).c_str(), nullptr)) return true;
   const size_t slash = upper.find_last_of("/\\");
   return haveEntries_.count(slash == std::string::npos ? upper : upper.substr(slash + 1)) != 0;
 }
@@ -651,6 +664,7 @@ void Builder::CheckMask(const GameFiles& out, const FileUse& use) {
 // Where the engine looks for a name each kind of command reads, with the
 // extensions it tries.
 void Builder::CheckDataNames(const GameFiles& out) {
+  IndexDataFolders(out);
   for (const auto& [rel, bytes] : out) {
     haveLoose_.insert(Upper(rel));
     looseByUpper_[Upper(rel)] = rel;
@@ -733,6 +747,28 @@ void Builder::CheckDataNames(const GameFiles& out) {
   CheckDefinitionFiles(out);
   CheckMusicFiles(out);
   CheckUnnamedFiles(out);
+  DestroyFileIndex();
+}
+
+// The engine's index of its data folders, made by its own code from the
+// loose files in the order its walk meets them: a file in a sub-folder is
+// found by its bare name, the first of a name wins.
+void Builder::IndexDataFolders(const GameFiles& out) {
+  CreateFileIndex();
+  auto parts = [](const std::string& rel) {
+    std::vector<std::pair<std::string, std::string>> keys;
+    for (const auto& part : fs::path(rel)) keys.emplace_back(Upper(part.string()), part.string());
+    return keys;
+  };
+  for (const char* folder : kIndexedFolders) {
+    std::vector<std::string> files;
+    for (const auto& [rel, bytes] : out) {
+      if (Upper(rel).rfind(Upper(folder) + "/", 0) == 0) files.push_back(rel);
+    }
+    std::sort(files.begin(), files.end(),
+              [&parts](const std::string& a, const std::string& b) { return parts(a) < parts(b); });
+    for (const std::string& rel : files) AddLooseFile(rel, rel.substr(rel.find_last_of('/') + 1));
+  }
 }
 
 bool Builder::Find(const GameFiles& out, const std::string& path, FoundFile* found) {
@@ -748,7 +784,16 @@ bool Builder::Find(const GameFiles& out, const std::string& path, FoundFile* fou
   }
   const std::string bare = upper.substr(upper.find_last_of("/\\") + 1);
   const auto entry = entryFiles_.find(bare);
-  if (entry == entryFiles_.end()) return false;
+  if (entry == entryFiles_.end()) {
+    // Last, the engine's index of the data folders, by the bare name.
+    std::string indexed;
+    if (!LookupLooseFile(path.c_str(), &indexed)) return false;
+    const auto bytes = out.find(indexed);
+    const auto file = loose_.find(indexed);
+    if (bytes == out.end() || file == loose_.end()) return false;
+    *found = {file->second, indexed, &bytes->second};
+    return true;
+  }
   *found = {entry->second, path, nullptr};
   if (unread_.count(entry->second.shown)) return true;  // refused before it was read, and said so
   auto cached = entryBytes_.find(bare);
