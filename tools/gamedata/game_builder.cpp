@@ -624,7 +624,11 @@ bool Builder::MaskBytes(const GameFiles& out, const std::string& file, std::vect
       if (Upper(entry) == bare) return Read(f, bytes);
     }
   }
-  return false;
+  std::string indexed;
+  const auto found = LookupLooseFile(file.c_str(), &indexed) ? out.find(indexed) : out.end();
+  if (found == out.end()) return false;
+  *bytes = found->second;
+  return true;
 }
 
 // A button group's mask is read as the engine reads it: the name as given
