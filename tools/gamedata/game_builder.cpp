@@ -451,8 +451,7 @@ void Builder::CheckSpacedValues(const SourceFile& f, const std::string& text) {
   }
 }
 
-// The engine reads EPA, BMP and TGA pictures, TGA stored bottom-up only (it
-// does not read the origin bit).
+// The engine reads EPA, BMP and TGA pictures.
 void Builder::CheckPicture(const std::string& rel, const SourceFile& f, const std::vector<uint8_t>& bytes) {
   const std::string ext = Extension(rel);
   const char* kind = nullptr;
@@ -466,11 +465,8 @@ void Builder::CheckPicture(const std::string& rel, const SourceFile& f, const st
     kind = "a picture in a format";
   }
   if (kind) {
-    Error(f.shown, 0, std::string(kind) + " the engine cannot read: save it as BMP, as TGA (bottom-up) or as EPA");
+    Error(f.shown, 0, std::string(kind) + " the engine cannot read: save it as BMP, as TGA or as EPA");
     return;
-  }
-  if (ext == ".TGA" && bytes.size() >= 18 && (bytes[17] & 0x20) != 0) {
-    Error(f.shown, 0, "a top-down TGA (origin bit set), which the engine shows upside down: save it bottom-up");
   }
 }
 
