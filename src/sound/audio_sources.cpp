@@ -214,6 +214,10 @@ bool StartWavSource(CSoundStream* c, const SoundDef* def, bool loop, const std::
     return false;
   }
   c->sourcePath = path;
+  if (h.dataStart <= fileSize && IsCutShortWav(h.dataSize, fileSize - h.dataStart)) {
+    std::fprintf(stderr, "kesto: sound \"%s\" is cut short: %s; what is there plays\n", PrintablePath(path).c_str(),
+                 CutShortWavReason(h.dataSize, fileSize - h.dataStart).c_str());
+  }
   if (StreamsAsItIs(h) ? !ResolveWavPlayRange(h, fileSize, def, &range)
                        : !PrepareDecodedSource(c, h, fileSize, def, path, &range)) {
     return false;
@@ -370,6 +374,15 @@ int16_t MuLawSample(uint8_t byte) {
 }
 
 }  // namespace
+
+bool IsCutShortWav(uint32_t statedBytes, uint32_t heldBytes) {
+  return statedBytes != 0xFFFFFFFFu && statedBytes > heldBytes;
+}
+
+std::string CutShortWavReason(uint32_t statedBytes, uint32_t heldBytes) {
+  return "its data chunk states " + std::to_string(statedBytes) + " bytes, the file holds " +
+         std::to_string(heldBytes) + " of them";
+}
 
 bool ParseWavHeader(ByteReader& bytes, WavHeader* header) {
   if (header == nullptr) return false;

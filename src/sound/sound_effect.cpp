@@ -94,6 +94,7 @@ bool ParseRiffWave(ByteReader& bytes, RiffWave* wave) {
       uint32_t n = static_cast<uint32_t>(std::min<size_t>(size, r.Remaining()));
       wave->data = r.Current();
       wave->dataSize = n;
+      wave->statedSize = size;
       return n > 0;
     }
     ByteReader chunk;
@@ -195,6 +196,10 @@ int LoadSoundEffectData(const char* path, DecodedSound* out) {
     std::fprintf(stderr, "kesto: sound effect \"%s\" refused: %s\n", PrintablePath(path).c_str(), why);
     *out = DecodedSound{};
     return 0;
+  }
+  if (IsCutShortWav(wave.statedSize, wave.dataSize)) {
+    std::fprintf(stderr, "kesto: sound effect \"%s\" is cut short: %s; what is there plays\n",
+                 PrintablePath(path).c_str(), CutShortWavReason(wave.statedSize, wave.dataSize).c_str());
   }
   return 1;
 }
