@@ -12,6 +12,9 @@ int WinMain(int argc, char** argv);
 // game folder, configuration, scenario or window); a second start that hands
 // over to the running one still exits with 0.
 constexpr int kExitStartupFailed = 1;
+// Exit status of a command line the program does not take (more than one
+// argument); nothing is started.
+constexpr int kExitUsage = 2;
 
 // The usage line `kesto --help` prints.
 extern const char kUsageText[];

@@ -14,6 +14,7 @@
 #include "base/game_ini.h"
 #include "base/save_folder.h"
 #include "core/capacities.h"
+#include "platform/files.h"
 #include "platform/game_folder.h"
 #include "platform/message_box.h"
 #include "platform/single_instance.h"
@@ -116,6 +117,11 @@ std::string WhyScenario() {
     GameFile* file = OpenGameFile(path.c_str(), "archive.chs");
     if (!file) {
       const std::string why = WhyGameFileMissing(path.c_str(), "archive.chs");
+      if (why.empty() && std::strcmp(name, kScenarioFileName) == 0 &&
+          platform::IsFile(std::string(g_BaseDir) + "scenario.txt")) {
+        return Folder() + " is a source folder (it holds scenario.txt, not scenario.dat): make the game with " +
+               "kesto-build " + Folder() + " OUT and play OUT";
+      }
       if (why.empty()) return std::string(name) + " is missing from the game folder " + Folder();
       return std::string(name) + " " + why;
     }
@@ -226,6 +232,12 @@ int WinMain(int argc, char** argv) {
   if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::fputs(kUsageText, stdout);
     return 0;
+  }
+  if (argc > 2) {
+    std::fprintf(stderr, "kesto: \"%s\" is one argument too many: kesto plays the one game folder it is given\n",
+                 argv[2]);
+    std::fputs(kUsageText, stderr);
+    return kExitUsage;
   }
   int lock = platform::AcquireInstanceLock(g_InstanceLockName);
   if (lock == platform::kInstanceRaisedOther) return 0;

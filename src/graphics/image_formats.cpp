@@ -7,6 +7,7 @@
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #endif
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -168,6 +169,7 @@ struct RawImage {
   size_t dataOffset = 0;
   size_t rowBytes = 0;  // stored bytes of one row, padding included
   bool bottomUp = true;
+  bool rightToLeft = false;  // a TGA whose descriptor's bit 4 says its rows run from the right
   bool isThumb = false;
   bool masked = false;  // 32-bit words split by the channel masks below
   ChannelMask red, green, blue, alpha;
@@ -254,20 +256,43 @@ bool ParseThumb(const uint8_t* file, size_t size, RawImage* img) {
   return img->rowBytes * height <= size - 16;
 }
 
+// TGA header fields: the image id's length, the colour map's kind, the image
+// kind (9 to 11 are run-length coded), and the descriptor's origin bits.
+constexpr uint8_t kTgaColourMapped = 1;
+constexpr uint8_t kTgaTrueColour = 2;
+constexpr uint8_t kTgaGrey = 3;
+constexpr uint8_t kTgaFirstRunLengthType = 9;
+constexpr uint8_t kTgaLastRunLengthType = 11;
+constexpr uint8_t kTgaOriginRight = 0x10;
+constexpr uint8_t kTgaOriginTop = 0x20;
+
 bool ParseTga(const uint8_t* file, size_t size, RawImage* img) {
   ByteReader r(file, size);
+  uint8_t idLength, mapType, type, descriptor;
   uint16_t width, height;
   uint8_t bpp;
-  if (!r.Seek(12) || !r.U16(width) || !r.U16(height) || !r.U8(bpp)) return false;
+  if (!r.U8(idLength) || !r.U8(mapType) || !r.U8(type) || !r.Seek(12) || !r.U16(width) || !r.U16(height) ||
+      !r.U8(bpp) || !r.U8(descriptor))
+    return false;
+  // A header of runs or of colour-map indices would be read as pixels and
+  // show as noise. A TGA has no magic: other values are read as before.
+  const bool runs = mapType <= 1 && type >= kTgaFirstRunLengthType && type <= kTgaLastRunLengthType;
+  const bool indexed = mapType == 1 && (type == kTgaColourMapped || type == kTgaFirstRunLengthType);
+  if (runs || indexed) return false;
   if (!ImageSizeAllowed(width, height)) return false;
   if (bpp != 8 && bpp != 24 && bpp != 32) return false;
   img->width = width;
   img->height = height;
   img->bitsPerPixel = bpp;
-  img->dataOffset = 18;
+  // The image id of a true-colour or grey TGA stands between the header and the rows.
+  const bool plain = mapType == 0 && (type == kTgaTrueColour || type == kTgaGrey);
+  img->dataOffset = 18 + (plain ? static_cast<size_t>(idLength) : 0);
   img->rowBytes = static_cast<size_t>(width) * (bpp / 8);
-  img->bottomUp = true;
-  return size >= 18 && img->rowBytes * height <= size - 18;
+  // Rows stored from the top or from the right would show upside down or
+  // mirrored: they are read in their stored order.
+  img->bottomUp = (descriptor & kTgaOriginTop) == 0;
+  img->rightToLeft = (descriptor & kTgaOriginRight) != 0;
+  return img->dataOffset <= size && img->rowBytes * height <= size - img->dataOffset;
 }
 
 // Classifies a file that is not an EPA.
@@ -302,6 +327,7 @@ void DecodeRawPixels(const uint8_t* file, const RawImage& img, uint32_t* out) {
                  (static_cast<uint32_t>(src[3 * x + 1]) << 8) | src[3 * x];
       }
     }
+    if (img.rightToLeft) std::reverse(dst, dst + w);
   }
 }
 
@@ -662,8 +688,11 @@ uint8_t* DecodeMaskImage(const uint8_t* file, size_t size, int* width, int* heig
     h = img.height;
     mask.reset(AllocImageBytes(PixelCount(w, h)));
     if (!mask) return nullptr;
-    for (int y = 0; y < h; ++y)
-      std::memcpy(mask.get() + static_cast<size_t>(y) * w, RawRow(file, img, y), static_cast<size_t>(w));
+    for (int y = 0; y < h; ++y) {
+      uint8_t* row = mask.get() + static_cast<size_t>(y) * w;
+      std::memcpy(row, RawRow(file, img, y), static_cast<size_t>(w));
+      if (img.rightToLeft) std::reverse(row, row + w);
+    }
   }
   Report(width, w);
   Report(height, h);

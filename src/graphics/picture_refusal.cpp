@@ -109,11 +109,15 @@ std::string WhyTga(const std::vector<uint8_t>& b) {
     return "not a picture the engine reads: no EPA or BMP magic, and no TGA header";
   }
   if (type >= 9) return "a TGA compressed with runs (RLE), which the engine does not read: save it uncompressed";
+  if (colourMap == 1 && type == 1) {
+    return "a TGA of colour-map indices, which the engine does not read: save it at 24 or 32 bits";
+  }
   if (ImageTooLarge(w, h)) return TooLarge(w, h);
   if (!ImageSizeAllowed(w, h)) return "a TGA whose header states " + N(w) + " x " + N(h) + " pixels";
   if (bpp == 8) return "an 8-bit TGA, which the engine reads only as a mask: save a picture at 24 or 32 bits";
   if (bpp != 24 && bpp != 32) return "a " + N(bpp) + "-bit TGA: the engine reads TGA of 24 and 32 bits";
-  return CutShort("TGA", w, h, bpp, 18, static_cast<uint64_t>(w) * h * (bpp / 8), b.size());
+  const uint64_t id = colourMap == 0 && (type == 2 || type == 3) ? b[0] : 0;
+  return CutShort("TGA", w, h, bpp, 18 + id, static_cast<uint64_t>(w) * h * (bpp / 8), b.size());
 }
 
 }  // namespace

@@ -82,6 +82,24 @@ constexpr uint16_t kCodedTags[] = {
     0x2000, 0xF1AC,                  // AC-3, FLAC
 };
 
+// Why a coded payload without a byte rate is refused, by what it holds: its
+// length cannot be told from the header.
+const char* WithoutByteRate(uint16_t tag) {
+  switch (tag) {
+    case 0x0055:
+      return "MP3 inside a WAV file, and its header gives no byte rate to tell its length: save it as PCM or Ogg "
+             "Vorbis";
+    case 0x0050:
+      return "MPEG audio inside a WAV file, and its header gives no byte rate to tell its length: save it as PCM or "
+             "Ogg Vorbis";
+    case 0x00FF:
+    case 0x1610:
+      return "AAC inside a WAV file, and its header gives no byte rate to tell its length: save it as PCM or Ogg "
+             "Vorbis";
+    default: return "compressed format without a byte rate";
+  }
+}
+
 bool Refused(const char** why, const char* reason) {
   if (why != nullptr) *why = reason;
   return false;
@@ -129,7 +147,7 @@ bool ReadLayout(const WavPayloadFormat& f, uint32_t payloadBytes, Layout* out, c
       return Refused(why, "format tag no decoder takes");
     }
     // Other codecs: the byte rate tells the length, near enough.
-    if (f.averageBytes == 0) return Refused(why, "compressed format without a byte rate");
+    if (f.averageBytes == 0) return Refused(why, WithoutByteRate(out->tag));
     out->feed = Feed::kParsed;  // through the codec's parser when it has one (Open decides)
     out->frames = static_cast<uint64_t>(payloadBytes) * f.rate / f.averageBytes;
   }

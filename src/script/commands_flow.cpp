@@ -430,7 +430,7 @@ const OpcodeDef kFlowOps[] = {
     {0x01000801, "Mark", "", &Op_Mark},
     {0x01000901, "Nop", "", &Op_Nothing},
     {0x01000A02, "WaitSinceMark", "ms", &Op_WaitSinceMark},
-    {0x01000B02, "SetRegister", "v", &Op_SetRegister},
+    {0x01000B02, "SetRegister", "v:addr", &Op_SetRegister},
     {0x01000C03, "SetSystemVariable", "index v", &Op_SetSystemVariable},
     {0x01000D02, "SetSaveTitle", "text:text?", &Op_SetSaveTitle},
     {0x01000E04, "SetSaveInfo012", "a b c", &Op_SetSaveInfo012},

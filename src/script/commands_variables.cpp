@@ -69,7 +69,7 @@ bool Op_PopBank(ScriptInstruction& in) {
 
 const OpcodeDef kVariableOps[] = {
     {0x02000002, "ClearBank", "bank:raw", &Op_ClearBank},
-    {0x02000103, "Assign", "target:var source", &Op_VarBinary<VarOp::Assign>},
+    {0x02000103, "Assign", "target:var source:addr", &Op_VarBinary<VarOp::Assign>},
     {0x02000203, "Add", "target:var source", &Op_VarBinary<VarOp::Add>},
     {0x02000303, "Subtract", "target:var source", &Op_VarBinary<VarOp::Sub>},
     {0x02000403, "Multiply", "target:var source", &Op_VarBinary<VarOp::Mul>},

@@ -215,6 +215,10 @@ bool StartWavSource(CSoundStream* c, const SoundDef* def, bool loop, const std::
   c->sourcePath = path;
   // Found and refused: the channel keeps what it plays, and the line says why.
   if (h.rate < kMinSourceRate || h.rate > kMaxSourceRate) return RefuseSource(c, path, "unusable sample rate");
+  if (h.dataStart <= fileSize && IsCutShortWav(h.dataSize, fileSize - h.dataStart)) {
+    std::fprintf(stderr, "kesto: sound \"%s\" is cut short: %s; what is there plays\n", PrintablePath(path).c_str(),
+                 CutShortWavReason(h.dataSize, fileSize - h.dataStart).c_str());
+  }
   if (StreamsAsItIs(h)) {
     if (!ResolveWavPlayRange(h, fileSize, def, &range)) {
       return RefuseSource(c, path, "no whole frame of sound in its data");
@@ -374,6 +378,15 @@ int16_t MuLawSample(uint8_t byte) {
 }
 
 }  // namespace
+
+bool IsCutShortWav(uint32_t statedBytes, uint32_t heldBytes) {
+  return statedBytes != 0xFFFFFFFFu && statedBytes > heldBytes;
+}
+
+std::string CutShortWavReason(uint32_t statedBytes, uint32_t heldBytes) {
+  return "its data chunk states " + std::to_string(statedBytes) + " bytes, the file holds " +
+         std::to_string(heldBytes) + " of them";
+}
 
 bool ParseWavHeader(ByteReader& bytes, WavHeader* header) {
   if (header == nullptr) return false;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/byte_io.h"
@@ -31,6 +32,13 @@ struct WavHeader {
 // at): "RIFF" and "WAVE", a "fmt " chunk with one to eight channels, then
 // the "data" chunk. false when either is missing or unusable.
 bool ParseWavHeader(ByteReader& bytes, WavHeader* header);
+
+// A data chunk whose header states more bytes than the file holds is cut
+// short: what is there plays, a fragment of what was meant (0xFFFFFFFF is a
+// writer's "length not known", no cut).
+bool IsCutShortWav(uint32_t statedBytes, uint32_t heldBytes);
+// "its data chunk states N bytes, the file holds M of them".
+std::string CutShortWavReason(uint32_t statedBytes, uint32_t heldBytes);
 
 struct SoundDef;
 

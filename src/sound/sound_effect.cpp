@@ -95,6 +95,7 @@ bool ParseRiffWave(ByteReader& bytes, RiffWave* wave) {
       uint32_t n = static_cast<uint32_t>(std::min<size_t>(size, r.Remaining()));
       wave->data = r.Current();
       wave->dataSize = n;
+      wave->statedSize = size;
       return n > 0;
     }
     ByteReader chunk;
@@ -201,6 +202,10 @@ int LoadSoundEffectData(const char* path, DecodedSound* out) {
     *out = DecodedSound{};
     out->refused = true;
     return 0;
+  }
+  if (IsCutShortWav(wave.statedSize, wave.dataSize)) {
+    std::fprintf(stderr, "kesto: sound effect \"%s\" is cut short: %s; what is there plays\n",
+                 PrintablePath(path).c_str(), CutShortWavReason(wave.statedSize, wave.dataSize).c_str());
   }
   return 1;
 }

@@ -35,6 +35,7 @@ struct RiffWave {
   platform::WavPayloadFormat format;
   const uint8_t* data = nullptr;
   uint32_t dataSize = 0;
+  uint32_t statedSize = 0;  // what the "data" chunk's header says it holds
   uint32_t factFrames = 0;  // frames a compressed payload holds ("fact"), 0 when not given
 };
 // Walks every chunk of the image; false without a usable "fmt " or "data".

@@ -39,16 +39,6 @@ void WalkInstructions(const ScenarioImage& image, Visit visit) {
   }
 }
 
-// Every message id belongs to one message instruction of seven words, and
-// the compiler numbers messages from 0, so a real scenario has fewer ids than
-// its code has words. Eight ids for every code byte (a read-text bitmap no
-// larger than the code itself) leaves room for any numbering with gaps, and
-// keeps a damaged header from sizing the system data beyond the file's size.
-uint32_t MaxMessageIdCount(uint32_t imageSize) {
-  const uint64_t codeBytes = imageSize - kScenarioCodeStart;
-  return static_cast<uint32_t>(std::min<uint64_t>(8 * codeBytes, 0x7FFFFFFFu));
-}
-
 // A flag number reaches the choice through an immediate operand, so none is
 // above 0x07FFFFFF; a word with bit 27 set is a negative number, no flag.
 bool IsBranchFlagNumber(uint32_t w) { return w <= kMaxBranchFlagNumber; }
@@ -82,7 +72,7 @@ bool ParseScenarioImage(ByteReader& in, ScenarioImage* out) {
   if (!in.Bytes(image.code.data(), size)) return false;
   // The header holds the last message id; 0xFFFFFFFF (none) gives 0 ids.
   const uint32_t messageIds = CodeWordAt(&image.code[12]) + 1;
-  if (messageIds > MaxMessageIdCount(image.imageSize)) return false;
+  if (messageIds > kMaxMessageIdCount) return false;
   image.messageIdCount = messageIds;
   uint8_t* idle = &image.code[image.idleProgramOffset];
   for (uint32_t w : MenuIdleProgram) {

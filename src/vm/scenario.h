@@ -22,6 +22,9 @@ constexpr uint32_t kFileNameEntrySize = 32;
 // The largest of the three scenario files: offsets into the code space must
 // fit 32 bits with room for the pad and the idle program.
 constexpr uint32_t kMaxScenarioFileSize = 0x7FFF0000u;
+// Message ids lie below 2^24: the read-text bitmap of the system data is at
+// most 2 MiB, whatever the code's size.
+constexpr uint32_t kMaxMessageIdCount = 1u << 24;
 constexpr int32_t kSystemVariableCount = 2000;
 constexpr int32_t kMinBranchFlagCount = 1024;
 // The largest number an immediate operand holds, and so the largest flag a

@@ -30,6 +30,7 @@
 #include "platform/single_instance.h"
 #include "platform/window.h"
 #include "support/archive_writer.h"
+#include "support/sample_game.h"
 #include "support/scenario_assembler.h"
 #include "support/script_harness.h"
 #include "support/stderr_lines.h"
@@ -181,6 +182,58 @@ TEST_F(WinMainTest, HelpPrintsTheUsageAndStartsNothing) {
     EXPECT_EQ(g_BaseDir[0], '\0') << option;
     EXPECT_FALSE(platform::HoldsInstanceLock()) << option;
   }
+}
+
+// A second argument is a mistake said as one, not ignored: nothing starts.
+TEST_F(WinMainTest, AnArgumentTooManyIsAUsageError) {
+  std::string program = "kesto";
+  std::string extra = "extra";
+  char* argv[] = {program.data(), const_cast<char*>(folder_.Path().c_str()), extra.data(), nullptr};
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(WinMain(3, argv), kExitUsage);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("kesto: \"extra\" is one argument too many"), std::string::npos) << err;
+  EXPECT_NE(err.find("usage: kesto [GAME_FOLDER]"), std::string::npos) << err;
+  EXPECT_TRUE(platform::RecordedMessageBoxes().empty());
+  EXPECT_FALSE(platform::HoldsInstanceLock());
+}
+
+// The engine started on a source folder says what it is and what to run.
+TEST_F(WinMainTest, ASourceFolderIsNamedAsOne) {
+  folder_.WriteText("GAME.ini", "title = Sky\n");
+  folder_.WriteText("scenario.txt", "End\n");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Run(folder_.Path()), kExitStartupFailed);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("kesto: \"" + folder_.Path() +
+                     "/\" is a source folder (it holds scenario.txt, not "
+                     "scenario.dat): make the game with kesto-build"),
+            std::string::npos)
+      << err;
+}
+
+// Line ids numbered by chapter (3 x 65536 and on), built by kesto-build,
+// start and play to the end.
+TEST_F(WinMainTest, AGameWithIdsNumberedByChapterStarts) {
+  TempGameFolder src;
+  src.WriteText("GAME.ini", "title = Chapters\n");
+  src.WriteText("scenario.txt",
+                "Jump @start\n"
+                "chapter3:\n"
+                "Message 0 0 \"Chapter three.\" $0x30000 0 0\n"
+                "Message 0 0 \"Chapter four.\" 4001 0 0\n"
+                "End\n"
+                "start:\n"
+                "TimedWait 50\n"
+                "End\n");
+  const std::string out = src.PathOf("out");
+  ASSERT_EQ(std::system((testing_support::BuildFolder() + "kesto-build " + src.Path() + " " + out).c_str()), 0);
+  platform::UseManualClock(false);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Run(out), 0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(platform::RecordedMessageBoxes().empty()) << err;
+  EXPECT_EQ(err.find("damaged"), std::string::npos) << err;
 }
 
 TEST_F(WinMainTest, SecondStartRaisesTheFirstAndExitsWithoutTouchingFiles) {

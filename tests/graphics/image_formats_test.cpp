@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "graphics/image_border.h"
+#include "graphics/picture_refusal.h"
 #include "support/image_writers.h"
 
 namespace {
@@ -804,6 +805,66 @@ TEST(RawImages, TgaAndThumb) {
   EXPECT_EQ(AsVector(out.get(), w, h), (std::vector<uint32_t>{0xFF010203, 0xFF040506}));
   EXPECT_FALSE(Decode(std::vector<uint8_t>(tga.begin(), tga.end() - 1), 0, nullptr, nullptr, nullptr));
   EXPECT_FALSE(Decode(std::vector<uint8_t>(5, 0), 0, nullptr, nullptr, nullptr));
+}
+
+// A TGA whose descriptor says its rows run from the right (bit 4) shows the
+// way it was drawn, as a picture and as a mask.
+TEST(RawImages, RightToLeftTgaIsNotMirrored) {
+  const std::vector<uint32_t> drawn = {0xFF010203, 0xFF040506, 0xFF070809, 0xFF0A0B0C, 0xFF0D0E0F, 0xFF101112};
+  std::vector<uint8_t> tga = BuildTga(drawn, 3, 2, 24);
+  // The same picture stored from the right: each stored row reversed.
+  std::vector<uint8_t> fromRight = tga;
+  for (size_t row = 0; row < 2; ++row) {
+    for (size_t x = 0; x < 3; ++x) {
+      std::copy_n(tga.begin() + static_cast<std::ptrdiff_t>(18 + row * 9 + (2 - x) * 3), 3,
+                  fromRight.begin() + static_cast<std::ptrdiff_t>(18 + row * 9 + x * 3));
+    }
+  }
+  fromRight[17] |= 0x10;
+  int w, h, bpp;
+  Pixels out = Decode(fromRight, kBorderNone, &w, &h, &bpp);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(AsVector(out.get(), w, h), drawn);
+
+  std::vector<uint8_t> mask(18 + 6);
+  mask[2] = 3;
+  mask[12] = 3;
+  mask[14] = 2;
+  mask[16] = 8;
+  mask[17] = 0x10;
+  const uint8_t stored[] = {6, 5, 4, 3, 2, 1};  // bottom row first, each from the right
+  std::copy(std::begin(stored), std::end(stored), mask.begin() + 18);
+  Mask m(DecodeMaskImage(mask.data(), mask.size(), &w, &h, &bpp));
+  ASSERT_TRUE(m);
+  EXPECT_EQ(std::vector<uint8_t>(m.get(), m.get() + 6), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
+}
+
+// A TGA stored from the top (bit 5), or with an image id before its rows,
+// shows the way it was drawn; one of runs or of colour-map indices is
+// refused rather than shown as noise.
+TEST(RawImages, TgaRowOrderAndIdAreRead) {
+  const std::vector<uint32_t> drawn = {0xFF010203, 0xFF040506, 0xFF070809, 0xFF0A0B0C, 0xFF0D0E0F, 0xFF101112};
+  const std::vector<uint8_t> tga = BuildTga(drawn, 3, 2, 24);
+  std::vector<uint8_t> fromTop(tga.begin(), tga.begin() + 18);
+  fromTop[17] |= 0x20;
+  fromTop.insert(fromTop.end(), tga.begin() + 27, tga.end());  // the top row first
+  fromTop.insert(fromTop.end(), tga.begin() + 18, tga.begin() + 27);
+  std::vector<uint8_t> withId = tga;
+  withId[0] = 5;
+  withId.insert(withId.begin() + 18, {'h', 'e', 'l', 'l', 'o'});
+  int w, h, bpp;
+  for (const auto& file : {fromTop, withId}) {
+    Pixels out = Decode(file, kBorderNone, &w, &h, &bpp);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(AsVector(out.get(), w, h), drawn);
+  }
+  std::vector<uint8_t> runs = tga, indexed = tga;
+  runs[2] = 10;
+  indexed[1] = 1;
+  indexed[2] = 1;
+  for (const auto& file : {runs, indexed}) EXPECT_FALSE(Decode(file, kBorderNone, &w, &h, &bpp));
+  EXPECT_NE(WhyPictureRefused(runs, nullptr).find("runs (RLE)"), std::string::npos);
+  EXPECT_NE(WhyPictureRefused(indexed, nullptr).find("colour-map indices"), std::string::npos);
 }
 
 // --- border modes, destinations and masks ----------------------------------------

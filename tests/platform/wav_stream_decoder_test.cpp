@@ -307,6 +307,13 @@ TEST(WavStreamDecoder, HeadersThatCannotDecodeSayWhy) {
          f.tag = 0x55;
          f.averageBytes = 0;
        },
+       400,
+       "MP3 inside a WAV file, and its header gives no byte rate to tell its length: save it as PCM or Ogg Vorbis"},
+      {"GSM without a byte rate",
+       [](platform::WavPayloadFormat& f) {
+         f.tag = 0x31;
+         f.averageBytes = 0;
+       },
        400, "compressed format without a byte rate"},
       {"IMA block of only its header",
        [](platform::WavPayloadFormat& f) {

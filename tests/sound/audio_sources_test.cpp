@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -280,6 +281,29 @@ TEST_F(SourceTest, StoppedChannelFreesItsDecoder) {
   EXPECT_EQ(c.sourceBlock.capacity(), 0u);
   EXPECT_TRUE(c.open);
   EXPECT_EQ(Block(c), first);
+}
+
+// A WAV whose data chunk states more than the file holds plays what is
+// there, and is named once, not at every pass of its loop; an effect too.
+TEST_F(SourceTest, AWavCutShortIsNamedOnce) {
+  std::vector<uint8_t> cut = WavBytes(44100, 2, SineSamples(44100, 2, 440, 44100, 8000));
+  cut.resize(3000);
+  folder_.WriteFile("bgm/theme.wav", cut);
+  folder_.WriteFile("se/ding.wav", cut);
+  ::testing::internal::CaptureStderr();
+  CSoundStream c(kChannelMusic);
+  ASSERT_GT(OpenStreamSource(&c, "theme", true, true), 0);
+  for (int i = 0; i < 3; ++i) Block(c);
+  DecodedSound d;
+  EXPECT_EQ(LoadSoundEffectData(folder_.PathOf("se/ding").c_str(), &d), 1);
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  const std::string says =
+      " is cut short: its data chunk states 176400 bytes, the file holds 2956 of them; what is "
+      "there plays\n";
+  EXPECT_NE(log.find("kesto: sound \"" + folder_.Path() + "/bgm/theme"), std::string::npos) << log;
+  EXPECT_NE(log.find(says), std::string::npos) << log;
+  EXPECT_NE(log.find("kesto: sound effect \""), std::string::npos) << log;
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
 }
 
 // Effects are decoded whole, so their length is limited, from the file's

@@ -345,6 +345,23 @@ TEST_F(SystemDataFile, AScenarioWithMoreMessagesKeepsTheReadMarks) {
   EXPECT_FALSE(IsTextRead(1500));
 }
 
+// Ids numbered by chapter reach up to 2^24 - 1: the read-text bitmap of 2 MiB
+// is written and read back with every mark, the settings after it too.
+TEST_F(SystemDataFile, TheLargestReadTextBitmapIsWrittenAndReadBack) {
+  const int32_t ids = 1 << 24;
+  ASSERT_EQ(LoadSystemData(Counts(ids)), 0);
+  Play(42);
+  for (int id : {0x30000, 0x7FFFFF, ids - 1}) EXPECT_EQ(MarkTextRead(id), 1) << id;
+  EXPECT_EQ(MarkTextRead(ids), 0);
+  ASSERT_EQ(WriteSystemData(), 1);
+  FreeSystemData();
+  g_TextSpeed = 0;
+  ASSERT_EQ(LoadSystemData(Counts(ids)), 1);
+  EXPECT_EQ(g_TextSpeed, 90);
+  for (int id : {5, 0x30000, 0x7FFFFF, ids - 1}) EXPECT_TRUE(IsTextRead(id)) << id;
+  EXPECT_FALSE(IsTextRead(0x30001));
+}
+
 TEST_F(SystemDataFile, OptionWordFromPConfig) {
   const struct {
     const char* what;

@@ -334,13 +334,13 @@ TEST_F(GameBuilder, MeaningMistakesAreNamed) {
        {{"graph/sun.png", "\x89PNG\r\n\x1a\n"}},
        "graph/sun.png",
        0,
-       "a PNG picture the engine cannot read: save it as BMP, as TGA (bottom-up) or as EPA"},
+       "a PNG picture the engine cannot read: save it as BMP, as TGA or as EPA"},
       {"a JPEG picture", {{"graph/sun.jpg", "\xFF\xD8\xFF\xE0"}}, "graph/sun.jpg", 0, "a JPEG picture"},
-      {"a top-down TGA",
-       {{"graph/sky.tga", std::string("\0\0\x02\0\0\0\0\0\0\0\0\0\x01\0\x01\0\x20\x28\0\0\0\0", 22)}},
-       "graph/sky.tga",
-       0,
-       "a top-down TGA (origin bit set), which the engine shows upside down"},
+      {"a TGA of runs",
+       {{"graph/sky.tga", std::string("\0\0\x0A\0\0\0\0\0\0\0\0\0\x01\0\x01\0\x18\0\x80\x01\x02\x03", 22)}},
+       "graph/sky.def",
+       1,
+       "src sky.tga is graph/sky.tga, which the engine cannot show: a TGA compressed with runs (RLE)"},
       // Each file is read by the engine's own readers, as the engine reads it.
       {"a 16-bit BMP",
        {{"scenario.txt", "CreateLayer 1 <sky> 3\nCreateLayer 2 <sea> 3\n"}, {"graph/sea.bmp", Bmp16()}},
@@ -509,7 +509,7 @@ TEST_F(GameBuilder, AHugePictureIsRefusedFromItsHeader) {
   }
   src_.WriteFile("graph/huge.bmp", head);
   std::filesystem::resize_file(src_.PathOf("graph/huge.bmp"), 54 + uintmax_t{16384} * 16384 * 3);
-  src_.WriteText("scenario.txt", "CreateLayer 1 <huge> 3\n");
+  src_.WriteText("scenario.txt", "CreateLayer 1 <huge> 3\nEnd\n");
   GameFiles files;
   SourceErrors errors;
   EXPECT_FALSE(Build(&files, &errors));

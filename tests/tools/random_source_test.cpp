@@ -1,8 +1,9 @@
 // Sources made at random from the engine's own command rows, each command
 // with operands of their kinds, labels, texts and line ids with gaps: what
-// kesto-build assembles from them the engine loads, lays out as its rows
-// say, and plays to its end, never to a damaged scenario. Seeded, so each
-// failure repeats with its seed.
+// kesto-build assembles from them as a game's scenario the engine loads, lays
+// out as its rows say (message ids up to the largest it takes among them),
+// and plays to its end, never to a damaged scenario. Seeded, so each failure
+// repeats with its seed.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -14,11 +15,17 @@
 #include "support/script_harness.h"
 #include "vm/interpreter.h"
 #include "vm/opcode_registry.h"
+#include "vm/operands.h"
+#include "vm/scenario.h"
 
 namespace {
 
 using gamedata::OperandInfo;
 using gamedata::OperandKind;
+
+// Ids of a chapter start at its own base, so a game's ids reach up to the
+// engine's largest.
+constexpr uint32_t kChapterIds = kMaxMessageIdCount / 8;
 
 // One command of a made source, by its row.
 struct Command {
@@ -41,21 +48,29 @@ class SourceMaker {
   explicit SourceMaker(uint32_t seed) : rng_(seed) {}
 
   // A line of the command with operands of the kinds its row gives; labels
-  // are L0 .. L(labels - 1).
-  std::string Line(const Command& c, int labels) {
+  // are L0 .. L(labels - 1). Each message id written goes to ids with its
+  // operand's place.
+  std::string Line(const Command& c, int labels, std::vector<std::pair<uint32_t, uint32_t>>* ids = nullptr) {
     std::string line = "  " + c.name;
     for (uint32_t k = 0; k + 1 < (c.def->opcode & 0xFF); ++k) {
       const OperandInfo info = gamedata::OpcodeNames::Engine().Operand(c.def->opcode, static_cast<size_t>(k));
       line += " " + Operand(info, labels);
+      if (info.name == "message-id" && ids) ids->emplace_back(k, id_);
     }
     return line;
   }
 
-  // The next line id, after a gap of up to six unused ones: a line takes
-  // seven words, so the ids stay below the engine's eight a code byte.
+  // The next line id, after a gap of up to six unused ones.
   std::string NextId() {
     id_ += Pick(1, 7);
     return "$" + std::to_string(id_);
+  }
+
+  // The next chapter's ids start at its base, the last chapter's near the
+  // largest id.
+  void NextChapter() {
+    ++chapter_;
+    id_ = chapter_ < 7 ? chapter_ * kChapterIds : kMaxMessageIdCount - 1000;
   }
 
   int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng_); }
@@ -67,6 +82,20 @@ class SourceMaker {
     return "b" + std::to_string(Pick(1, 3)) + "[" + std::to_string(Pick(0, 1999)) + "]";
   }
 
+  // A raw word of any value; for a decoded operand one the operand decoder
+  // reads, the only words a game's scenario may give it.
+  std::string RawWord(bool decoded) {
+    for (;;) {
+      const uint32_t w = std::uniform_int_distribution<uint32_t>()(rng_);
+      const uint32_t source = OperandSource(w);
+      const bool read = source == kSourceImmediate || source == kSourceRegister ||
+                        (source <= kSourceBank3 && OperandField(w) >= 0 && OperandField(w) < kVariableBankSize);
+      if (!decoded || read) return "$" + std::to_string(w);
+      // Mostly bank words, which a random word seldom is.
+      if (OneIn(2)) return "$" + std::to_string((Pick(1, 3) << 28) | Pick(0, kVariableBankSize - 1));
+    }
+  }
+
   std::string Operand(const OperandInfo& info, int labels) {
     if (info.name == "message-id") return NextId();
     if (info.noneAllowed && OneIn(4)) return OneIn(2) ? "0" : "-1";
@@ -74,9 +103,10 @@ class SourceMaker {
     switch (info.kind) {
       case OperandKind::kNumber:
         if (OneIn(3)) return Variable();
+        if (OneIn(6)) return RawWord(true);
+        if (info.labelAllowed && OneIn(6)) return "@L" + std::to_string(Pick(0, labels - 1));
         return std::to_string(OneIn(4) ? Pick(-134217728, 134217727) : Pick(-1000, 1000));
-      case OperandKind::kRaw:
-        return OneIn(2) ? std::to_string(Pick(-1000, 1000)) : "$" + std::to_string(Pick(0, 1 << 30));
+      case OperandKind::kRaw: return OneIn(2) ? std::to_string(Pick(-1000, 1000)) : RawWord(info.decoded);
       case OperandKind::kVariable: return Variable();
       case OperandKind::kBank: return OneIn(10) ? "reg" : "b" + std::to_string(Pick(1, 3)) + "[0]";
       case OperandKind::kPosition:
@@ -89,6 +119,7 @@ class SourceMaker {
 
   std::mt19937 rng_;
   uint32_t id_ = 0;
+  uint32_t chapter_ = 0;
 };
 
 std::string ErrorsOf(const gamedata::SourceErrors& errors) {
@@ -97,11 +128,12 @@ std::string ErrorsOf(const gamedata::SourceErrors& errors) {
   return text;
 }
 
-// The tool's build of the source, installed in the engine.
+// The tool's build of the source as a game's scenario, installed in the
+// engine.
 ::testing::AssertionResult BuildsAndLoads(const std::string& source, testing_support::ScriptHarness* harness) {
   gamedata::ScenarioFiles files;
   gamedata::SourceErrors errors;
-  if (!gamedata::AssembleScenarioSource("scenario.txt", source, &files, &errors)) {
+  if (!gamedata::AssembleScenarioSource("scenario.txt", source, &files, &errors, nullptr, true)) {
     return ::testing::AssertionFailure() << "the tool refuses it:\n" << ErrorsOf(errors) << source;
   }
   if (!harness->Install(files)) return ::testing::AssertionFailure() << "the engine refuses it as damaged\n" << source;
@@ -109,7 +141,8 @@ std::string ErrorsOf(const gamedata::SourceErrors& errors) {
 }
 
 // Every command of the engine, at random: the tool takes each line, and the
-// engine loads the result and finds each instruction where the source put it.
+// engine loads the result and finds each instruction where the source put it,
+// with the message ids it was given.
 TEST(RandomSources, EveryCommandBuildsIntoAScenarioTheEngineLoads) {
   const std::vector<Command> commands = EngineCommands();
   ASSERT_GT(commands.size(), 400u);
@@ -119,10 +152,15 @@ TEST(RandomSources, EveryCommandBuildsIntoAScenarioTheEngineLoads) {
     constexpr int kLabels = 8;
     std::string source;
     std::vector<const OpcodeDef*> order;
+    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> ids;  // each line's (operand, message id)
     for (int line = 0; line < 200; ++line) {
-      if (line % 25 == 0) source += "L" + std::to_string(line / 25) + ":\n";
+      if (line % 25 == 0) {
+        source += "L" + std::to_string(line / 25) + ":\n";
+        if (line > 0) maker.NextChapter();
+      }
       const Command& c = commands[static_cast<size_t>(maker.Pick(0, static_cast<int>(commands.size()) - 1))];
-      source += maker.Line(c, kLabels) + "\n";
+      ids.emplace_back();
+      source += maker.Line(c, kLabels, &ids.back()) + "\n";
       order.push_back(c.def);
     }
     source += "  End\n";
@@ -130,11 +168,15 @@ TEST(RandomSources, EveryCommandBuildsIntoAScenarioTheEngineLoads) {
     ASSERT_TRUE(BuildsAndLoads(source, &harness));
     const uint8_t* image = GetScenarioCode() - kScenarioCodeStart;
     uint32_t ip = kScenarioCodeStart;
-    for (const OpcodeDef* def : order) {
+    for (size_t i = 0; i < order.size(); ++i) {
+      const OpcodeDef* def = order[i];
       ASSERT_LE(ip + 4, GetScenarioCodeEnd());
       const uint32_t word = CodeWordAt(image + ip);
       ASSERT_EQ(word, def->opcode) << "at " << ip << std::hex << ": 0x" << word << " for 0x" << def->opcode << " "
                                    << def->name;
+      for (const auto& [operand, id] : ids[i]) {
+        EXPECT_EQ(CodeWordAt(image + ip + 4 + 4 * operand), id) << def->name << " at " << ip;
+      }
       ip += 4 * (word & 0xFF);
     }
     ASSERT_EQ(CodeWordAt(image + ip), 0x01000001u) << "the end instruction";
@@ -173,6 +215,7 @@ TEST(RandomSources, ControlAndVariableCommandsPlayToTheirEnd) {
       return "b" + std::to_string(maker.Pick(1, 3)) + "[" + std::to_string(maker.Pick(0, 99)) + "]";
     };
     for (int i = 0; i < 120; ++i) {
+      if (i > 0 && i % 15 == 0) maker.NextChapter();
       const int kind = maker.Pick(0, 9);
       if (kind == 0) {
         source += "  Jump @F" + std::to_string(label) + "\n  Assign b1[0] 99\nF" + std::to_string(label) + ":\n";

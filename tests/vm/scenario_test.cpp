@@ -153,7 +153,8 @@ TEST(ScenarioFiles, BranchFlagCounts) {
 }
 
 // The header word at offset 12 is the last message id; 0xFFFFFFFF means none.
-// A count that the code could never reach is refused before any bitmap is
+// Any id below 2^24 is taken whatever the code's size (lines numbered by
+// chapter leave wide gaps); a larger one is refused before any bitmap is
 // sized from it.
 TEST(ScenarioFiles, MessageIdCountsFromTheHeader) {
   ScenarioAssembler base;
@@ -171,8 +172,9 @@ TEST(ScenarioFiles, MessageIdCountsFromTheHeader) {
       {"no message ids", 0xFFFFFFFFu, true, 0},
       {"one id", 0, true, 1},
       {"42 ids", 41, true, 42},
-      {"eight ids for every code byte", 8 * 68 - 1, true, 8 * 68},
-      {"one more than that", 8 * 68, false, 0},
+      {"ids far past the code's size", 0x30000, true, 0x30001},
+      {"the largest id", 0xFFFFFF, true, 0x1000000},
+      {"one more than that", 0x1000000, false, 0},
       {"largest signed count", 0x7FFFFFFEu, false, 0},
       {"0x7FFFFFFF", 0x7FFFFFFFu, false, 0},
       {"0x80000000", 0x80000000u, false, 0},
@@ -212,7 +214,7 @@ TEST(ScenarioFiles, RandomImagesGetBoundedCounts) {
     }
     FileNameTable names;
     SystemDataCounts c = ComputeSystemDataCounts(image, names);
-    EXPECT_LE(c.messageIds, 8 * (4096 - 32)) << round;
+    EXPECT_LE(c.messageIds, 1 << 24) << round;
     EXPECT_GE(c.branchFlags, 1) << round;
     EXPECT_LE(c.branchFlags, 0x08000000) << round;
   }

@@ -113,11 +113,11 @@ bool IsKnownConfigKey(ConfigFile file, const std::string& key) {
   return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
-std::string NearestConfigKey(ConfigFile file, const std::string& key) {
+std::string NearestName(const std::string& name, const std::vector<std::string>& names) {
   std::string best;
   size_t bestDistance = SIZE_MAX;
-  for (const std::string& k : KeysOf(file)) {
-    const size_t d = Distance(key, k);
+  for (const std::string& k : names) {
+    const size_t d = Distance(name, k);
     if (d < bestDistance) {
       bestDistance = d;
       best = k;
@@ -125,6 +125,8 @@ std::string NearestConfigKey(ConfigFile file, const std::string& key) {
   }
   return best;
 }
+
+std::string NearestConfigKey(ConfigFile file, const std::string& key) { return NearestName(key, KeysOf(file)); }
 
 std::string WhyConfigLineIsRefused(ConfigFile file, const std::string& line) {
   const std::string key = ConfigLineKey(line);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace gamedata {
 
@@ -16,6 +17,9 @@ std::string ConfigLineKey(const std::string& line);
 bool IsKnownConfigKey(ConfigFile file, const std::string& key);
 // The known key of that file nearest to key (fewest letters changed).
 std::string NearestConfigKey(ConfigFile file, const std::string& key);
+// The name of names nearest to name (fewest letters changed); empty when
+// there are none.
+std::string NearestName(const std::string& name, const std::vector<std::string>& names);
 // What is wrong with a line the reader refuses, and what it takes, e.g.
 // "'charcter' is no number nor named value: type takes a number or one of
 // background, bgfilter, ...".

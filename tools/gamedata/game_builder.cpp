@@ -35,6 +35,8 @@ constexpr ConfigFile kGameIniFile = ConfigFile::kGameIni;
 constexpr ConfigFile kMusicFile = ConfigFile::kMusic;
 constexpr ConfigFile kGraphicDefFile = ConfigFile::kGraphicDef;
 constexpr uint32_t kMaskGroupOpcode = 0x01020603;  // a button group hit through a mask picture
+// The data folders the engine indexes at its start, in its order.
+constexpr const char* kIndexedFolders[] = {"graph", "se", "voice", "bgm"};
 
 struct SourceFile {
   std::string shown;  // the path errors name
@@ -221,6 +223,7 @@ class Builder {
   void KeepUnread(const SourceFile& f, const std::string& rel);
   void CheckConfigLines(const SourceFile& f, const std::string& text, const char* what);
   bool Find(const GamePlan& out, const std::string& path, FoundFile* found, bool whole = true);
+  bool FindLoose(const GamePlan& out, const std::string& rel, FoundFile* found, bool whole);
   const std::string& PictureVerdict(const GamePlan& out, const FoundFile& found);
   void CheckPictureUse(const GamePlan& out, const FileUse& use);
   void CheckSoundUse(const GamePlan& out, const FileUse& use);
@@ -229,6 +232,7 @@ class Builder {
   void CheckDefinitionFiles(const GamePlan& out);
   void CheckMusicFiles(const GamePlan& out);
   void CheckUnnamedFiles(const GamePlan& out);
+  void IndexDataFolders();
 
   std::vector<FileUse> fileUses_;
   std::string scenarioShown_;
@@ -341,7 +345,8 @@ const std::vector<uint8_t>* Builder::ReadForCheck(const SourceFile& f, uint64_t 
 }
 
 bool Builder::ConvertText(const SourceFile& f, const std::vector<uint8_t>& bytes, std::string* out) {
-  const std::vector<std::string> lines = SplitLines(std::string(bytes.begin(), bytes.end()));
+  const std::string text(bytes.begin(), bytes.end());
+  const std::vector<std::string> lines = SplitLines(text.substr(ByteOrderMarkSize(text)));
   bool ok = true;
   out->clear();
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -390,10 +395,19 @@ void Builder::CheckKeys(const SourceFile& f, const std::string& text, int firstL
 void Builder::CheckMusic(const SourceFile& f, const std::string& text) {
   const std::vector<std::string> lines = SplitLines(text);
   std::vector<char> body(1 << 16);
+  bool inSection = false;
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     const size_t open = line.find_first_not_of(" \t");
+    // The reader looks a piece of music up by its section: a line before any
+    // section belongs to none.
+    if (!inSection && !ConfigLineKey(line).empty()) {
+      Warn(f.shown, static_cast<int>(i + 1),
+           "the key '" + ConfigLineKey(line) +
+               "' is outside any [section], so the engine never reads it: put it under the [name] of its music");
+    }
     if (open == std::string::npos || line[open] != '[') continue;
+    inSection = true;
     const size_t close = line.find(']', open);
     if (close == std::string::npos) {
       Error(f.shown, static_cast<int>(i + 1), "section name has no closing ']'");
@@ -534,8 +548,7 @@ void Builder::CheckSpacedValues(const SourceFile& f, const std::string& text) {
   }
 }
 
-// The engine reads EPA, BMP and TGA pictures, TGA stored bottom-up only (it
-// does not read the origin bit).
+// The engine reads EPA, BMP and TGA pictures.
 void Builder::CheckPicture(const std::string& rel, const SourceFile& f, const std::vector<uint8_t>& bytes) {
   const std::string ext = Extension(rel);
   const char* kind = nullptr;
@@ -549,11 +562,8 @@ void Builder::CheckPicture(const std::string& rel, const SourceFile& f, const st
     kind = "a picture in a format";
   }
   if (kind) {
-    Error(f.shown, 0, std::string(kind) + " the engine cannot read: save it as BMP, as TGA (bottom-up) or as EPA");
+    Error(f.shown, 0, std::string(kind) + " the engine cannot read: save it as BMP, as TGA or as EPA");
     return;
-  }
-  if (ext == ".TGA" && bytes.size() >= 18 && (bytes[17] & 0x20) != 0) {
-    Error(f.shown, 0, "a top-down TGA (origin bit set), which the engine shows upside down: save it bottom-up");
   }
 }
 
@@ -671,7 +681,7 @@ void Builder::Build(GamePlan* out) {
     scenarioShown_ = scenario->second.shown;
     if (Read(scenario->second, LimitOf(kScenarioSource), &bytes) &&
         AssembleScenarioSource(scenario->second.shown, std::string(bytes.begin(), bytes.end()), &files, errors_,
-                               &fileUses_)) {
+                               &fileUses_, true)) {
       for (auto& [name, made] :
            {std::pair{"scenario.dat", &files.scenario}, std::pair{"filename.dat", &files.filenames},
             std::pair{"textdata.bin", &files.textdata}}) {
@@ -721,7 +731,7 @@ void Builder::CheckGameIni() {
 
 bool Builder::Has(const std::string& folder, const std::string& name) const {
   const std::string upper = Upper(name);
-  if (haveLoose_.count(Upper(folder) + upper)) return true;
+  if (haveLoose_.count(Upper(folder) + upper) || LookupLooseFile((folder + name).c_str(), nullptr)) return true;
   const size_t slash = upper.find_last_of("/\\");
   return haveEntries_.count(slash == std::string::npos ? upper : upper.substr(slash + 1)) != 0;
 }
@@ -771,6 +781,7 @@ void Builder::CheckMask(const GamePlan& out, const FileUse& use) {
 // Where the engine looks for a name each kind of command reads, with the
 // extensions it tries.
 void Builder::CheckDataNames(const GamePlan& out) {
+  IndexDataFolders();
   for (const auto& [rel, bytes] : out) {
     haveLoose_.insert(Upper(rel));
     looseByUpper_[Upper(rel)] = rel;
@@ -853,6 +864,43 @@ void Builder::CheckDataNames(const GamePlan& out) {
   CheckDefinitionFiles(out);
   CheckMusicFiles(out);
   CheckUnnamedFiles(out);
+  DestroyFileIndex();
+}
+
+// The engine's index of its data folders, made by its own code from the
+// loose files in the order its walk meets them: a file in a sub-folder is
+// found by its bare name, the first of a name wins.
+void Builder::IndexDataFolders() {
+  CreateFileIndex();
+  auto parts = [](const std::string& rel) {
+    std::vector<std::pair<std::string, std::string>> keys;
+    for (const auto& part : fs::path(rel)) keys.emplace_back(Upper(part.string()), part.string());
+    return keys;
+  };
+  for (const char* folder : kIndexedFolders) {
+    std::vector<std::string> files;
+    for (const auto& [rel, f] : loose_) {
+      if (Upper(rel).rfind(Upper(folder) + "/", 0) == 0) files.push_back(rel);
+    }
+    std::sort(files.begin(), files.end(),
+              [&parts](const std::string& a, const std::string& b) { return parts(a) < parts(b); });
+    for (const std::string& rel : files) AddLooseFile(rel, rel.substr(rel.find_last_of('/') + 1));
+  }
+}
+
+// A planned loose file by its relative path, read as Find reads it.
+bool Builder::FindLoose(const GamePlan& out, const std::string& rel, FoundFile* found, bool whole) {
+  const auto planned = out.find(rel);
+  const auto file = loose_.find(rel);
+  if (planned == out.end() || file == loose_.end()) return false;
+  const FilePart& part = planned->second.front();
+  *found = {file->second, rel, nullptr, part.size};
+  if (part.source.empty()) {
+    found->bytes = &part.bytes;
+  } else if (whole) {
+    found->bytes = ReadForCheck(file->second, part.size);
+  }
+  return true;
 }
 
 // A file read whole when asked (bytes null when it cannot be), else only
@@ -860,23 +908,14 @@ void Builder::CheckDataNames(const GamePlan& out) {
 bool Builder::Find(const GamePlan& out, const std::string& path, FoundFile* found, bool whole) {
   const std::string upper = Upper(path);
   const auto loose = looseByUpper_.find(upper);
-  if (loose != looseByUpper_.end()) {
-    const auto planned = out.find(loose->second);
-    const auto file = loose_.find(loose->second);
-    if (planned != out.end() && file != loose_.end()) {
-      const FilePart& part = planned->second.front();
-      *found = {file->second, loose->second, nullptr, part.size};
-      if (part.source.empty()) {
-        found->bytes = &part.bytes;
-      } else if (whole) {
-        found->bytes = ReadForCheck(file->second, part.size);
-      }
-      return true;
-    }
-  }
+  if (loose != looseByUpper_.end() && FindLoose(out, loose->second, found, whole)) return true;
   const std::string bare = upper.substr(upper.find_last_of("/\\") + 1);
   const auto entry = entryFiles_.find(bare);
-  if (entry == entryFiles_.end()) return false;
+  if (entry == entryFiles_.end()) {
+    // Last, the engine's index of the data folders, by the bare name.
+    std::string indexed;
+    return LookupLooseFile(path.c_str(), &indexed) && FindLoose(out, indexed, found, whole);
+  }
   *found = {entry->second, path, nullptr};
   if (unread_.count(entry->second.shown)) return true;  // refused before it was read, and said so
   std::error_code ec;

@@ -43,6 +43,8 @@ std::string RoundTripPair(std::string_view pair) {
 
 }  // namespace
 
+size_t ByteOrderMarkSize(std::string_view text) { return text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0; }
+
 bool Utf8ToGameText(std::string_view utf8, std::string* out, std::string* error) {
   out->clear();
   std::u32string chars;

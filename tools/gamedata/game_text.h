@@ -8,6 +8,10 @@
 
 namespace gamedata {
 
+// The bytes of a UTF-8 byte-order mark that starts text (3, or 0 when none):
+// editors write one, and it is no character of the sources.
+size_t ByteOrderMarkSize(std::string_view text);
+
 // The game's bytes of a UTF-8 text; false (with the reason) when the text is
 // no valid UTF-8 or holds a character that GB2312 cannot store.
 bool Utf8ToGameText(std::string_view utf8, std::string* out, std::string* error);

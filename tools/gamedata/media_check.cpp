@@ -76,6 +76,9 @@ std::string WhyWavStream(const std::vector<uint8_t>& b, uint64_t wholeSize, cons
     return "a WAV file of " + N(h.rate) + " Hz: the engine plays 1000 to 192000 Hz";
   }
   if (h.dataStart >= fileSize) return "a WAV file whose data chunk starts past its end";
+  if (IsCutShortWav(h.dataSize, fileSize - h.dataStart)) {
+    return "a WAV file cut short: " + CutShortWavReason(h.dataSize, fileSize - h.dataStart);
+  }
   if (asItIs) {
     if (!ResolveWavPlayRange(h, fileSize, def, &range)) return "a WAV file with no whole frame of sound in its data";
     return "";
@@ -145,6 +148,9 @@ std::string WhySoundEffectRefused(const std::vector<uint8_t>& b, const std::stri
   DecodedSound sound;
   const char* why = "no data";
   if (!DecodeRiffWave(wave, &sound, &why)) return std::string("a WAV file the engine cannot play: ") + why;
+  if (IsCutShortWav(wave.statedSize, wave.dataSize)) {
+    return "a WAV file cut short: " + CutShortWavReason(wave.statedSize, wave.dataSize);
+  }
   return "";
 }
 

@@ -20,6 +20,9 @@ constexpr KindWord kKindWords[] = {
     {"movie", OperandKind::kFile, FileKind::kMovie},  {"name", OperandKind::kFile, FileKind::kName},
 };
 
+// A number that may be a label: a kind of its own in the signatures.
+constexpr char kAddressWord[] = "addr";
+
 const KindWord* WordOf(const OperandInfo& info) {
   for (const KindWord& k : kKindWords) {
     if (k.kind == info.kind && k.file == info.file) return &k;
@@ -71,12 +74,16 @@ bool ParseOperandSignature(const char* signature, std::vector<OperandInfo>* out,
       for (const KindWord& k : kKindWords) {
         if (kind == k.word) found = &k;
       }
-      if (!found) {
+      if (kind == kAddressWord) {
+        info.labelAllowed = true;
+      } else if (!found) {
         *error = "operand " + info.name + " has the unknown kind '" + word.substr(colon + 1) + "'";
         return false;
       }
-      info.kind = found->kind;
-      info.file = found->file;
+      if (found) {
+        info.kind = found->kind;
+        info.file = found->file;
+      }
     }
     if (info.kind == OperandKind::kNumber) info.decoded = true;
     out->push_back(info);
@@ -86,7 +93,7 @@ bool ParseOperandSignature(const char* signature, std::vector<OperandInfo>* out,
 
 std::string OperandKindWord(const OperandInfo& info) {
   const KindWord* k = WordOf(info);
-  if (!k) return "number";
+  if (!k) return info.labelAllowed ? kAddressWord : "number";
   std::string word = k->word;
   if (info.noneAllowed) word += '?';
   if (info.decoded) word += '*';

@@ -1,6 +1,8 @@
 // What an operand word of a command means, as the command rows' signatures
 // say it (vm/opcode_registry.h): "name" or "name:kind", the kind one of
 //   raw    a word used as it stands (no variable is read)
+//   addr   a number that may also be a label's offset (a value kept to be
+//          jumped to later)
 //   var    a word naming a variable (b1[i]..b3[i] or reg)
 //   bank   a bank word: its source nibble picks a bank, its index is unused
 //   label  a byte offset of the code       rel    words to a label
@@ -35,8 +37,9 @@ struct OperandInfo {
   std::string name;
   OperandKind kind = OperandKind::kNumber;
   FileKind file = FileKind::kNone;
-  bool noneAllowed = false;  // "?": 0 or -1 stands for none
-  bool decoded = false;      // "*" (and every number): a variable may give it
+  bool noneAllowed = false;   // "?": 0 or -1 stands for none
+  bool decoded = false;       // "*" (and every number): a variable may give it
+  bool labelAllowed = false;  // "addr": a number or a label
 };
 
 // The operands of a signature; false (with the reason) for an unknown kind or

@@ -1,17 +1,44 @@
 #include "gamedata/scenario_source.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <optional>
 
+#include "gamedata/config_lines.h"
 #include "gamedata/game_text.h"
 #include "gamedata/opcode_names.h"
+#include "vm/opcodes.h"
+#include "vm/operands.h"
+#include "vm/scenario.h"
 
 namespace gamedata {
 
+namespace {
+
+// A message may echo a line of the sources: its control bytes (a NUL among
+// them) are shown as \xNN, not written to the terminal as they are.
+std::string Printable(const std::string& s) {
+  std::string out;
+  for (const char c : s) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 || c == '\t') {
+      out.push_back(c);
+      continue;
+    }
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "\\x%02X", b);
+    out += buf;
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string FormatSourceError(const SourceError& e) {
-  const std::string message = (e.warning ? "warning: " : "") + e.message;
+  const std::string message = (e.warning ? "warning: " : "") + Printable(e.message);
   if (e.line <= 0) return e.file + ": " + message;
   return e.file + ":" + std::to_string(e.line) + ": " + message;
 }
@@ -22,6 +49,7 @@ constexpr int64_t kImmediateMin = -(int64_t{1} << 27);
 constexpr int64_t kImmediateMax = (int64_t{1} << 27) - 1;
 constexpr int64_t kBankIndexMax = 1999;
 constexpr size_t kFileNameBytes = 31;
+constexpr uint32_t kNamedRecordOpcode = 0x06010106;  // a speaker's record of the history
 
 struct Token {
   enum Kind { kWord, kText, kFile } kind = kWord;
@@ -66,7 +94,8 @@ std::optional<int64_t> ParseInteger(const std::string& s) {
 
 class SourceAssembler {
  public:
-  SourceAssembler(const std::string& fileName, SourceErrors* errors) : fileName_(fileName), errors_(errors) {
+  SourceAssembler(const std::string& fileName, SourceErrors* errors, bool wholeGame)
+      : fileName_(fileName), errors_(errors), wholeGame_(wholeGame) {
     texts_[std::string()] = 0;  // the empty text every text table starts with
   }
 
@@ -81,10 +110,13 @@ class SourceAssembler {
   };
 
   void Error(const std::string& message) { errors_->push_back({fileName_, line_, message}); }
+  void Warn(int line, const std::string& message) { errors_->push_back({fileName_, line, message, true}); }
+  void CheckMessageId(uint32_t id);
+  void CheckSpeakers();
   bool Tokenize(const std::string& line, std::vector<Token>* out);
   void Directive(const std::vector<Token>& tokens);
   void Instruction(const std::vector<Token>& tokens);
-  bool OperandOf(const Token& t, OperandKind kind, Operand* out);
+  bool OperandOf(const Token& t, const OperandInfo& info, const std::string& command, Operand* out);
   bool RawWord(const std::string& s, uint32_t* out);
   Label LabelNamed(const std::string& name);
   int32_t FileNumber(const std::string& name);
@@ -98,11 +130,17 @@ class SourceAssembler {
  private:
   std::string fileName_;
   SourceErrors* errors_;
+  bool wholeGame_;  // a game's scenario, not an image of any words
   int line_ = 0;
   ScenarioAssembler a_;
   std::map<std::string, LabelInfo> labels_;
   std::map<std::string, int32_t> files_;
   std::map<std::string, int32_t> texts_;
+  std::map<uint32_t, int> messageIdLines_;             // id -> its first line
+  std::vector<std::string> recordNames_;               // names of the history's records
+  std::vector<std::pair<std::string, int>> speakers_;  // a message's name and its line
+  uint32_t lastOpcode_ = 0;                            // of the last instruction written
+  int lastLine_ = 0;
 };
 
 bool SourceAssembler::Tokenize(const std::string& line, std::vector<Token>* out) {
@@ -204,7 +242,15 @@ bool SourceAssembler::RawWord(const std::string& s, uint32_t* out) {
   return true;
 }
 
-bool SourceAssembler::OperandOf(const Token& t, OperandKind kind, Operand* out) {
+// A raw word the operand decoder reads: a number, a variable of a bank at an
+// index it holds, or the register. Any other word fails the instruction.
+bool DecoderReads(uint32_t w) {
+  const uint32_t source = OperandSource(w);
+  if (source == kSourceImmediate || source == kSourceRegister) return true;
+  return source <= kSourceBank3 && OperandField(w) >= 0 && OperandField(w) < kVariableBankSize;
+}
+
+bool SourceAssembler::OperandOf(const Token& t, const OperandInfo& info, const std::string& command, Operand* out) {
   if (t.kind == Token::kText) {
     *out = Operand(static_cast<uint32_t>(TextOffset(t.text)));
     return true;
@@ -216,6 +262,7 @@ bool SourceAssembler::OperandOf(const Token& t, OperandKind kind, Operand* out) 
     return true;
   }
   const std::string& s = t.text;
+  const std::string where = command + " (" + info.name + ")";
   if (s[0] == '@') {
     const std::string name = s.substr(1);
     if (!IsLabelName(name)) {
@@ -223,12 +270,17 @@ bool SourceAssembler::OperandOf(const Token& t, OperandKind kind, Operand* out) 
       return false;
     }
     const Label l = LabelNamed(name);
-    *out = kind == OperandKind::kRelative ? Rel(l) : At(l);
+    *out = info.kind == OperandKind::kRelative ? Rel(l) : At(l);
     return true;
   }
   if (s[0] == '$') {
     uint32_t w = 0;
     if (!RawWord(s.substr(1), &w)) return false;
+    if (wholeGame_ && info.decoded && !DecoderReads(w)) {
+      Error("'" + s + "' is no word the engine reads in " + where +
+            ", which is decoded: write a number (-134217728 .. 134217727), b1[i]..b3[i] or reg");
+      return false;
+    }
     *out = Operand(w);
     return true;
   }
@@ -255,7 +307,16 @@ bool SourceAssembler::OperandOf(const Token& t, OperandKind kind, Operand* out) 
     return false;
   }
   if (*v < kImmediateMin || *v > kImmediateMax) {
-    Error("'" + s + "' does not fit an immediate operand (write $" + s + " for a raw word)");
+    std::string what = "'" + s + "' does not fit an immediate operand (-134217728 .. 134217727)";
+    if (info.decoded) {
+      // No word the decoder reads holds it: it must be worked out at run time.
+      what += ", and " + where + " reads no other number: compute it into a variable (Assign, then Multiply or Add)";
+    } else if (*v >= INT32_MIN && *v <= UINT32_MAX) {
+      what += " (write $" + s + " for a raw word)";
+    } else {
+      what += ", nor a 32-bit word";
+    }
+    Error(what);
     return false;
   }
   *out = Operand(Imm(static_cast<int32_t>(*v)));
@@ -275,7 +336,7 @@ std::string WrittenAs(const Token& t) {
 std::string Expected(const OperandInfo& info) {
   const std::string none = info.noneAllowed ? " (or 0 for none)" : "";
   switch (info.kind) {
-    case OperandKind::kNumber: return "a number or a variable";
+    case OperandKind::kNumber: return info.labelAllowed ? "a number, a variable or a label" : "a number or a variable";
     case OperandKind::kRaw: return "a number or a $word (a variable is not read there)";
     case OperandKind::kVariable: return "a variable as b1[i]..b3[i] or reg";
     case OperandKind::kBank: return "a bank word as b1[0]..b3[0] or reg";
@@ -316,7 +377,9 @@ bool SourceAssembler::KindFits(const Token& t, const OperandInfo& info, const st
   if (form == fWord) return true;
   bool fits = false;
   switch (info.kind) {
-    case OperandKind::kNumber: fits = form == fNumber || form == fVariable || form == fLabel; break;
+    case OperandKind::kNumber:
+      fits = form == fNumber || form == fVariable || (form == fLabel && info.labelAllowed);
+      break;
     case OperandKind::kRaw: fits = form == fNumber || form == fLabel; break;
     case OperandKind::kVariable: fits = form == fVariable; break;
     case OperandKind::kBank: fits = form == fNumber || form == fVariable; break;
@@ -366,11 +429,18 @@ void SourceAssembler::Directive(const std::vector<Token>& tokens) {
         Error(".word takes numbers");
       } else if (RawWord(tokens[i].text[0] == '$' ? tokens[i].text.substr(1) : tokens[i].text, &w)) {
         a_.Word(w);
+        lastOpcode_ = 0;
       }
     }
   } else if (d == ".last-message-id") {
     uint32_t w = 0;
-    if (oneOf(Token::kWord, "number") && RawWord(tokens[1].text, &w)) a_.SetLastMessageId(w);
+    if (oneOf(Token::kWord, "number") && RawWord(tokens[1].text, &w)) {
+      if (wholeGame_ && w != 0xFFFFFFFFu && w >= kMaxMessageIdCount) {
+        Error(".last-message-id " + tokens[1].text + " is past the largest id the engine takes (" +
+              std::to_string(kMaxMessageIdCount - 1) + "), or 0xFFFFFFFF for none");
+      }
+      a_.SetLastMessageId(w);
+    }
   } else if (d == ".no-terminator") {
     if (args != 0) Error(".no-terminator takes nothing");
     a_.OmitTerminator();
@@ -415,13 +485,46 @@ void SourceAssembler::Instruction(const std::vector<Token>& tokens) {
     Operand o(0u);
     const OperandInfo info = OpcodeNames::Engine().Operand(opcode, i - 1);
     if (!KindFits(tokens[i], info, shown, i - 1)) return;
-    if (!OperandOf(tokens[i], info.kind, &o)) return;
+    if (!OperandOf(tokens[i], info, shown, &o)) return;
     if (info.kind == OperandKind::kFile && tokens[i].kind == Token::kFile) {
       fileUses_.push_back({tokens[i].text, opcode, line_, info.file});
     }
     operands.push_back(o);
   }
+  if (opcode == kOpMessage && operands[3].kind == Operand::kWord) CheckMessageId(operands[3].word);
+  if (opcode == kOpMessage && tokens[2].kind == Token::kText && !tokens[2].text.empty()) {
+    speakers_.emplace_back(tokens[2].text, line_);
+  }
+  if (opcode == kNamedRecordOpcode && tokens[1].kind == Token::kText) recordNames_.push_back(tokens[1].text);
   a_.Op(opcode, operands);
+  lastOpcode_ = opcode;
+  lastLine_ = line_;
+}
+
+// The read-text bitmap has a bit for every id below 2^24; two lines of one
+// id are read (and skipped) as one.
+void SourceAssembler::CheckMessageId(uint32_t id) {
+  if (wholeGame_ && id >= kMaxMessageIdCount) {
+    Error("message id " + std::to_string(id) + " is past the largest the engine takes (" +
+          std::to_string(kMaxMessageIdCount - 1) + ")");
+    return;
+  }
+  const auto [first, added] = messageIdLines_.emplace(id, line_);
+  if (!added) {
+    Warn(line_, "message id " + std::to_string(id) + " is also the id of line " + std::to_string(first->second) +
+                    ": the engine marks both lines read when one is");
+  }
+}
+
+// A speaker's name finds its record (the history's name picture) by its
+// bytes: a misspelt name shows none.
+void SourceAssembler::CheckSpeakers() {
+  if (recordNames_.empty()) return;
+  for (const auto& [name, line] : speakers_) {
+    if (std::find(recordNames_.begin(), recordNames_.end(), name) != recordNames_.end()) continue;
+    Warn(line, "the speaker " + QuoteGameText(name) + " has no AddNamedRecord, so the history shows no name for it: " +
+                   "did you mean " + QuoteGameText(NearestName(name, recordNames_)) + "?");
+  }
 }
 
 void SourceAssembler::Line(int number, const std::string& line) {
@@ -452,11 +555,26 @@ void SourceAssembler::Line(int number, const std::string& line) {
   }
 }
 
+// Past the code's last instruction the engine finds its zero word and stops
+// there as at damaged code: a game's last instruction goes nowhere further.
+bool EndsTheWay(uint32_t opcode) {
+  return opcode == kOpEnd || opcode == kOpHalt || opcode == kOpJump || opcode == kOpReturn ||
+         opcode == kOpReturnFromLevel || opcode == kOpRelativeJump;
+}
+
 bool SourceAssembler::Finish(ScenarioFiles* out) {
+  CheckSpeakers();
+  if (wholeGame_ && lastOpcode_ != 0 && !EndsTheWay(lastOpcode_)) {
+    const char* name = OpcodeNames::Engine().NameOf(lastOpcode_);
+    errors_->push_back({fileName_, lastLine_,
+                        std::string("the scenario's last instruction, ") + (name ? name : "this one") +
+                            ", runs on past the end of the code, where the engine stops the game: end it with End "
+                            "(or a Jump)"});
+  }
   for (const auto& [name, info] : labels_) {
     if (!info.bound) errors_->push_back({fileName_, info.firstUse, "label '" + name + "' is never defined"});
   }
-  if (!errors_->empty()) return false;
+  if (std::any_of(errors_->begin(), errors_->end(), [](const SourceError& e) { return !e.warning; })) return false;
   *out = a_.Build();
   if (a_.MisuseCount() != 0) {
     errors_->push_back({fileName_, 0, "the assembler refused the scenario"});
@@ -468,12 +586,12 @@ bool SourceAssembler::Finish(ScenarioFiles* out) {
 }  // namespace
 
 bool AssembleScenarioSource(const std::string& fileName, const std::string& text, ScenarioFiles* out,
-                            SourceErrors* errors, std::vector<FileUse>* fileUses) {
+                            SourceErrors* errors, std::vector<FileUse>* fileUses, bool wholeGame) {
   const size_t before = errors->size();
   SourceErrors found;
-  SourceAssembler s(fileName, &found);
+  SourceAssembler s(fileName, &found, wholeGame);
   int number = 1;
-  size_t start = 0;
+  size_t start = ByteOrderMarkSize(text);
   while (start <= text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
@@ -483,7 +601,8 @@ bool AssembleScenarioSource(const std::string& fileName, const std::string& text
   const bool ok = s.Finish(out);
   if (fileUses) *fileUses = s.fileUses_;
   errors->insert(errors->end(), found.begin(), found.end());
-  return ok && errors->size() == before;
+  return ok && std::none_of(errors->begin() + static_cast<std::ptrdiff_t>(before), errors->end(),
+                            [](const SourceError& e) { return !e.warning; });
 }
 
 }  // namespace gamedata

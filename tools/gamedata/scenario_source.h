@@ -37,9 +37,13 @@ struct FileUse {
 };
 
 // Assembles the source text of the named file; false, with every error found
-// (at least one), when the source is bad. Each file operand written as
-// `<name>` goes to fileUses when given.
+// (at least one), when the source is bad; warnings let it build. Each file
+// operand written as `<name>` goes to fileUses when given. A whole game's
+// scenario must also end in an instruction that goes nowhere further, hold
+// only message ids the engine takes, and give a decoded operand only raw
+// words the decoder reads (an image of any words, a damaged one too, is for
+// the tests and the disassembly).
 bool AssembleScenarioSource(const std::string& fileName, const std::string& text, ScenarioFiles* out,
-                            SourceErrors* errors, std::vector<FileUse>* fileUses = nullptr);
+                            SourceErrors* errors, std::vector<FileUse>* fileUses = nullptr, bool wholeGame = false);
 
 }  // namespace gamedata
