@@ -878,13 +878,13 @@ void Builder::IndexDataFolders() {
     return keys;
   };
   for (const char* folder : kIndexedFolders) {
-    std::vector<std::string> files;
+    // Each file's walk order is worked out once: a game has tens of thousands.
+    std::vector<std::pair<std::vector<std::pair<std::string, std::string>>, std::string>> files;
     for (const auto& [rel, f] : loose_) {
-      if (Upper(rel).rfind(Upper(folder) + "/", 0) == 0) files.push_back(rel);
+      if (Upper(rel).rfind(Upper(folder) + "/", 0) == 0) files.emplace_back(parts(rel), rel);
     }
-    std::sort(files.begin(), files.end(),
-              [&parts](const std::string& a, const std::string& b) { return parts(a) < parts(b); });
-    for (const std::string& rel : files) AddLooseFile(rel, rel.substr(rel.find_last_of('/') + 1));
+    std::sort(files.begin(), files.end());
+    for (const auto& [order, rel] : files) AddLooseFile(rel, rel.substr(rel.find_last_of('/') + 1));
   }
 }
 
